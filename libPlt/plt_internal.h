@@ -1,0 +1,112 @@
+// Internal steps of libPlt shared between its modules: the low-level
+// drawing road, the store, the clippers, the device drivers and the
+// console layer.  Programs need only libPlt.h.
+#pragma once
+
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "libPlt.h"
+
+// ---- Plot core: low-level road (record nothing) ------------------------------
+void PLOT_1(const float& x, const float& y, const int& ifunc);
+void POLYLINE_1(const float x[], const float y[], const int& n, const int& ifill);
+void SET_SCL(const float& fx, const float& fy);
+void SET_PEN(const int& ipen);
+void SET_PAT(const int& ipat);
+void SET_COLOR(const int& icol);
+
+// ---- Primitive store ---------------------------------------------------------------
+void PUTPRIM(const int& code, const int& operand, const float& x, const float& y);
+// status in: 0 starts a replay; out: 1 a primitive was delivered, 0 the store is exhausted.
+void GETPRIM(int& status, int& code, int& operand, float& x, float& y);
+void WR_ARRAY(const int& unit, const int& n, const int code[], const int val[], const float x[],
+              const float y[]);
+void RD_ARRAY(const int& unit, const int& n, int code[], int val[], float x[], float y[]);
+
+// ---- Clipping and zoom ---------------------------------------------------------------
+void SET_CLIP(const float& xmin, const float& ymin, const float& xmax, const float& ymax);
+void CLIP_LS(float& x0, float& y0, float& x1, float& y1, bool& visible);
+int ICLIP_1(float& a0, float& b0, float& a1, float& b1, const float& edge, const float& sign);
+void CLIP_POLY0(const float x[], const float y[], const int& n, const float xc[], const float yc[],
+                const int& nc, float xout[], float yout[], int& nout);
+void SET_ZOOM(float& xoff, float& yoff, float& xfac, float& yfac, const bool& laspect,
+              const bool& lcursor);
+
+// ---- PostScript device ----------------------------------------------------------------
+void PS_SETUP(const int& lunps);
+void PS_INIT();
+void PS_OPEN();
+void PS_ENDPAGE();
+void PS_CLOSE();
+void PS_FLUSH();
+void PS_SETSCALE(const float& scale);
+void A_STRIP(std::string_view ch, std::span<char> str);
+void PS_LINE(const float& x1, const float& y1, const float& x2, const float& y2);
+void PS_POLYLINE(const float x[], const float y[], const int& n, const int& ifill);
+void PS_PEN(const int& ipen);
+void PS_LINEPATTERN(const int& ipat);
+void BITPAT(const int& ipat, int& nruns, int iruns[]);
+void PS_COLOR(const int& icolor);
+
+// ---- Screen device driver ---------------------------------------------------------------
+void GW_SETUP(const float& scrnfrac);
+void GW_INIT();
+void GW_SETSIZE(const int& nx, const int& ny);
+void GW_GETSIZE(int& nx, int& ny, float& scale);
+void GW_CLOSE();
+void GW_REVFLAG();
+void GW_ENDPLOT();
+void GW_FLUSH();
+void GW_CLEAR();
+void GW_DRAWTOSCREEN();
+void GW_DRAWTOBUFFER();
+void GW_SHOWBUFFER();
+void GW_LINE(const float& x1, const float& y1, const float& x2, const float& y2);
+void GW_POLYLINE(const float x[], const float y[], const int& n, const int& ifill);
+void GW_PEN(const int& ipen);
+void GW_LINEPATTERN(const int& ipat);
+void GW_COLOR(const int& icol);
+void GW_BGCOLOR(const int& icol);
+void GW_NEWCMAP();
+// ir, ig, ib come back -1 when the name is not known (or no window is open).
+void GW_CNAME2RGB(std::string_view name, int& ir, int& ig, int& ib);
+void GW_ALLOCRGBCOLOR(const int& ir, const int& ig, const int& ib, int& ipix);
+void GW_CURS(float& x, float& y, int& key);
+void G_STRIP(std::span<char> text, int& n);
+
+// ---- Console records ---------------------------------------------------------------------
+// Field forms.  Each appends to a record being built; a value that does not
+// fit its field is written as w asterisks.
+void field_text(std::string& rec, std::string_view text);
+void field_i(std::string& rec, int value, int w);         // Iw
+void field_i(std::string& rec, int value, int w, int m);  // Iw.m
+void field_f(std::string& rec, float value, int w, int d);  // Fw.d
+void field_x(std::string& rec, int n);                       // nX
+// Free-format items: integer in 12 columns, real in 15, logical in 2.
+void free_int(std::string& rec, int value);
+void free_real(std::string& rec, float value);
+void free_logical(std::string& rec, bool value);
+
+// A free-format record: one blank, then the items as given.
+void console_free(std::string_view items);
+// A formatted record, written whole.
+void console_record(std::string_view record);
+// A prompt: the text with the cursor left after it.
+void console_prompt(std::string_view text);
+// A window-layer message: the error stream, then standard output.
+void console_window_message(std::string_view text);
+// One line of console input, without its terminator; false at end of input.
+bool console_read_line(std::string& line);
+// One line read into a fixed-length text: its first n characters, blank-padded.
+bool console_read_text(std::span<char> text);
+
+// Free-form number reading: blank- or comma-separated values, in order.
+enum ReadOutcome { READ_OK = 0, READ_BAD = 1, READ_END = 2 };
+ReadOutcome read_reals(std::string_view text, float values[], int n);
+ReadOutcome read_ints(std::string_view text, int values[], int n);
+
+// Name of the file open on a unit ("" when none).
+std::string unit_filename(int unit);

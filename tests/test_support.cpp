@@ -1,0 +1,41 @@
+#include "test_support.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+std::string enter_scratch_dir(const std::string& name) {
+  fs::path dir = fs::path(PLT_BINARY_DIR) / "scratch" / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::current_path(dir);
+  return dir.string();
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> read_lines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+void feed_stdin(const std::string& text) {
+  std::string path = (fs::temp_directory_path() / ("plt_stdin_" + std::to_string(::getpid()))).string();
+  { std::ofstream(path, std::ios::binary) << text; }
+  if (!std::freopen(path.c_str(), "r", stdin)) std::perror("feed_stdin");
+}
+
+std::string source_path(const std::string& relative) {
+  return (fs::path(PLT_SOURCE_DIR) / relative).string();
+}

@@ -1,0 +1,19 @@
+// Small helpers shared by the test programs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Makes a fresh empty directory under the build tree and changes into it,
+// so each test's files (plot.ps, kestrel_logfile, ...) stay apart.
+std::string enter_scratch_dir(const std::string& name);
+
+// Whole contents of a file ("" when it cannot be read).
+std::string read_file(const std::string& path);
+std::vector<std::string> read_lines(const std::string& path);
+
+// Console input for the code under test: the given text becomes standard input.
+void feed_stdin(const std::string& text);
+
+// Source-tree path of a fixture, e.g. source_path("tests/golden/x.ps").
+std::string source_path(const std::string& relative);
