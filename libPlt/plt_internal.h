@@ -20,7 +20,8 @@ void SET_COLOR(const int& icol);
 
 // ---- Primitive store ---------------------------------------------------------------
 void PUTPRIM(const int& code, const int& operand, const float& x, const float& y);
-// status in: 0 starts a replay; out: 1 a primitive was delivered, 0 the store is exhausted.
+// A negative status starts a replay; each call then sets it to the count
+// delivered so far, and to -1 once the replay is over.
 void GETPRIM(int& status, int& code, int& operand, float& x, float& y);
 void WR_ARRAY(const int& unit, const int& n, const int code[], const int val[], const float x[],
               const float y[]);
