@@ -31,6 +31,7 @@ void RD_ARRAY(const int& unit, const int& n, int code[], int val[], float x[], f
 void SET_CLIP(const float& xmin, const float& ymin, const float& xmax, const float& ymax);
 void CLIP_LS(float& x0, float& y0, float& x1, float& y1, bool& visible);
 int ICLIP_1(float& a0, float& b0, float& a1, float& b1, const float& edge, const float& sign);
+// xout and yout have room for MaxPolyline vertices and are never written past it.
 void CLIP_POLY0(const float x[], const float y[], const int& n, const float xc[], const float yc[],
                 const int& nc, float xout[], float yout[], int& nout);
 void SET_ZOOM(float& xoff, float& yoff, float& xfac, float& yfac, const bool& laspect,

@@ -1,10 +1,145 @@
-// placeholder: interface only, filled in by the module owner
+// The low-level drawing road: every segment and polygon, first drawn or
+// replayed, passes PLOT_1 / POLYLINE_1 on its way to the devices.  Nothing
+// here records a primitive.
+#include <algorithm>
+
 #include "plt_internal.h"
 
+namespace {
 
-void PLOT_1(const float& x, const float& y, const int& ifunc) {}
-void POLYLINE_1(const float x[], const float y[], const int& n, const int& ifill) {}
-void SET_SCL(const float& fx, const float& fy) {}
-void SET_PEN(const int& ipen) {}
-void SET_PAT(const int& ipat) {}
-void SET_COLOR(const int& icol) {}
+// Brings pen, pattern and colour up to date on the active devices, screen
+// first, just before something visible is drawn.
+void send_pending_state() {
+  if (PL_PLOTI.ipenset != PL_PLOTI.ipen) SET_PEN(PL_PLOTI.ipen);
+  if (PL_PLOTI.ipatset != PL_PLOTI.ipat) SET_PAT(PL_PLOTI.ipat);
+  if (PL_PLOTI.icolset != PL_PLOTI.icol) SET_COLOR(PL_PLOTI.icol);
+}
+
+void draw_segment(float x0, float y0, float x1, float y1) {
+  send_pending_state();
+  if (PL_XWINL.lscreen) GW_LINE(x0, y0, x1, y1);
+  if (PL_PSL.lpsdev) PS_LINE(x0, y0, x1, y1);
+}
+
+void draw_polygon(const float x[], const float y[], int n, int ifill) {
+  send_pending_state();
+  if (PL_XWINL.lscreen) GW_POLYLINE(x, y, n, ifill);
+  if (PL_PSL.lpsdev) PS_POLYLINE(x, y, n, ifill);
+}
+
+void write_bad_code(std::string_view text, std::string_view at, int ifunc, float x, float y) {
+  std::string rec(text);
+  free_int(rec, ifunc);
+  console_free(rec);
+  rec = at;
+  free_real(rec, x);
+  free_real(rec, y);
+  console_free(rec);
+}
+
+// The clip window in zoom coordinates, held inside the page.
+void zoom_clip_window(float& left, float& bottom, float& right, float& top) {
+  const PlPlotR& r = PL_PLOTR;
+  left = (r.xzoff + r.xclipmin) * r.xzfac;
+  bottom = (r.yzoff + r.yclipmin) * r.yzfac;
+  right = (r.xzoff + r.xclipmax) * r.xzfac;
+  top = (r.yzoff + r.yclipmax) * r.yzfac;
+  if (left < 0.0f) left = 0.0f;
+  if (bottom < 0.0f) bottom = 0.0f;
+  if (right > r.xpage) right = r.xpage;
+  if (top > r.ypage) top = r.ypage;
+}
+
+// Clips a polygon in zoom coordinates against the clip window: rejected
+// or accepted whole by its bounding box, otherwise cut edge by edge.
+void clip_polygon(const float x[], const float y[], int n, float xout[], float yout[], int& nout) {
+  float left, bottom, right, top;
+  zoom_clip_window(left, bottom, right, top);
+  float xmin = x[0], xmax = x[0], ymin = y[0], ymax = y[0];
+  for (int i = 1; i < n; ++i) {
+    xmin = std::min(xmin, x[i]);
+    xmax = std::max(xmax, x[i]);
+    ymin = std::min(ymin, y[i]);
+    ymax = std::max(ymax, y[i]);
+  }
+  nout = 0;
+  if (ymax < bottom || ymin > top || xmin > right || xmax < left) return;
+  if (ymin >= bottom && ymax <= top && xmax <= right && xmin >= left) {
+    std::copy(x, x + n, xout);
+    std::copy(y, y + n, yout);
+    nout = n;
+    return;
+  }
+  const float xc[5] = {left, left, right, right, left};
+  const float yc[5] = {bottom, top, top, bottom, bottom};
+  CLIP_POLY0(x, y, n, xc, yc, 5, xout, yout, nout);
+}
+
+}  // namespace
+
+void PLOT_1(const float& x, const float& y, const int& ifunc) {
+  if (ifunc != 2 && ifunc != -2 && ifunc != 3 && ifunc != -3) {
+    write_bad_code("PLOTABS_1: unknown function code ", "       at point X,Y =", ifunc, x, y);
+    return;
+  }
+  if (ifunc == 2 || ifunc == -2) {
+    float x0 = PL_PLOTR.xpen, y0 = PL_PLOTR.ypen, x1 = x, y1 = y;
+    bool visible = false;
+    CLIP_LS(x0, y0, x1, y1, visible);
+    if (visible) draw_segment(x0, y0, x1, y1);
+  }
+  PL_PLOTR.xpen = x;
+  PL_PLOTR.ypen = y;
+  if (ifunc < 0) {
+    PL_PLOTR.xorg = x;
+    PL_PLOTR.yorg = y;
+  }
+}
+
+void POLYLINE_1(const float x[], const float y[], const int& n, const int& ifill) {
+  if (ifill <= 0) {
+    if (n <= 1) return;
+    PLOT_1(x[0], y[0], 3);
+    for (int i = 1; i < n; ++i) PLOT_1(x[i], y[i], 2);
+    return;
+  }
+  if (n > MaxPolyline) {
+    console_free("polyline_1: array overflow.  Increase MaxPolyline.");
+    return;
+  }
+  if (n <= 1) return;
+  PL_PLOTR.xpen = x[n - 1];
+  PL_PLOTR.ypen = y[n - 1];
+  float xz[MaxPolyline], yz[MaxPolyline];
+  for (int i = 0; i < n; ++i) {
+    xz[i] = X_ABS2ZM(x[i]);
+    yz[i] = Y_ABS2ZM(y[i]);
+  }
+  float xout[MaxPolyline], yout[MaxPolyline];
+  int nout = 0;
+  clip_polygon(xz, yz, n, xout, yout, nout);
+  if (nout >= 2) draw_polygon(xout, yout, nout, ifill);
+}
+
+void SET_SCL(const float& fx, const float& fy) {
+  PL_PLOTR.xfac = fx;
+  PL_PLOTR.yfac = fy;
+}
+
+void SET_PEN(const int& ipen) {
+  PL_PLOTI.ipenset = ipen;
+  if (PL_XWINL.lscreen) GW_PEN(ipen);
+  if (PL_PSL.lpsdev) PS_PEN(ipen);
+}
+
+void SET_PAT(const int& ipat) {
+  PL_PLOTI.ipatset = ipat;
+  if (PL_XWINL.lscreen) GW_LINEPATTERN(ipat);
+  if (PL_PSL.lpsdev) PS_LINEPATTERN(ipat);
+}
+
+void SET_COLOR(const int& icol) {
+  PL_PLOTI.icolset = icol;
+  if (PL_XWINL.lscreen) GW_COLOR(icol);
+  if (PL_PSL.lpsdev) PS_COLOR(icol);
+}
