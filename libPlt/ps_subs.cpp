@@ -1,4 +1,12 @@
-// placeholder: interface only, filled in by the module owner
+// PostScript device: the file side (choosing and opening the output, header,
+// pages, bounding box, trailer) and the drawing records (segments, long
+// connected paths, polygons, pens, dash patterns, grey levels and RGB
+// colours).  Every call writes its records at once through the unit layer.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <string>
+
 #include "plt_internal.h"
 
 PlPsC PL_PSC;
@@ -6,17 +14,447 @@ PlPsR PL_PSR;
 PlPsI PL_PSI;
 PlPsL PL_PSL;
 
-void PS_SETUP(const int& lunps) {}
-void PS_INIT() {}
-void PS_OPEN() {}
-void PS_ENDPAGE() {}
-void PS_CLOSE() {}
+namespace {
+
+constexpr int DefaultUnit = 80;
+constexpr int LogUnit = 81;
+constexpr int NameLength = 80;
+constexpr int MaxPathSegments = 500;
+constexpr float NoPoint = -99999.0f;
+
+// Unit chosen by the last PS_SETUP.  PS_CLOSE gives up the unit of a file it
+// closed (ipsunit -1); a later PS_OPEN without a new PS_SETUP opens a fresh
+// file on this unit instead of writing into a unit that is not open.
+int chosen_unit = DefaultUnit;
+
+// One record buffer, reused so that drawing allocates nothing per record.
+std::string rec;
+
+void write_record(std::string_view text) { UNIT_WRITE_TEXT(PL_PSI.ipsunit, text); }
+
+void set_name(std::string_view name) {
+  std::fill(std::begin(PL_PSC.psfile), std::end(PL_PSC.psfile), ' ');
+  std::copy_n(name.begin(), std::min<size_t>(name.size(), NameLength), PL_PSC.psfile);
+}
+
+std::string_view psfile_view() { return {PL_PSC.psfile, NameLength}; }
+
+// The file name as the system opens it: psfile without trailing blanks.
+std::string_view trimmed_name() {
+  std::string_view name = psfile_view();
+  const size_t last = name.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string_view{} : name.substr(0, last + 1);
+}
+
+// The name as the console shows it: the characters before the first blank.
+// A name that fills all 80 characters has no blank and is shown whole.
+std::string_view shown_name() {
+  std::string_view name = psfile_view();
+  return name.substr(0, std::min(name.find(' '), name.size()));
+}
+
+// Iw of a value truncated toward zero.  The range test is made in double so
+// that NaN, infinities and huge values become asterisks and never reach a
+// float-to-int conversion.
+void field_trunc(std::string& r, double value, int w) {
+  double top = 1.0;
+  for (int i = 0; i < w; ++i) top *= 10.0;  // Iw holds -(10^(w-1)-1) .. 10^w-1
+  if (value > -top / 10.0 && value < top) {
+    field_i(r, static_cast<int>(value), w);
+  } else {
+    r.append(static_cast<size_t>(w), '*');
+  }
+}
+
+// A point in tenths of a point, in I5: the product is exact in double.
+void field_tenths(std::string& r, float points) { field_trunc(r, static_cast<double>(points) * 10.0, 5); }
+
+void stroke_pending() {
+  if (PL_PSI.npsseg > 0) {
+    write_record(" CPSM");
+    PL_PSI.npsseg = 0;
+  }
+}
+
+// Comparisons rather than std::max/min, so a NaN coordinate never enters the box.
+void widen_box(float x, float y) {
+  if (x > PL_PSR.psxmax) PL_PSR.psxmax = x;
+  if (x < PL_PSR.psxmin) PL_PSR.psxmin = x;
+  if (y > PL_PSR.psymax) PL_PSR.psymax = y;
+  if (y < PL_PSR.psymin) PL_PSR.psymin = y;
+}
+
+// ---- File side ---------------------------------------------------------------
+
+void report_refused_unit(int lunps) {
+  std::string r;
+  field_text(r, "PS_SETUP: PS file unit out of bounds: ");
+  free_int(r, lunps);
+  console_free(r);
+  r.clear();
+  field_text(r, "          Using default unit ");
+  free_int(r, DefaultUnit);
+  console_free(r);
+  console_free("          Using default file \"plot.ps\"");
+}
+
+// "plot" + ipsfile in I3.3 + ".ps".  Past 999 the number gets the digits it
+// needs, so that files beyond the thousandth do not all become "plot***.ps".
+void set_numbered_name() {
+  std::string name = "plot";
+  int digits = 3;
+  for (int n = PL_PSI.ipsfile; n > 999 && digits < 10; n /= 10) ++digits;
+  field_i(name, PL_PSI.ipsfile, digits, 3);
+  name += ".ps";
+  set_name(name);
+}
+
+bool is_blank(std::span<const char> text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
+}
+
+// The file-name dialogue; false when console input ends before a name is given.
+bool ask_file_name() {
+  char answer[NameLength];
+  do {
+    console_prompt(" Specify new output file: ");
+    if (!console_read_text(answer)) return false;
+    A_STRIP(" ", answer);
+  } while (is_blank(answer));
+  set_name({answer, NameLength});
+  return true;
+}
+
+void write_header() {
+  write_record("%!PS-Adobe-2.0");
+  rec = "%%Title: ";
+  rec.append(psfile_view());
+  write_record(rec);
+  write_record("%%Creator: Kestrel");
+  write_record("%%Pages: (atend)");
+  write_record("%%BoundingBox: (atend)");
+  if (PL_PSI.ipsorient == 1) write_record("%%Orientation: Landscape");
+  write_record("%%EndComments");
+  write_record("");
+}
+
+// Opens the output (or takes the caller's open unit) and writes the header.
+// False when no file could be opened: this plot then has no PostScript.
+bool open_output() {
+  if (PL_PSI.ipsunit < 0) PL_PSI.ipsunit = chosen_unit;
+  // Asked every time: a unit the caller has closed since is no longer external.
+  PL_PSL.lpsext = UNIT_IS_OPEN(PL_PSI.ipsunit);
+  if (!PL_PSL.lpsext) {
+    if (!PL_PSL.lpsnamed) set_numbered_name();
+    while (!UNIT_OPEN_TEXT(PL_PSI.ipsunit, trimmed_name())) {
+      if (!ask_file_name()) {
+        console_free("PS_OPEN: console input ended before a file name was given; "
+                     "no PostScript output for this plot");
+        return false;
+      }
+    }
+  }
+  write_header();
+  PL_PSL.lpsopen = true;
+  // Each header starts a document whose pages are counted from 1.
+  PL_PSI.npspage = 0;
+  return true;
+}
+
+void report_page(bool appending) {
+  rec = appending ? " Appending PostScript to " : " Writing   PostScript to ";
+  if (PL_PSL.lpsext) {
+    rec += "external file ...";
+  } else {
+    rec += "file  ";
+    rec.append(shown_name());
+    rec += " ...";
+  }
+  console_record(rec);
+}
+
+void write_prolog() {
+  rec = "%%Page: ";
+  field_i(rec, PL_PSI.npspage, 4);
+  field_x(rec, 2);
+  field_i(rec, PL_PSI.npspage, 4);
+  write_record(rec);
+  write_record("gsave  %Save current context");
+  write_record("% Define macros for drawing");
+  write_record("/rscal {10 div exch 10 div exch } bind def");
+  write_record("/M { rscal moveto } bind def");
+  write_record("/L { rscal lineto } bind def");
+  write_record("/SG { setgray } bind def");
+  write_record("/NP { newpath } bind def");
+  write_record("/SL { setlinewidth } bind def");
+  write_record("/CPSM { currentpoint stroke moveto } bind def");
+  write_record("/CFS  { closepath fill stroke } bind def");
+  write_record("/CO { 2 index 255 div 2 index 255 div 2 index 255 div");
+  write_record("      setrgbcolor pop pop pop } bind def");
+  write_record("/LAND { 0 790 translate -90 rotate } bind def");
+  write_record("");
+  write_record("% Set up for default line type and width");
+  write_record(" 1 setlinejoin 0.25 SL [ ] 0 setdash 0 SG");
+}
+
+// Turns the frame so that the plot's x axis runs along the paper's long edge.
+void write_rotation() {
+  write_record("% Rotate and translate for Landscape format");
+  rec.clear();
+  field_trunc(rec, static_cast<double>(PL_PLOTR.ypage) * static_cast<double>(PL_PSR.psscale), 4);
+  field_x(rec, 1);
+  field_i(rec, 0, 4);
+  field_text(rec, " translate ");
+  field_i(rec, 90, 4);
+  field_text(rec, " rotate");
+  write_record(rec);
+}
+
+void begin_page(bool appending) {
+  PL_PSR.psxmin = PL_PSR.psymin = 99999.0f;
+  PL_PSR.psxmax = PL_PSR.psymax = -99999.0f;
+  PL_PSR.psxlast = PL_PSR.psylast = NoPoint;
+  report_page(appending);
+  ++PL_PSI.ipsfile;
+  ++PL_PSI.npspage;
+  write_prolog();
+  if (PL_PSI.ipsorient == 1) write_rotation();
+  PL_PSL.lpspage = true;
+  PL_PSI.npsseg = 0;
+}
+
+// ---- Drawing side --------------------------------------------------------------
+
+// Grey of the k-th spectrum colour, from 0.1 (first) to 0.95 (last).  A
+// spectrum of one colour gets the grey of a first colour instead of 0/0.
+float spectrum_grey(int k) {
+  const float step = std::bit_cast<float>(std::uint32_t{0x3F599999});  // just below 0.85
+  float q = 0.0f;
+  if (PL_COLORI.nspec > 1) q = static_cast<float>(k - 1) / static_cast<float>(PL_COLORI.nspec - 1);
+  const float scaled = q * step;
+  return scaled + 0.1f;
+}
+
+// Grey level of a filled polygon in grey PostScript: white for colour 2, a
+// level for spectrum colours, black for everything else.
+float fill_grey() {
+  int k = 0;
+  GETCOLOR(k);
+  if (k == 2) return 1.0f;
+  if (k < 0) return spectrum_grey(-k);
+  return 0.0f;
+}
+
+void write_grey(float g) {
+  rec = " ";
+  field_f(rec, g, 5, 2);
+  rec += " SG";
+  write_record(rec);
+}
+
+}  // namespace
+
+// ---- File side ---------------------------------------------------------------
+
+void PS_SETUP(const int& lunps) {
+  PL_PSR.psxoff = 10.0f;
+  PL_PSR.psyoff = 10.0f;
+  PL_PSR.psscale = 0.0f;
+  PL_PSL.lpsnamed = true;
+  PL_PSL.lpsopen = false;
+  PL_PSL.lpspage = false;
+  PL_PSL.lpsext = false;
+  PL_PSI.npspage = 0;
+
+  if (lunps == 0) {
+    PL_PSI.ipsunit = DefaultUnit;
+    set_name("plot.ps");
+  } else if (lunps < 0) {
+    PL_PSI.ipsunit = DefaultUnit;
+    set_name("plot000.ps");
+    PL_PSL.lpsnamed = false;
+  } else if (lunps <= 999 && lunps != LogUnit) {
+    PL_PSI.ipsunit = lunps;
+    std::string name = "plotunit";
+    field_i(name, lunps, 3, 3);
+    name += ".ps";
+    set_name(name);
+  } else {
+    report_refused_unit(lunps);
+    PL_PSI.ipsunit = DefaultUnit;
+    set_name("plot.ps");
+  }
+  chosen_unit = PL_PSI.ipsunit;
+}
+
+void PS_INIT() {
+  PL_PSI.ipsorient = PL_PLOTI.landscape == 1 ? 1 : 0;
+  PL_PSI.npsseg = 0;
+  if (PL_PSR.psscale == 0.0f) PL_PSR.psscale = 72.0f;
+  PS_OPEN();
+}
+
+void PS_OPEN() {
+  const bool was_open = PL_PSL.lpsopen;
+  A_STRIP(" ", PL_PSC.psfile);
+  if (!was_open && !open_output()) return;
+  begin_page(was_open);
+}
+
+void PS_ENDPAGE() {
+  if (!PL_PSL.lpsopen || !PL_PSL.lpspage) return;
+  write_record("stroke showpage grestore");
+  rec = "%%BoundingBox: ";
+  field_f(rec, PL_PSR.psxmin, 8, 1);
+  field_f(rec, PL_PSR.psymin, 8, 1);
+  field_f(rec, PL_PSR.psxmax, 8, 1);
+  field_f(rec, PL_PSR.psymax, 8, 1);
+  write_record(rec);
+  write_record("");
+  PL_PSL.lpspage = false;
+  PL_PSI.npsseg = 0;
+}
+
+void PS_CLOSE() {
+  if (!PL_PSL.lpsopen) return;
+  write_record("%%Trailer");
+  rec = "%%Pages: ";
+  field_i(rec, PL_PSI.npspage, 4);
+  write_record(rec);
+  if (!PL_PSL.lpsext) {
+    UNIT_CLOSE(PL_PSI.ipsunit, true);
+    PL_PSI.ipsunit = -1;
+  }
+  PL_PSL.lpsopen = false;
+}
+
 void PS_FLUSH() {}
-void PS_SETSCALE(const float& scale) {}
-void A_STRIP(std::string_view ch, std::span<char> str) {}
-void PS_LINE(const float& x1, const float& y1, const float& x2, const float& y2) {}
-void PS_POLYLINE(const float x[], const float y[], const int& n, const int& ifill) {}
-void PS_PEN(const int& ipen) {}
-void PS_LINEPATTERN(const int& ipat) {}
-void BITPAT(const int& ipat, int& nruns, int iruns[]) {}
-void PS_COLOR(const int& icolor) {}
+
+void PS_SETSCALE(const float& scale) { PL_PSR.psscale = scale * 72.0f; }
+
+void A_STRIP(std::string_view ch, std::span<char> str) {
+  if (ch.empty()) return;
+  const auto first = std::find_if(str.begin(), str.end(), [&](char c) { return c != ch[0]; });
+  if (first == str.begin() || first == str.end()) return;
+  const auto tail = std::copy(first, str.end(), str.begin());
+  std::fill(tail, str.end(), ' ');
+}
+
+// ---- Drawing side --------------------------------------------------------------
+
+void PS_LINE(const float& x1, const float& y1, const float& x2, const float& y2) {
+  if (!PL_PSL.lpsopen) return;
+  const float px1 = PL_PSR.psscale * x1 + PL_PSR.psxoff;
+  const float py1 = PL_PSR.psscale * y1 + PL_PSR.psyoff;
+  const float px2 = PL_PSR.psscale * x2 + PL_PSR.psxoff;
+  const float py2 = PL_PSR.psscale * y2 + PL_PSR.psyoff;
+  widen_box(px1, py1);
+  widen_box(px2, py2);
+
+  if (PL_PSI.npsseg >= MaxPathSegments) stroke_pending();
+  rec.clear();
+  if (PL_PSI.npsseg == 0 || px1 != PL_PSR.psxlast || py1 != PL_PSR.psylast) {
+    field_tenths(rec, px1);
+    field_x(rec, 1);
+    field_tenths(rec, py1);
+    field_text(rec, " M ");
+  }
+  field_tenths(rec, px2);
+  field_x(rec, 1);
+  field_tenths(rec, py2);
+  field_text(rec, " L");
+  write_record(rec);
+
+  PL_PSR.psxlast = px2;
+  PL_PSR.psylast = py2;
+  ++PL_PSI.npsseg;
+}
+
+void PS_POLYLINE(const float x[], const float y[], const int& n, const int& ifill) {
+  if (!PL_PSL.lpsopen || n <= 1) return;
+  stroke_pending();
+  for (int i = 1; i < n; ++i) PS_LINE(x[i - 1], y[i - 1], x[i], y[i]);
+  if (ifill == 0) {
+    write_record(" CPSM");
+    PL_PSI.npsseg = 0;
+    return;
+  }
+  // In colour PostScript the fill takes the RGB colour set by PS_COLOR.
+  float g = 0.0f;
+  if (!PL_PSL.lpscolor && PL_COLORI.ncolors > 0) {
+    g = fill_grey();
+    write_grey(g);
+  }
+  write_record(" CFS");
+  PL_PSI.npsseg = 0;
+  if (g != 0.0f) write_grey(0.0f);
+}
+
+void PS_PEN(const int& ipen) {
+  if (!PL_PSL.lpsopen) return;
+  stroke_pending();
+  rec = " ";
+  field_f(rec, static_cast<float>(ipen) * 0.25f, 5, 2);
+  rec += " SL";
+  write_record(rec);
+}
+
+void PS_LINEPATTERN(const int& ipat) {
+  if (!PL_PSL.lpsopen) return;
+  if (ipat == 0 || ipat == -1) {
+    stroke_pending();
+    write_record(" [ ] 0 setdash");
+  } else {
+    int nruns = 0;
+    int iruns[16];
+    BITPAT(ipat, nruns, iruns);
+    stroke_pending();
+    rec = " [";
+    for (int i = 0; i < std::min(nruns, 8); ++i) field_i(rec, iruns[i], 3);
+    write_record(rec);
+    write_record(" ] 0 setdash");
+  }
+  PL_PSI.npsseg = 0;
+}
+
+// Run lengths of the low 16 bits, bit 0 first, starting with a run of ones.
+// The zeros below the lowest 1 bit belong to the gap at the top (the pattern
+// repeats), so they join the last gap or form one of their own.
+void BITPAT(const int& ipat, int& nruns, int iruns[]) {
+  const unsigned bits = static_cast<unsigned>(ipat) & 0xFFFFu;
+  nruns = 0;
+  if (bits == 0) return;
+  const int z = std::countr_zero(bits);
+  unsigned current = 1;
+  int length = 0;
+  for (int b = z; b < 16; ++b) {
+    const unsigned bit = (bits >> b) & 1u;
+    if (bit != current) {
+      iruns[nruns++] = length;
+      current = bit;
+      length = 0;
+    }
+    ++length;
+  }
+  if (current == 1) {
+    iruns[nruns++] = length;
+    if (z > 0) iruns[nruns++] = z;
+  } else {
+    iruns[nruns++] = length + z;
+  }
+}
+
+void PS_COLOR(const int& icolor) {
+  if (!PL_PSL.lpsopen || !PL_PSL.lpscolor) return;
+  stroke_pending();
+  const int index = PL_COLORI.ncolors <= 0 ? 1 : icolor;
+  int ir = 0, ig = 0, ib = 0;
+  char name[ColorNameLength];
+  GETCOLORRGB(index, ir, ig, ib, name);
+  rec = " ";
+  field_i(rec, ir, 5);
+  field_i(rec, ig, 5);
+  field_i(rec, ib, 5);
+  rec += " CO";
+  write_record(rec);
+}
