@@ -1,4 +1,116 @@
-// placeholder: interface only, filled in by the module owner
+// Replay: draws the plot again from the primitive store, through the same
+// low-level road as the first drawing, recording nothing.
+#include <cstdlib>
+
 #include "plt_internal.h"
 
-void REPLOT(const int& idev) {}
+namespace {
+
+void set_device_flags(int idev) {
+  PL_XWINL.lscreen = idev == 1 || idev == 3 || idev == 5;
+  PL_PSL.lpsdev = idev >= 2;
+  PL_PSL.lpscolor = idev >= 4;
+}
+
+// A damaged store leaves nothing sound to draw: the program stops after the
+// message, as a normal end, with no further text.
+[[noreturn]] void stop_program(std::string_view message) {
+  console_free(message);
+  std::exit(0);
+}
+
+struct Polyline {
+  float x[MaxPolyline];
+  float y[MaxPolyline];
+  int n = 0;
+};
+
+void append_point(Polyline& p, float x, float y) {
+  if (p.n >= MaxPolyline) stop_program("*** Error - too many polyline points");
+  p.x[p.n] = x;
+  p.y[p.n] = y;
+  p.n += 1;
+}
+
+}  // namespace
+
+void REPLOT(const int& idev) {
+  const int idevold = PL_PLOTI.idev;
+  if (idev >= 1 && idev <= 5) PL_PLOTI.idev = idev;
+  set_device_flags(PL_PLOTI.idev);
+
+  if (PL_XWINL.lscreen) GW_INIT();
+  if (PL_PSL.lpsdev) PS_INIT();
+
+  PL_PLOTI.ipen = 1;
+  PL_PLOTI.ipat = -1;
+  PL_PLOTI.icol = 1;
+  SET_PEN(1);
+  SET_PAT(-1);
+  SET_COLOR(1);
+
+  PL_PLOTR.xfac = 1.0f;
+  PL_PLOTR.yfac = 1.0f;
+  PL_PLOTR.xorg = 0.0f;
+  PL_PLOTR.yorg = 0.0f;
+  PL_PLOTR.xpen = 0.0f;
+  PL_PLOTR.ypen = 0.0f;
+  PL_PLOTR.xclipmin = 0.0f;
+  PL_PLOTR.xclipmax = PL_PLOTR.xpage;
+  PL_PLOTR.yclipmin = 0.0f;
+  PL_PLOTR.yclipmax = PL_PLOTR.ypage;
+
+  static Polyline poly;  // 4 KB; kept off the stack of the caller
+  poly.n = 0;
+  float xminclip = 0.0f, yminclip = 0.0f;
+  bool lminclip = false;
+
+  int status = -1, code = 0, operand = 0;
+  float x = 0.0f, y = 0.0f;
+  for (;;) {
+    GETPRIM(status, code, operand, x, y);
+    if (status < 0) break;
+    switch (code) {
+      case 1:
+        if (operand == -999 && PL_PSL.lpsdev) PS_ENDPAGE();
+        break;
+      case 2: PLOT_1(x, y, operand); break;
+      case 3: PL_PLOTI.ipen = operand; break;
+      case 4: SET_SCL(x, y); break;
+      case 5: PL_PLOTI.ipat = operand; break;
+      case 6: PL_PLOTI.icol = operand; break;
+      case 7: append_point(poly, x, y); break;
+      case 8:
+        append_point(poly, x, y);
+        POLYLINE_1(poly.x, poly.y, poly.n, operand);
+        poly.n = 0;
+        break;
+      case 9:
+        xminclip = x;
+        yminclip = y;
+        lminclip = true;
+        break;
+      case 10:
+        if (!lminclip) stop_program("*** Error - no previous MinClip stored");
+        SET_CLIP(xminclip, yminclip, x, y);
+        lminclip = false;
+        break;
+      default: {
+        std::string rec;
+        field_text(rec, "? REPLOT -- Illegal Command:");
+        free_int(rec, code);
+        console_free(rec);
+      }
+    }
+  }
+
+  // A store cut short (frozen, or a log file that failed) may end inside a
+  // polyline through no damage of its own: its head is dropped, the program
+  // goes on.  Only a complete store without the polyline's end is damaged.
+  if (poly.n > 0 && !replay_was_cut()) stop_program("? REPLOT -- No end to polyline command.");
+  if (PL_XWINL.lscreen) GW_FLUSH();
+  if (PL_PSL.lpsdev) PS_FLUSH();
+
+  PL_PLOTI.idev = idevold;
+  set_device_flags(idevold);
+}

@@ -1,10 +1,196 @@
-// placeholder: interface only, filled in by the module owner
+// Primitive store: every plot operation as a record of four values, held in
+// memory up to MaxPrim and spilled block by block into the log file beyond.
+#include <cstring>
+
 #include "plt_internal.h"
 
 PlPrimI PL_PRIMI;
 PlPrimR PL_PRIMR;
 PlPrimL PL_PRIML;
-void PUTPRIM(const int& code, const int& operand, const float& x, const float& y) {}
-void GETPRIM(int& status, int& code, int& operand, float& x, float& y) {}
-void WR_ARRAY(const int& unit, const int& n, const int code[], const int val[], const float x[], const float y[]) {}
-void RD_ARRAY(const int& unit, const int& n, int code[], int val[], float x[], float y[]) {}
+
+namespace {
+
+constexpr std::string_view LogName = "kestrel_logfile";
+
+int nmem = 0;          // primitives in the in-memory block (writer side)
+int iread = 0;         // position of the replay within the block it reads
+bool lsealed = false;  // a log-file write failed: nothing more is recorded
+bool lcut = false;     // the last replay delivered less than the plot recorded
+
+// Record bodies are built here: codes then operands, x then y.  Static so
+// the store stays at its fixed size whatever the plot.
+int iwork[2 * MaxPrim];
+float rwork[2 * MaxPrim];
+
+bool frozen() { return !PL_PRIML.llog && PL_PRIMI.nprim > MaxPrim; }
+
+// Primitives a replay can deliver: a frozen store keeps its first MaxPrim.
+int available() { return frozen() ? MaxPrim : PL_PRIMI.nprim; }
+
+bool write_block(int n) {
+  return UNIT_WRITE_BINARY(PL_PRIMI.lulog, &n, 1) &&
+         WR_ARRAY(PL_PRIMI.lulog, n, PL_PRIMI.primcode, PL_PRIMI.primval, PL_PRIMR.primx,
+                  PL_PRIMR.primy);
+}
+
+// A failed write leaves the file's tail unknown, so nothing more goes into
+// it.  Without a whole block in the file the memory block is all there is:
+// the file is dropped and the store keeps what memory holds.  Otherwise the
+// store stops at the blocks written before, and the file is opened afresh so
+// that whatever the failed write left pending cannot disturb the reading.
+// At an overflow (`overflow` true) the primitive at hand is dropped, so a
+// store left in memory is frozen like one whose log file never opened.
+void log_write_failed(bool overflow) {
+  console_free("*** Write error on kestrel_logfile, logging disabled");
+  if (PL_PRIMI.nlogged == 0) {
+    UNIT_CLOSE(PL_PRIMI.lulog, false);
+    PL_PRIML.llog = false;
+    if (overflow) PL_PRIMI.nprim = MaxPrim + 1;
+    return;
+  }
+  UNIT_CLOSE(PL_PRIMI.lulog, true);
+  UNIT_OPEN_BINARY(PL_PRIMI.lulog, LogName);  // a refusal surfaces as a read error
+  PL_PRIMI.nprim = PL_PRIMI.nlogged;
+  nmem = 0;
+  lsealed = true;
+}
+
+// Moves the full in-memory block to the log file, opening it at the first
+// overflow.  False when the primitive at hand must be dropped.
+bool spill_block() {
+  if (!PL_PRIML.llog) {
+    if (!UNIT_OPEN_BINARY(PL_PRIMI.lulog, LogName)) {
+      console_free("*** Open error on kestrel_logfile, logging disabled");
+      PL_PRIMI.nprim = MaxPrim + 1;
+      return false;
+    }
+    UNIT_REWIND(PL_PRIMI.lulog);
+    PL_PRIML.llog = true;
+    PL_PRIMI.nlogged = 0;
+  }
+  if (!write_block(MaxPrim)) {
+    log_write_failed(true);
+    return false;
+  }
+  PL_PRIMI.nlogged += MaxPrim;
+  nmem = 0;
+  return true;
+}
+
+void read_error(int& status) {
+  console_free("? Kestrel: Error on reading log file.");
+  status = -1;
+  lcut = true;
+}
+
+// Reads the next block of the log file into the in-memory arrays.  A block
+// count outside 1..MaxPrim, or beyond what remains to deliver, means the file
+// is damaged: reading on would overrun the arrays or deliver foreign data.
+bool read_block(int remaining) {
+  int n = 0;
+  if (!UNIT_READ_BINARY(PL_PRIMI.lulog, 1, &n)) return false;
+  if (n < 1 || n > MaxPrim || n > remaining) return false;
+  if (!RD_ARRAY(PL_PRIMI.lulog, n, PL_PRIMI.primcode, PL_PRIMI.primval, PL_PRIMR.primx,
+                PL_PRIMR.primy))
+    return false;
+  PL_PRIMI.nblock = n;
+  iread = 0;
+  return true;
+}
+
+// Start of a replay: flush what the log file lacks, then position the reader.
+bool start_replay(int& status) {
+  lcut = frozen() || lsealed;
+  status = 0;
+  iread = 0;
+  if (!PL_PRIML.llog) {
+    PL_PRIMI.nblock = available();
+    return true;
+  }
+  if (PL_PRIMI.nlogged < PL_PRIMI.nprim && !lsealed) {
+    if (write_block(nmem)) {
+      PL_PRIMI.nlogged += nmem;
+      nmem = 0;
+    } else {
+      log_write_failed(false);
+      lcut = true;
+      if (!PL_PRIML.llog) {  // back in memory, which still holds everything
+        PL_PRIMI.nblock = available();
+        return true;
+      }
+    }
+  }
+  PL_PRIMI.nblock = 0;
+  if (available() == 0) return true;
+  if (UNIT_REWIND(PL_PRIMI.lulog) && read_block(available())) return true;
+  read_error(status);
+  return false;
+}
+
+}  // namespace
+
+void PUTPRIM(const int& code, const int& operand, const float& x, const float& y) {
+  if (PL_PRIMI.nprim == 0) {
+    nmem = 0;
+    PL_PRIMI.nlogged = 0;
+    lsealed = false;
+  }
+  if (lsealed || frozen()) return;
+  if (nmem == MaxPrim && !spill_block()) return;
+  PL_PRIMI.nprim += 1;
+  PL_PRIMI.primcode[nmem] = code;
+  PL_PRIMI.primval[nmem] = operand;
+  PL_PRIMR.primx[nmem] = x;
+  PL_PRIMR.primy[nmem] = y;
+  nmem += 1;
+}
+
+void GETPRIM(int& status, int& code, int& operand, float& x, float& y) {
+  if (status < 0 && !start_replay(status)) return;
+  if (status < 0 || status >= available()) {
+    status = -1;
+    return;
+  }
+  if (iread >= PL_PRIMI.nblock) {
+    if (!PL_PRIML.llog) {
+      console_free("Kestrel: Cannot read log file.");
+      status = -1;
+      lcut = true;
+      return;
+    }
+    if (!read_block(available() - status)) {
+      read_error(status);
+      return;
+    }
+  }
+  code = PL_PRIMI.primcode[iread];
+  operand = PL_PRIMI.primval[iread];
+  x = PL_PRIMR.primx[iread];
+  y = PL_PRIMR.primy[iread];
+  iread += 1;
+  status += 1;
+}
+
+bool replay_was_cut() { return lcut; }
+
+bool WR_ARRAY(const int& unit, const int& n, const int code[], const int val[], const float x[],
+              const float y[]) {
+  const int m = n < 0 ? 0 : n;
+  if (m > MaxPrim) return false;
+  std::memcpy(iwork, code, sizeof(int) * m);
+  std::memcpy(iwork + m, val, sizeof(int) * m);
+  std::memcpy(rwork, x, sizeof(float) * m);
+  std::memcpy(rwork + m, y, sizeof(float) * m);
+  return UNIT_WRITE_BINARY(unit, iwork, 2 * m) && UNIT_WRITE_BINARY(unit, rwork, 2 * m);
+}
+
+bool RD_ARRAY(const int& unit, const int& n, int code[], int val[], float x[], float y[]) {
+  const int m = n < 0 ? 0 : n;
+  if (m > MaxPrim) return false;
+  if (!UNIT_READ_BINARY(unit, 2 * m, iwork) || !UNIT_READ_BINARY(unit, 2 * m, rwork)) return false;
+  std::memcpy(code, iwork, sizeof(int) * m);
+  std::memcpy(val, iwork + m, sizeof(int) * m);
+  std::memcpy(x, rwork, sizeof(float) * m);
+  std::memcpy(y, rwork + m, sizeof(float) * m);
+  return true;
+}
