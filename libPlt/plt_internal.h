@@ -23,9 +23,13 @@ void PUTPRIM(const int& code, const int& operand, const float& x, const float& y
 // A negative status starts a replay; each call then sets it to the count
 // delivered so far, and to -1 once the replay is over.
 void GETPRIM(int& status, int& code, int& operand, float& x, float& y);
-void WR_ARRAY(const int& unit, const int& n, const int code[], const int val[], const float x[],
+// True when the replay just ended delivered less than the plot recorded: a
+// frozen store, a failed log-file write, or a read error that ended it early.
+bool replay_was_cut();
+// Records 2 and 3 of a block; false when either record failed.
+bool WR_ARRAY(const int& unit, const int& n, const int code[], const int val[], const float x[],
               const float y[]);
-void RD_ARRAY(const int& unit, const int& n, int code[], int val[], float x[], float y[]);
+bool RD_ARRAY(const int& unit, const int& n, int code[], int val[], float x[], float y[]);
 
 // ---- Clipping and zoom ---------------------------------------------------------------
 void SET_CLIP(const float& xmin, const float& ymin, const float& xmax, const float& ymax);
