@@ -1,0 +1,17 @@
+# Fails when a public call of libPlt.h has no entry in docs/reference.md.
+# An entry is a heading or table row naming the call in backticks: `NAME`.
+file(READ ${HEADER} header)
+file(READ ${REFERENCE} reference)
+string(REGEX MATCHALL "[a-z]+[ &]+([A-Z][A-Z0-9_]+)\\(" decls "${header}")
+set(missing "")
+foreach(decl ${decls})
+  string(REGEX REPLACE ".*[ &]([A-Z][A-Z0-9_]+)\\($" "\\1" name "${decl}")
+  string(FIND "${reference}" "`${name}`" at)
+  if(at EQUAL -1)
+    list(APPEND missing ${name})
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES missing)
+if(missing)
+  message(FATAL_ERROR "public calls missing from docs/reference.md: ${missing}")
+endif()
