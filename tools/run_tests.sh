@@ -16,16 +16,21 @@ if [ ${#need[@]} -gt 0 ]; then
   apt-get update -qq && apt-get install -y -qq "${need[@]}" >/dev/null
 fi
 
-build=${PLT_TEST_BUILD:-build-test}
-rm -rf "$build"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)"
+# Three builds: the normal one runs every test; one with AddressSanitizer
+# and UndefinedBehaviorSanitizer runs every test again, halting on the
+# first report; one with ThreadSanitizer runs the window tests.
+jobs=$(nproc)
+build_tree() {  # dir sanitizers
+  rm -rf "$1"
+  cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLT_SANITIZE="$2" -DPLT_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$1" -j "$jobs"
+}
 
 # The window tests need an X server: start a private one when none is set.
 xvfb_pid=""
 if [ -z "${DISPLAY:-}" ]; then
   for n in $(seq 90 130); do
-    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
+    { [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; } && continue
     Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
     export DISPLAY=":$n"
@@ -35,4 +40,23 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
 
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
+run_suite() {  # dir [ctest options]
+  local dir=$1
+  shift
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 "$@"
+}
+
+echo "== normal build"
+build_tree build-test ""
+# The benchmarks are built (not run) so that they keep compiling.
+cmake -S . -B build-test -DPLT_BUILD_BENCH=ON >/dev/null && cmake --build build-test -j "$jobs"
+run_suite build-test
+
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
+build_tree build-asan "address,undefined"
+ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  run_suite build-asan
+
+echo "== ThreadSanitizer, window tests"
+build_tree build-tsan "thread"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_suite build-tsan -L screen
