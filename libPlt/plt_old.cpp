@@ -1,27 +1,465 @@
-// placeholder: interface only, filled in by the module owner
+// The legacy pen-plotter interface: plot start, pen queries, legacy colour
+// map, bit rotation, automatic scaling, axes, data lines and smooth curves.
+// Everything is in user coordinates and goes through PLOT, SYMBOL and
+// NUMBER, so it is recorded, scaled, clipped and replayed like any drawing.
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "plt_internal.h"
 
 Plt10Old PLT10_OLD;
 
-void PLOTS(const int& ibuf, const int& ips, const int& iscr) {}
+namespace {
+
+constexpr float ScreenFraction = 0.6666f;
+constexpr int DefaultPsFile = 0;
+constexpr float Sentinel = 999.0f;
+constexpr float RightAngleSlack = 0.0000277f;
+constexpr float DegToRad = 0.017453291f;
+constexpr int MostTicks = 100000;  // bounds the tick loops for absurd lengths
+
+bool plots_run = false;
+bool setcol_run = false;
+
+void console_text_int(std::string_view text, int value) {
+  std::string rec;
+  field_text(rec, text);
+  free_int(rec, value);
+  console_free(rec);
+}
+
+// A colour fraction as a component 0..255: the product, formed in double,
+// truncated.  Values far outside the range are held to a size an int takes,
+// so the colour table sees them and reports them.
+int colour_part(float f) {
+  double p = static_cast<double>(f) * 255.0;
+  if (std::isnan(p)) return -1;
+  if (p > 1.0e6) p = 1.0e6;
+  if (p < -1.0e6) p = -1.0e6;
+  return static_cast<int>(p);
+}
+
+// Direction of an axis; right angles exact, so axes at 90 degrees stay
+// on their grid lines.
+void direction(float angle, float& c, float& s) {
+  float r = angle - 360.0f * std::trunc(angle / 360.0f);
+  if (r < 0.0f) r += 360.0f;
+  const float q = std::trunc((r + RightAngleSlack) / 90.0f);
+  static constexpr float qc[5] = {1.0f, 0.0f, -1.0f, 0.0f, 1.0f};
+  static constexpr float qs[5] = {0.0f, 1.0f, 0.0f, -1.0f, 0.0f};
+  if (q >= 0.0f && q <= 4.0f && std::fabs(r - 90.0f * q) <= RightAngleSlack) {
+    c = qc[static_cast<int>(q)];
+    s = qs[static_cast<int>(q)];
+  } else {
+    c = std::cos(angle * DegToRad);
+    s = std::sin(angle * DegToRad);
+  }
+}
+
+// A point given along (a) and across (b) an axis from its start.
+struct AxisFrame {
+  float x, y, c, s;
+  float px(float a, float b) const { return x + a * c - b * s; }
+  float py(float a, float b) const { return y + a * s + b * c; }
+};
+
+// Power of ten that keeps label values short: |deltav| / 10^n in 0.01..99.
+int label_exponent(float deltav) {
+  float d = std::fabs(deltav);
+  int n = 0;
+  if (!std::isfinite(d) || d == 0.0f) return 0;
+  while (d >= 99.0f) {
+    d /= 10.0f;
+    ++n;
+  }
+  while (d < 0.01f) {
+    d *= 10.0f;
+    --n;
+  }
+  return n;
+}
+
+float power_of_ten(int k) {
+  float p = 1.0f;
+  for (int i = 0; i < std::abs(k) && std::isfinite(p); ++i) p *= 10.0f;
+  return k >= 0 ? p : 1.0f / p;
+}
+
+int tick_count(float t) {
+  if (!(t > 0.0f)) return 0;
+  return t > static_cast<float>(MostTicks) ? MostTicks : static_cast<int>(t);
+}
+
+}  // namespace
+
+// ---- Plot start, pen and window -------------------------------------------------
+
+void PLOTS(const int& ibuf, const int& ips, const int& iscr) {
+  (void)ibuf;
+  if (!plots_run) {
+    plots_run = true;
+    PLINITIALIZE();
+  }
+  int idev;
+  if (ips >= 0)
+    idev = 2 + (iscr != 0 ? 1 : 0);
+  else
+    idev = iscr != 0 ? 1 : 0;
+  PLOPEN(ScreenFraction, DefaultPsFile, idev);
+}
+
 void PLOTON() {}
-void PLOTOF() {}
-void ERASE() {}
-void FACTOR(const float& f) {}
-void WHERE(float& x, float& y, float& f) {}
-void WHEREC(float& x, float& y) {}
-void WINPIX(int& nx, int& ny, float& scale) {}
-void GETWINPIX(int& nx, int& ny, float& scale) {}
-void GRID(const float& x, const float& y, const int& nx, const float xd[], const int& ny, const float yd[], const int& lmask) {}
-void COLOR(const int& kcolor) {}
-void SETCOL(const int& kcolor, const float& r, const float& g, const float& b) {}
-int IRAM(const int& i, const int& n, const int& mask) {  return {};}
-void SYMBOL(const float& x, const float& y, const float& height, std::string_view text, const float& angle, const int& nchar) {}
-void SYMBL(const float& x, const float& y, const float& height, const int& isym, const float& angle, const int& nc) {}
-void NUMBER(const float& x, const float& y, const float& height, const float& value, const float& angle, const int& ndec) {}
-void SOFFSET(const float& scale, const float& cosa, const float& sina, float xtab[], float ytab[]) {}
-void SCALE(float array[], const float& axlen, const int& npts, const int& inc) {}
-void AXIS(const float& x, const float& y, std::string_view title, const int& nc, const float& axlen, const float& angle, const float& firstv, const float& deltav) {}
-void AXIS2(const float& x, const float& y, std::string_view title, const int& nc, const float& chfac, const float& axlen, const float& dtic, const float& angle, const float& firstv, const float& deltav) {}
-void LINE(const float xarray[], const float yarray[], const int& npts, const int& inc, const int& lintyp, const int& inteq) {}
-void CURVE(const float xarray[], const float yarray[], const int& n, const float& delta) {}
+void PLOTOF() { PLFLUSH(); }
+void ERASE() { WINERASE(); }
+void FACTOR(const float& f) { NEWFACTOR(f); }
+
+void WHERE(float& x, float& y, float& f) {
+  GETLASTXY(x, y);
+  f = PL_PLOTR.xfac;
+}
+
+void WHEREC(float& x, float& y) {
+  char key;
+  GETCURSORXY(x, y, key);
+}
+
+void WINPIX(int& nx, int& ny, float& scale) {
+  nx = PL_XWINI.nxwin;
+  ny = PL_XWINI.nywin;
+  scale = PL_XWINR.pixscale;
+}
+
+void GETWINPIX(int& nx, int& ny, float& scale) { WINPIX(nx, ny, scale); }
+
+void GRID(const float& x, const float& y, const int& nx, const float xd[], const int& ny,
+          const float yd[], const int& lmask) {
+  PLGRID(x, y, nx, xd, ny, yd, lmask);
+}
+
+// ---- Legacy colour map ---------------------------------------------------------------
+
+void COLOR(const int& kcolor) {
+  if (PLT10_OLD.nsetcol <= 0) console_free("*** COLOR no colormap defined");
+  if (kcolor < 0 || kcolor > PLT10_OLD.nsetcol) console_text_int("*** COLOR out of bounds: ", kcolor);
+  // Outside 0..256 the map has no entry: the message stands and nothing changes.
+  if (kcolor >= 0 && kcolor <= 256) NEWCOLOR(PLT10_OLD.icolmap[kcolor]);
+}
+
+void SETCOL(const int& kcolor, const float& r, const float& g, const float& b) {
+  if (!setcol_run) {
+    setcol_run = true;
+    PLT10_OLD.nsetcol = 0;
+  }
+  if (PLT10_OLD.nsetcol >= 256) {
+    console_text_int("*** SETCOL no more colors available: ", PLT10_OLD.nsetcol);
+    return;
+  }
+  // The map has places 0..256 only; another number would be stored nowhere.
+  if (kcolor < 0 || kcolor > 256) {
+    console_text_int("*** SETCOL out of bounds: ", kcolor);
+    return;
+  }
+  NEWCOLORRGB(colour_part(r), colour_part(g), colour_part(b));
+  int icol;
+  GETCOLOR(icol);
+  PLT10_OLD.nsetcol += 1;
+  PLT10_OLD.icolmap[kcolor] = icol;
+}
+
+int IRAM(const int& i, const int& n, const int& mask) {
+  const unsigned word = static_cast<unsigned>(i) & 0xFFFFu;
+  const unsigned m = static_cast<unsigned>(mask) & 0xFFFFu;
+  // Counts beyond 16 rotate by their remainder: a full turn changes nothing.
+  const int places = n % 16;
+  unsigned rotated = word;
+  if (places > 0)
+    rotated = (word >> places) | (word << (16 - places));
+  else if (places < 0)
+    rotated = (word << -places) | (word >> (16 + places));
+  return static_cast<int>(rotated & m);
+}
+
+// ---- Scaling and axes ------------------------------------------------------------------
+
+void SCALE(float array[], const float& axlen, const int& npts, const int& inc) {
+  static constexpr float multipliers[7] = {1.0f, 2.0f, 4.0f, 5.0f, 8.0f, 10.0f, 20.0f};
+  const int m = std::abs(inc);
+  const int n = npts * m;
+  float vmin = array[0], vmax = array[0];
+  for (int j = 1; j < npts; ++j) {
+    const float v = array[j * m];
+    if (v < vmin) vmin = v;
+    if (v > vmax) vmax = v;
+  }
+  float d = (vmax - vmin) / axlen;
+  if (d <= 0.0f) d = std::fabs(2.0f * vmin / axlen) + 1.0f;
+  const float kf = std::trunc(std::log10(d) + 1000.0f) - 1000.0f;  // floor of log10 d
+  const float p = std::fabs(kf) <= 60.0f ? power_of_ten(static_cast<int>(kf)) : std::pow(10.0f, kf);
+  const float r = d / p - 0.01f;
+  int i = 0;
+  while (i < 6 && multipliers[i] < r) ++i;
+  const float bias = vmin < 0.0f ? -0.99f : 0.01f;
+  float step = p * multipliers[i];
+  float first = std::trunc(vmin / step + bias) * step;
+  // Below an axis length of 0.1 the list can run out; the last candidate stands.
+  for (; i < 7; ++i) {
+    step = p * multipliers[i];
+    first = std::trunc(vmin / step + bias) * step;
+    if (first + step * (axlen + 0.01f) >= vmax) break;
+    first = std::trunc(vmin / p + bias) * p;
+    if (first + step * (axlen + 0.01f) >= vmax) break;
+  }
+  first = first - std::trunc(0.5f * ((first - vmax) / step + axlen)) * step;
+  if (first * vmin <= 0.0f) first = 0.0f;
+  if (inc <= 0) {
+    first = first + std::trunc(axlen + 0.5f) * step;
+    step = -step;
+  }
+  array[n] = first;
+  array[n + m] = step;
+}
+
+void AXIS(const float& x, const float& y, std::string_view title, const int& nc,
+          const float& axlen, const float& angle, const float& firstv, const float& deltav) {
+  const float side = nc >= 0 ? 1.0f : -1.0f;
+  const int nexp = label_exponent(deltav);
+  const float f = power_of_ten(-nexp);
+  AxisFrame ax{x, y, 1.0f, 0.0f};
+  direction(angle, ax.c, ax.s);
+  const int ntic = tick_count(std::trunc(axlen + 1.0f));
+
+  const float dv = deltav * f;
+  float v = firstv * f;
+  for (int k = 0; k < ntic; ++k) {
+    const float a = static_cast<float>(k) - 0.1f, b = side * 0.15f - 0.05f;
+    NUMBER(ax.px(a, b), ax.py(a, b), 0.105f, v, angle, 2);
+    v += dv;
+  }
+
+  const int nchar = std::abs(nc);
+  const int cnt = nchar + (nexp != 0 ? 6 : 0);
+  const float ta = axlen / 2.0f - 0.07f * static_cast<float>(cnt), tb = side * 0.325f - 0.075f;
+  const float tx = ax.px(ta, tb), ty = ax.py(ta, tb);
+  SYMBOL(tx, ty, 0.14f, title, angle, nchar);
+  if (nexp != 0) {
+    SYMBOL(Sentinel, Sentinel, 0.14f, "  *10", angle, 5);
+    const AxisFrame at{tx, ty, ax.c, ax.s};
+    const float ea = 0.14f * static_cast<float>(nchar + 5), eb = 0.14f * 0.8f;
+    NUMBER(at.px(ea, eb), at.py(ea, eb), 0.07f, static_cast<float>(nexp), angle, -1);
+  }
+
+  PLOT(x, y, 3);
+  for (int k = 0; k < ntic; ++k) {
+    const float a = static_cast<float>(k);
+    PLOT(ax.px(a, 0.0f), ax.py(a, 0.0f), 2);
+    PLOT(ax.px(a, side * 0.07f), ax.py(a, side * 0.07f), 2);
+    PLOT(ax.px(a, 0.0f), ax.py(a, 0.0f), 3);
+  }
+  PLFLUSH();
+}
+
+void AXIS2(const float& x, const float& y, std::string_view title, const int& nc,
+           const float& chfac, const float& axlen, const float& dtic, const float& angle,
+           const float& firstv, const float& deltav) {
+  const float d = std::fabs(dtic);
+  const float th = d * 0.14f * chfac, nh = d * 0.105f * chfac;
+  const float side = nc >= 0 ? 1.0f : -1.0f;
+  const int nexp = label_exponent(deltav);
+  const float f = power_of_ten(-nexp);
+  AxisFrame ax{x, y, 1.0f, 0.0f};
+  direction(angle, ax.c, ax.s);
+
+  // Without a tick distance there are no ticks, labels or title, only the axis.
+  if (d > 0.0f) {
+    const int ntic = tick_count(std::trunc(axlen / d) + 1.0f);
+    for (int k = (dtic < 0.0f ? 1 : 0); k < ntic; ++k) {
+      const float v = static_cast<float>(k) * (deltav * f) + firstv * f;
+      const float w = (std::fabs(v) < 10.0f ? 1.0f : 2.0f) + (v < 0.0f ? 1.0f : 0.0f);
+      const float a = static_cast<float>(k) * d - (w + 0.5f) * 0.84f * nh;
+      const float b = side * 1.4f * nh - 0.5f * nh;
+      NUMBER(ax.px(a, b), ax.py(a, b), nh, v, angle, 2);
+    }
+
+    const int nchar = std::abs(nc);
+    const int cnt = nchar + (nexp != 0 ? 6 : 0);
+    const float ta = axlen / 2.0f - 0.5f * static_cast<float>(cnt) * th;
+    const float tb = side * 1.5f * (th + nh) - 0.5f * th;
+    const float tx = ax.px(ta, tb), ty = ax.py(ta, tb);
+    SYMBOL(tx, ty, th, title, angle, nchar);
+    if (nexp != 0) {
+      SYMBOL(Sentinel, Sentinel, th, "  X 10", angle, 6);
+      const AxisFrame at{tx, ty, ax.c, ax.s};
+      const float ea = th * static_cast<float>(nchar + 6), eb = th * 0.75f;
+      NUMBER(at.px(ea, eb), at.py(ea, eb), th / 2.0f, static_cast<float>(nexp), angle, -1);
+    }
+
+    for (int k = 0; k < ntic; ++k) {
+      const float a = static_cast<float>(k) * d;
+      PLOT(ax.px(a, 0.0f), ax.py(a, 0.0f), 3);
+      PLOT(ax.px(a, side * 0.4f * nh), ax.py(a, side * 0.4f * nh), 2);
+    }
+  }
+
+  PLOT(x, y, 3);
+  PLOT(ax.px(axlen, 0.0f), ax.py(axlen, 0.0f), 2);
+  PLFLUSH();
+}
+
+// ---- Data lines and curves ----------------------------------------------------------------
+
+void LINE(const float xarray[], const float yarray[], const int& npts, const int& inc,
+          const int& lintyp, const int& inteq) {
+  if (npts < 1) {
+    PLFLUSH();
+    return;
+  }
+  const float fx = xarray[npts * inc], dx = xarray[npts * inc + inc];
+  const float fy = yarray[npts * inc], dy = yarray[npts * inc + inc];
+  auto px = [&](int j) { return (xarray[(j - 1) * inc] - fx) / dx; };
+  auto py = [&](int j) { return (yarray[(j - 1) * inc] - fy) / dy; };
+
+  float penx, peny;
+  GETLASTXY(penx, peny);
+  const float d1 = std::fmax(std::fabs(px(1) - penx), std::fabs(py(1) - peny));
+  const float d2 = std::fmax(std::fabs(px(npts) - penx), std::fabs(py(npts) - peny));
+  const bool backwards = d2 < d1;
+
+  const int k = lintyp == 0 ? 1 : std::abs(lintyp);
+  // Going backwards the counter starts so that the same points get symbols.
+  int counter = backwards ? k - (npts - 1) % k : k;
+  for (int step = 0; step < npts; ++step) {
+    const int j = backwards ? npts - step : 1 + step;
+    const bool first = step == 0;
+    if (lintyp != 0 && counter == k) {
+      const int nc = (first || lintyp < 0) ? -1 : -2;
+      SYMBL(px(j), py(j), 0.08f, inteq, 0.0f, nc);
+      counter = 1;
+    } else {
+      if (lintyp >= 0) PLOT(px(j), py(j), first ? 3 : 2);
+      ++counter;
+    }
+  }
+  PLFLUSH();
+}
+
+namespace {
+
+struct Vec {
+  float x, y;
+};
+Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
+Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
+Vec operator*(float k, Vec a) { return {k * a.x, k * a.y}; }
+float dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y; }
+
+Vec unit_or_zero(Vec v) {
+  const float len = std::sqrt(dot(v, v));
+  if (len == 0.0f) return {0.0f, 0.0f};
+  return (1.0f / len) * v;
+}
+
+// Unit tangent at point i (1-based) of m points, from the neighbours and the
+// last kept point pp.
+Vec curve_tangent(const Vec pts[], int i, int m, Vec pp) {
+  Vec d1, d2, v;
+  if (i == 1) {
+    d1 = pts[1] - pts[0];
+    d2 = m == 2 ? d1 : pts[2] - pts[1];
+  } else if (i < m) {
+    d1 = pts[i - 1] - pp;
+    d2 = pts[i] - pts[i - 1];
+  } else {
+    d2 = pts[m - 1] - pp;
+    d1 = m == 2 ? d2 : pp - pts[m - 3];
+  }
+  const float l1s = dot(d1, d1), l2s = dot(d2, d2);
+  const float l1l2 = std::sqrt(l1s * l2s);
+  if (i == 1)
+    v = (l2s + 2.0f * l1l2) * d1 - l1s * d2;
+  else if (i < m)
+    v = l2s * d1 + l1s * d2;
+  else
+    v = (-l2s) * d1 + (l1s + 2.0f * l1l2) * d2;
+  return unit_or_zero(v);
+}
+
+void plot_vec(Vec p, int code) { PLOT(p.x, p.y, code); }
+
+}  // namespace
+
+void CURVE(const float xarray[], const float yarray[], const int& n, const float& delta) {
+  if (n == 0 || delta == 0.0f) return;
+  const int m = std::abs(n);
+  float fx = 0.0f, dx = 1.0f, fy = 0.0f, dy = 1.0f;
+  if (n < 0) {
+    fx = xarray[m];
+    dx = xarray[m + 1];
+    fy = yarray[m];
+    dy = yarray[m + 1];
+  }
+  std::vector<Vec> pts(m);
+  for (int i = 0; i < m; ++i) pts[i] = {(xarray[i] - fx) / dx, (yarray[i] - fy) / dy};
+
+  const float step = std::fabs(delta);
+  const int toggle = delta > 0.0f ? 4 : 5;  // code = toggle - code: 2 stays, or 2 and 3 alternate
+  if (m == 1) {
+    plot_vec(pts[0], 3);
+    PLFLUSH();
+    return;
+  }
+
+  Vec pp = pts[0];
+  Vec tp = curve_tangent(pts.data(), 1, m, pp);
+  plot_vec(pp, 3);
+  int code = 2;
+  float s = step;
+  for (int i = 2; i <= m; ++i) {
+    const Vec p = pts[i - 1];
+    const Vec t = curve_tangent(pts.data(), i, m, pp);
+    const Vec u = p - pp;
+    const float dd = dot(u, u);
+    const float ct = dot(t, tp);
+    const bool corner = dd == 0.0f && ct <= 0.99996f;
+    if (corner) {
+      plot_vec(p, code);
+      code = 2;
+      s = step;
+      pp = p;
+      tp = t;
+      continue;
+    }
+    if (dd == 0.0f || dd < step * step) {
+      // Too close to the last kept point: skipped, except that the curve
+      // must still reach the last point.
+      if (i == m) {
+        plot_vec(p, code);
+        code = 2;
+      }
+      continue;
+    }
+    const float e = 7.0f - ct;
+    const Vec sum = tp + t;
+    const float w = dot(sum, u);
+    const float q = std::sqrt(w * w + 2.0f * e * dd);
+    const float g = (w + q) / dd;
+    const float seglen = 3.0f * (q - w) / e;
+    const float h = g / 12.0f;
+    const Vec g1 = h * (g * u - 3.0f * sum);
+    const Vec q2 = h * (t - tp) + g1;
+    const Vec q3 = (-(g / 9.0f)) * g1;
+    while (s <= seglen) {
+      plot_vec(pp + s * tp + (s * s) * q2 + (s * s * s) * q3, code);
+      code = toggle - code;
+      const float next = s + step;
+      if (next == s) break;  // a step below the resolution of s would never end
+      s = next;
+    }
+    s -= seglen;
+    pp = p;
+    tp = t;
+  }
+  plot_vec(pts[m - 1], code);
+  PLFLUSH();
+}
