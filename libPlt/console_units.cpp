@@ -1,30 +1,626 @@
-// placeholder: interface only, filled in by the module owner
+// Console records, number field forms and numbered file units.  Every
+// console line and every file record of the library is built and written
+// here, so a failed write is noticed in one place.
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "plt_internal.h"
 
-bool UNIT_IS_OPEN(const int& unit) {  return {};}
-bool UNIT_OPEN_TEXT(const int& unit, std::string_view filename) {  return {};}
-bool UNIT_OPEN_BINARY(const int& unit, std::string_view filename) {  return {};}
-bool UNIT_WRITE_TEXT(const int& unit, std::string_view record) {  return {};}
-bool UNIT_WRITE_BINARY(const int& unit, const int values[], const int& count) {  return {};}
-bool UNIT_WRITE_BINARY(const int& unit, const float values[], const int& count) {  return {};}
-bool UNIT_READ_BINARY(const int& unit, const int& count, int dest[]) {  return {};}
-bool UNIT_READ_BINARY(const int& unit, const int& count, float dest[]) {  return {};}
-bool UNIT_REWIND(const int& unit) {  return {};}
-bool UNIT_CLOSE(const int& unit, const bool& keep) {  return {};}
-void field_text(std::string& rec, std::string_view text) {}
-void field_i(std::string& rec, int value, int w) {}
-void field_i(std::string& rec, int value, int w, int m) {}
-void field_f(std::string& rec, float value, int w, int d) {}
-void field_x(std::string& rec, int n) {}
-void free_int(std::string& rec, int value) {}
-void free_real(std::string& rec, float value) {}
-void free_logical(std::string& rec, bool value) {}
-void console_free(std::string_view items) {}
-void console_record(std::string_view record) {}
-void console_prompt(std::string_view text) {}
-void console_window_message(std::string_view text) {}
-bool console_read_line(std::string& line) {  return {};}
-bool console_read_text(std::span<char> text) {  return {};}
-ReadOutcome read_reals(std::string_view text, float values[], int n) {  return READ_END;}
-ReadOutcome read_ints(std::string_view text, int values[], int n) {  return READ_END;}
-std::string unit_filename(int unit) {  return {};}
+namespace {
+
+// ---- Number digits ---------------------------------------------------------------
+
+// The exact decimal value of a finite float: value = 0.d1d2d3... x 10^exp.
+// A float's binary value has at most 105 significant decimal digits, so
+// 120 digits after the first are exact and rounding can be done on them
+// by hand, half away from zero, without any float-to-int conversion.
+struct Decimal {
+  bool negative = false;
+  std::string digits;  // no leading zeros; empty for zero
+  int exp = 0;
+};
+
+Decimal exact_decimal(float value) {
+  Decimal d;
+  d.negative = std::signbit(value);
+  if (value == 0.0f) return d;
+  char buf[160];
+  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(static_cast<double>(value)),
+                           std::chars_format::scientific, 120);
+  std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));  // d.ddd...e+XX
+  std::size_t e = s.find('e');
+  d.digits.reserve(e);
+  d.digits += s[0];
+  d.digits.append(s.substr(2, e - 2));
+  int exp10 = 0;
+  std::from_chars(s.data() + e + (s[e + 1] == '+' ? 2 : 1), s.data() + s.size(), exp10);
+  d.exp = exp10 + 1;
+  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+  return d;
+}
+
+// Keeps the digits down to position `keep` (counted from the first digit),
+// rounding half away from zero; the value may gain a digit (9.99 -> 10.0).
+void round_digits(Decimal& d, int keep) {
+  if (keep < 0) {  // below half a unit of the last kept place
+    d.digits.clear();
+    d.exp = 0;
+    return;
+  }
+  if (static_cast<std::size_t>(keep) >= d.digits.size()) return;
+  bool up = d.digits[static_cast<std::size_t>(keep)] >= '5';
+  d.digits.resize(static_cast<std::size_t>(keep));
+  if (up) {
+    int i = keep - 1;
+    while (i >= 0 && d.digits[static_cast<std::size_t>(i)] == '9') d.digits[static_cast<std::size_t>(i--)] = '0';
+    if (i >= 0) {
+      d.digits[static_cast<std::size_t>(i)]++;
+    } else {
+      d.digits.insert(d.digits.begin(), '1');
+      d.exp++;
+    }
+  }
+  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+  if (d.digits.empty()) d.exp = 0;
+}
+
+// Digit number i (0 = first) of the rounded value, '0' beyond the kept ones.
+char digit_at(const Decimal& d, int i) {
+  if (i < 0 || static_cast<std::size_t>(i) >= d.digits.size()) return '0';
+  return d.digits[static_cast<std::size_t>(i)];
+}
+
+// The value as fixed point with `decimals` digits after the point and an
+// integer part without leading zeros ("" below 1), no sign.
+void fixed_digits(const Decimal& d, int decimals, std::string& ip, std::string& fp) {
+  ip.clear();
+  fp.clear();
+  for (int i = 0; i < d.exp; ++i) ip += digit_at(d, i);
+  for (int i = 0; i < decimals; ++i) fp += digit_at(d, d.exp + i);
+}
+
+void pad_left(std::string& rec, std::string_view text, int w) {
+  if (static_cast<int>(text.size()) < w) rec.append(static_cast<std::size_t>(w) - text.size(), ' ');
+  rec += text;
+}
+
+void asterisks(std::string& rec, int w) {
+  if (w > 0) rec.append(static_cast<std::size_t>(w), '*');
+}
+
+// ---- Console output ----------------------------------------------------------------
+
+void write_line(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fputc('\n', stream);
+  // Console records are few; flushing each keeps them in order with the
+  // error stream and visible before the program waits for an answer.
+  std::fflush(stream);
+}
+
+// ---- Free-form input -----------------------------------------------------------------
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The next item of a free-form text: a value ends at a blank or a comma,
+// blanks around a comma belong to it, and a comma with nothing before it
+// is a null item that leaves the caller's value as it was.  False at the
+// end of the text.
+bool next_item(std::string_view text, std::size_t& pos, std::string_view& item, bool& null) {
+  while (pos < text.size() && is_blank(text[pos])) ++pos;
+  if (pos >= text.size()) return false;
+  null = text[pos] == ',';
+  if (null) {
+    ++pos;
+    return true;
+  }
+  std::size_t start = pos;
+  while (pos < text.size() && !is_blank(text[pos]) && text[pos] != ',') ++pos;
+  item = text.substr(start, pos - start);
+  while (pos < text.size() && is_blank(text[pos])) ++pos;
+  if (pos < text.size() && text[pos] == ',') ++pos;
+  return true;
+}
+
+bool all_digits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The item without a plus sign (which from_chars does not take); at most
+// one sign is allowed.
+bool unsigned_part(std::string_view item, std::string_view& s, std::string_view& mag) {
+  s = item;
+  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  mag = s;
+  if (!mag.empty() && mag[0] == '-' && s.size() == item.size()) mag.remove_prefix(1);
+  return !mag.empty() && mag[0] != '+' && mag[0] != '-';
+}
+
+bool parse_int(std::string_view item, int& value) {
+  std::string_view s, mag;
+  if (!unsigned_part(item, s, mag) || !all_digits(mag)) return false;
+  auto res = std::from_chars(s.data(), s.data() + s.size(), value);
+  return res.ec == std::errc() && res.ptr == s.data() + s.size();
+}
+
+// A real: sign, digits with an optional point (at least one digit), and an
+// optional exponent with E or D in either case.  NaN and Inf are refused,
+// and so is a value beyond the float range; one that underflows reads as 0.
+bool parse_real(std::string_view item, float& value) {
+  std::string_view signed_part, mag;
+  if (!unsigned_part(item, signed_part, mag)) return false;
+  std::string s(signed_part);
+  std::size_t i = s.size() - mag.size();
+  std::size_t mant = i;
+  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+  std::size_t ndig = i - mant;
+  if (i < s.size() && s[i] == '.') {
+    std::size_t f = ++i;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+    ndig += i - f;
+  }
+  if (ndig == 0) return false;
+  if (i < s.size()) {
+    if (std::strchr("eEdD", s[i]) == nullptr) return false;
+    s[i] = 'e';
+    std::string_view ex(s.data() + i + 1, s.size() - i - 1);
+    if (!ex.empty() && (ex[0] == '+' || ex[0] == '-')) ex.remove_prefix(1);
+    if (!all_digits(ex)) return false;
+  }
+  auto res = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (res.ec == std::errc()) return res.ptr == s.data() + s.size();
+  if (res.ec != std::errc::result_out_of_range) return false;
+  double big = 0.0;
+  auto dres = std::from_chars(s.data(), s.data() + s.size(), big);
+  if (dres.ec == std::errc() && std::fabs(big) < 1.0) {
+    value = s[0] == '-' ? -0.0f : 0.0f;
+    return true;
+  }
+  return false;
+}
+
+// ---- File units ----------------------------------------------------------------------
+
+constexpr std::size_t UnitBufferSize = std::size_t{1} << 20;
+// Record lengths are kept in a 32-bit signed marker, as Fortran does.
+constexpr int MaxRecordValues = INT32_MAX / 4;
+
+enum class UnitKind { Text, Binary };
+enum class LastOp { None, Read, Write };
+
+struct Unit {
+  std::FILE* file = nullptr;
+  std::string name;  // as the caller gave it, without trailing blanks
+  std::string path;  // absolute, so a later change of directory cannot misdirect a delete
+  UnitKind kind = UnitKind::Text;
+  LastOp last = LastOp::None;
+  bool replace = false;  // the next write cuts the file at its position (after a rewind or read)
+  bool failed = false;   // a write failed; the console has been told
+  std::unique_ptr<char[]> buffer;
+};
+
+void close_file(Unit& u, bool keep);
+
+// Open units.  Units still open when the program ends are closed here, so
+// their buffers are written (and a failure reported) while they exist.
+struct UnitTable {
+  std::map<int, Unit> open;
+  int cached_unit = 0;  // the last unit looked up: PostScript writes hit one unit
+  Unit* cached = nullptr;
+  ~UnitTable() {
+    for (auto& [number, u] : open) close_file(u, true);
+  }
+};
+UnitTable& unit_table() {
+  static UnitTable table;
+  return table;
+}
+
+Unit* find_unit(int unit) {
+  UnitTable& units = unit_table();
+  if (units.cached != nullptr && units.cached_unit == unit) return units.cached;
+  auto it = units.open.find(unit);
+  if (it == units.open.end()) return nullptr;
+  units.cached_unit = unit;
+  units.cached = &it->second;
+  return units.cached;
+}
+
+void report_write_error(Unit& u) {
+  if (u.failed) return;
+  u.failed = true;
+  console_free("*** Write error on file " + u.name);
+}
+
+// A file name as passed: trailing blanks dropped; an empty name or one with
+// a NUL inside (which the system would cut short) is refused.
+bool file_name(std::string_view filename, std::string& name) {
+  std::size_t end = filename.find_last_not_of(' ');
+  if (end == std::string_view::npos) return false;
+  name.assign(filename.substr(0, end + 1));
+  return name.find('\0') == std::string::npos;
+}
+
+bool unit_number_ok(const char* routine, int unit) {
+  if (unit > 0) return true;
+  std::string rec(routine);
+  rec += ": unit number out of bounds: ";
+  free_int(rec, unit);
+  console_free(rec);
+  return false;
+}
+
+void close_file(Unit& u, bool keep) {
+  if (u.file == nullptr) return;
+  if (std::fclose(u.file) != 0) report_write_error(u);
+  u.file = nullptr;
+  if (!keep) ::unlink(u.path.c_str());
+}
+
+bool close_unit(int unit, bool keep) {
+  UnitTable& units = unit_table();
+  auto it = units.open.find(unit);
+  if (it == units.open.end()) return false;
+  close_file(it->second, keep);
+  bool ok = !it->second.failed;
+  if (units.cached == &it->second) units.cached = nullptr;
+  units.open.erase(it);
+  return ok;
+}
+
+bool attach(int unit, std::FILE* file, const std::string& name, UnitKind kind) {
+  Unit u;
+  u.file = file;
+  u.name = name;
+  std::error_code ec;
+  u.path = std::filesystem::absolute(name, ec).string();
+  if (ec) u.path = name;
+  u.kind = kind;
+  // A reused binary file keeps its records for reading until the first write.
+  u.replace = kind == UnitKind::Binary;
+  u.buffer = std::make_unique<char[]>(UnitBufferSize);
+  std::setvbuf(file, u.buffer.get(), _IOFBF, UnitBufferSize);
+  unit_table().open[unit] = std::move(u);
+  return true;
+}
+
+// Switching between reading and writing needs a positioning call; a write
+// after a rewind or a read replaces the rest of the file, as in a
+// sequential file.
+bool begin_write(Unit& u) {
+  if (u.last == LastOp::Read && std::fseek(u.file, 0, SEEK_CUR) != 0) return false;
+  if (u.replace) {
+    if (std::fflush(u.file) != 0) return false;
+    struct stat st {};
+    off_t at = ftello(u.file);
+    if (::fstat(fileno(u.file), &st) == 0 && S_ISREG(st.st_mode) && at >= 0 &&
+        at < st.st_size && ::ftruncate(fileno(u.file), at) != 0)
+      return false;
+    u.replace = false;
+  }
+  u.last = LastOp::Write;
+  return true;
+}
+
+bool begin_read(Unit& u) {
+  if (u.last == LastOp::Write && std::fflush(u.file) != 0) {
+    report_write_error(u);
+    return false;
+  }
+  u.last = LastOp::Read;
+  u.replace = true;
+  return true;
+}
+
+bool write_record(int unit, const void* values, int count) {
+  Unit* u = find_unit(unit);
+  if (u == nullptr || u->kind != UnitKind::Binary || count < 0 || count > MaxRecordValues) return false;
+  if (u->failed) return false;
+  if (!begin_write(*u)) {
+    report_write_error(*u);
+    return false;
+  }
+  std::int32_t len = count * 4;
+  if (fwrite_unlocked(&len, 4, 1, u->file) != 1 ||
+      fwrite_unlocked(values, 1, static_cast<std::size_t>(len), u->file) != static_cast<std::size_t>(len) ||
+      fwrite_unlocked(&len, 4, 1, u->file) != 1) {
+    report_write_error(*u);
+    return false;
+  }
+  return true;
+}
+
+// Reads the next record's first `count` values.  A missing record, one
+// shorter than `count` values or one whose end marker does not match is an
+// error; a short record is skipped whole and leaves dest untouched.
+bool read_record(int unit, int count, void* dest) {
+  Unit* u = find_unit(unit);
+  if (u == nullptr || u->kind != UnitKind::Binary || count < 0 || count > MaxRecordValues) return false;
+  if (!begin_read(*u)) return false;
+  std::int32_t len = 0;
+  if (fread_unlocked(&len, 4, 1, u->file) != 1 || len < 0) return false;
+  std::size_t need = static_cast<std::size_t>(count) * 4;
+  if (static_cast<std::size_t>(len) < need) {
+    std::fseek(u->file, static_cast<long>(len) + 4, SEEK_CUR);
+    return false;
+  }
+  if (fread_unlocked(dest, 1, need, u->file) != need) return false;
+  if (static_cast<std::size_t>(len) > need &&
+      std::fseek(u->file, static_cast<long>(static_cast<std::size_t>(len) - need), SEEK_CUR) != 0)
+    return false;
+  std::int32_t tail = -1;
+  return fread_unlocked(&tail, 4, 1, u->file) == 1 && tail == len;
+}
+
+}  // namespace
+
+// ---- Field forms ---------------------------------------------------------------------------
+
+void field_text(std::string& rec, std::string_view text) { rec += text; }
+
+void field_i(std::string& rec, int value, int w) { field_i(rec, value, w, 1); }
+
+// Iw.m; Iw.0 writes a zero as blanks only.
+void field_i(std::string& rec, int value, int w, int m) {
+  if (w <= 0) return;
+  if (m < 0) m = 1;
+  char digits[12];
+  int n = 0;
+  std::uint32_t mag = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  while (mag != 0) {
+    digits[n++] = static_cast<char>('0' + mag % 10);
+    mag /= 10;
+  }
+  int nd = std::max(n, m);
+  int len = nd + (value < 0 ? 1 : 0);
+  if (len > w) {
+    asterisks(rec, w);
+    return;
+  }
+  rec.append(static_cast<std::size_t>(w - len), ' ');
+  if (value < 0) rec += '-';
+  rec.append(static_cast<std::size_t>(nd - n), '0');
+  while (n > 0) rec += digits[--n];
+}
+
+// Fw.d.  A value that rounds to zero is written without a minus sign;
+// NaN and Inf do not fit any field and give asterisks.
+void field_f(std::string& rec, float value, int w, int d) {
+  if (w <= 0) return;
+  if (!std::isfinite(value) || d < 0 || d >= w) {
+    asterisks(rec, w);
+    return;
+  }
+  Decimal dec = exact_decimal(value);
+  // Whatever the decimals, a value of 10^w or more cannot fit.
+  if (dec.exp > w) {
+    asterisks(rec, w);
+    return;
+  }
+  round_digits(dec, dec.exp + d);
+  std::string ip, fp;
+  fixed_digits(dec, d, ip, fp);
+  bool minus = dec.negative && !dec.digits.empty();
+  int len = static_cast<int>(ip.size() + 1 + fp.size()) + (minus ? 1 : 0);
+  if (ip.empty() && len < w) {
+    ip = "0";
+    ++len;
+  }
+  if (len > w) {
+    asterisks(rec, w);
+    return;
+  }
+  rec.append(static_cast<std::size_t>(w - len), ' ');
+  if (minus) rec += '-';
+  rec += ip;
+  rec += '.';
+  rec += fp;
+}
+
+void field_x(std::string& rec, int n) {
+  if (n > 0) rec.append(static_cast<std::size_t>(n), ' ');
+}
+
+// ---- Free-format items ---------------------------------------------------------------------
+
+void free_int(std::string& rec, int value) { field_i(rec, value, 12); }
+
+// 15 columns, 7 significant digits.  From 0.1 up to (excluding) 10000000,
+// after rounding to 7 digits, fixed point in 11 columns and 4 blanks
+// ("   1.000000    ", "   1234567.    "); otherwise exponent form
+// ("  0.1234568E+08"; every float's exponent has two digits).  Zero,
+// of either sign, is "   0.000000    ".  NaN and infinities are spelt out
+// right-aligned: "            NaN", "       Infinity", "      -Infinity".
+void free_real(std::string& rec, float value) {
+  if (std::isnan(value)) return pad_left(rec, "NaN", 15);
+  if (std::isinf(value)) return pad_left(rec, value < 0 ? "-Infinity" : "Infinity", 15);
+  if (value == 0.0f) {
+    rec += "   0.000000    ";
+    return;
+  }
+  Decimal dec = exact_decimal(value);
+  round_digits(dec, 7);
+  std::string text = dec.negative ? "-" : "";
+  if (dec.exp >= 0 && dec.exp <= 7) {
+    std::string ip, fp;
+    fixed_digits(dec, 7 - dec.exp, ip, fp);
+    text += ip.empty() ? "0" : ip;
+    text += '.';
+    text += fp;
+    pad_left(rec, text, 11);
+    rec += "    ";
+    return;
+  }
+  text += "0.";
+  for (int i = 0; i < 7; ++i) text += digit_at(dec, i);
+  text += dec.exp < 0 ? "E-" : "E+";
+  int e = std::abs(dec.exp);
+  text += static_cast<char>('0' + e / 10);
+  text += static_cast<char>('0' + e % 10);
+  pad_left(rec, text, 15);
+}
+
+void free_logical(std::string& rec, bool value) { rec += value ? " T" : " F"; }
+
+// ---- Console -------------------------------------------------------------------------------
+
+void console_free(std::string_view items) {
+  std::string rec = " ";
+  rec += items;
+  write_line(stdout, rec);
+}
+
+void console_record(std::string_view record) { write_line(stdout, record); }
+
+void console_prompt(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+void console_window_message(std::string_view text) {
+  std::fflush(stdout);
+  write_line(stderr, text);
+  write_line(stdout, text);
+}
+
+// A last line without a terminator still counts; a CR before the LF (a
+// file from another system) is not part of the line.
+bool console_read_line(std::string& line) {
+  std::fflush(stdout);
+  line.clear();
+  bool any = false;
+  int c;
+  while ((c = std::getchar()) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    line += static_cast<char>(c);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return any;
+}
+
+// At end of input the text is left all blanks.
+bool console_read_text(std::span<char> text) {
+  std::string line;
+  bool ok = console_read_line(line);
+  std::size_t n = std::min(line.size(), text.size());
+  std::copy_n(line.begin(), n, text.begin());
+  std::fill(text.begin() + static_cast<std::ptrdiff_t>(n), text.end(), ' ');
+  return ok;
+}
+
+ReadOutcome read_reals(std::string_view text, float values[], int n) {
+  std::size_t pos = 0;
+  for (int i = 0; i < n; ++i) {
+    std::string_view item;
+    bool null = false;
+    if (!next_item(text, pos, item, null)) return READ_END;
+    if (!null && !parse_real(item, values[i])) return READ_BAD;
+  }
+  return READ_OK;
+}
+
+ReadOutcome read_ints(std::string_view text, int values[], int n) {
+  std::size_t pos = 0;
+  for (int i = 0; i < n; ++i) {
+    std::string_view item;
+    bool null = false;
+    if (!next_item(text, pos, item, null)) return READ_END;
+    if (!null && !parse_int(item, values[i])) return READ_BAD;
+  }
+  return READ_OK;
+}
+
+// ---- Units ---------------------------------------------------------------------------------
+
+bool UNIT_IS_OPEN(const int& unit) { return find_unit(unit) != nullptr; }
+
+// Opening a unit that is in use closes its file first, keeping it.
+bool UNIT_OPEN_TEXT(const int& unit, std::string_view filename) {
+  if (!unit_number_ok("UNIT_OPEN_TEXT", unit)) return false;
+  std::string name;
+  if (!file_name(filename, name)) return false;
+  close_unit(unit, true);
+  std::FILE* f = std::fopen(name.c_str(), "we");
+  if (f == nullptr) return false;
+  return attach(unit, f, name, UnitKind::Text);
+}
+
+// A private scratch file with a fixed name: a symbolic link in its place is
+// refused rather than followed.
+bool UNIT_OPEN_BINARY(const int& unit, std::string_view filename) {
+  if (!unit_number_ok("UNIT_OPEN_BINARY", unit)) return false;
+  std::string name;
+  if (!file_name(filename, name)) return false;
+  close_unit(unit, true);
+  int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  std::FILE* f = ::fdopen(fd, "r+");
+  if (f == nullptr) {
+    ::close(fd);
+    return false;
+  }
+  return attach(unit, f, name, UnitKind::Binary);
+}
+
+bool UNIT_WRITE_TEXT(const int& unit, std::string_view record) {
+  Unit* u = find_unit(unit);
+  if (u == nullptr || u->kind != UnitKind::Text || u->failed) return false;
+  if (u->last != LastOp::Write && !begin_write(*u)) {
+    report_write_error(*u);
+    return false;
+  }
+  if (fwrite_unlocked(record.data(), 1, record.size(), u->file) != record.size() ||
+      putc_unlocked('\n', u->file) == EOF) {
+    report_write_error(*u);
+    return false;
+  }
+  return true;
+}
+
+bool UNIT_WRITE_BINARY(const int& unit, const int values[], const int& count) {
+  return write_record(unit, values, count);
+}
+
+bool UNIT_WRITE_BINARY(const int& unit, const float values[], const int& count) {
+  return write_record(unit, values, count);
+}
+
+bool UNIT_READ_BINARY(const int& unit, const int& count, int dest[]) {
+  return read_record(unit, count, dest);
+}
+
+bool UNIT_READ_BINARY(const int& unit, const int& count, float dest[]) {
+  return read_record(unit, count, dest);
+}
+
+bool UNIT_REWIND(const int& unit) {
+  Unit* u = find_unit(unit);
+  if (u == nullptr) return false;
+  if (u->last == LastOp::Write && std::fflush(u->file) != 0) report_write_error(*u);
+  if (std::fseek(u->file, 0, SEEK_SET) != 0) return false;
+  u->last = LastOp::None;
+  u->replace = true;
+  return true;
+}
+
+bool UNIT_CLOSE(const int& unit, const bool& keep) { return close_unit(unit, keep); }
+
+std::string unit_filename(int unit) {
+  Unit* u = find_unit(unit);
+  return u == nullptr ? std::string() : u->name;
+}
