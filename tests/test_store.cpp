@@ -1,0 +1,347 @@
+// Primitive store: recording, the status protocol of a replay, the log file
+// beyond 100000 primitives, and what happens when that file fails.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+#include "plt_internal.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const LogFile = "kestrel_logfile";
+const std::string OpenError = " *** Open error on kestrel_logfile, logging disabled\n";
+const std::string ReadError = " ? Kestrel: Error on reading log file.\n";
+
+// Primitive i carries values that tell it apart from every other one; all
+// are exact in single precision.
+int code_of(int i) { return i % 10 + 1; }
+float x_of(int i) { return static_cast<float>(i) * 0.25f; }
+float y_of(int i) { return -static_cast<float>(i); }
+
+void record(int from, int count) {
+  for (int i = from; i < from + count; ++i) PUTPRIM(code_of(i), i, x_of(i), y_of(i));
+}
+
+struct Replay {
+  int delivered = 0;    // primitives delivered
+  int out_of_order = 0; // primitives that were not the expected one
+  bool protocol = true; // statuses counted 1, 2, 3, ... and ended with -1
+};
+
+// Replays the whole store, checking that primitive k (from 0) is the k-th
+// one recorded and that the status counts the primitives delivered.
+Replay replay() {
+  Replay r;
+  int status = -1, code = 0, val = 0;
+  float x = 0, y = 0;
+  for (;;) {
+    GETPRIM(status, code, val, x, y);
+    if (status < 0) {
+      r.protocol = r.protocol && status == -1;
+      return r;
+    }
+    if (status != r.delivered + 1) r.protocol = false;
+    if (code != code_of(r.delivered) || val != r.delivered || x != x_of(r.delivered) ||
+        y != y_of(r.delivered))
+      r.out_of_order += 1;
+    r.delivered += 1;
+  }
+}
+
+// Block sizes of the log file, read through a second unit; -1 ends a list
+// whose last block could not be read whole.
+std::vector<int> log_blocks() {
+  std::vector<int> sizes;
+  const int unit = 82;
+  if (!UNIT_OPEN_BINARY(unit, LogFile)) return {-2};
+  std::vector<int> ints(2 * MaxPrim);
+  std::vector<float> reals(2 * MaxPrim);
+  int n = 0;
+  while (UNIT_READ_BINARY(unit, 1, &n)) {
+    if (n < 1 || n > MaxPrim || !UNIT_READ_BINARY(unit, 2 * n, ints.data()) ||
+        !UNIT_READ_BINARY(unit, 2 * n, reals.data())) {
+      sizes.push_back(-1);
+      break;
+    }
+    sizes.push_back(n);
+  }
+  UNIT_CLOSE(unit, true);
+  return sizes;
+}
+
+// A plot begins as the first PLOPEN leaves the store: empty, no log file.
+class Store : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    enter_scratch_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    if (PL_PRIML.llog) UNIT_CLOSE(PL_PRIMI.lulog, false);
+    PL_PRIML.llog = false;
+    PL_PRIMI.lulog = 81;
+    PL_PRIMI.nprim = 0;
+  }
+  void TearDown() override {
+    if (PL_PRIML.llog) UNIT_CLOSE(PL_PRIMI.lulog, false);
+    PL_PRIML.llog = false;
+    PL_PRIMI.nprim = 0;
+  }
+};
+
+TEST_F(Store, EmptyStoreEndsAtOnce) {
+  int status = -1, code = 77, val = 77;
+  float x = 7.0f, y = 7.0f;
+  GETPRIM(status, code, val, x, y);
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(code, 77);  // nothing delivered
+  GETPRIM(status, code, val, x, y);
+  EXPECT_EQ(status, -1);  // and it stays empty
+}
+
+TEST_F(Store, StatusCountsThenEnds) {
+  record(0, 3);
+  std::vector<int> statuses;
+  int status = -1, code, val;
+  float x, y;
+  for (int k = 0; k < 5; ++k) {
+    GETPRIM(status, code, val, x, y);
+    statuses.push_back(status);
+  }
+  // The -1 handed back in starts the next replay from the first primitive.
+  EXPECT_EQ(statuses, (std::vector<int>{1, 2, 3, -1, 1}));
+  EXPECT_EQ(val, 0);
+}
+
+TEST_F(Store, SmallPlotStaysInMemory) {
+  record(0, 5);
+  EXPECT_EQ(PL_PRIMI.nprim, 5);
+  // Each primitive is four values at its position of the arrays.
+  EXPECT_EQ(PL_PRIMI.primcode[4], code_of(4));
+  EXPECT_EQ(PL_PRIMI.primval[4], 4);
+  EXPECT_EQ(PL_PRIMR.primx[4], x_of(4));
+  EXPECT_EQ(PL_PRIMR.primy[4], y_of(4));
+  Replay r = replay();
+  EXPECT_EQ(r.delivered, 5);
+  EXPECT_EQ(r.out_of_order, 0);
+  EXPECT_TRUE(r.protocol);
+  // A replay records nothing and may be repeated.
+  EXPECT_EQ(replay().delivered, 5);
+  EXPECT_FALSE(replay_was_cut());
+}
+
+TEST_F(Store, FullStoreOpensLogFileAtNextPrimitive) {
+  record(0, MaxPrim);
+  EXPECT_FALSE(PL_PRIML.llog);
+  EXPECT_FALSE(fs::exists(LogFile));
+  record(MaxPrim, 1);
+  EXPECT_TRUE(PL_PRIML.llog);
+  EXPECT_TRUE(fs::exists(LogFile));
+  EXPECT_EQ(PL_PRIMI.nprim, MaxPrim + 1);
+  EXPECT_EQ(PL_PRIMI.nlogged, MaxPrim);
+  // The new primitive opens the emptied in-memory block.
+  EXPECT_EQ(PL_PRIMI.primval[0], MaxPrim);
+}
+
+TEST_F(Store, LongPlotReplaysInOrderAndAppendsAfterReplay) {
+  ::testing::internal::CaptureStdout();
+  record(0, 250000);
+  Replay first = replay();
+  EXPECT_EQ(first.delivered, 250000);
+  EXPECT_EQ(first.out_of_order, 0);
+  EXPECT_TRUE(first.protocol);
+  EXPECT_EQ(log_blocks(), (std::vector<int>{100000, 100000, 50000}));
+
+  record(250000, 10);
+  Replay second = replay();
+  EXPECT_EQ(second.delivered, 250010);
+  EXPECT_EQ(second.out_of_order, 0);
+  EXPECT_TRUE(second.protocol);
+  EXPECT_EQ(log_blocks(), (std::vector<int>{100000, 100000, 50000, 10}));
+  // A third replay has nothing new to flush.
+  EXPECT_EQ(replay().delivered, 250010);
+  EXPECT_EQ(log_blocks(), (std::vector<int>{100000, 100000, 50000, 10}));
+  EXPECT_FALSE(replay_was_cut());
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(Store, ReplayReadsBlocksOfTheirSize) {
+  record(0, 250000);
+  std::vector<int> sizes;
+  int status = -1, code, val;
+  float x, y;
+  for (GETPRIM(status, code, val, x, y); status > 0; GETPRIM(status, code, val, x, y))
+    if (sizes.empty() || status == 1 || (status - 1) % MaxPrim == 0) sizes.push_back(PL_PRIMI.nblock);
+  EXPECT_EQ(sizes, (std::vector<int>{100000, 100000, 50000}));
+}
+
+// The log file cannot be opened: something other than a plain file has its
+// name.  The store keeps its first 100000 primitives and says so once.
+struct Blocker {
+  const char* name;
+  void (*make)();
+};
+const Blocker Blockers[] = {
+    {"dangling symlink", [] { fs::create_symlink("nowhere", LogFile); }},
+    {"symlink to a file", [] {
+       std::ofstream("victim") << "keep me\n";
+       fs::create_symlink("victim", LogFile);
+     }},
+    {"directory", [] { fs::create_directory(LogFile); }},
+};
+
+TEST_F(Store, UnopenableLogFileFreezesStore) {
+  for (const Blocker& b : Blockers) {
+    SCOPED_TRACE(b.name);
+    SetUp();
+    b.make();
+    ::testing::internal::CaptureStdout();
+    record(0, 150000);
+    Replay r = replay();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), OpenError);
+    EXPECT_FALSE(PL_PRIML.llog);
+    EXPECT_EQ(PL_PRIMI.nprim, MaxPrim + 1);
+    EXPECT_EQ(r.delivered, MaxPrim);
+    EXPECT_EQ(r.out_of_order, 0);
+    EXPECT_TRUE(r.protocol);
+    EXPECT_TRUE(replay_was_cut());
+    EXPECT_FALSE(fs::exists("nowhere"));
+    if (fs::exists("victim")) EXPECT_EQ(read_file("victim"), "keep me\n");
+  }
+}
+
+// Damage to a finished log file of 250000 primitives is found by the next
+// replay, which ends with the message after the last whole block.
+TEST_F(Store, DamagedLogFileEndsReplayWithMessage) {
+  struct Damage {
+    const char* what;
+    int delivered;  // primitives of the whole blocks before the damage
+    void (*apply)(std::uintmax_t size);
+  };
+  const Damage cases[] = {
+      {"emptied", 0, [](std::uintmax_t) { fs::resize_file(LogFile, 0); }},
+      {"cut in the first block", 0, [](std::uintmax_t) { fs::resize_file(LogFile, 1000); }},
+      {"cut in the last block", 200000, [](std::uintmax_t s) { fs::resize_file(LogFile, s - 1000); }},
+      {"last byte missing", 200000, [](std::uintmax_t s) { fs::resize_file(LogFile, s - 1); }},
+  };
+  for (const Damage& d : cases) {
+    SCOPED_TRACE(d.what);
+    SetUp();
+    record(0, 250000);
+    ASSERT_EQ(replay().delivered, 250000);
+    d.apply(fs::file_size(LogFile));
+    ::testing::internal::CaptureStdout();
+    Replay r = replay();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), ReadError);
+    EXPECT_EQ(r.delivered, d.delivered);
+    EXPECT_EQ(r.out_of_order, 0);
+    EXPECT_TRUE(r.protocol);
+    EXPECT_TRUE(replay_was_cut());
+  }
+}
+
+// A block count that lies is refused before it can overrun the arrays or
+// deliver primitives that were never recorded (150000 in all, so 150001 is
+// more than remains).  The count of the first block is the first 32-bit
+// value 100000 in the file, whatever the record framing.
+TEST_F(Store, CorruptBlockCountIsAReadError) {
+  const int counts[] = {0, -5, MaxPrim + 1, 150001, 2147483647};
+  for (int bad : counts) {
+    SCOPED_TRACE(bad);
+    SetUp();
+    record(0, 150000);
+    ASSERT_EQ(replay().delivered, 150000);
+    std::string bytes = read_file(LogFile);
+    const int good = MaxPrim;
+    std::size_t at = bytes.find(std::string(reinterpret_cast<const char*>(&good), 4));
+    ASSERT_LT(at, 64u);
+    {
+      std::fstream f(LogFile, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(static_cast<std::streamoff>(at));
+      f.write(reinterpret_cast<const char*>(&bad), 4);
+    }
+    ::testing::internal::CaptureStdout();
+    Replay r = replay();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), ReadError);
+    EXPECT_EQ(r.delivered, 0);
+    EXPECT_TRUE(r.protocol);
+  }
+}
+
+// A full disk, made with a file-size limit.  Whatever the file could not
+// take is reported once; the store stops there and a replay delivers only
+// what was safely kept, never a damaged tail.
+TEST_F(Store, FullDiskStopsStoreAtWhatIsSafe) {
+  struct Limit {
+    const char* what;
+    rlim_t bytes;
+    int delivered;
+    bool log_kept;
+  };
+  // A block of 100000 primitives takes 1.6 MB plus its framing.
+  const Limit cases[] = {
+      {"first block fails: memory keeps it", 1000000, MaxPrim, false},
+      {"second block fails: the first is safe", 2500000, MaxPrim, true},
+  };
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  for (const Limit& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    rlimit lim = old;
+    lim.rlim_cur = c.bytes;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+    ::testing::internal::CaptureStdout();
+    record(0, 350000);
+    Replay r = replay();
+    Replay again = replay();
+    std::string out = ::testing::internal::GetCapturedStdout();
+    setrlimit(RLIMIT_FSIZE, &old);
+    const std::string msg = "*** Write error on kestrel_logfile, logging disabled";
+    EXPECT_NE(out.find(msg), std::string::npos) << out;
+    EXPECT_EQ(out.find(msg), out.rfind(msg)) << out;
+    EXPECT_EQ(out.find("Error on reading"), std::string::npos) << out;
+    EXPECT_EQ(r.delivered, c.delivered);
+    EXPECT_EQ(r.out_of_order, 0);
+    EXPECT_TRUE(r.protocol);
+    EXPECT_EQ(again.delivered, c.delivered);
+    EXPECT_TRUE(replay_was_cut());
+    EXPECT_EQ(PL_PRIML.llog, c.log_kept);
+    EXPECT_EQ(fs::exists(LogFile), c.log_kept);
+  }
+}
+
+// A replay flushes the in-memory block into the log file; if that write
+// fails with nothing in the file yet, memory still holds the whole plot.
+TEST_F(Store, FullDiskAtReplayFlushKeepsMemory) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  record(0, 150000);
+  ASSERT_EQ(replay().delivered, 150000);
+  // A new plot on the rewound log file (as a later PLOPEN leaves it).
+  UNIT_REWIND(PL_PRIMI.lulog);
+  PL_PRIMI.nprim = 0;
+  record(0, 90000);  // fits in memory; the replay must flush it
+  rlimit lim = old;
+  lim.rlim_cur = 100000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+  ::testing::internal::CaptureStdout();
+  Replay r = replay();
+  std::string out = ::testing::internal::GetCapturedStdout();
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_NE(out.find("*** Write error on kestrel_logfile, logging disabled"), std::string::npos);
+  EXPECT_EQ(r.delivered, 90000);
+  EXPECT_EQ(r.out_of_order, 0);
+  EXPECT_FALSE(PL_PRIML.llog);
+  EXPECT_FALSE(fs::exists(LogFile));
+}
+
+}  // namespace
