@@ -1,0 +1,125 @@
+// demo_fonts: four test pages, one per stroke-text routine (PLCHAR, PLSLAN,
+// PLMATH, PLSYMB), each a table of the 256 character codes with the glyph
+// or marker symbol drawn for each, coloured through a spectrum.  Optionally
+// a PostScript copy, into the default file, numbered files or a file the
+// user names (written through unit lunps).
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "libPlt.h"
+#include "plt_internal.h"
+
+namespace {
+
+// One answer read into a text of 4 characters: blank takes the default.
+// False when the input has ended or the answer is not an integer.
+bool ask_int(int& value, int fallback) {
+  std::array<char, 4> text;
+  if (!console_read_text(text)) return false;
+  const std::string_view answer(text.data(), text.size());
+  if (answer.find_first_not_of(' ') == std::string_view::npos) {
+    value = fallback;
+    return true;
+  }
+  int v = 0;
+  if (read_ints(answer, &v, 1) != READ_OK) return false;
+  value = v;
+  return true;
+}
+
+bool open_external_file(int unit) {
+  console_free("Enter file name for PSFILE");
+  std::array<char, 80> name;
+  if (!console_read_text(name)) return false;
+  const std::string_view text(name.data(), name.size());
+  if (UNIT_OPEN_TEXT(unit, text)) return true;
+  std::string rec = "demo_fonts: cannot open the PostScript file ";
+  const size_t end = text.find_last_not_of(' ');
+  rec += text.substr(0, end == std::string_view::npos ? 0 : end + 1);
+  console_free(rec);
+  return false;
+}
+
+// The dialogue; false when it must end the program.
+bool ask_settings(int& idev, int& lunps, int& ncolors) {
+  console_free(" ");
+  console_free("Font plot test");
+  console_free(" You may just <cr> for each question to take defaults");
+  console_free(" ");
+  console_free(" Enter -1 for no PS, 0 for B&W PS, 1 for color PS");
+  int mode;
+  if (!ask_int(mode, -1)) return false;
+  idev = mode < 0 ? 1 : (mode == 0 ? 3 : 5);
+
+  console_free(" ");
+  console_free(" Enter  0 for default  PSfile");
+  console_free("      #>0 for external PSfile on unit #");
+  console_free(" Enter -1 for separate PSfiles");
+  if (!ask_int(lunps, 0)) return false;
+  if (lunps > 0 && !open_external_file(lunps)) return false;
+
+  PLINITIALIZE();
+  console_free(" Enter # colors (0 or 1 gives no colors)");
+  if (!ask_int(ncolors, 32)) return false;
+  if (ncolors < 1) ncolors = 1;
+  COLORSPECTRUMHUES(ncolors, "MBCGYR");
+  return true;
+}
+
+// The glyph (or symbol) of code k in the font of this page.
+void draw_cell_glyph(int font, float x, float y, int k) {
+  const float size = 0.02f;
+  const float angle = 0.0f;
+  const int one = 1;
+  const char c = static_cast<char>(k);
+  const std::string_view text(&c, 1);
+  switch (font) {
+    case 1: PLCHAR(x, y, size, text, angle, one); break;
+    case 2: PLSLAN(x, y, size, text, angle, one); break;
+    case 3: PLMATH(x, y, size, text, angle, one); break;
+    default: PLSYMB(x, y, size, k, angle, 0); break;
+  }
+}
+
+void draw_page(int font, int ncolors) {
+  for (int j = 0; j < 8; ++j) {
+    for (int i = 0; i < 32; ++i) {
+      const int k = 32 * j + i;
+      const float x = 0.2f * static_cast<float>(j);
+      const float y = static_cast<float>(36 - i) * 0.04f;
+      if (ncolors > 1) NEWCOLOR(-(k % ncolors + 1));
+      PLNUMB(x, y - 0.01f, 0.02f, static_cast<float>(k), 0.0f, -1);
+      draw_cell_glyph(font, x + 0.08f, y, k);
+    }
+  }
+  static const char* const names[4] = {"PLCHAR ", "PLSLAN ", "PLMATH ", "PLSYMB "};
+  NEWCOLORNAME("blue");
+  PLCHAR(0.0f, 0.0f, 0.04f, "Kestrel ", 0.0f, 8);
+  NEWCOLORNAME("green");
+  PLCHAR(999.0f, 999.0f, 0.04f, names[font - 1], 0.0f, 7);
+  NEWCOLORNAME("red");
+  PLCHAR(999.0f, 999.0f, 0.04f, "test", 0.0f, 4);
+}
+
+}  // namespace
+
+int main() {
+  int idev = 1, lunps = 0, ncolors = 32;
+  if (ask_settings(idev, lunps, ncolors)) {
+    for (int font = 1; font <= 4; ++font) {
+      PLOPEN(0.0f, lunps, idev);
+      NEWFACTOR(5.0f);
+      PLOT(0.1f, 0.1f, -3);
+      draw_page(font, ncolors);
+      PLFLUSH();
+      console_free("Hit return to proceed...");
+      // The page prompt ends the program like the questions do when input ends.
+      std::string line;
+      if (!console_read_line(line)) break;
+      PLEND();
+    }
+  }
+  PLCLOSE();
+  return 0;
+}
