@@ -1,0 +1,9 @@
+# The window tests drive the plot window with synthetic input (XTest).
+find_library(PLT_XTST_LIBRARY Xtst REQUIRED)
+foreach(src ${TEST_SOURCES})
+  get_filename_component(name ${src} NAME_WE)
+  if(name MATCHES "^test_screen")
+    target_link_libraries(${name} PRIVATE ${PLT_XTST_LIBRARY})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/libPlt)
+  endif()
+endforeach()

@@ -1,0 +1,141 @@
+// Helpers of the window tests: one screen test at a time on the X server,
+// a second X connection that plays the user (synthetic pointer, keys and
+// buttons through XTest, a resize by hand), and pixel reads of the surface.
+#pragma once
+
+#include <gtest/gtest.h>
+// gtest first: Xlib's macros (None, Bool, ...) would clash with its names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "X11win.h"
+#include "plt_internal.h"
+#include "plt_records.h"
+
+// Windows of two test programs on one server would cover each other and
+// catch each other's synthetic input, so the screen tests take turns.
+inline void screen_take_turn() {
+  static int fd = -1;
+  if (fd >= 0) return;
+  const char* d = std::getenv("DISPLAY");
+  std::string path = std::string("/tmp/plt_screen_tests") + (d ? d : "") + ".lock";
+  fd = open(path.c_str(), O_CREAT | O_RDWR, 0666);
+  if (fd >= 0) flock(fd, LOCK_EX);
+}
+
+// The user's own connection to the server.
+inline Display* user_display() {
+  static Display* d = nullptr;
+  if (!d) {
+    XInitThreads();
+    d = XOpenDisplay(nullptr);
+  }
+  return d;
+}
+
+// Screen position of a drawing-area pixel of the plot window.
+inline void window_to_root(int x, int y, int& rx, int& ry) {
+  Display* d = user_display();
+  Window child;
+  XTranslateCoordinates(d, gwxWindowId(), DefaultRootWindow(d), x, y, &rx, &ry, &child);
+}
+
+inline void user_move(int x, int y) {
+  Display* d = user_display();
+  int rx, ry;
+  window_to_root(x, y, rx, ry);
+  XTestFakeMotionEvent(d, DefaultScreen(d), rx, ry, CurrentTime);
+  XSync(d, False);
+}
+
+inline void user_button(unsigned button, bool press) {
+  Display* d = user_display();
+  XTestFakeButtonEvent(d, button, press ? True : False, CurrentTime);
+  XSync(d, False);
+}
+
+inline void user_key(KeySym sym) {
+  Display* d = user_display();
+  KeyCode code = XKeysymToKeycode(d, sym);
+  XTestFakeKeyEvent(d, code, True, CurrentTime);
+  XTestFakeKeyEvent(d, code, False, CurrentTime);
+  XSync(d, False);
+}
+
+// Waits, a bounded time, until the window thread has queued an event.
+inline bool wait_for_events(int millis = 2000) {
+  for (int i = 0; i < millis / 5; ++i) {
+    if (GWXNUMEVENTS()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return GWXNUMEVENTS() != 0;
+}
+
+// Lets the window thread take in what the server has sent.
+inline void settle() {
+  gwxSync();
+  user_display() && XSync(user_display(), False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+}
+
+// Repeats a user action from another thread until stopped, so that a call
+// which first discards the queue and then waits is sure to see one.
+struct Repeater {
+  std::atomic<bool> stop{false};
+  std::thread worker;
+  template <class F>
+  explicit Repeater(F action) {
+    worker = std::thread([this, action] {
+      while (!stop.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        if (!stop.load()) action();
+      }
+    });
+  }
+  ~Repeater() {
+    stop.store(true);
+    worker.join();
+  }
+};
+
+inline unsigned long surface_pixel(int x, int y) {
+  auto p = gwxReadPixels(false, x, y, 1, 1);
+  return p.empty() ? 0xDEADBEEFul : p[0];
+}
+inline unsigned long window_pixel(int x, int y) {
+  auto p = gwxReadPixels(true, x, y, 1, 1);
+  return p.empty() ? 0xDEADBEEFul : p[0];
+}
+
+// Screen state as the library leaves it before the first plot, with a
+// white background unless a test asks for reverse video.
+inline void fresh_screen_state(bool reverse = false) {
+  if (reverse)
+    unsetenv("KESTREL_BACKGROUND");
+  else
+    setenv("KESTREL_BACKGROUND", "white", 1);
+  PL_XWINI.nxwin = 1;
+  PL_XWINI.nywin = 1;
+  PL_XWINL.lwinopen = false;
+  GW_REVFLAG();
+}
+
+// A colour table of the given packed values (index 1 first).
+inline void set_color_table(std::initializer_list<int> values) {
+  int k = 0;
+  for (int v : values) {
+    ++k;
+    PL_COLORI.irgb[k] = v;
+    PL_XWINI.icolpix[k] = -1;
+  }
+  PL_COLORI.ncolors = k;
+}
