@@ -51,6 +51,7 @@ class ColorPs : public ::testing::Test {
   void SetUp() override {
     enter_scratch_dir(std::string("color_ps_") +
                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    PL_COLORI = {};  // no spectrum left over from an earlier case
   }
   // Plot on device idev after `prepare` set the colour table up.
   Records plot(int idev, const std::function<void()>& prepare, const std::function<void()>& draw) {
