@@ -32,6 +32,11 @@ std::string rec;
 
 void write_record(std::string_view text) { UNIT_WRITE_TEXT(PL_PSI.ipsunit, text); }
 
+void start_record(std::string_view text) {
+  rec.clear();
+  field_text(rec, text);
+}
+
 void set_name(std::string_view name) {
   std::fill(std::begin(PL_PSC.psfile), std::end(PL_PSC.psfile), ' ');
   std::copy_n(name.begin(), std::min<size_t>(name.size(), NameLength), PL_PSC.psfile);
@@ -127,8 +132,8 @@ bool ask_file_name() {
 
 void write_header() {
   write_record("%!PS-Adobe-2.0");
-  rec = "%%Title: ";
-  rec.append(psfile_view());
+  start_record("%%Title: ");
+  field_text(rec, psfile_view());
   write_record(rec);
   write_record("%%Creator: Kestrel");
   write_record("%%Pages: (atend)");
@@ -162,19 +167,19 @@ bool open_output() {
 }
 
 void report_page(bool appending) {
-  rec = appending ? " Appending PostScript to " : " Writing   PostScript to ";
+  start_record(appending ? " Appending PostScript to " : " Writing   PostScript to ");
   if (PL_PSL.lpsext) {
-    rec += "external file ...";
+    field_text(rec, "external file ...");
   } else {
-    rec += "file  ";
-    rec.append(shown_name());
-    rec += " ...";
+    field_text(rec, "file  ");
+    field_text(rec, shown_name());
+    field_text(rec, " ...");
   }
   console_record(rec);
 }
 
 void write_prolog() {
-  rec = "%%Page: ";
+  start_record("%%Page: ");
   field_i(rec, PL_PSI.npspage, 4);
   field_x(rec, 2);
   field_i(rec, PL_PSI.npspage, 4);
@@ -246,9 +251,9 @@ float fill_grey() {
 }
 
 void write_grey(float g) {
-  rec = " ";
+  start_record(" ");
   field_f(rec, g, 5, 2);
-  rec += " SG";
+  field_text(rec, " SG");
   write_record(rec);
 }
 
@@ -304,7 +309,7 @@ void PS_OPEN() {
 void PS_ENDPAGE() {
   if (!PL_PSL.lpsopen || !PL_PSL.lpspage) return;
   write_record("stroke showpage grestore");
-  rec = "%%BoundingBox: ";
+  start_record("%%BoundingBox: ");
   field_f(rec, PL_PSR.psxmin, 8, 1);
   field_f(rec, PL_PSR.psymin, 8, 1);
   field_f(rec, PL_PSR.psxmax, 8, 1);
@@ -318,7 +323,7 @@ void PS_ENDPAGE() {
 void PS_CLOSE() {
   if (!PL_PSL.lpsopen) return;
   write_record("%%Trailer");
-  rec = "%%Pages: ";
+  start_record("%%Pages: ");
   field_i(rec, PL_PSI.npspage, 4);
   write_record(rec);
   if (!PL_PSL.lpsext) {
@@ -393,9 +398,9 @@ void PS_POLYLINE(const float x[], const float y[], const int& n, const int& ifil
 void PS_PEN(const int& ipen) {
   if (!PL_PSL.lpsopen) return;
   stroke_pending();
-  rec = " ";
+  start_record(" ");
   field_f(rec, static_cast<float>(ipen) * 0.25f, 5, 2);
-  rec += " SL";
+  field_text(rec, " SL");
   write_record(rec);
 }
 
@@ -409,7 +414,7 @@ void PS_LINEPATTERN(const int& ipat) {
     int iruns[16];
     BITPAT(ipat, nruns, iruns);
     stroke_pending();
-    rec = " [";
+    start_record(" [");
     for (int i = 0; i < std::min(nruns, 8); ++i) field_i(rec, iruns[i], 3);
     write_record(rec);
     write_record(" ] 0 setdash");
@@ -451,10 +456,10 @@ void PS_COLOR(const int& icolor) {
   int ir = 0, ig = 0, ib = 0;
   char name[ColorNameLength];
   GETCOLORRGB(index, ir, ig, ib, name);
-  rec = " ";
+  start_record(" ");
   field_i(rec, ir, 5);
   field_i(rec, ig, 5);
   field_i(rec, ib, 5);
-  rec += " CO";
+  field_text(rec, " CO");
   write_record(rec);
 }
