@@ -1,0 +1,368 @@
+// Replay: a plot drawn again from the store reaches the devices exactly as
+// the first drawing did, on the devices chosen, and records nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "plt_internal.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Lines, factors, an origin moved by a negative code, pen, pattern and
+// colour changes, open and filled polylines, a clip window and its removal,
+// stroke text, a grid and a page break.
+void scene_mixed() {
+  PLOT(1.0f, 1.0f, 3);
+  PLOT(3.0f, 1.0f, 2);
+  PLOT(3.0f, 3.0f, 2);
+  NEWFACTOR(0.5f);
+  PLOT(2.0f, 2.0f, 3);
+  PLOT(8.0f, 4.0f, 2);
+  NEWFACTORS(1.0f, 1.0f);
+  NEWPEN(3);
+  NEWPAT(0x00FF);
+  NEWCOLOR(3);
+  PLOTABS(5.0f, 5.0f, -3);
+  PLOT(1.0f, 0.5f, 2);
+  const float px[] = {1.0f, 2.0f, 2.5f, 1.0f}, py[] = {5.0f, 5.0f, 6.0f, 6.0f};
+  POLYLINEABS(px, py, 4, 0);
+  const float qx[] = {7.0f, 9.0f, 8.0f}, qy[] = {1.0f, 1.0f, 2.5f};
+  NEWCOLOR(2);
+  POLYLINEABS(qx, qy, 3, 1);
+  NEWCLIPABS(2.0f, 6.0f, 2.0f, 6.0f);
+  NEWPAT(-1);
+  PLOTABS(0.0f, 0.0f, 3);
+  PLOTABS(8.0f, 8.0f, 2);
+  CLRCLIP();
+  PLOTABS(0.0f, 8.0f, 3);
+  PLOTABS(8.0f, 0.0f, 2);
+  NEWPEN(2);
+  PLCHARABS(1.0f, 7.0f, 0.3f, "Kestrel", 0.0f, 7);
+  const float gx[] = {1.0f, 1.0f}, gy[] = {1.0f, 1.0f};
+  PLGRIDABS(6.0f, 6.0f, 2, gx, 2, gy, 0x3333);
+  PLEND();
+  NEWPEN(1);
+  PLOTABS(2.0f, 2.0f, 3);
+  PLOTABS(9.0f, 2.0f, 2);
+}
+
+// A walk of 250000 steps, kept on the page: more than two log-file blocks.
+void scene_walk() {
+  unsigned state = 12345;
+  float x = 5.5f, y = 4.25f;
+  PLOTABS(x, y, 3);
+  for (int i = 0; i < 250000; ++i) {
+    state = state * 1103515245u + 12345u;
+    const float dx = static_cast<float>(static_cast<int>((state >> 16) % 21) - 10) * 0.01f;
+    state = state * 1103515245u + 12345u;
+    const float dy = static_cast<float>(static_cast<int>((state >> 16) % 21) - 10) * 0.01f;
+    x = (x + dx < 0.5f || x + dx > 10.5f) ? x - dx : x + dx;
+    y = (y + dy < 0.5f || y + dy > 8.0f) ? y - dy : y + dy;
+    PLOTABS(x, y, 2);
+  }
+}
+
+// Every line of a PostScript file but its title, which names the file.
+std::vector<std::string> body_of(const std::string& file) {
+  std::vector<std::string> lines;
+  for (const std::string& line : read_lines(file))
+    if (line.rfind("%%Title:", 0) != 0) lines.push_back(line);
+  return lines;
+}
+
+// Draws the scene into its own file on a unit of the caller, either
+// directly on device `idev` or recorded on no device and then replayed on
+// `idev`.
+std::vector<std::string> draw(int unit, bool replay, int idev, void (*scene)()) {
+  const std::string file = std::string(replay ? "replay" : "direct") + std::to_string(unit) + ".ps";
+  UNIT_OPEN_TEXT(unit, file);
+  PLOPEN(0.0f, unit, replay ? 0 : idev);
+  scene();
+  if (replay) REPLOT(idev);
+  PLCLOSE();
+  UNIT_CLOSE(unit, true);
+  return body_of(file);
+}
+
+class Replot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    enter_scratch_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    PLINITIALIZE();
+    PLOPEN(0.0f, 0, 0);  // the first PLOPEN resets the zoom; the tests' plots are later ones
+  }
+};
+
+TEST_F(Replot, ReplayWritesWhatDirectDrawingWrites) {
+  struct Case {
+    const char* what;
+    int idev;
+    void (*scene)();
+  };
+  const Case cases[] = {
+      {"grey PostScript", 2, scene_mixed},
+      {"colour PostScript", 4, scene_mixed},
+      {"through the log file", 2, scene_walk},
+  };
+  int unit = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> direct = draw(++unit, false, c.idev, c.scene);
+    std::vector<std::string> replayed = draw(++unit, true, c.idev, c.scene);
+    ASSERT_GT(direct.size(), 40u);
+    EXPECT_EQ(replayed.size(), direct.size());
+    for (std::size_t i = 0; i < direct.size() && i < replayed.size(); ++i)
+      ASSERT_EQ(replayed[i], direct[i]) << "record " << i + 1;
+  }
+  EXPECT_FALSE(fs::exists("kestrel_logfile"));  // PLCLOSE deleted it
+}
+
+// The zoom in force at the replay applies: a plot recorded unzoomed and
+// replayed after a zoom equals the plot drawn under that zoom.
+TEST_F(Replot, ReplayUsesZoomOfTheMoment) {
+  NEWZOOMABS(-2.0f, -1.0f, 2.0f, 2.0f);
+  std::vector<std::string> direct = draw(21, false, 2, scene_mixed);
+  CLRZOOM();
+  UNIT_OPEN_TEXT(22, "replay.ps");
+  PLOPEN(0.0f, 22, 0);
+  scene_mixed();
+  NEWZOOMABS(-2.0f, -1.0f, 2.0f, 2.0f);
+  REPLOT(2);
+  PLCLOSE();
+  UNIT_CLOSE(22, true);
+  EXPECT_EQ(body_of("replay.ps"), direct);
+}
+
+// Which devices a replay uses, and that the device code comes back.
+TEST_F(Replot, DeviceCodeChoosesDevicesForOneReplay) {
+  struct Case {
+    int plotdev;   // device code of the plot
+    int replotdev; // argument of REPLOT
+    int pages;     // pages in the file at the end
+  };
+  const Case cases[] = {
+      {0, 2, 1},   // a hardcopy of a plot drawn nowhere
+      {0, 4, 1},
+      {0, 0, 0},   // 0, negative or above 5: the current devices, here none
+      {0, -3, 0},
+      {0, 7, 0},
+      {2, 0, 2},   // the current devices: PostScript again
+      {2, 7, 2},
+      {2, 2, 2},
+  };
+  int unit = 30;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "plot " << c.plotdev << ", REPLOT(" << c.replotdev << ")");
+    const std::string file = "dev" + std::to_string(++unit) + ".ps";
+    UNIT_OPEN_TEXT(unit, file);
+    PLOPEN(0.0f, unit, c.plotdev);
+    PLOTABS(1.0f, 1.0f, 3);
+    PLOTABS(2.0f, 1.0f, 2);
+    PLEND();
+    REPLOT(c.replotdev);
+    EXPECT_EQ(PL_PLOTI.idev, c.plotdev);
+    EXPECT_FALSE(PL_XWINL.lscreen);
+    EXPECT_EQ(PL_PSL.lpsdev, c.plotdev >= 2);
+    EXPECT_FALSE(PL_PSL.lpscolor);
+    PLCLOSE();
+    UNIT_CLOSE(unit, true);
+    int pages = 0;
+    for (const std::string& line : read_lines(file)) pages += line == "stroke showpage grestore";
+    EXPECT_EQ(pages, c.pages);
+  }
+}
+
+// Two replays in a row draw the same page; an empty store draws a page with
+// the default pen and pattern only.
+TEST_F(Replot, RepeatedAndEmptyReplays) {
+  UNIT_OPEN_TEXT(21, "twice.ps");
+  PLOPEN(0.0f, 21, 0);
+  scene_mixed();
+  REPLOT(2);
+  REPLOT(2);
+  PLCLOSE();
+  UNIT_CLOSE(21, true);
+  // Each replay begins a page; the records from there to the next replay's
+  // page (or the trailer) are the same but for the page number.
+  std::vector<std::string> lines = read_lines("twice.ps");
+  auto page1 = std::find(lines.begin(), lines.end(), "%%Page:    1     1");
+  auto page2 = std::find(lines.begin(), lines.end(), "%%Page:    2     2");
+  auto trailer = std::find(lines.begin(), lines.end(), "%%Trailer");
+  ASSERT_NE(page2, lines.end());
+  ASSERT_NE(trailer, lines.end());
+  EXPECT_EQ(std::vector<std::string>(page1 + 1, page2), std::vector<std::string>(page2 + 1, trailer));
+
+  // Expected records of an empty replay: the prolog of page 1 (as PS_OPEN
+  // writes it), then pen 1 and the solid pattern, then the page end with the
+  // box of a page on which nothing was drawn.
+  UNIT_OPEN_TEXT(22, "empty.ps");
+  PLOPEN(0.0f, 22, 0);
+  REPLOT(2);
+  PLCLOSE();
+  UNIT_CLOSE(22, true);
+  std::vector<std::string> empty = read_lines("empty.ps");
+  auto it = std::find(empty.begin(), empty.end(), " 612    0 translate   90 rotate");
+  ASSERT_NE(it, empty.end());
+  const std::vector<std::string> tail = {
+      " 612    0 translate   90 rotate",
+      "  0.25 SL",
+      " [ ] 0 setdash",
+      "stroke showpage grestore",
+      "%%BoundingBox:  99999.0 99999.0-99999.0-99999.0",
+      "",
+      "%%Trailer",
+      "%%Pages:    1",
+  };
+  EXPECT_EQ(std::vector<std::string>(it, empty.end()), tail);
+}
+
+// What the replay leaves in the plot state: the last recorded pen, pattern,
+// colour, factors and clip window; an origin only from a negative code.
+TEST_F(Replot, StateAfterReplay) {
+  PLOPEN(0.0f, 0, 0);
+  NEWPEN(4);
+  NEWPAT(0x0F0F);
+  NEWCOLOR(5);
+  NEWFACTORS(2.0f, 3.0f);
+  NEWCLIPABS(1.0f, 5.0f, 2.0f, 6.0f);
+  PLOTABS(3.0f, 4.0f, 3);
+  PLOTABS(6.0f, 7.0f, 2);
+  NEWORIGIN(2.0f, 3.0f);
+  REPLOT(0);
+  EXPECT_EQ(PL_PLOTI.ipen, 4);
+  EXPECT_EQ(PL_PLOTI.ipat, 0x0F0F);
+  EXPECT_EQ(PL_PLOTI.icol, 5);
+  EXPECT_EQ(PL_PLOTR.xfac, 2.0f);
+  EXPECT_EQ(PL_PLOTR.yfac, 3.0f);
+  EXPECT_EQ(PL_PLOTR.xorg, 0.0f);  // NEWORIGIN is not recorded
+  EXPECT_EQ(PL_PLOTR.yorg, 0.0f);
+  EXPECT_EQ(PL_PLOTR.xpen, 6.0f);
+  EXPECT_EQ(PL_PLOTR.ypen, 7.0f);
+  EXPECT_EQ(PL_PLOTR.xclipmin, 1.0f);
+  EXPECT_EQ(PL_PLOTR.xclipmax, 5.0f);
+  EXPECT_EQ(PL_PLOTR.yclipmin, 2.0f);
+  EXPECT_EQ(PL_PLOTR.yclipmax, 6.0f);
+  EXPECT_EQ(PL_PRIMI.nprim, 8);  // the replay added nothing
+
+  PLOTABS(4.0f, 4.5f, -3);
+  NEWORIGIN(0.0f, 0.0f);
+  REPLOT(0);
+  EXPECT_EQ(PL_PLOTR.xorg, 4.0f);
+  EXPECT_EQ(PL_PLOTR.yorg, 4.5f);
+}
+
+// An unknown code is reported and skipped; the primitives around it are drawn.
+TEST_F(Replot, IllegalCodeIsSkipped) {
+  UNIT_OPEN_TEXT(21, "illegal.ps");
+  PLOPEN(0.0f, 21, 0);
+  PLOTABS(1.0f, 1.0f, 3);
+  PUTPRIM(42, 0, 0.0f, 0.0f);
+  PUTPRIM(0, 0, 0.0f, 0.0f);
+  PLOTABS(2.0f, 1.0f, 2);
+  ::testing::internal::CaptureStdout();
+  REPLOT(2);
+  std::string out = ::testing::internal::GetCapturedStdout();
+  PLCLOSE();
+  UNIT_CLOSE(21, true);
+  // The code as a free-format integer: right-aligned in 12 columns.
+  EXPECT_NE(out.find(" ? REPLOT -- Illegal Command:          42\n"
+                     " ? REPLOT -- Illegal Command:           0\n"),
+            std::string::npos)
+      << out;
+  std::vector<std::string> lines = read_lines("illegal.ps");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "  820   820 M  1540   820 L"), lines.end());
+}
+
+// A damaged store ends the program, normally, after its message.
+TEST_F(Replot, DamagedStoreEndsProgram) {
+  struct Case {
+    const char* message;
+    void (*damage)();
+  };
+  const Case cases[] = {
+      {" *** Error - too many polyline points\n",
+       [] {
+         std::vector<float> x(MaxPolyline + 1, 1.0f), y(MaxPolyline + 1, 2.0f);
+         POLYLINEABS(x.data(), y.data(), MaxPolyline + 1, 0);
+       }},
+      {" *** Error - no previous MinClip stored\n", [] { PUTPRIM(10, 0, 5.0f, 5.0f); }},
+      {" ? REPLOT -- No end to polyline command.\n",
+       [] {
+         PUTPRIM(7, 0, 1.0f, 1.0f);
+         PUTPRIM(7, 0, 2.0f, 1.0f);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::remove("console.txt");
+    EXPECT_EXIT(
+        {
+          std::freopen("console.txt", "w", stdout);
+          PLOPEN(0.0f, 0, 0);
+          PLOTABS(1.0f, 1.0f, 3);
+          c.damage();
+          REPLOT(0);
+          std::printf("not reached\n");
+          std::exit(3);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(read_file("console.txt"), c.message);
+  }
+}
+
+// A polyline of exactly 501 points replays; it is the most a polyline may have.
+TEST_F(Replot, LongestPolylineReplays) {
+  std::vector<float> x(MaxPolyline), y(MaxPolyline);
+  for (int i = 0; i < MaxPolyline; ++i) {
+    x[i] = 1.0f + 0.01f * static_cast<float>(i);
+    y[i] = 1.0f + static_cast<float>(i % 2);
+  }
+  std::vector<std::string> direct, replayed;
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::string file = pass == 0 ? "direct.ps" : "replay.ps";
+    UNIT_OPEN_TEXT(21 + pass, file);
+    PLOPEN(0.0f, 21 + pass, pass == 0 ? 2 : 0);
+    POLYLINEABS(x.data(), y.data(), MaxPolyline, 0);
+    if (pass == 1) REPLOT(2);
+    PLCLOSE();
+    UNIT_CLOSE(21 + pass, true);
+    (pass == 0 ? direct : replayed) = body_of(file);
+  }
+  EXPECT_EQ(replayed, direct);
+}
+
+// A store frozen because the log file could not be opened may end inside a
+// polyline.  That is no damage: the replay draws the 100000 primitives it
+// has, drops the unfinished polyline and the program goes on.
+TEST_F(Replot, FrozenStoreCutInsidePolylineReplays) {
+  fs::create_directory("kestrel_logfile");
+  UNIT_OPEN_TEXT(21, "frozen.ps");
+  PLOPEN(0.0f, 21, 0);
+  ::testing::internal::CaptureStdout();
+  PLOTABS(1.0f, 1.0f, 3);
+  for (int i = 1; i < MaxPrim - 10; ++i) PLOTABS(1.0f + 0.00001f * static_cast<float>(i), 1.0f, 2);
+  std::vector<float> x(20, 3.0f), y(20, 3.0f);
+  for (int i = 0; i < 20; ++i) y[i] += 0.1f * static_cast<float>(i);
+  POLYLINEABS(x.data(), y.data(), 20, 0);
+  REPLOT(2);
+  std::string out = ::testing::internal::GetCapturedStdout();
+  PLCLOSE();
+  UNIT_CLOSE(21, true);
+  EXPECT_EQ(out.find(" *** Open error on kestrel_logfile, logging disabled\n"), 0u) << out;
+  EXPECT_EQ(out.find("REPLOT"), std::string::npos) << out;
+  std::vector<std::string> lines = read_lines("frozen.ps");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "%%Pages:    1");
+  // The cut polyline's points at x = 3 inches (2260 in tenths of a point)
+  // never reach the file.
+  for (const std::string& line : lines) EXPECT_EQ(line.find("2260"), std::string::npos) << line;
+}
+
+}  // namespace
