@@ -1,0 +1,333 @@
+// The window layer's window, thread and event queue, driven by synthetic
+// input from a second X connection: keys, buttons, the close box, size
+// changes by hand and by request, and the cursor wait.
+#include <cmath>
+#include <vector>
+
+#include "test_screen_support.h"
+// After gtest (inside the support header): Xlib's macros clash with its names.
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+struct Ev {
+  int type, x, y, state;
+  bool operator==(const Ev&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Ev& e) {
+  return o << "(" << e.type << "," << e.x << "," << e.y << "," << e.state << ")";
+}
+
+class ScreenWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    screen_take_turn();
+    fresh_screen_state();
+    set_color_table({0xFFFFFF, 0x000000});
+    GW_SETUP(0.7f);
+    GW_INIT();
+    ASSERT_TRUE(PL_XWINL.lwinopen);
+    settle();
+    drain();
+  }
+  void TearDown() override { GW_CLOSE(); }
+
+  // Every queued event, expose events left out unless asked for.
+  std::vector<Ev> drain(bool exposes = false) {
+    std::vector<Ev> out;
+    while (GWXNUMEVENTS()) {
+      Ev e{};
+      GWXEVENT(e.type, e.x, e.y, e.state);
+      if (exposes || e.type != 12) out.push_back(e);
+    }
+    return out;
+  }
+  void send_close_request() {
+    Display* d = user_display();
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = gwxWindowId();
+    ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, gwxWindowId(), False, NoEventMask, &ev);
+    XSync(d, False);
+  }
+};
+
+TEST_F(ScreenWindow, ClassAndTitle) {
+  Display* d = user_display();
+  char* name = nullptr;
+  ASSERT_TRUE(XFetchName(d, gwxWindowId(), &name));
+  EXPECT_STREQ(name, "PltLib");
+  XFree(name);
+  XClassHint cls;
+  ASSERT_TRUE(XGetClassHint(d, gwxWindowId(), &cls));
+  EXPECT_STREQ(cls.res_name, "PltLib");
+  EXPECT_STREQ(cls.res_class, "PltLib");
+  XFree(cls.res_name);
+  XFree(cls.res_class);
+}
+
+TEST_F(ScreenWindow, KeysQueueTheirCodes) {
+  user_move(40, 50);
+  settle();
+  user_key(XK_a);
+  user_key(XK_Escape);  // ignored
+  user_key(XK_F10);     // the menu key
+  user_key(XK_7);
+  settle();
+  std::vector<Ev> want = {{2, 40, 50, 97}, {2, 40, 50, 377}, {2, 40, 50, 55}};
+  EXPECT_EQ(drain(), want);
+}
+
+TEST_F(ScreenWindow, FocusFollowsPointer) {
+  Display* d = user_display();
+  XSetInputFocus(d, DefaultRootWindow(d), RevertToNone, CurrentTime);
+  user_move(500, 500);
+  user_move(10, 10);
+  settle();
+  Window focus;
+  int revert;
+  XGetInputFocus(d, &focus, &revert);
+  EXPECT_EQ(focus, gwxWindowId());
+}
+
+TEST_F(ScreenWindow, CloseBoxQueuesKeyAndWindowStays) {
+  send_close_request();
+  settle();
+  std::vector<Ev> want = {{2, 0, 0, 283}};
+  EXPECT_EQ(drain(), want);
+  EXPECT_NE(gwxWindowId(), 0ul);
+  int x, y, w = 0, h = 0;
+  GWXSTATUS(x, y, w, h);
+  EXPECT_EQ(w, 694);
+}
+
+TEST_F(ScreenWindow, ButtonsPressesAndReleases) {
+  user_move(100, 200);
+  user_button(1, true);
+  user_button(1, false);
+  user_button(2, true);
+  user_button(2, false);
+  // Left click with the right button held reads as the middle button.
+  user_button(3, true);
+  user_button(1, true);
+  user_button(1, false);
+  user_button(3, false);
+  settle();
+  std::vector<Ev> want = {{4, 100, 200, 1}, {5, 100, 200, 1}, {4, 100, 200, 2}, {5, 100, 200, 2},
+                          {4, 100, 200, 3}, {4, 100, 200, 2}, {5, 100, 200, 2}, {5, 100, 200, 3}};
+  EXPECT_EQ(drain(), want);
+}
+
+TEST_F(ScreenWindow, QueueOperations) {
+  EXPECT_EQ(GWXNUMEVENTS(), 0);
+  ::testing::internal::CaptureStdout();
+  Ev e{7, 8, 9, 10};
+  GWXEVENT(e.type, e.x, e.y, e.state);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Warning: No Events to remove!\n");
+  EXPECT_EQ(e, (Ev{7, 8, 9, 10}));
+  EXPECT_EQ(GWXGETEVENT(4, e.x, e.y, e.state), -1);
+  EXPECT_EQ(e, (Ev{7, 8, 9, 10}));
+
+  user_move(20, 30);
+  user_button(1, true);
+  user_button(1, false);
+  user_key(XK_b);
+  settle();
+  EXPECT_EQ(GWXNUMEVENTS(), 1);  // a flag, not a count
+  // (4, 5, 2): taking the 5 leaves (4, 2), and a new event goes after the 2.
+  Ev got{};
+  EXPECT_EQ(GWXGETEVENT(5, got.x, got.y, got.state), 0);
+  EXPECT_EQ(got, (Ev{0, 20, 30, 1}));
+  user_key(XK_c);
+  settle();
+  std::vector<Ev> want = {{4, 20, 30, 1}, {2, 20, 30, 98}, {2, 20, 30, 99}};
+  EXPECT_EQ(drain(), want);
+}
+
+TEST_F(ScreenWindow, ExposeOnRepaint) {
+  // Another window put over ours and taken away makes ours repaint.
+  Display* d = user_display();
+  Window cover = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 300, 300, 0, 0, 0);
+  XSetWindowAttributes a;
+  a.override_redirect = True;
+  XChangeWindowAttributes(d, cover, CWOverrideRedirect, &a);
+  XMapRaised(d, cover);
+  XSync(d, False);
+  settle();
+  XDestroyWindow(d, cover);
+  XSync(d, False);
+  settle();
+  std::vector<Ev> got = drain(true);
+  ASSERT_FALSE(got.empty());
+  for (const Ev& e : got) EXPECT_EQ(e, (Ev{12, 694, 537, 1}));
+  // The repaint copied the surface back: the window is white again there.
+  EXPECT_EQ(window_pixel(100, 100), 0xFFFFFFul);
+}
+
+TEST_F(ScreenWindow, ResizeByRequestAndByHand) {
+  GWXRESIZE(500, 400);
+  int x, y, w = 0, h = 0;
+  GWXSTATUS(x, y, w, h);
+  EXPECT_EQ(w, 500);
+  EXPECT_EQ(h, 400);
+  settle();
+  // Only the repaint announces itself, with the new size.
+  std::vector<Ev> got = drain(true);
+  EXPECT_LE(got.size(), 1u);
+  for (const Ev& e : got) EXPECT_EQ(e, (Ev{12, 500, 400, 1}));
+
+  Display* d = user_display();
+  XResizeWindow(d, gwxWindowId(), 640, 480);
+  XSync(d, False);
+  settle();
+  got = drain(true);
+  ASSERT_GE(got.size(), 1u);
+  EXPECT_LE(got.size(), 2u);  // the size change and the repaint
+  for (const Ev& e : got) EXPECT_EQ(e, (Ev{12, 640, 480, 1}));
+}
+
+TEST_F(ScreenWindow, CursorIgnoresEarlierClicks) {
+  user_move(10, 10);
+  for (int i = 0; i < 3; ++i) {
+    user_button(1, true);
+    user_button(1, false);
+  }
+  settle();
+  int x = -1, y = -1, state = -1;
+  {
+    Repeater r([] {
+      user_move(50, 60);
+      user_button(3, true);
+      user_button(3, false);
+    });
+    GWXCURS(x, y, state);
+  }
+  EXPECT_EQ(x, 50);
+  EXPECT_EQ(y, 60);
+  EXPECT_EQ(state, 3);
+}
+
+TEST_F(ScreenWindow, CursorTakesKeys) {
+  int x = -1, y = -1, state = -1;
+  {
+    Repeater r([] {
+      user_move(70, 80);
+      user_key(XK_q);
+    });
+    GWXCURS(x, y, state);
+  }
+  EXPECT_EQ(state, 113);
+  EXPECT_EQ(x, 70);
+  EXPECT_EQ(y, 80);
+}
+
+// The worked read-back examples: 694 x 537 at 63.058823.
+TEST_F(ScreenWindow, DriverCursorPositions) {
+  struct Case {
+    int px, py;
+    float x, y;
+  } cases[] = {{0, 536, 0.0f, 0.015858f}, {693, 1, 10.989739f, 8.5f}};
+  for (const Case& c : cases) {
+    float x = -1.0f, y = -1.0f;
+    int key = -1;
+    {
+      Repeater r([&c] {
+        user_move(c.px, c.py);
+        user_button(1, true);
+        user_button(1, false);
+      });
+      GW_CURS(x, y, key);
+    }
+    EXPECT_EQ(key, 1);
+    EXPECT_NEAR(x, c.x, 1e-5f) << c.px;
+    EXPECT_NEAR(y, c.y, 1e-5f) << c.py;
+    EXPECT_EQ(PL_XWINI.ixcur, c.px);
+    EXPECT_EQ(PL_XWINI.iycur, 537 - c.py);
+  }
+}
+
+// The user closes the window while the program waits for a mark: the
+// request comes back as key 283 and the program goes on.
+TEST_F(ScreenWindow, CloseWhileWaitingForMark) {
+  float x = -1.0f, y = -1.0f;
+  int key = -1;
+  {
+    Repeater r([this] { send_close_request(); });
+    GW_CURS(x, y, key);
+  }
+  EXPECT_EQ(key, 283);
+  EXPECT_EQ(x, 0.0f);
+  EXPECT_FLOAT_EQ(y, 537.0f / 63.058823f);
+  EXPECT_TRUE(PL_XWINL.lwinopen);
+}
+
+// A window destroyed by another client must not leave a mark wait hanging.
+TEST_F(ScreenWindow, WindowDestroyedElsewhere) {
+  Display* d = user_display();
+  XDestroyWindow(d, gwxWindowId());
+  XSync(d, False);
+  int x = -1, y = -1, state = -1;
+  GWXCURS(x, y, state);
+  EXPECT_EQ(state, 283);
+  // Drawing and flushing go on harmlessly into the surface.
+  GW_LINE(1.0f, 1.0f, 2.0f, 2.0f);
+  GW_FLUSH();
+  GW_CLOSE();
+  EXPECT_FALSE(PL_XWINL.lwinopen);
+}
+
+TEST_F(ScreenWindow, CloseEndsWindowAndThread) {
+  Window old = gwxWindowId();
+  GW_CLOSE();
+  Display* d = user_display();
+  Window root, parent, *children = nullptr;
+  unsigned n = 0;
+  XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
+  for (unsigned i = 0; i < n; ++i) EXPECT_NE(children[i], old);
+  if (children) XFree(children);
+  // A wait with no window returns at once as a close.
+  int x = 5, y = 5, state = 0;
+  GWXCURS(x, y, state);
+  EXPECT_EQ(state, 283);
+}
+
+TEST_F(ScreenWindow, PointerAndModifiersNow) {
+  user_move(120, 130);
+  int x = 0, y = 0, state = -1;
+  GWXCURS2(x, y, state);
+  EXPECT_EQ(x, 120);
+  EXPECT_EQ(y, 130);
+  EXPECT_EQ(state, 0);
+  user_button(1, true);
+  GWXCURS2(x, y, state);
+  EXPECT_EQ(state, 256);
+  user_button(3, true);  // left and right together read as the middle button
+  GWXCURS2(x, y, state);
+  EXPECT_EQ(state, 512);
+  user_button(1, false);
+  GWXCURS2(x, y, state);
+  EXPECT_EQ(state, 1024);
+  user_button(3, false);
+  settle();
+}
+
+TEST_F(ScreenWindow, CurrentPointerAndSetPointer) {
+  user_move(15, 25);
+  int x = 0, y = 0;
+  unsigned long win = GWXCURRENTPOINTER(x, y);
+  EXPECT_EQ(win, gwxWindowId());
+  EXPECT_EQ(x, 15);
+  EXPECT_EQ(y, 25);
+  GWXSETPOINTER(gwxWindowId(), 33, 44);
+  int state;
+  GWXCURS2(x, y, state);
+  EXPECT_EQ(x, 33);
+  EXPECT_EQ(y, 44);
+}
+
+}  // namespace
