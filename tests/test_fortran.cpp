@@ -1,0 +1,121 @@
+// Fortran programs (tests/fortran/*.f90) call the library through its
+// Fortran entry points; what they get must be what the same calls give
+// from C++.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "libPlt.h"
+#include "test_support.h"
+
+namespace {
+
+// Runs a Fortran test program in the current directory; `env` goes before
+// it on the shell line.  Returns its exit status, its output in `out`.
+int run_program(const std::string& name, const std::string& env, std::string& out) {
+  std::string command = env + " " + FORTRAN_BIN_DIR + "/" + name + " > program.out 2> program.err";
+  int status = std::system(command.c_str());
+  out = read_file("program.out");
+  return status;
+}
+
+// Output lines of fortran_args, by the name that starts each.
+std::map<std::string, std::string> by_name(const std::string& out) {
+  std::map<std::string, std::string> items;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    auto blank = line.find(' ');
+    if (blank != std::string::npos) items[line.substr(0, blank)] = line.substr(blank + 1);
+  }
+  return items;
+}
+
+// The calls of fortran_plot.f90, made from C++.
+void draw_plot_scene() {
+  const float x[5] = {1.0f, 3.0f, 3.0f, 1.0f, 1.0f};
+  const float y[5] = {1.0f, 1.0f, 2.5f, 2.5f, 1.0f};
+  PLINITIALIZE();
+  PLOPEN(0.0f, 0, 2);
+  PLOTABS(0.5f, 0.5f, 3);
+  PLOTABS(10.5f, 0.5f, 2);
+  PLOTABS(10.5f, 8.0f, 2);
+  PLOTABS(0.5f, 8.0f, 2);
+  PLOTABS(0.5f, 0.5f, 2);
+  NEWPEN(3);
+  NEWPAT(255);
+  NEWFACTOR(0.5f);
+  PLOT(2.0f, 2.0f, 3);
+  PLOT(8.0f, 6.0f, 2);
+  NEWPAT(-1);
+  NEWPEN(1);
+  POLYLINE(x, y, 5, 0);
+  NEWFACTOR(2.0f);
+  POLYLINE(x, y, 4, 1);
+  NEWFACTOR(1.0f);
+  PLCHAR(1.0f, 7.0f, 0.25f, "Fortran ", 0.0f, -1);
+  PLCHAR(999.0f, 999.0f, 0.25f, "XY", 0.0f, 2);
+  PLEND();
+  PLCLOSE();
+}
+
+TEST(Fortran, PlotFileEqualsTheOneFromCpp) {
+  ::unsetenv("KESTREL_BACKGROUND");
+  std::string cpp_dir = enter_scratch_dir("fortran_plot_cpp");
+  draw_plot_scene();
+  std::string from_cpp = read_file(cpp_dir + "/plot.ps");
+  ASSERT_EQ(from_cpp.rfind("%!PS", 0), 0u) << "the C++ calls wrote no PostScript file";
+  ASSERT_NE(from_cpp.find(" L"), std::string::npos) << "the C++ plot has no lines";
+
+  std::string f_dir = enter_scratch_dir("fortran_plot_f");
+  std::string out;
+  ASSERT_EQ(run_program("fortran_plot", "env -u KESTREL_BACKGROUND", out), 0) << out;
+  EXPECT_EQ(read_file(f_dir + "/plot.ps"), from_cpp);
+}
+
+// Text in (with its hidden length), logical in and logical function
+// results, through the unit calls.
+TEST(Fortran, UnitCallsTakeTextAndLogicals) {
+  std::string dir = enter_scratch_dir("fortran_args_units");
+  std::string out;
+  ASSERT_EQ(run_program("fortran_args", "env -u KESTREL_BACKGROUND", out), 0) << out;
+  auto items = by_name(out);
+  EXPECT_EQ(items["open"], "T");
+  EXPECT_EQ(items["is_open"], "T");
+  EXPECT_EQ(items["write"], "T");
+  EXPECT_EQ(items["close"], "T");
+  EXPECT_EQ(items["reopened"], "F");
+  EXPECT_EQ(items["late_write"], "F");
+  // The record keeps its two trailing blanks; the file name lost its three.
+  EXPECT_EQ(read_file(dir + "/fortran_args.txt"), "two blanks follow  \n");
+}
+
+// A logical out, a text out cut to its declared length, a text updated in
+// place, and real and integer function results.  Unset, the background is
+// reversed (light on dark), which also picks the brighter default green.
+TEST(Fortran, QueriesReturnLogicalsTextsAndNumbers) {
+  struct Case {
+    const char* env;
+    const char* revvideo;
+    const char* color6;
+  } cases[] = {
+      {"env -u KESTREL_BACKGROUND", "T", "   0 255   0 [GREEN   ]"},
+      {"env KESTREL_BACKGROUND=White", "F", "   0 225   0 [GREEN   ]"},
+  };
+  for (const auto& c : cases) {
+    enter_scratch_dir("fortran_args_queries");
+    std::string out;
+    ASSERT_EQ(run_program("fortran_args", c.env, out), 0) << out;
+    auto items = by_name(out);
+    EXPECT_EQ(items["revvideo_from_false"], c.revvideo) << c.env;
+    EXPECT_EQ(items["revvideo_from_true"], c.revvideo) << c.env;
+    EXPECT_EQ(items["color6"], c.color6) << c.env;
+    EXPECT_EQ(items["upper"], "[MIXED CASE]");
+    EXPECT_EQ(items["xusr2abs"], "   2.000");  // 0.5 * 2 + 1 in F8.3
+    EXPECT_EQ(items["iram"], "    18");        // the high byte of 0x1234
+  }
+}
+
+}  // namespace
