@@ -59,7 +59,7 @@ void report(std::string_view text, int a, int b) {
 // The first 22 characters of a name, blank-padded, in capitals.
 void table_name(std::string_view name, char out[ColorNameLength]) {
   std::memset(out, ' ', ColorNameLength);
-  std::memcpy(out, name.data(), std::min<size_t>(name.size(), ColorNameLength));
+  std::copy_n(name.begin(), std::min<size_t>(name.size(), ColorNameLength), out);
   upper_case({out, static_cast<size_t>(ColorNameLength)});
 }
 
@@ -74,13 +74,13 @@ int pack_rgb(int ir, int ig, int ib) {
 void set_color_entry(int k, int packed, std::string_view name) {
   PL_COLORI.irgb[k] = packed;
   std::memset(PL_COLORC.colname[k], ' ', ColorNameLength);
-  std::memcpy(PL_COLORC.colname[k], name.data(), std::min<size_t>(name.size(), ColorNameLength));
+  std::copy_n(name.begin(), std::min<size_t>(name.size(), ColorNameLength), PL_COLORC.colname[k]);
   // The screen allocates its colour anew at the next use of this entry.
   PL_XWINI.icolpix[k] = -1;
 }
 
 void append_entry(int packed, const char name[ColorNameLength]) {
-  int n = PL_COLORI.ncolors + 1;
+  int n = table_size() + 1;
   set_color_entry(n, packed, {name, static_cast<size_t>(ColorNameLength)});
   PL_COLORI.ncolors = n;
   NEWCOLOR(n);
@@ -180,8 +180,8 @@ void GETCOLORRGB(const int& icolor, int& ir, int& ig, int& ib, std::span<char> n
     report("GETCOLORRGB: color index out of bounds: ", k, PL_COLORI.ncolors);
     return;
   }
-  // Truncating division and remainder, so a negative packed value unpacks
-  // the same way on every platform.
+  // Division and remainder truncate toward zero, also for the negative
+  // packed value of an out-of-range component.
   int v = PL_COLORI.irgb[k];
   ir = v / 65536;
   ig = (v / 256) % 256;
