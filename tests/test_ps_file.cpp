@@ -424,3 +424,22 @@ TEST_F(PsFile, InitOrientation) {
     finish_plot();
   }
 }
+
+// A file that cannot be written: the unit layer reports it once, naming the
+// file, however many records fail; the device goes on to the trailer.
+TEST_F(PsFile, FailedWritesReportedOnce) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  setup(0, true);
+  set_psfile("/dev/full");
+  const std::string out = console_of([] {
+    begin_plot();
+    for (int i = 0; i < 20000; ++i) PS_LINE(1.0f, 1.0f, 2.0f, 1.5f);
+    finish_plot();
+  });
+  EXPECT_EQ(out.find(" Writing   PostScript to file  /dev/full ...\n"), 0u) << out;
+  const size_t first = out.find("/dev/full", out.find('\n'));
+  ASSERT_NE(first, std::string::npos) << out;
+  EXPECT_EQ(out.find("/dev/full", first + 1), std::string::npos) << out;
+  EXPECT_FALSE(PL_PSL.lpsopen);
+  EXPECT_FALSE(UNIT_IS_OPEN(80));
+}
