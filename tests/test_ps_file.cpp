@@ -443,3 +443,21 @@ TEST_F(PsFile, FailedWritesReportedOnce) {
   EXPECT_FALSE(PL_PSL.lpsopen);
   EXPECT_FALSE(UNIT_IS_OPEN(80));
 }
+
+// Numbered names take I3.3 up to 999 and the digits they need beyond, so
+// the thousandth file and later do not all land on "plot***.ps".
+TEST_F(PsFile, NumberedNamesPast999) {
+  struct Case {
+    int ipsfile;
+    const char* name;
+  } cases[] = {{0, "plot000.ps"}, {7, "plot007.ps"}, {999, "plot999.ps"}, {1000, "plot1000.ps"},
+               {123456, "plot123456.ps"}};
+  for (const Case& c : cases) {
+    setup(-1, false);
+    PL_PSI.ipsfile = c.ipsfile;
+    PS_INIT();
+    EXPECT_EQ(psfile(), c.name);
+    finish_plot();
+    EXPECT_TRUE(std::filesystem::exists(c.name)) << c.name;
+  }
+}
