@@ -42,11 +42,14 @@ std::vector<std::string> drawn_records(void (*draw)(), int idev = 2) {
   if (pages.empty()) return {"<no page>"};
   std::vector<std::string> body = pages[0];
   // PLOPEN's own pen and pattern records come first.
-  EXPECT_GE(body.size(), 2u);
-  if (body.size() >= 2) {
+  // (colour PostScript also writes colour 1's RGB record).
+  const size_t defaults = idev >= 4 ? 3 : 2;
+  EXPECT_GE(body.size(), defaults);
+  if (body.size() >= defaults) {
     EXPECT_EQ(body[0], "  0.25 SL");
     EXPECT_EQ(body[1], " [ ] 0 setdash");
-    body.erase(body.begin(), body.begin() + 2);
+    if (defaults == 3) EXPECT_EQ(body[2].substr(body[2].size() - 3), " CO");
+    body.erase(body.begin(), body.begin() + defaults);
   }
   return body;
 }
@@ -143,7 +146,7 @@ TEST_F(Core, UnknownFunctionCodesAreReportedAndIgnored) {
     std::string out = ::testing::internal::GetCapturedStdout();
     // Integer in 12 columns; reals in 15 columns, fixed point followed by 4 blanks.
     std::string expected = " PLOTABS: Unknown function code: " + std::string(code < 0 ? "          -5" : "           5") +
-                           "\n       at point X,Y =   1.000000          2.500000    \n";
+                           "\n       at point X,Y =   1.000000       2.500000    \n";
     EXPECT_EQ(out, expected);
     EXPECT_EQ(PL_PRIMI.nprim, 0);
     EXPECT_FLOAT_EQ(PL_PLOTR.xpen, 0.0f);
