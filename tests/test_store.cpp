@@ -22,13 +22,14 @@ const std::string OpenError = " *** Open error on kestrel_logfile, logging disab
 const std::string ReadError = " ? Kestrel: Error on reading log file.\n";
 
 // Primitive i carries values that tell it apart from every other one; all
-// are exact in single precision.
+// are exact in single precision.  The salt tells one plot from another.
+int salt = 0;
 int code_of(int i) { return i % 10 + 1; }
 float x_of(int i) { return static_cast<float>(i) * 0.25f; }
 float y_of(int i) { return -static_cast<float>(i); }
 
 void record(int from, int count) {
-  for (int i = from; i < from + count; ++i) PUTPRIM(code_of(i), i, x_of(i), y_of(i));
+  for (int i = from; i < from + count; ++i) PUTPRIM(code_of(i), i + salt, x_of(i), y_of(i));
 }
 
 struct Replay {
@@ -50,7 +51,7 @@ Replay replay() {
       return r;
     }
     if (status != r.delivered + 1) r.protocol = false;
-    if (code != code_of(r.delivered) || val != r.delivered || x != x_of(r.delivered) ||
+    if (code != code_of(r.delivered) || val != r.delivered + salt || x != x_of(r.delivered) ||
         y != y_of(r.delivered))
       r.out_of_order += 1;
     r.delivered += 1;
@@ -87,6 +88,7 @@ class Store : public ::testing::Test {
     PL_PRIML.llog = false;
     PL_PRIMI.lulog = 81;
     PL_PRIMI.nprim = 0;
+    salt = 0;
   }
   void TearDown() override {
     if (PL_PRIML.llog) UNIT_CLOSE(PL_PRIMI.lulog, false);
@@ -342,6 +344,46 @@ TEST_F(Store, FullDiskAtReplayFlushKeepsMemory) {
   EXPECT_EQ(r.out_of_order, 0);
   EXPECT_FALSE(PL_PRIML.llog);
   EXPECT_FALSE(fs::exists(LogFile));
+}
+
+// The log file over the plot's life: a later PLOPEN rewinds it, so the new
+// plot's blocks replace the old ones; PLCLOSE deletes it; a plot after that
+// opens a fresh one at its first overflow.
+TEST_F(Store, LogFileFollowsPlotLifecycle) {
+  ::testing::internal::CaptureStdout();
+  PLOPEN(0.0f, 0, 0);
+  record(0, 250000);
+  ASSERT_EQ(replay().delivered, 250000);
+
+  PLOPEN(0.0f, 0, 0);
+  EXPECT_TRUE(PL_PRIML.llog);
+  salt = 1000000;
+  record(0, 150000);
+  Replay r = replay();
+  EXPECT_EQ(r.delivered, 150000);
+  EXPECT_EQ(r.out_of_order, 0);
+  EXPECT_EQ(log_blocks(), (std::vector<int>{100000, 50000}));
+
+  PLOPEN(0.0f, 0, 0);
+  record(0, 10);  // a small plot after a long one: its replay still goes through the file
+  EXPECT_EQ(replay().delivered, 10);
+  EXPECT_EQ(log_blocks(), (std::vector<int>{10}));
+
+  PLCLOSE();
+  EXPECT_FALSE(PL_PRIML.llog);
+  EXPECT_FALSE(fs::exists(LogFile));
+
+  PLOPEN(0.0f, 0, 0);
+  salt = 2000000;
+  record(0, MaxPrim + 1);
+  EXPECT_TRUE(PL_PRIML.llog);
+  EXPECT_TRUE(fs::exists(LogFile));
+  r = replay();
+  EXPECT_EQ(r.delivered, MaxPrim + 1);
+  EXPECT_EQ(r.out_of_order, 0);
+  PLCLOSE();
+  EXPECT_FALSE(fs::exists(LogFile));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
 }  // namespace
