@@ -196,8 +196,9 @@ void makenewpen() {
     XSetDashes(gwxDisplay, gwxGC.pen, 0, dots, 2);
     XSetForeground(gwxDisplay, gwxGC.pen, rgb_pixel(gwxGC.fgcolor, nullptr));
   } else {
-    XSetLineAttributes(gwxDisplay, gwxGC.pen, static_cast<unsigned>(penwidth), LineSolid, CapButt,
-                       JoinMiter);
+    // Wide lines end and join round, as the usual platform pens do.
+    XSetLineAttributes(gwxDisplay, gwxGC.pen, static_cast<unsigned>(penwidth), LineSolid, CapRound,
+                       JoinRound);
     int col = penpattern == 0 ? gwxGC.bgcolor : gwxGC.fgcolor;
     XSetForeground(gwxDisplay, gwxGC.pen, rgb_pixel(col, nullptr));
   }
