@@ -93,6 +93,34 @@ void fixed_digits(const Decimal& d, int decimals, std::string& ip, std::string& 
   for (int i = 0; i < decimals; ++i) fp += digit_at(d, d.exp + i);
 }
 
+// |value| rounded to d decimals, half away from zero: integer digits
+// without leading zeros ("" below 1) and d fraction digits.  For d up to 12
+// the product |value| * 10^d is exact in double (a float has 24 bits and
+// 5^12 needs 28), so rounding it is exact; other cases take the digits.
+void rounded_fixed(float value, int d, std::string& ip, std::string& fp) {
+  static constexpr double pow10[13] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6,
+                                       1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+  double scaled = d <= 12 ? std::fabs(static_cast<double>(value)) * pow10[d] : 1e18;
+  if (scaled < 1e18) {
+    char buf[24];
+    auto end = std::to_chars(buf, buf + sizeof buf, static_cast<std::uint64_t>(std::round(scaled))).ptr;
+    std::string_view s(buf, static_cast<std::size_t>(end - buf));
+    auto n = static_cast<std::size_t>(d);
+    if (s.size() > n) {
+      ip.assign(s.substr(0, s.size() - n));
+      fp.assign(s.substr(s.size() - n));
+    } else {
+      fp.assign(n - s.size(), '0');
+      fp += s;
+    }
+    if (ip == "0") ip.clear();
+    return;
+  }
+  Decimal dec = exact_decimal(value);
+  round_digits(dec, dec.exp + d);
+  fixed_digits(dec, d, ip, fp);
+}
+
 void pad_left(std::string& rec, std::string_view text, int w) {
   if (static_cast<int>(text.size()) < w) rec.append(static_cast<std::size_t>(w) - text.size(), ' ');
   rec += text;
@@ -405,27 +433,20 @@ void field_f(std::string& rec, float value, int w, int d) {
     asterisks(rec, w);
     return;
   }
-  Decimal dec = exact_decimal(value);
-  // Whatever the decimals, a value of 10^w or more cannot fit.
-  if (dec.exp > w) {
-    asterisks(rec, w);
-    return;
-  }
-  round_digits(dec, dec.exp + d);
   std::string ip, fp;
-  fixed_digits(dec, d, ip, fp);
-  bool minus = dec.negative && !dec.digits.empty();
+  rounded_fixed(value, d, ip, fp);
+  bool zero = ip.empty() && fp.find_first_not_of('0') == std::string::npos;
+  bool minus = std::signbit(value) && !zero;
   int len = static_cast<int>(ip.size() + 1 + fp.size()) + (minus ? 1 : 0);
-  if (ip.empty() && len < w) {
-    ip = "0";
-    ++len;
-  }
+  bool lead_zero = ip.empty() && len < w;
+  if (lead_zero) ++len;
   if (len > w) {
     asterisks(rec, w);
     return;
   }
   rec.append(static_cast<std::size_t>(w - len), ' ');
   if (minus) rec += '-';
+  if (lead_zero) rec += '0';
   rec += ip;
   rec += '.';
   rec += fp;

@@ -119,6 +119,8 @@ TEST(FieldForms, FixedPoint) {
       {"Inf in F5.2", [](std::string& r) { field_f(r, Inf, 5, 2); }, "*****"},
       {"-Inf in F8.1", [](std::string& r) { field_f(r, -Inf, 8, 1); }, "********"},
       {"1e30 in F8.1", [](std::string& r) { field_f(r, 1e30f, 8, 1); }, "********"},
+      // 0.1f is 0.1000000014901161193847656...; 15 decimals keep its binary error.
+      {"0.1 in F17.15", [](std::string& r) { field_f(r, 0.1f, 17, 15); }, "0.100000001490116"},
       // The largest float is exactly 340282346638528859811704183484516925440.
       {"largest float in F45.1", [](std::string& r) { field_f(r, FLT_MAX, 45, 1); },
        "    340282346638528859811704183484516925440.0"},
