@@ -121,5 +121,7 @@ int main() {
     }
   }
   PLCLOSE();
+  // The library leaves a file the program opened itself to the program.
+  if (lunps > 0 && UNIT_IS_OPEN(lunps)) UNIT_CLOSE(lunps, true);
   return 0;
 }
