@@ -145,9 +145,9 @@ void write_line(std::FILE* stream, std::string_view text) {
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // The next item of a free-form text: a value ends at a blank or a comma,
-// blanks around a comma belong to it, and a comma with nothing before it
-// is a null item that leaves the caller's value as it was.  False at the
-// end of the text.
+// and blanks around a comma belong to it.  A comma with no value before it
+// is an empty item (`null`), which callers take as not a number, so that
+// every value they get back was read.  False at the end of the text.
 bool next_item(std::string_view text, std::size_t& pos, std::string_view& item, bool& null) {
   while (pos < text.size() && is_blank(text[pos])) ++pos;
   if (pos >= text.size()) return false;
@@ -550,7 +550,7 @@ ReadOutcome read_reals(std::string_view text, float values[], int n) {
     std::string_view item;
     bool null = false;
     if (!next_item(text, pos, item, null)) return READ_END;
-    if (!null && !parse_real(item, values[i])) return READ_BAD;
+    if (null || !parse_real(item, values[i])) return READ_BAD;
   }
   return READ_OK;
 }
@@ -561,7 +561,7 @@ ReadOutcome read_ints(std::string_view text, int values[], int n) {
     std::string_view item;
     bool null = false;
     if (!next_item(text, pos, item, null)) return READ_END;
-    if (!null && !parse_int(item, values[i])) return READ_BAD;
+    if (null || !parse_int(item, values[i])) return READ_BAD;
   }
   return READ_OK;
 }

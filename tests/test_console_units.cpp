@@ -250,14 +250,14 @@ TEST(FreeFormRead, Reals) {
     const char* text;
     int n;
     ReadOutcome outcome;
-    std::vector<float> values;  // expected, starting from {-9, -9, -9}
+    std::vector<float> values;  // expected, starting from {-9, -9, -9}: read ones change
   } cases[] = {
       {"2,3", 2, READ_OK, {2, 3, -9}},
       {"2 3", 2, READ_OK, {2, 3, -9}},
       {"  1.5e2 , -4D-1 ", 2, READ_OK, {150, -0.4f, -9}},
       {".5 5. +7", 3, READ_OK, {0.5f, 5, 7}},
-      {"1,,3", 3, READ_OK, {1, -9, 3}},  // a null value keeps the old one
-      {",4", 2, READ_OK, {-9, 4, -9}},
+      {"1,,3", 3, READ_BAD, {1, -9, -9}},  // an empty value is not a number
+      {",4", 2, READ_BAD, {-9, -9, -9}},
       {"1e-50", 1, READ_OK, {0, -9, -9}},  // underflow reads as zero
       {"Abs 2 3", 2, READ_BAD, {-9, -9, -9}},
       {"2 x", 2, READ_BAD, {2, -9, -9}},
@@ -297,6 +297,7 @@ TEST(FreeFormRead, Integers) {
       {"2.5", 1, READ_BAD, -9, -9},
       {"x", 1, READ_BAD, -9, -9},
       {"7,", 2, READ_END, 7, -9},
+      {"7,,8", 2, READ_BAD, 7, -9},
       {"", 1, READ_END, -9, -9},
   };
   for (const auto& c : cases) {
