@@ -1,0 +1,153 @@
+// demo_voltage run as a program with piped answers.  It always opens the
+// screen window, so these tests need an X server (the test command
+// provides one).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "plt_internal.h"
+#include "test_support.h"
+
+namespace {
+
+struct DemoRun {
+  int status;
+  std::string console;
+  std::vector<std::string> ps;
+};
+
+DemoRun run_demo(const std::string& dir, const std::string& answers) {
+  enter_scratch_dir(dir);
+  { std::FILE* f = std::fopen("answers.txt", "w"); std::fputs(answers.c_str(), f); std::fclose(f); }
+  const std::string cmd = std::string(PLT_BINARY_DIR) + "/demos/demo_voltage < answers.txt > console.txt 2>&1";
+  const int rc = std::system(cmd.c_str());
+  return {rc, read_file("console.txt"), read_lines("plot.ps")};
+}
+
+bool have_screen() { return std::getenv("DISPLAY") != nullptr; }
+
+int count(const std::vector<std::string>& lines, const std::string& prefix) {
+  int n = 0;
+  for (const auto& l : lines) n += l.rfind(prefix, 0) == 0;
+  return n;
+}
+
+// Pages of a PostScript file, each without its %%Page comment.
+std::vector<std::vector<std::string>> pages(const std::vector<std::string>& ps) {
+  std::vector<std::vector<std::string>> out;
+  for (const auto& l : ps) {
+    if (l.rfind("%%Page:", 0) == 0) {
+      out.emplace_back();
+      continue;
+    }
+    if (l.rfind("%%Trailer", 0) == 0) break;
+    if (!out.empty()) out.back().push_back(l);
+  }
+  return out;
+}
+
+// Move and line records only.
+std::vector<std::string> strokes_of(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (const auto& l : lines)
+    if (l.size() > 2 && (l.ends_with(" M") || l.ends_with(" L"))) out.push_back(l);
+  return out;
+}
+
+bool contains_run(const std::vector<std::string>& hay, const std::vector<std::string>& needle) {
+  if (needle.empty()) return false;
+  for (size_t i = 0; i + needle.size() <= hay.size(); ++i)
+    if (std::equal(needle.begin(), needle.end(), hay.begin() + static_cast<long>(i))) return true;
+  return false;
+}
+
+TEST(LegacyVoltageDemo, ThreeIdenticalPagesWithPipedAnswers) {
+  if (!have_screen()) GTEST_SKIP() << "needs an X server";
+  DemoRun r = run_demo("legacy_voltage_three", "\n\n\n");
+  EXPECT_EQ(r.status, 0);
+  int prompts = 0;
+  for (size_t at = 0; (at = r.console.find(" <cr> to cycle colors\n", at)) != std::string::npos; ++at)
+    ++prompts;
+  EXPECT_EQ(prompts, 3);
+  EXPECT_EQ(count(r.ps, "%%Page:"), 3);
+  EXPECT_EQ(count(r.ps, "%%Trailer"), 1);
+  // Black-and-white PostScript: the colour cycling does not show, and the
+  // geometry is the same on every page.
+  auto p = pages(r.ps);
+  ASSERT_EQ(p.size(), 3u);
+  EXPECT_GT(strokes_of(p[0]).size(), 500u);
+  EXPECT_EQ(p[1], p[0]);
+  EXPECT_EQ(p[2], p[0]);
+}
+
+TEST(LegacyVoltageDemo, InputEndingAtThePromptClosesThePlot) {
+  if (!have_screen()) GTEST_SKIP() << "needs an X server";
+  DemoRun r = run_demo("legacy_voltage_eof", "\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(count(r.ps, "%%Page:"), 2);
+  EXPECT_EQ(count(r.ps, "%%Trailer"), 1);
+  EXPECT_NE(r.console.find(" <cr> to cycle colors\n"), std::string::npos);
+}
+
+// The labels the demo must show, each drawn on its own by the same calls at
+// the positions worked out from the axis rules (origin (1.05, 1.05),
+// factor 0.9), and looked for among the demo's strokes.
+TEST(LegacyVoltageDemo, LabelsOfTheGraph) {
+  if (!have_screen()) GTEST_SKIP() << "needs an X server";
+  DemoRun r = run_demo("legacy_voltage_labels", "\n\n\n");
+  auto p = pages(r.ps);
+  ASSERT_FALSE(p.empty());
+  const auto demo = strokes_of(p[0]);
+
+  struct Label {
+    const char* what;
+    std::function<void()> draw;
+  };
+  const Label labels[] = {
+      // Time axis below: labels at (k - 0.1, -0.2), values 0.00 to 140.00.
+      {"0.00", [] { NUMBER(-0.1f, -0.2f, 0.105f, 0.0f, 0.0f, 2); }},
+      {"140.00", [] { NUMBER(6.9f, -0.2f, 0.105f, 140.0f, 0.0f, 2); }},
+      // Title at (3.5 - 0.07 * 17, -0.4), the exponent 3 at the title plus
+      // 0.14 * (16, 0.8).
+      {"NANOSECONDS *10", [] {
+         SYMBOL(2.31f, -0.4f, 0.14f, "NANOSECONDS", 0.0f, 11);
+         SYMBOL(999.0f, 999.0f, 0.14f, "  *10", 0.0f, 5);
+       }},
+      {"exponent 3", [] { NUMBER(4.55f, -0.288f, 0.07f, 3.0f, 0.0f, -1); }},
+      // Voltage axis on the left at 90 degrees: (a, b) -> (-b, a); labels at
+      // (-0.1, k - 0.1), -0.16 to 0.12.
+      {"-0.16", [] { NUMBER(-0.1f, -0.1f, 0.105f, -0.16f, 90.0f, 2); }},
+      {"0.12", [] { NUMBER(-0.1f, 6.9f, 0.105f, 0.12f, 90.0f, 2); }},
+      {"MILLIVOLTS *10", [] {
+         SYMBOL(-0.25f, 2.38f, 0.14f, "MILLIVOLTS", 90.0f, 10);
+         SYMBOL(999.0f, 999.0f, 0.14f, "  *10", 90.0f, 5);
+       }},
+      {"exponent -1", [] { NUMBER(-0.362f, 4.48f, 0.07f, -1.0f, 90.0f, -1); }},
+      {"DX = 20000.000", [] {
+         SYMBOL(0.5f, 0.5f, 0.1f, "DX = ", 0.0f, 5);
+         SYMBOL(999.0f, 999.0f, 0.1f, "20000.000", 0.0f, 9);
+       }},
+      {"20000.", [] { SYMBOL(1.0f, 0.75f, 0.1f, "20000.", 0.0f, 6); }},
+      {"20000", [] { SYMBOL(1.0f, 1.0f, 0.1f, "20000", 0.0f, 5); }},
+      {"20", [] { SYMBOL(1.0f, 1.25f, 0.1f, "20", 0.0f, 2); }},
+      {"LINEGRAPH SAMPLE", [] { SYMBOL(2.3f, 6.5f, 0.1f, "LINEGRAPH SAMPLE", 0.0f, 16); }},
+      {"TIME VS VOLTAGE", [] { SYMBOL(1.5f, 6.75f, 0.2f, "TIME VS VOLTAGE", 0.0f, 15); }},
+  };
+  PLINITIALIZE();
+  for (const Label& l : labels) {
+    SCOPED_TRACE(l.what);
+    PLOPEN(0.6666f, 0, 2);
+    NEWFACTOR(0.9f);
+    PLOT(1.05f, 1.05f, -3);
+    l.draw();
+    PLCLOSE();
+    auto ref = pages(read_lines("plot.ps"));
+    ASSERT_FALSE(ref.empty());
+    EXPECT_TRUE(contains_run(demo, strokes_of(ref[0])));
+  }
+}
+
+}  // namespace
