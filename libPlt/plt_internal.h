@@ -38,6 +38,10 @@ int ICLIP_1(float& a0, float& b0, float& a1, float& b1, const float& edge, const
 // xout and yout have room for MaxPolyline vertices and are never written past it.
 void CLIP_POLY0(const float x[], const float y[], const int& n, const float xc[], const float yc[],
                 const int& nc, float xout[], float yout[], int& nout);
+// A polygon in zoom coordinates clipped against the clip window: rejected
+// or accepted whole by its bounding box, otherwise cut edge by edge.
+void clip_polygon(const float x[], const float y[], const int& n, float xout[], float yout[],
+                  int& nout);
 void SET_ZOOM(float& xoff, float& yoff, float& xfac, float& yfac, const bool& laspect,
               const bool& lcursor);
 

@@ -1,8 +1,6 @@
 // The low-level drawing road: every segment and polygon, first drawn or
 // replayed, passes PLOT_1 / POLYLINE_1 on its way to the devices.  Nothing
 // here records a primitive.
-#include <algorithm>
-
 #include "plt_internal.h"
 
 namespace {
@@ -35,44 +33,6 @@ void write_bad_code(std::string_view text, std::string_view at, int ifunc, float
   free_real(rec, x);
   free_real(rec, y);
   console_free(rec);
-}
-
-// The clip window in zoom coordinates, held inside the page.
-void zoom_clip_window(float& left, float& bottom, float& right, float& top) {
-  const PlPlotR& r = PL_PLOTR;
-  left = (r.xzoff + r.xclipmin) * r.xzfac;
-  bottom = (r.yzoff + r.yclipmin) * r.yzfac;
-  right = (r.xzoff + r.xclipmax) * r.xzfac;
-  top = (r.yzoff + r.yclipmax) * r.yzfac;
-  if (left < 0.0f) left = 0.0f;
-  if (bottom < 0.0f) bottom = 0.0f;
-  if (right > r.xpage) right = r.xpage;
-  if (top > r.ypage) top = r.ypage;
-}
-
-// Clips a polygon in zoom coordinates against the clip window: rejected
-// or accepted whole by its bounding box, otherwise cut edge by edge.
-void clip_polygon(const float x[], const float y[], int n, float xout[], float yout[], int& nout) {
-  float left, bottom, right, top;
-  zoom_clip_window(left, bottom, right, top);
-  float xmin = x[0], xmax = x[0], ymin = y[0], ymax = y[0];
-  for (int i = 1; i < n; ++i) {
-    xmin = std::min(xmin, x[i]);
-    xmax = std::max(xmax, x[i]);
-    ymin = std::min(ymin, y[i]);
-    ymax = std::max(ymax, y[i]);
-  }
-  nout = 0;
-  if (ymax < bottom || ymin > top || xmin > right || xmax < left) return;
-  if (ymin >= bottom && ymax <= top && xmax <= right && xmin >= left) {
-    std::copy(x, x + n, xout);
-    std::copy(y, y + n, yout);
-    nout = n;
-    return;
-  }
-  const float xc[5] = {left, left, right, right, left};
-  const float yc[5] = {bottom, top, top, bottom, bottom};
-  CLIP_POLY0(x, y, n, xc, yc, 5, xout, yout, nout);
 }
 
 }  // namespace

@@ -230,3 +230,32 @@ void CLIP_POLY0(const float x[], const float y[], const int& n, const float xc[]
   }
   nout = pl.nout;
 }
+
+void clip_polygon(const float x[], const float y[], const int& n, float xout[], float yout[],
+                  int& nout) {
+  nout = 0;
+  if (n < 1) return;
+  float left, bottom, right, top;
+  effective_window(left, bottom, right, top);
+  float xmin = x[0], xmax = x[0], ymin = y[0], ymax = y[0];
+  bool all_finite = true;
+  for (int i = 0; i < n; ++i) {
+    all_finite = all_finite && finite(x[i]) && finite(y[i]);
+    xmin = std::min(xmin, x[i]);
+    xmax = std::max(xmax, x[i]);
+    ymin = std::min(ymin, y[i]);
+    ymax = std::max(ymax, y[i]);
+  }
+  if (ymax < bottom || ymin > top || xmin > right || xmax < left) return;
+  // A polygon with a vertex at NaN or infinity goes to the clipper, which
+  // leaves nothing of it; the box tests cannot see such a vertex.
+  if (all_finite && ymin >= bottom && ymax <= top && xmax <= right && xmin >= left) {
+    std::copy(x, x + n, xout);
+    std::copy(y, y + n, yout);
+    nout = n;
+    return;
+  }
+  const float xc[5] = {left, left, right, right, left};
+  const float yc[5] = {bottom, top, top, bottom, bottom};
+  CLIP_POLY0(x, y, n, xc, yc, 5, xout, yout, nout);
+}
