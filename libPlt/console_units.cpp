@@ -132,12 +132,15 @@ void asterisks(std::string& rec, int w) {
 
 // ---- Console output ----------------------------------------------------------------
 
+// The window thread writes messages too: the lock keeps each line whole.
 void write_line(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fputc('\n', stream);
+  flockfile(stream);
+  fwrite_unlocked(text.data(), 1, text.size(), stream);
+  putc_unlocked('\n', stream);
   // Console records are few; flushing each keeps them in order with the
   // error stream and visible before the program waits for an answer.
-  std::fflush(stream);
+  fflush_unlocked(stream);
+  funlockfile(stream);
 }
 
 // ---- Free-form input -----------------------------------------------------------------
