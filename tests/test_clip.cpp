@@ -279,3 +279,15 @@ TEST_F(ClipTest, PolygonBeyondTheBuffersIsRefusedWhole) {
 }
 
 }  // namespace
+
+TEST_F(ClipTest, PolygonWithANonFiniteVertexIsDropped) {
+  // The other vertices lie well inside the window, so only the NaN or the
+  // infinity could let the box test accept the polygon whole.
+  for (float bad : {std::nanf(""), INFINITY}) {
+    const float x[4] = {1, 2, bad, 1}, y[4] = {1, 1, 2, 2};
+    float xout[MaxPolyline], yout[MaxPolyline];
+    int nout = -1;
+    clip_polygon(x, y, 4, xout, yout, nout);
+    EXPECT_EQ(nout, 0) << bad;
+  }
+}
