@@ -39,9 +39,9 @@ bool write_block(int n) {
 // store stops at the blocks written before, and the file is opened afresh so
 // that whatever the failed write left pending cannot disturb the reading.
 // At an overflow (`overflow` true) the primitive at hand is dropped, so a
-// store left in memory is frozen like one whose log file never opened.
+// store left in memory is frozen like one whose log file never opened.  The
+// unit layer has already reported the failed write, once for the file.
 void log_write_failed(bool overflow) {
-  console_free("*** Write error on kestrel_logfile, logging disabled");
   if (PL_PRIMI.nlogged == 0) {
     UNIT_CLOSE(PL_PRIMI.lulog, false);
     PL_PRIML.llog = false;

@@ -276,9 +276,9 @@ TEST_F(Store, CorruptBlockCountIsAReadError) {
   }
 }
 
-// A full disk, made with a file-size limit.  Whatever the file could not
-// take is reported once; the store stops there and a replay delivers only
-// what was safely kept, never a damaged tail.
+// A full disk, made with a file-size limit.  The failed write is reported
+// once (by the unit layer, naming the file); the store stops there and a
+// replay delivers only what was safely kept, never a damaged tail.
 TEST_F(Store, FullDiskStopsStoreAtWhatIsSafe) {
   struct Limit {
     const char* what;
@@ -306,7 +306,7 @@ TEST_F(Store, FullDiskStopsStoreAtWhatIsSafe) {
     Replay again = replay();
     std::string out = ::testing::internal::GetCapturedStdout();
     setrlimit(RLIMIT_FSIZE, &old);
-    const std::string msg = "*** Write error on kestrel_logfile, logging disabled";
+    const std::string msg = "Write error on file kestrel_logfile";
     EXPECT_NE(out.find(msg), std::string::npos) << out;
     EXPECT_EQ(out.find(msg), out.rfind(msg)) << out;
     EXPECT_EQ(out.find("Error on reading"), std::string::npos) << out;
@@ -339,7 +339,8 @@ TEST_F(Store, FullDiskAtReplayFlushKeepsMemory) {
   Replay r = replay();
   std::string out = ::testing::internal::GetCapturedStdout();
   setrlimit(RLIMIT_FSIZE, &old);
-  EXPECT_NE(out.find("*** Write error on kestrel_logfile, logging disabled"), std::string::npos);
+  EXPECT_NE(out.find("Write error on file kestrel_logfile"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Error on reading"), std::string::npos) << out;
   EXPECT_EQ(r.delivered, 90000);
   EXPECT_EQ(r.out_of_order, 0);
   EXPECT_FALSE(PL_PRIML.llog);
