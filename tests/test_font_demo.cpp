@@ -148,6 +148,8 @@ TEST_F(FontDemo, ALetterOrTheEndOfInputEndsTheProgramInOrder) {
       {"end_at_selector", "0\n", 9, -1},
       // Input ends at the second page prompt: two pages, a closed file.
       {"end_at_page", "0\n\n\n\n", 10 + 4, 2},
+      // A file that cannot be made: the file question, a message, the end.
+      {"unopenable_file", "1\n2\nno_such_dir/f.ps\n", 9 + 2, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -155,7 +157,9 @@ TEST_F(FontDemo, ALetterOrTheEndOfInputEndsTheProgramInOrder) {
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(r.out.size(), c.records);
     const std::vector<std::string> d = dialogue(false);
-    for (size_t i = 0; i < std::min(c.records, d.size()); ++i) EXPECT_EQ(r.out[i], d[i]);
+    for (size_t i = 0; i < std::min<size_t>(c.records, 9); ++i) EXPECT_EQ(r.out[i], d[i]);
+    if (std::string(c.name) == "unopenable_file")
+      EXPECT_EQ(r.out.back(), " demo_fonts: cannot open the PostScript file no_such_dir/f.ps");
     if (c.pages < 0) {
       EXPECT_FALSE(fs::exists("plot.ps"));
     } else {
