@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <csignal>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -470,6 +471,22 @@ TEST_F(Units, WriteErrorReportedOncePerFile) {
     EXPECT_FALSE(UNIT_CLOSE(81, true));
   });
   EXPECT_EQ(out, " *** Write error on file /dev/full\n *** Write error on file /dev/full\n");
+}
+
+// A program that ignores SIGPIPE sees a closed pipe as a failed write.
+TEST_F(Units, WriteErrorOnAClosedPipe) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::signal(SIGPIPE, SIG_IGN);
+  const std::string name = "/dev/fd/" + std::to_string(fds[1]);
+  std::string out = console_of([&] {
+    ASSERT_TRUE(UNIT_OPEN_TEXT(80, name));
+    ::close(fds[0]);
+    ::close(fds[1]);
+    EXPECT_TRUE(UNIT_WRITE_TEXT(80, "buffered"));
+    EXPECT_FALSE(UNIT_CLOSE(80, true));
+  });
+  EXPECT_EQ(out, " *** Write error on file " + name + "\n");
 }
 
 // ---- Binary units -----------------------------------------------------------------
