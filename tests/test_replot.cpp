@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -363,6 +364,48 @@ TEST_F(Replot, FrozenStoreCutInsidePolylineReplays) {
   // The cut polyline's points at x = 3 inches (2260 in tenths of a point)
   // never reach the file.
   for (const std::string& line : lines) EXPECT_EQ(line.find("2260"), std::string::npos) << line;
+}
+
+// Coordinates no drawing call would make (a damaged log file can hold
+// anything) still replay without fault: NaN and huge values on every code
+// that carries a point.
+TEST_F(Replot, WildCoordinatesReplaySafely) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float wild[] = {nan, inf, -inf, 3.0e38f, -3.0e38f, 1.0e10f};
+  UNIT_OPEN_TEXT(21, "wild.ps");
+  PLOPEN(0.0f, 21, 0);
+  for (float v : wild) {
+    PUTPRIM(2, 3, 1.0f, 1.0f);
+    PUTPRIM(2, 2, v, 2.0f);
+    PUTPRIM(2, 2, 2.0f, v);
+    PUTPRIM(4, 0, v, v);
+    PUTPRIM(2, 2, 3.0f, 3.0f);
+    PUTPRIM(4, 0, 1.0f, 1.0f);
+    PUTPRIM(7, 1, 1.0f, 1.0f);
+    PUTPRIM(7, 1, v, 5.0f);
+    PUTPRIM(8, 1, 5.0f, v);
+    PUTPRIM(7, 0, v, v);
+    PUTPRIM(8, 0, 1.0f, 1.0f);
+    PUTPRIM(9, 0, v, 0.0f);
+    PUTPRIM(10, 0, 5.0f, v);
+    PUTPRIM(2, 2, 4.0f, 4.0f);
+    PUTPRIM(9, 0, 0.0f, 0.0f);
+    PUTPRIM(10, 0, 11.0f, 8.5f);
+  }
+  PLOTABS(1.0f, 1.0f, 3);
+  PLOTABS(2.0f, 1.0f, 2);
+  REPLOT(2);
+  PLCLOSE();
+  UNIT_CLOSE(21, true);
+  std::vector<std::string> lines = read_lines("wild.ps");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "%%Pages:    1");
+  // The last good line still ends the page: it continues the path from the
+  // pen's place at (1, 1), so only its end is written.
+  auto end = std::find(lines.begin(), lines.end(), "stroke showpage grestore");
+  ASSERT_NE(end, lines.begin());
+  EXPECT_EQ(*(end - 1), " 1540   820 L");
 }
 
 }  // namespace
