@@ -135,24 +135,27 @@ TEST_F(FontDemo, SeparateFilesGetOnePageEach) {
   }
 }
 
-TEST_F(FontDemo, ALetterOrTheEndOfInputEndsTheProgramInOrder) {
+// Runs that end before the first page need no window.
+TEST(FontDemoDialogue, ALetterOrTheEndOfInputEndsTheProgramInOrder) {
   struct Case {
     const char* name;
     std::string answers;
     size_t records;  // console records written
     int pages;       // pages in plot.ps, -1: no file
+    bool window;     // reaches a page, so needs an X server
   };
   const Case cases[] = {
-      {"letter_first", "x\n", 5, -1},
-      {"letter_colours", "0\n\nq\n", 10, -1},
-      {"end_at_selector", "0\n", 9, -1},
+      {"letter_first", "x\n", 5, -1, false},
+      {"letter_colours", "0\n\nq\n", 10, -1, false},
+      {"end_at_selector", "0\n", 9, -1, false},
       // Input ends at the second page prompt: two pages, a closed file.
-      {"end_at_page", "0\n\n\n\n", 10 + 4, 2},
+      {"end_at_page", "0\n\n\n\n", 10 + 4, 2, true},
       // A file that cannot be made: the file question, a message, the end.
-      {"unopenable_file", "1\n2\nno_such_dir/f.ps\n", 9 + 2, -1},
+      {"unopenable_file", "1\n2\nno_such_dir/f.ps\n", 9 + 2, -1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.window && std::getenv("DISPLAY") == nullptr) continue;
     const DemoRun r = run_demo(c.name, c.answers);
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(r.out.size(), c.records);
