@@ -186,7 +186,8 @@ int IRAM(const int& i, const int& n, const int& mask) {
 void SCALE(float array[], const float& axlen, const int& npts, const int& inc) {
   static constexpr float multipliers[7] = {1.0f, 2.0f, 4.0f, 5.0f, 8.0f, 10.0f, 20.0f};
   const int m = std::abs(inc);
-  const int n = npts * m;
+  // No data: the two values still go to elements 1 and m + 1.
+  const int n = (npts > 0 ? npts : 0) * m;
   float vmin = array[0], vmax = array[0];
   for (int j = 1; j < npts; ++j) {
     const float v = array[j * m];
@@ -313,6 +314,12 @@ void LINE(const float xarray[], const float yarray[], const int& npts, const int
           const int& lintyp, const int& inteq) {
   if (npts < 1) {
     PLFLUSH();
+    return;
+  }
+  // The data are read at 1, 1 + inc, ... with the two scale values behind
+  // them; a stride below 1 would read before the array or never move on.
+  if (inc < 1) {
+    console_text_int("LINE: array increment out of range: ", inc);
     return;
   }
   const float fx = xarray[npts * inc], dx = xarray[npts * inc + inc];

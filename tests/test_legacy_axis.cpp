@@ -59,6 +59,18 @@ TEST(LegacyScale, StrideReadsEveryIncthValueAndStoresBehindTheData) {
   EXPECT_EQ(a[9], -7.0f);
 }
 
+TEST(LegacyScale, NoDataStillStoresBehindTheFirstElement) {
+  // npts 0: vmin = vmax = array(1) = 3; first and step go to elements 1 and 2.
+  float a[3] = {3.0f, -7.0f, -7.0f};
+  SCALE(a, 5.0f, 0, 1);
+  EXPECT_EQ(a[0], 0.0f);  // d = |6/5| + 1 = 2.2 -> step 4 -> start 0
+  EXPECT_EQ(a[1], 4.0f);
+  float b[3] = {3.0f, -7.0f, -7.0f};
+  SCALE(b, 5.0f, -4, 1);
+  EXPECT_EQ(b[0], 0.0f);
+  EXPECT_EQ(b[1], 4.0f);
+}
+
 // Drawing records of a PostScript file, without its comments, for
 // comparing two plots drawn the same way.
 std::vector<std::string> drawing(void (*draw)()) {

@@ -160,6 +160,18 @@ TEST_F(LegacyLine, StrideSkipsValuesAndFindsFirstValueAndIncrementBehindThem) {
   EXPECT_EQ(p[2].x, 6.0f);
 }
 
+TEST_F(LegacyLine, StrideBelowOneIsRefused) {
+  float x[] = {1.0f, 2.0f, 0.0f, 1.0f}, y[] = {1.0f, 2.0f, 0.0f, 1.0f};
+  pen_at(0.0f, 0.0f);
+  ::testing::internal::CaptureStdout();
+  LINE(x, y, 2, 0, 1, 0);
+  LINE(x, y, 2, -1, 1, 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            " LINE: array increment out of range:            0\n"
+            " LINE: array increment out of range:           -1\n");
+  EXPECT_TRUE(take().empty());
+}
+
 TEST_F(LegacyLine, CurveThroughCollinearPointsIsStraightWithEvenSteps) {
   float x[] = {0.0f, 1.0f, 2.0f}, y[] = {0.0f, 0.0f, 0.0f};
   CURVE(x, y, 3, 0.1f);
