@@ -375,26 +375,35 @@ bool write_record(int unit, const void* values, int count) {
   return true;
 }
 
+// Skips `n` bytes and reads the end marker of a record of length `len`.
+bool finish_record(std::FILE* f, std::size_t n, std::int32_t len) {
+  std::int32_t tail = -1;
+  return (n == 0 || fseeko(f, static_cast<off_t>(n), SEEK_CUR) == 0) &&
+         fread_unlocked(&tail, 4, 1, f) == 1 && tail == len;
+}
+
 // Reads the next record's first `count` values.  A missing record, one
-// shorter than `count` values or one whose end marker does not match is an
-// error; a short record is skipped whole and leaves dest untouched.
+// shorter than `count` values or a damaged one (cut short, end marker wrong)
+// is an error.  A whole short record is skipped and leaves dest untouched;
+// at a damaged one the file stays positioned at its start, so that a later
+// write replaces it (dest may then hold part of it).
 bool read_record(int unit, int count, void* dest) {
   Unit* u = find_unit(unit);
   if (u == nullptr || u->kind != UnitKind::Binary || count < 0 || count > MaxRecordValues) return false;
   if (!begin_read(*u)) return false;
+  std::FILE* f = u->file;
+  const off_t start = ftello(f);
+  auto damaged = [&] {
+    fseeko(f, start, SEEK_SET);
+    return false;
+  };
   std::int32_t len = 0;
-  if (fread_unlocked(&len, 4, 1, u->file) != 1 || len < 0) return false;
-  std::size_t need = static_cast<std::size_t>(count) * 4;
-  if (static_cast<std::size_t>(len) < need) {
-    std::fseek(u->file, static_cast<long>(len) + 4, SEEK_CUR);
-    return false;
-  }
-  if (fread_unlocked(dest, 1, need, u->file) != need) return false;
-  if (static_cast<std::size_t>(len) > need &&
-      std::fseek(u->file, static_cast<long>(static_cast<std::size_t>(len) - need), SEEK_CUR) != 0)
-    return false;
-  std::int32_t tail = -1;
-  return fread_unlocked(&tail, 4, 1, u->file) == 1 && tail == len;
+  if (fread_unlocked(&len, 4, 1, f) != 1 || len < 0) return damaged();
+  const std::size_t have = static_cast<std::size_t>(len);
+  const std::size_t need = static_cast<std::size_t>(count) * 4;
+  if (have < need) return finish_record(f, have, len) ? false : damaged();
+  if (fread_unlocked(dest, 1, need, f) != need) return damaged();
+  return finish_record(f, have - need, len) || damaged();
 }
 
 }  // namespace

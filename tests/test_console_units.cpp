@@ -537,11 +537,21 @@ TEST_F(Units, ShortAndLongRecords) {
   EXPECT_EQ(v[0], 9);
   UNIT_CLOSE(81, true);
 
-  // A file cut inside its last record.
+  // A file cut inside its last record: the read fails, and a write then
+  // takes the damaged record's place.
   fs::resize_file("log", fs::file_size("log") - 2);
   ASSERT_TRUE(UNIT_OPEN_BINARY(81, "log"));
   EXPECT_TRUE(UNIT_READ_BINARY(81, 2, v));
   EXPECT_TRUE(UNIT_READ_BINARY(81, 4, v));
+  EXPECT_FALSE(UNIT_READ_BINARY(81, 1, v));
+  EXPECT_FALSE(UNIT_READ_BINARY(81, 1, v));
+  const int ten[1] = {10};
+  EXPECT_TRUE(UNIT_WRITE_BINARY(81, ten, 1));
+  UNIT_REWIND(81);
+  EXPECT_TRUE(UNIT_READ_BINARY(81, 2, v));
+  EXPECT_TRUE(UNIT_READ_BINARY(81, 4, v));
+  EXPECT_TRUE(UNIT_READ_BINARY(81, 1, v));
+  EXPECT_EQ(v[0], 10);
   EXPECT_FALSE(UNIT_READ_BINARY(81, 1, v));
   UNIT_CLOSE(81, false);
   EXPECT_FALSE(fs::exists("log"));
