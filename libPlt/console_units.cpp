@@ -110,6 +110,7 @@ void rounded_fixed(float value, int d, std::string& ip, std::string& fp) {
       ip.assign(s.substr(0, s.size() - n));
       fp.assign(s.substr(s.size() - n));
     } else {
+      ip.clear();
       fp.assign(n - s.size(), '0');
       fp += s;
     }
@@ -188,40 +189,63 @@ bool parse_int(std::string_view item, int& value) {
   return res.ec == std::errc() && res.ptr == s.data() + s.size();
 }
 
+std::string_view leading_digits(std::string_view s) {
+  std::size_t n = 0;
+  while (n < s.size() && s[n] >= '0' && s[n] <= '9') ++n;
+  return s.substr(0, n);
+}
+
+// For a value that does not fit a float: true when it lies below the
+// range, judged by its decimal exponent (0.d... x 10^k); it then reads as 0.
+bool below_float_range(std::string_view int_digits, std::string_view frac_digits,
+                       std::string_view exponent) {
+  long long e = 0;
+  auto res = std::from_chars(exponent.data(), exponent.data() + exponent.size(), e);
+  if (res.ec == std::errc::result_out_of_range) e = exponent[0] == '-' ? -1000000000 : 1000000000;
+  long long k = 0;
+  std::size_t first = int_digits.find_first_not_of('0');
+  if (first != std::string_view::npos) {
+    k = static_cast<long long>(int_digits.size() - first);
+  } else {
+    first = frac_digits.find_first_not_of('0');
+    k = -static_cast<long long>(first == std::string_view::npos ? 0 : first);
+  }
+  return k + e < 0;
+}
+
 // A real: sign, digits with an optional point (at least one digit), and an
 // optional exponent with E or D in either case.  NaN and Inf are refused,
-// and so is a value beyond the float range; one that underflows reads as 0.
+// and so is a value beyond the float range; one below it reads as 0.
 bool parse_real(std::string_view item, float& value) {
   std::string_view signed_part, mag;
   if (!unsigned_part(item, signed_part, mag)) return false;
-  std::string s(signed_part);
-  std::size_t i = s.size() - mag.size();
-  std::size_t mant = i;
-  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
-  std::size_t ndig = i - mant;
-  if (i < s.size() && s[i] == '.') {
-    std::size_t f = ++i;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
-    ndig += i - f;
+  std::string_view int_digits = leading_digits(mag), frac_digits;
+  std::string_view rest = mag.substr(int_digits.size());
+  if (!rest.empty() && rest[0] == '.') {
+    frac_digits = leading_digits(rest.substr(1));
+    rest.remove_prefix(1 + frac_digits.size());
   }
-  if (ndig == 0) return false;
-  if (i < s.size()) {
-    if (std::strchr("eEdD", s[i]) == nullptr) return false;
-    s[i] = 'e';
-    std::string_view ex(s.data() + i + 1, s.size() - i - 1);
+  if (int_digits.empty() && frac_digits.empty()) return false;
+  std::string_view exponent;
+  if (!rest.empty()) {
+    if (std::strchr("eEdD", rest[0]) == nullptr) return false;
+    exponent = rest.substr(1);
+    std::string_view ex = exponent;
     if (!ex.empty() && (ex[0] == '+' || ex[0] == '-')) ex.remove_prefix(1);
     if (!all_digits(ex)) return false;
+  }
+  // from_chars takes neither D nor a plus sign in the exponent.
+  std::string s(signed_part.substr(0, signed_part.size() - rest.size()));
+  if (!exponent.empty()) {
+    s += 'e';
+    s += exponent[0] == '+' ? exponent.substr(1) : exponent;
   }
   auto res = std::from_chars(s.data(), s.data() + s.size(), value);
   if (res.ec == std::errc()) return res.ptr == s.data() + s.size();
   if (res.ec != std::errc::result_out_of_range) return false;
-  double big = 0.0;
-  auto dres = std::from_chars(s.data(), s.data() + s.size(), big);
-  if (dres.ec == std::errc() && std::fabs(big) < 1.0) {
-    value = s[0] == '-' ? -0.0f : 0.0f;
-    return true;
-  }
-  return false;
+  if (!below_float_range(int_digits, frac_digits, exponent.empty() ? "0" : exponent)) return false;
+  value = signed_part[0] == '-' ? -0.0f : 0.0f;
+  return true;
 }
 
 // ---- File units ----------------------------------------------------------------------
