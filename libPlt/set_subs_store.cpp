@@ -14,7 +14,7 @@ constexpr std::string_view LogName = "kestrel_logfile";
 
 int nmem = 0;          // primitives in the in-memory block (writer side)
 int iread = 0;         // position of the replay within the block it reads
-bool lsealed = false;  // a log-file write failed: nothing more is recorded
+bool lsealed = false;  // a log-file write failed: the store stops at nlogged
 bool lcut = false;     // the last replay delivered less than the plot recorded
 
 // Record bodies are built here: codes then operands, x then y.  Static so
@@ -24,8 +24,12 @@ float rwork[2 * MaxPrim];
 
 bool frozen() { return !PL_PRIML.llog && PL_PRIMI.nprim > MaxPrim; }
 
-// Primitives a replay can deliver: a frozen store keeps its first MaxPrim.
-int available() { return frozen() ? MaxPrim : PL_PRIMI.nprim; }
+// Primitives a replay can deliver: a frozen store keeps its first MaxPrim,
+// a sealed one what the log file safely holds.
+int available() {
+  if (lsealed) return PL_PRIMI.nlogged;
+  return frozen() ? MaxPrim : PL_PRIMI.nprim;
+}
 
 bool write_block(int n) {
   return UNIT_WRITE_BINARY(PL_PRIMI.lulog, &n, 1) &&
@@ -33,14 +37,34 @@ bool write_block(int n) {
                   PL_PRIMR.primy);
 }
 
-// A failed write leaves the file's tail unknown, so nothing more goes into
-// it.  Without a whole block in the file the memory block is all there is:
-// the file is dropped and the store keeps what memory holds.  Otherwise the
-// store stops at the blocks written before, and the file is opened afresh so
-// that whatever the failed write left pending cannot disturb the reading.
-// At an overflow (`overflow` true) the primitive at hand is dropped, so a
-// store left in memory is frozen like one whose log file never opened.  The
-// unit layer has already reported the failed write, once for the file.
+// Closing the file pushes out what its buffer still holds and says whether
+// every write reached the file; the file is then opened again for reading.
+bool reopen_log() {
+  const bool written = UNIT_CLOSE(PL_PRIMI.lulog, true);
+  return UNIT_OPEN_BINARY(PL_PRIMI.lulog, LogName) && written;
+}
+
+// Reads the blocks of a freshly opened log file back, counting the
+// primitives of the whole blocks before the first one that is missing,
+// short or inconsistent.  The in-memory arrays serve as the buffer.
+int count_safe_blocks() {
+  int total = 0, n = 0;
+  while (total < PL_PRIMI.nlogged && UNIT_READ_BINARY(PL_PRIMI.lulog, 1, &n) && n >= 1 &&
+         n <= MaxPrim && n <= PL_PRIMI.nlogged - total &&
+         RD_ARRAY(PL_PRIMI.lulog, n, PL_PRIMI.primcode, PL_PRIMI.primval, PL_PRIMR.primx,
+                  PL_PRIMR.primy))
+    total += n;
+  return total;
+}
+
+// A write to the log file failed; the unit layer has reported it, once for
+// the file.  Nothing more goes into the file, whose tail is unknown (a
+// buffered write may fail only later, so even blocks reported written may be
+// short).  While no block has gone to the file the memory block holds the
+// plot: the file is dropped and the store stays in memory, frozen if the
+// primitive at hand (`overflow`) must be dropped.  Otherwise the store is
+// sealed at the whole blocks that can be read back, and records nothing more
+// until the next plot.
 void log_write_failed(bool overflow) {
   if (PL_PRIMI.nlogged == 0) {
     UNIT_CLOSE(PL_PRIMI.lulog, false);
@@ -48,11 +72,14 @@ void log_write_failed(bool overflow) {
     if (overflow) PL_PRIMI.nprim = MaxPrim + 1;
     return;
   }
-  UNIT_CLOSE(PL_PRIMI.lulog, true);
-  UNIT_OPEN_BINARY(PL_PRIMI.lulog, LogName);  // a refusal surfaces as a read error
-  PL_PRIMI.nprim = PL_PRIMI.nlogged;
-  nmem = 0;
   lsealed = true;
+  nmem = 0;
+  reopen_log();
+  PL_PRIMI.nlogged = count_safe_blocks();
+  if (PL_PRIMI.nlogged == 0) {
+    UNIT_CLOSE(PL_PRIMI.lulog, false);
+    PL_PRIML.llog = false;
+  }
 }
 
 // Moves the full in-memory block to the log file, opening it at the first
@@ -98,27 +125,33 @@ bool read_block(int remaining) {
   return true;
 }
 
+// Writes what the log file lacks as one block and makes sure that all of
+// the file reached the disk.  The in-memory block is emptied only then: if
+// the file failed before holding anything, memory still holds the plot.
+void flush_log() {
+  const int n = PL_PRIMI.nprim - PL_PRIMI.nlogged;
+  bool ok = n <= 0 || write_block(n);
+  ok = reopen_log() && ok;
+  if (!ok) {
+    log_write_failed(false);
+    lcut = true;
+    return;
+  }
+  if (n > 0) {
+    PL_PRIMI.nlogged += n;
+    nmem = 0;
+  }
+}
+
 // Start of a replay: flush what the log file lacks, then position the reader.
 bool start_replay(int& status) {
   lcut = frozen() || lsealed;
   status = 0;
   iread = 0;
+  if (PL_PRIML.llog && !lsealed) flush_log();
   if (!PL_PRIML.llog) {
-    PL_PRIMI.nblock = available();
+    PL_PRIMI.nblock = lsealed ? 0 : available();
     return true;
-  }
-  if (PL_PRIMI.nlogged < PL_PRIMI.nprim && !lsealed) {
-    if (write_block(nmem)) {
-      PL_PRIMI.nlogged += nmem;
-      nmem = 0;
-    } else {
-      log_write_failed(false);
-      lcut = true;
-      if (!PL_PRIML.llog) {  // back in memory, which still holds everything
-        PL_PRIMI.nblock = available();
-        return true;
-      }
-    }
   }
   PL_PRIMI.nblock = 0;
   if (available() == 0) return true;

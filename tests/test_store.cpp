@@ -290,6 +290,11 @@ TEST_F(Store, FullDiskStopsStoreAtWhatIsSafe) {
   const Limit cases[] = {
       {"first block fails: memory keeps it", 1000000, MaxPrim, false},
       {"second block fails: the first is safe", 2500000, MaxPrim, true},
+      // With a buffered unit, block 1's tail may wait in the buffer and fail
+      // only while block 2 is written: then nothing in the file is whole and
+      // memory holds block 2, so nothing can be replayed (-1: 0 or 100000,
+      // as the unit's buffering decides; never a part of a block).
+      {"first block cut short", 1500000, -1, false},
   };
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit old{};
@@ -310,10 +315,13 @@ TEST_F(Store, FullDiskStopsStoreAtWhatIsSafe) {
     EXPECT_NE(out.find(msg), std::string::npos) << out;
     EXPECT_EQ(out.find(msg), out.rfind(msg)) << out;
     EXPECT_EQ(out.find("Error on reading"), std::string::npos) << out;
-    EXPECT_EQ(r.delivered, c.delivered);
+    if (c.delivered >= 0)
+      EXPECT_EQ(r.delivered, c.delivered);
+    else
+      EXPECT_TRUE(r.delivered == 0 || r.delivered == MaxPrim) << r.delivered;
     EXPECT_EQ(r.out_of_order, 0);
     EXPECT_TRUE(r.protocol);
-    EXPECT_EQ(again.delivered, c.delivered);
+    EXPECT_EQ(again.delivered, r.delivered);
     EXPECT_TRUE(replay_was_cut());
     EXPECT_EQ(PL_PRIML.llog, c.log_kept);
     EXPECT_EQ(fs::exists(LogFile), c.log_kept);
@@ -345,6 +353,32 @@ TEST_F(Store, FullDiskAtReplayFlushKeepsMemory) {
   EXPECT_EQ(r.out_of_order, 0);
   EXPECT_FALSE(PL_PRIML.llog);
   EXPECT_FALSE(fs::exists(LogFile));
+}
+
+// The flush at a replay fails with a whole block already in the file: the
+// store stops at that block and the replay delivers it, read back whole.
+TEST_F(Store, FullDiskAtReplayFlushKeepsWrittenBlocks) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  record(0, 150000);  // block 1 in the file, 50000 in memory
+  rlimit lim = old;
+  lim.rlim_cur = 1700000;  // block 1 takes 1.6 MB; the 50000 do not fit after it
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+  ::testing::internal::CaptureStdout();
+  Replay r = replay();
+  record(150000, 5);  // dropped: nothing more is recorded
+  Replay again = replay();
+  std::string out = ::testing::internal::GetCapturedStdout();
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_NE(out.find("Write error on file kestrel_logfile"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Error on reading"), std::string::npos) << out;
+  EXPECT_EQ(r.delivered, MaxPrim);
+  EXPECT_EQ(r.out_of_order, 0);
+  EXPECT_TRUE(r.protocol);
+  EXPECT_EQ(again.delivered, MaxPrim);
+  EXPECT_EQ(again.out_of_order, 0);
+  EXPECT_TRUE(replay_was_cut());
 }
 
 // The log file over the plot's life: a later PLOPEN rewinds it, so the new
