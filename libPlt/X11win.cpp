@@ -705,6 +705,14 @@ int GWXGETEVENT(const int& type, int& x, int& y, int& state) {
 // Stale events are dropped, then the caller sleeps on the queue until a
 // key or button press arrives.  A window that is gone reads as a close.
 void GWXCURS(int& x, int& y, int& state) {
+  // What was drawn so far reaches the server before the user is asked.
+  if (gwxOpen) {
+    {
+      std::lock_guard<std::mutex> surface(gwxSurfaceLock);
+      send_segments();
+    }
+    XFlush(gwxDisplay);
+  }
   std::unique_lock<std::mutex> hold(gwxQueueLock);
   while (GwxEvent* e = take_first()) delete e;
   for (;;) {
@@ -984,7 +992,8 @@ void GWXCOLORNAME2RGB(int& r, int& g, int& b, const int& n, const char name[]) {
   int len = std::max(n, 0);
   if (len > 31) {
     len = 31;
-    both_streams("Kestrel.gwxcolorname2rgb: color name '" + std::string(name, 31) + "' truncated");
+    both_streams("Kestrel.gwxcolorname2rgb: color name '" + std::string(name, strnlen(name, 31)) +
+                 "' truncated");
   }
   char buffer[32] = {};
   for (int i = 0; i < len && name[i] != '\0'; ++i) buffer[i] = name[i];
