@@ -273,9 +273,17 @@ void GW_BGCOLOR(const int& icol) {
 
 void GW_NEWCMAP() {
   if (!PL_XWINL.lwinopen || !PL_XWINL.lcolor) return;
+  // Entries of equal colour share one handle; it is released once, since
+  // a second release would name a handle that is no longer there.
+  bool freed[MaxColors + 1] = {};
   int n = std::clamp(PL_COLORI.ncolors, 0, MaxColors);
-  for (int k = 1; k <= n; ++k)
-    if (PL_XWINI.icolpix[k] > 0) GWXFREECOLOR(PL_XWINI.icolpix[k]);
+  for (int k = 1; k <= n; ++k) {
+    int h = PL_XWINI.icolpix[k];
+    if (h <= 0) continue;
+    if (h <= MaxColors && freed[h]) continue;
+    GWXFREECOLOR(h);
+    if (h <= MaxColors) freed[h] = true;
+  }
 }
 
 void GW_CNAME2RGB(std::string_view name, int& ir, int& ig, int& ib) {

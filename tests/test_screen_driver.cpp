@@ -379,6 +379,19 @@ TEST_F(ScreenDriver, NewColorMapReleasesHandles) {
   EXPECT_EQ(PL_XWINI.icolpix[3], 1);  // the cache is the colour table's to reset
 }
 
+TEST_F(ScreenDriver, NewColorMapReleasesSharedHandleOnce) {
+  open(0.7f);
+  set_color_table({0xFFFFFF, 0x000000, 0x123456, 0x123456, 0x654321});
+  GW_COLOR(3);
+  GW_COLOR(4);
+  GW_COLOR(5);
+  EXPECT_EQ(gwxColorCount(), 2);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(output_of([] { GW_NEWCMAP(); }), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(gwxColorCount(), 0);
+}
+
 TEST_F(ScreenDriver, AllocRgbColor) {
   open(0.7f);
   int a = 0, b = 0;
