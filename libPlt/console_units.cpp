@@ -438,27 +438,39 @@ void field_text(std::string& rec, std::string_view text) { rec += text; }
 
 void field_i(std::string& rec, int value, int w) { field_i(rec, value, w, 1); }
 
-// Iw.m; Iw.0 writes a zero as blanks only.
+// Iw.m; Iw.0 writes a zero as blanks only.  The field is built right to
+// left in a small buffer and appended once: this is the hot path of every
+// PostScript record.
 void field_i(std::string& rec, int value, int w, int m) {
   if (w <= 0) return;
   if (m < 0) m = 1;
-  char digits[12];
-  int n = 0;
+  char buf[16];
+  char* end = buf + sizeof buf;
+  char* p = end;
   std::uint32_t mag = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  int n = 0;
   while (mag != 0) {
-    digits[n++] = static_cast<char>('0' + mag % 10);
+    *--p = static_cast<char>('0' + mag % 10);
     mag /= 10;
+    ++n;
   }
-  int nd = std::max(n, m);
-  int len = nd + (value < 0 ? 1 : 0);
+  const int nd = std::max(n, m);
+  const int len = nd + (value < 0 ? 1 : 0);
   if (len > w) {
     asterisks(rec, w);
     return;
   }
-  rec.append(static_cast<std::size_t>(w - len), ' ');
-  if (value < 0) rec += '-';
-  rec.append(static_cast<std::size_t>(nd - n), '0');
-  while (n > 0) rec += digits[--n];
+  if (w > static_cast<int>(sizeof buf)) {  // wide fields: blanks and zeros appended apart
+    rec.append(static_cast<std::size_t>(w - len), ' ');
+    if (value < 0) rec += '-';
+    rec.append(static_cast<std::size_t>(nd - n), '0');
+    rec.append(p, end);
+    return;
+  }
+  for (; n < nd; ++n) *--p = '0';
+  if (value < 0) *--p = '-';
+  while (end - p < w) *--p = ' ';
+  rec.append(p, end);
 }
 
 // Fw.d.  A value that rounds to zero is written without a minus sign;
