@@ -62,8 +62,8 @@ TEST(FieldForms, IntegerForms) {
       {"most negative in I11", [](std::string& r) { field_i(r, INT_MIN, 11); }, "-2147483648"},
       {"most negative in I10", [](std::string& r) { field_i(r, INT_MIN, 10); }, "**********"},
       // Fields wider than the formatter's small buffer take another path.
-      {"-5 in I20", [](std::string& r) { field_i(r, -5, 20); }, std::string(18, ' ') + "-5"},
-      {"-5 in I30.25", [](std::string& r) { field_i(r, -5, 30, 25); }, "    -" + std::string(24, '0') + "5"},
+      {"-5 in I20", [](std::string& r) { field_i(r, -5, 20); }, "                  -5"},
+      {"-5 in I30.25", [](std::string& r) { field_i(r, -5, 30, 25); }, "    -0000000000000000000000005"},
       {"42 in I16.10", [](std::string& r) { field_i(r, 42, 16, 10); }, "      0000000042"},
       {"3X", [](std::string& r) { field_x(r, 3); }, "   "},
       {"0X", [](std::string& r) { field_x(r, 0); }, ""},
