@@ -56,6 +56,12 @@ void set_scale() {
   float sx = static_cast<float>(w - 1) / PL_PLOTR.xpage;
   float sy = static_cast<float>(h - 1) / PL_PLOTR.ypage;
   PL_XWINR.pixscale = std::max(sx, sy);
+  // A one-pixel area has no scale; its extent is empty rather than 0/0.
+  if (PL_XWINR.pixscale <= 0.0f) {
+    PL_PLOTR.xwind = 0.0f;
+    PL_PLOTR.ywind = 0.0f;
+    return;
+  }
   PL_PLOTR.xwind = static_cast<float>(w - 1) / PL_XWINR.pixscale;
   PL_PLOTR.ywind = static_cast<float>(h - 1) / PL_XWINR.pixscale;
 }
@@ -311,8 +317,9 @@ void GW_CURS(float& x, float& y, int& key) {
   GWXCURS(px, py, state);
   PL_XWINI.ixcur = px - PL_XWINI.ixoff;
   PL_XWINI.iycur = PL_XWINI.nywin - py - PL_XWINI.iyoff;
-  x = static_cast<float>(PL_XWINI.ixcur) / PL_XWINR.pixscale;
-  y = static_cast<float>(PL_XWINI.iycur) / PL_XWINR.pixscale;
+  float scale = PL_XWINR.pixscale > 0.0f ? PL_XWINR.pixscale : 1.0f;
+  x = static_cast<float>(PL_XWINI.ixcur) / scale;
+  y = static_cast<float>(PL_XWINI.iycur) / scale;
   key = state;
 }
 

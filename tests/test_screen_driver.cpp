@@ -137,6 +137,17 @@ TEST_F(ScreenDriver, UnsetFractionUsesStoredSize) {
   EXPECT_EQ(PL_XWINI.nywin, 300);
 }
 
+TEST_F(ScreenDriver, OnePixelWindowHasNoNaNExtent) {
+  PL_XWINR.scrnfrac = 0.0f;
+  PL_PLOTR.xpage = 11.0f;
+  PL_PLOTR.ypage = 8.5f;
+  GW_INIT();  // the stored 1 x 1 of library initialisation
+  EXPECT_EQ(PL_XWINI.nxwin, 1);
+  EXPECT_EQ(PL_XWINR.pixscale, 0.0f);
+  EXPECT_EQ(PL_PLOTR.xwind, 0.0f);
+  EXPECT_EQ(PL_PLOTR.ywind, 0.0f);
+}
+
 TEST_F(ScreenDriver, PendingResizeToNewFraction) {
   open(0.7f);
   // The fraction rule with the stored screen size of a 1280 x 1024 screen:
