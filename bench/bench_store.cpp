@@ -72,6 +72,7 @@ void BM_DirectPostScript(benchmark::State& state) {
     UNIT_CLOSE(21, true);
   }
   report(state);
+  std::filesystem::remove("direct.ps");  // 140 MB
 }
 
 // The store alone: the walk's primitives put straight into it, log file
@@ -128,6 +129,7 @@ void BM_ReplayPostScript(benchmark::State& state) {
     state.ResumeTiming();
   }
   report(state);
+  std::filesystem::remove("replay.ps");
 }
 
 }  // namespace
