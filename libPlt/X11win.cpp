@@ -327,12 +327,16 @@ void on_key(XKeyEvent& k) {
   }
 }
 
+bool gwxReparented = false;  // window thread only: a window manager framed the window
+
 // Size changes: a new drawing-area size is recorded and announced.
 void on_configure(XConfigureEvent& c) {
   bool changed = false;
   {
     std::lock_guard<std::mutex> hold(gwxQueueLock);
-    if (c.send_event || c.above == None) {
+    // Real events of a window inside a manager's frame are relative to the
+    // frame; synthetic ones, and those of an unframed window, to the screen.
+    if (c.send_event || !gwxReparented) {
       gwxSize[3] = c.x;
       gwxSize[4] = c.y;
     }
@@ -376,6 +380,9 @@ void gwxWndProc(XEvent& ev, bool& focused) {
         gwxGone.store(true);
         gwxAddEvent(2, 0, 0, 283);
       }
+      break;
+    case ReparentNotify:
+      gwxReparented = ev.xreparent.parent != RootWindow(gwxDisplay, gwxScreen);
       break;
     case ConfigureNotify: on_configure(ev.xconfigure); break;
     case Expose:
@@ -426,6 +433,7 @@ bool create_window() {
   XSync(gwxDisplay, False);
   if (!win || gwxLastError.load()) return false;
   gwxWin = win;
+  gwxReparented = false;
   set_window_properties(win);
   XSelectInput(gwxDisplay, win,
                ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
