@@ -26,19 +26,8 @@ build_tree() {  # dir sanitizers
   cmake --build "$1" -j "$jobs"
 }
 
-# The window tests need an X server: start a private one when none is set.
-xvfb_pid=""
-if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 90 130); do
-    { [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; } && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=":$n"
-    break
-  done
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] && break; sleep 0.1; done
-fi
-trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
+# The window tests need an X server.
+source tools/xvfb.sh
 
 run_suite() {  # dir [ctest options]
   local dir=$1
