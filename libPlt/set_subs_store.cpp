@@ -143,14 +143,24 @@ void flush_log() {
   }
 }
 
+// PLOPEN empties the store by setting nprim to 0; the rest of a finished
+// plot's state goes at the next use of the store.
+void begin_plot_if_new() {
+  if (PL_PRIMI.nprim != 0) return;
+  nmem = 0;
+  PL_PRIMI.nlogged = 0;
+  lsealed = false;
+}
+
 // Start of a replay: flush what the log file lacks, then position the reader.
 bool start_replay(int& status) {
+  begin_plot_if_new();
   lcut = frozen() || lsealed;
   status = 0;
   iread = 0;
   if (PL_PRIML.llog && !lsealed) flush_log();
-  if (!PL_PRIML.llog) {
-    PL_PRIMI.nblock = lsealed ? 0 : available();
+  if (!PL_PRIML.llog) {  // the block to read is the in-memory one
+    PL_PRIMI.nblock = available();
     return true;
   }
   PL_PRIMI.nblock = 0;
@@ -163,11 +173,7 @@ bool start_replay(int& status) {
 }  // namespace
 
 void PUTPRIM(const int& code, const int& operand, const float& x, const float& y) {
-  if (PL_PRIMI.nprim == 0) {
-    nmem = 0;
-    PL_PRIMI.nlogged = 0;
-    lsealed = false;
-  }
+  begin_plot_if_new();
   if (lsealed || frozen()) return;
   if (nmem == MaxPrim && !spill_block()) return;
   PL_PRIMI.nprim += 1;

@@ -325,6 +325,14 @@ TEST_F(Store, FullDiskStopsStoreAtWhatIsSafe) {
     EXPECT_TRUE(replay_was_cut());
     EXPECT_EQ(PL_PRIML.llog, c.log_kept);
     EXPECT_EQ(fs::exists(LogFile), c.log_kept);
+    // The next plot starts empty and records again.
+    PLOPEN(0.0f, 0, 0);
+    EXPECT_EQ(replay().delivered, 0);
+    record(0, 5);
+    Replay next = replay();
+    EXPECT_EQ(next.delivered, 5);
+    EXPECT_EQ(next.out_of_order, 0);
+    EXPECT_FALSE(replay_was_cut());
   }
 }
 
