@@ -30,6 +30,13 @@ int chosen_unit = DefaultUnit;
 // One record buffer, reused so that drawing allocates nothing per record.
 std::string rec;
 
+// Pen, pattern and colour last given to the device, so that a page begun by
+// drawing after the end of a page starts with them (continue_page).
+int page_pen = 1;
+int page_pat = -1;
+int page_color = 1;
+bool page_color_set = false;
+
 void write_record(std::string_view text) { UNIT_WRITE_TEXT(PL_PSI.ipsunit, text); }
 
 void start_record(std::string_view text) {
@@ -228,6 +235,18 @@ void begin_page(bool appending) {
   PL_PSI.npsseg = 0;
 }
 
+// A plot may have several pages, each ended by PLEND: drawing that comes
+// after the end of a page begins the next one, with the pen, pattern and
+// colour the plot core has already sent.  Without it the records would land
+// between the page's bounding box and the trailer, outside every page.
+void continue_page() {
+  if (PL_PSL.lpspage) return;
+  begin_page(true);
+  if (page_pen != 1) PS_PEN(page_pen);
+  if (page_pat != 0 && page_pat != -1) PS_LINEPATTERN(page_pat);
+  if (PL_PSL.lpscolor && page_color_set) PS_COLOR(page_color);
+}
+
 // ---- Drawing side --------------------------------------------------------------
 
 // Grey of the k-th spectrum colour, from 0.1 (first) to 0.95 (last).  A
@@ -301,6 +320,10 @@ void PS_INIT() {
 
 void PS_OPEN() {
   const bool was_open = PL_PSL.lpsopen;
+  // A page still open (a replay begun on a page that was never ended) is
+  // ended first: a page begun inside another would leave the file with more
+  // %%Page records than pages shown, and its save and restore unbalanced.
+  if (was_open && PL_PSL.lpspage) PS_ENDPAGE();
   A_STRIP(" ", PL_PSC.psfile);
   if (!was_open && !open_output()) return;
   begin_page(was_open);
@@ -349,6 +372,7 @@ void A_STRIP(std::string_view ch, std::span<char> str) {
 
 void PS_LINE(const float& x1, const float& y1, const float& x2, const float& y2) {
   if (!PL_PSL.lpsopen) return;
+  continue_page();
   const float px1 = PL_PSR.psscale * x1 + PL_PSR.psxoff;
   const float py1 = PL_PSR.psscale * y1 + PL_PSR.psyoff;
   const float px2 = PL_PSR.psscale * x2 + PL_PSR.psxoff;
@@ -377,6 +401,7 @@ void PS_LINE(const float& x1, const float& y1, const float& x2, const float& y2)
 
 void PS_POLYLINE(const float x[], const float y[], const int& n, const int& ifill) {
   if (!PL_PSL.lpsopen || n <= 1) return;
+  continue_page();
   stroke_pending();
   for (int i = 1; i < n; ++i) PS_LINE(x[i - 1], y[i - 1], x[i], y[i]);
   if (ifill == 0) {
@@ -395,8 +420,10 @@ void PS_POLYLINE(const float x[], const float y[], const int& n, const int& ifil
   if (g != 0.0f) write_grey(0.0f);
 }
 
+// Between pages an attribute is only remembered: the next page starts with it.
 void PS_PEN(const int& ipen) {
-  if (!PL_PSL.lpsopen) return;
+  page_pen = ipen;
+  if (!PL_PSL.lpsopen || !PL_PSL.lpspage) return;
   stroke_pending();
   start_record(" ");
   field_f(rec, static_cast<float>(ipen) * 0.25f, 5, 2);
@@ -405,7 +432,8 @@ void PS_PEN(const int& ipen) {
 }
 
 void PS_LINEPATTERN(const int& ipat) {
-  if (!PL_PSL.lpsopen) return;
+  page_pat = ipat;
+  if (!PL_PSL.lpsopen || !PL_PSL.lpspage) return;
   if (ipat == 0 || ipat == -1) {
     stroke_pending();
     write_record(" [ ] 0 setdash");
@@ -450,7 +478,9 @@ void BITPAT(const int& ipat, int& nruns, int iruns[]) {
 }
 
 void PS_COLOR(const int& icolor) {
-  if (!PL_PSL.lpsopen || !PL_PSL.lpscolor) return;
+  page_color = icolor;
+  page_color_set = true;
+  if (!PL_PSL.lpsopen || !PL_PSL.lpscolor || !PL_PSL.lpspage) return;
   stroke_pending();
   const int index = PL_COLORI.ncolors <= 0 ? 1 : icolor;
   int ir = 0, ig = 0, ib = 0;

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer target with clang: the library sources, the call
+# decoder, the PostScript checker and the target, all with AddressSanitizer
+# and UndefinedBehaviorSanitizer.  Usage: fuzz/build.sh <output directory>
+# Exit status 77 when clang++ or its libFuzzer is not available.
+set -euo pipefail
+src=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:?usage: fuzz/build.sh <output directory>}
+mkdir -p "$out/obj"
+cxx=${CLANGXX:-clang++}
+if ! command -v "$cxx" >/dev/null; then
+  echo "fuzz/build.sh: $cxx not found: the fuzz target is not built" >&2
+  exit 77
+fi
+flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined
+       -fno-sanitize-recover=all -I"$src/libPlt" -I"$src/fuzz")
+# libFuzzer comes with clang's runtime; a clang without it cannot link a target.
+probe="$out/obj/probe.cpp"
+echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$probe"
+if ! "$cxx" -fsanitize=fuzzer "$probe" -o "$out/obj/probe" 2>/dev/null; then
+  echo "fuzz/build.sh: $cxx cannot link with -fsanitize=fuzzer: the fuzz target is not built" >&2
+  exit 77
+fi
+sources=("$src"/libPlt/*.cpp "$src"/fuzz/plt_calls.cpp "$src"/fuzz/ps_check.cpp "$src"/fuzz/plt_fuzz.cpp)
+# Four compilers at most: the machine is shared.
+printf '%s\n' "${sources[@]}" | xargs -P 4 -I{} sh -c \
+  'f="{}"; o="'"$out"'/obj/$(basename "$f" .cpp).o"; exec '"$cxx"' '"${flags[*]}"' -c "$f" -o "$o"'
+objs=()
+for f in "${sources[@]}"; do objs+=("$out/obj/$(basename "$f" .cpp).o"); done
+"$cxx" -fsanitize=fuzzer,address,undefined "${objs[@]}" -lX11 -lpthread -o "$out/plt_fuzz"
+echo "built $out/plt_fuzz"

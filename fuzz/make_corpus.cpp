@@ -1,0 +1,194 @@
+// Writes the seed corpus: realistic call sequences of the kind the demo
+// programs and the tests make, one file per sequence.
+// Usage: make_corpus <directory>   (fuzz/make_corpus.sh builds and runs it)
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "plt_calls.h"
+
+using pltfuzz::Encoder;
+using namespace pltfuzz;
+
+namespace {
+
+void open_plot(Encoder& e, float frac, int lunps, int idev) {
+  e.op(OP_PLINITIALIZE).op(OP_PLOPEN).f(frac).i(lunps).i(idev);
+}
+
+std::vector<float> circle(float c, float r, int n, bool cosine) {
+  std::vector<float> v;
+  for (int k = 0; k < n; ++k) {
+    const float a = 6.2831853f * static_cast<float>(k) / static_cast<float>(n - 1);
+    v.push_back(c + r * (cosine ? std::cos(a) : std::sin(a)));
+  }
+  return v;
+}
+
+Encoder one_line() {
+  Encoder e;
+  open_plot(e, 0.5f, 0, 2);
+  e.op(OP_PLOTABS).f(1).f(1).i(3).op(OP_PLOTABS).f(2).f(1).i(2);
+  e.op(OP_PLEND).op(OP_PLCLOSE);
+  return e;
+}
+
+Encoder colour_polygons() {
+  Encoder e;
+  open_plot(e, 0.6f, 0, 4);
+  e.op(OP_COLORSPECTRUMHUES).i(10).text("MBCGYR");
+  for (int k = 1; k <= 10; ++k) {
+    const float x0 = 0.5f + 0.8f * static_cast<float>(k);
+    e.op(OP_NEWCOLOR).i(-k);
+    e.op(OP_POLYLINEABS).i(5).floats({x0, x0 + 0.7f, x0 + 0.7f, x0, x0}).floats({1, 1, 2, 2, 1}).i(1);
+  }
+  e.op(OP_NEWCOLOR).i(3).op(OP_POLYLINEABS).i(50).floats(circle(5.5f, 2.0f, 50, true))
+      .floats(circle(4.5f, 2.0f, 50, false)).i(0);
+  e.op(OP_NEWCOLORNAME).text("ORANGE").op(OP_NEWCOLORRGB).i(10).i(200).i(30);
+  e.op(OP_PLOTABS).f(1).f(7).i(3).op(OP_PLOTABS).f(10).f(7).i(2);
+  e.op(OP_GETCOLORRGB).i(3).size(22).op(OP_PLCLOSE);
+  return e;
+}
+
+Encoder grey_spectrum() {
+  Encoder e;
+  open_plot(e, 0.5f, 0, 2);
+  e.op(OP_COLORSPECTRUMHUES).i(10).text("MBCGYR").op(OP_NEWCOLOR).i(-1);
+  e.op(OP_POLYLINEABS).i(4).floats({1, 2, 1.5f, 1}).floats({1, 1, 2, 1}).i(1);
+  e.op(OP_NEWCOLOR).i(2).op(OP_POLYLINE).i(4).floats({3, 4, 3.5f, 3}).floats({1, 1, 2, 1}).i(-1);
+  e.op(OP_NEWCOLOR).i(-10).op(OP_POLYLINE).i(4).floats({5, 6, 5.5f, 5}).floats({1, 1, 2, 1}).i(1);
+  e.op(OP_PLCLOSE);
+  return e;
+}
+
+Encoder text_page() {
+  Encoder e;
+  open_plot(e, 0.5f, 0, 2);
+  e.op(OP_PLCHARABS).f(1).f(7).f(0.3f).text("Kestrel plot 0123").f(0).i(-1);
+  e.op(OP_PLCHAR).f(999).f(999).f(0.3f).text(" continued").f(0).i(10);
+  e.op(OP_PLSLANABS).f(1).f(6).f(0.25f).text("Slanted text").f(15).i(12);
+  e.op(OP_PLMATHABS).f(1).f(5).f(0.25f).text("abgd+-=").f(0).i(-1);
+  for (int s = 0; s < 14; ++s) e.op(OP_PLSYMBABS).f(1 + 0.6f * static_cast<float>(s)).f(4).f(0.2f).i(s).f(0).i(0);
+  e.op(OP_PLNUMBABS).f(1).f(3).f(0.2f).f(3.14159f).f(0).i(3);
+  e.op(OP_PLNUMB).f(999).f(999).f(0.2f).f(-42).f(0).i(-1);
+  e.op(OP_PLCHAR).f(2).f(2).f(0.2f).text("Rotated").f(90).i(7);
+  e.op(OP_PLEND).op(OP_PLCHARABS).f(1).f(1).f(0.2f).text("page two").f(0).i(-1).op(OP_PLCLOSE);
+  return e;
+}
+
+Encoder legacy_graph() {
+  Encoder e;
+  e.op(OP_PLOTS).i(0).i(0);
+  e.op(OP_PLOT).f(1.5f).f(1).i(-3);
+  std::vector<float> t, v;
+  for (int k = 0; k < 20; ++k) {
+    t.push_back(0.5f * static_cast<float>(k));
+    v.push_back(5.0f * std::sin(0.4f * static_cast<float>(k)));
+  }
+  std::vector<float> ts = t, vs = v;
+  ts.insert(ts.end(), {0, 0});
+  vs.insert(vs.end(), {0, 0});
+  // SCALE stores first value and step behind the data; the decoder's arrays
+  // are fresh per call, so the scaled arrays are given with values behind.
+  ts[20] = 0.0f, ts[21] = 1.0f, vs[20] = -5.0f, vs[21] = 2.0f;
+  e.op(OP_SCALE).f(8).i(20).i(1).floats(ts);
+  e.op(OP_AXIS).f(0).f(0).text("TIME (SEC)").i(-10).f(8).f(0).f(0).f(1);
+  e.op(OP_AXIS).f(0).f(0).text("VOLTAGE").i(7).f(5).f(90).f(-5).f(2);
+  e.op(OP_LINE).i(20).i(1).i(3).i(2).floats(ts).floats(vs);
+  e.op(OP_CURVE).i(20).f(0.1f).floats(t).floats(v);
+  e.op(OP_CURVE).i(20).f(-0.1f).floats(t).floats(v);
+  e.op(OP_SYMBOL).f(1).f(5.5f).f(0.14f).text("VOLTAGE VS TIME").f(0).i(15);
+  e.op(OP_NUMBER).f(999).f(999).f(0.14f).f(12.5f).f(0).i(2);
+  e.op(OP_SYMBL).f(3).f(3).f(0.1f).i(4).f(0).i(-1);
+  e.op(OP_SETCOL).i(2).f(1).f(0).f(0).op(OP_COLOR).i(2);
+  e.op(OP_IRAM).i(3).i(5).i(7).op(OP_WHERE).op(OP_FACTOR).f(0.5f);
+  e.op(OP_GRID).f(0).f(0).i(4).floats({1}).i(3).floats({1}).i(0x0F0F);
+  e.op(OP_SOFFSET).f(0.1f).f(1).f(0).op(OP_PLOTOF);
+  e.op(OP_PLOT).f(0).f(0).i(999);
+  return e;
+}
+
+Encoder grid_clip_zoom() {
+  Encoder e;
+  open_plot(e, -0.5f, 21, 2);
+  e.op(OP_NEWCLIP).f(1).f(6).f(1).f(8);
+  e.op(OP_PLGRIDABS).f(0).f(0).i(1003).floats({1, 2, 0.5f}).i(10).floats({0.5f}).i(0x00FF);
+  e.op(OP_NEWPEN).i(3).op(OP_NEWPAT).i(0x1C7F);
+  e.op(OP_PLOT).f(0).f(0).i(3).op(OP_PLOT).f(8).f(10).i(2);
+  e.op(OP_CLRCLIP).op(OP_NEWZOOMABS).f(-1).f(-1).f(2).f(2).op(OP_REPLOT).i(2);
+  e.op(OP_CLRZOOM).op(OP_USETZOOM).b(false).b(false).op(OP_REPLOT).i(0).op(OP_PLCLOSE);
+  return e;
+}
+
+Encoder numbered_files() {
+  Encoder e;
+  open_plot(e, 0.5f, -1, 2);
+  e.op(OP_PLOTABS).f(1).f(1).i(3).op(OP_PLOTABS).f(3).f(2).i(2).op(OP_PLEND);
+  e.op(OP_PLOPEN).f(0.5f).i(-1).i(2).op(OP_PLOTABS).f(2).f(2).i(3).op(OP_PLOTABS).f(4).f(1).i(2);
+  e.op(OP_PLOPEN).f(0.5f).i(1000).i(4).op(OP_NEWCOLOR).i(4).op(OP_PLOTABS).f(1).f(1).i(2);
+  e.op(OP_PLOPEN).f(0.5f).i(0).i(0).op(OP_PLOTABS).f(1).f(1).i(2).op(OP_PLCLOSE);
+  return e;
+}
+
+Encoder long_paths() {
+  Encoder e;
+  open_plot(e, 0.5f, 0, 2);
+  e.op(OP_NEWPAT).i(0x5555).op(OP_POLYLINEABS).i(501).ramp(0.01f, 0.02f).ramp(1.0f, 0.01f).i(0);
+  for (int k = 0; k < 520; k += 4)
+    e.op(OP_PLOTABS).f(0.01f * static_cast<float>(k)).f(5).i(2);
+  e.op(OP_NEWPEN).i(5).op(OP_PLOTABS).f(10).f(8).i(2).op(OP_REPLOT).i(4).op(OP_PLCLOSE);
+  return e;
+}
+
+// More than MaxPrim primitives: the store moves blocks to its log file,
+// and the replay reads them back.
+Encoder log_file() {
+  Encoder e;
+  open_plot(e, 0.5f, 0, 2);
+  for (int k = 0; k < 205; ++k) e.op(OP_POLYLINEABS).i(501).ramp(1.0f, 0.01f).ramp(1.0f + 0.02f * static_cast<float>(k), 0.001f).i(0);
+  e.op(OP_REPLOT).i(2).op(OP_PLCLOSE);
+  return e;
+}
+
+Encoder odd_values() {
+  Encoder e;
+  open_plot(e, 0.5f, 0, 2);
+  const float nan = std::nanf(""), inf = INFINITY;
+  e.op(OP_PLOTABS).f(nan).f(1).i(3).op(OP_PLOTABS).f(2).f(inf).i(2);
+  e.op(OP_PLOTABS).f(1e30f).f(-1e30f).i(2).op(OP_PLOTABS).f(5).f(5).i(7);
+  e.op(OP_NEWFACTOR).f(0).op(OP_PLOT).f(1).f(1).i(2).op(OP_NEWFACTOR).f(1);
+  e.op(OP_PS_SETSCALE).f(1e6f).op(OP_PLOTABS).f(3).f(3).i(2).op(OP_PS_SETSCALE).f(1);
+  e.op(OP_NEWPEN).i(-7).op(OP_NEWPEN).i(99).op(OP_NEWPAT).i(65536).op(OP_NEWCOLOR).i(9999);
+  e.op(OP_PLCHARABS).f(1).f(1).f(nan).text("x").f(0).i(1000);
+  e.op(OP_POLYLINEABS).i(3).floats({1, nan, 2}).floats({1, 2, 3}).i(1);
+  e.op(OP_COLORSPECTRUMRGB).i(300).op(OP_NEWZOOMABS).f(0).f(0).f(0).f(1).op(OP_PLCLOSE);
+  return e;
+}
+
+void write(const std::string& dir, const std::string& name, const Encoder& e) {
+  std::ofstream out(dir + "/" + name, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(e.bytes.data()), static_cast<std::streamsize>(e.bytes.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_corpus <directory>\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  write(dir, "one_line", one_line());
+  write(dir, "colour_polygons", colour_polygons());
+  write(dir, "grey_spectrum", grey_spectrum());
+  write(dir, "text_page", text_page());
+  write(dir, "legacy_graph", legacy_graph());
+  write(dir, "grid_clip_zoom", grid_clip_zoom());
+  write(dir, "numbered_files", numbered_files());
+  write(dir, "long_paths", long_paths());
+  write(dir, "log_file", log_file());
+  write(dir, "odd_values", odd_values());
+  return 0;
+}

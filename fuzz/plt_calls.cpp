@@ -1,0 +1,587 @@
+// Decoder of fuzz inputs: every public routine of the core, colour, text
+// and legacy interfaces, with arguments drawn from edge values.  It never
+// selects the screen (device codes 1, 3, 5 become 0, 2, 4) and leaves out
+// the few calls that end the program by design: a replay of a store that
+// holds a polyline longer than the replay's buffer, and a spectrum whose
+// base count or colour axis the spectrum builder stops on.
+#include "plt_calls.h"
+
+#include <bit>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "plt_internal.h"
+
+namespace pltfuzz {
+
+namespace {
+
+constexpr float Inf = std::numeric_limits<float>::infinity();
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+
+// Reals: ordinary plot values first, then the sentinel, tiny, huge and
+// non-finite values, and values just beyond the range of an int.
+const float float_edges[] = {
+    0.0f,   1.0f,    -1.0f,   0.5f,     2.0f,    3.0f,      5.5f,    8.5f,      11.0f,  0.04f,
+    0.1f,   -0.1f,   0.25f,   999.0f,   -999.0f, 1e-30f,    -1e-30f, 1e6f,      -1e6f,  1e30f,
+    -1e30f, FLT_MAX, -FLT_MAX, Inf,     -Inf,    NaN,       -NaN,    1e-45f,    100000.0f,
+    2.5e9f, -2.5e9f, 4.25f,   45.0f,    90.0f,   -90.0f,    360.0f,  0.999f,    1.0001f, 1e-7f,
+    -0.0f,  7.0f,    0.75f,   1.5f,     10.0f,   1000.0f,   -5.0f};
+constexpr int NumFloatEdges = sizeof float_edges / sizeof float_edges[0];
+
+// Integers: counts, codes, pens, colour indices, unit numbers, masks and
+// the ends of the range.
+const int int_edges[] = {
+    0,     1,       2,       3,     -1,    -2,     -3,      4,      5,     6,
+    7,     10,      11,      13,    14,    15,     16,      20,     80,    81,
+    99,    100,     255,     256,   257,   500,    501,     502,    999,   1000,
+    1003,  2003,    -999,    -1000, 65535, 65536,  0x5555,  0x00FF, 0x0F0F, INT_MAX,
+    INT_MIN, -65536, 8,      9,     12,    21,     245,     246,    -10,   -1003};
+constexpr int NumIntEdges = sizeof int_edges / sizeof int_edges[0];
+
+// Most values an array argument gets; larger counts are held to it.
+constexpr int MaxArray = 1200;
+
+const char* const names[OP_COUNT] = {
+    "PLINITIALIZE", "PLOPEN", "PLEND", "PLFLUSH", "PLCLOSE", "PLOT", "PLOTABS", "POLYLINE",
+    "POLYLINEABS", "NEWORIGIN", "NEWFACTOR", "NEWFACTORS", "NEWUSERTRANS", "XUSR2ABS",
+    "YUSR2ABS", "XABS2USR", "YABS2USR", "NEWPEN", "NEWPAT", "REPLOT", "NEWCLIP", "NEWCLIPABS",
+    "CLRCLIP", "GETCLIP", "GETCLIPABS", "X_ABS2ZM", "Y_ABS2ZM", "X_ZM2ABS", "Y_ZM2ABS",
+    "NEWZOOMABS", "GETZOOMABS", "CLRZOOM", "USETZOOM", "PLGRID", "PLGRIDABS", "GETPEN",
+    "GETPAT", "GETORIGIN", "GETFACTORS", "GETUSERTRANS", "GETLASTXY", "GETLASTXYABS",
+    "GETCURSORXYABS", "GETCURSORXY", "GETWINSIZE", "GETPAGESIZE", "GETREVVIDEO", "WINERASE",
+    "DRAWTOSCREEN", "DRAWTOBUFFER", "SHOWBUFFER", "NEWCOLOR", "GETCOLOR", "GETCOLORINDEX",
+    "NEWCOLORNAME", "NEWCOLORRGB", "GETCOLORRGB", "GETNUMCOLOR", "GETNUMSPECTRUM",
+    "COLORMAPDEFAULT", "CONVRT2UC", "LWR2UPR", "COLORSPECTRUMHUES", "COLORSPECTRUMTRP",
+    "COLORSPECTRUMRGB", "PLCHARABS", "PLSLANABS", "PLMATHABS", "PLSYMBABS", "PLNUMBABS",
+    "PLCHAR", "PLSLAN", "PLMATH", "PLSYMB", "PLNUMB", "PLOTS", "PLOTON", "PLOTOF", "ERASE",
+    "FACTOR", "WHERE", "WHEREC", "WINPIX", "GETWINPIX", "GRID", "COLOR", "SETCOL", "IRAM",
+    "SYMBOL", "SYMBL", "NUMBER", "SOFFSET", "SCALE", "AXIS", "AXIS2", "LINE", "CURVE",
+    "PS_SETSCALE"};
+
+class Reader {
+ public:
+  Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  bool more() const { return pos_ < size_; }
+  // Past the end every byte reads as 0, so a cut input still decodes.
+  std::uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+  std::uint32_t raw32() {
+    std::uint32_t v = 0;
+    for (int k = 0; k < 4; ++k) v |= static_cast<std::uint32_t>(byte()) << (8 * k);
+    return v;
+  }
+  float f() {
+    const std::uint8_t b = byte();
+    if (b == RawValue) return std::bit_cast<float>(raw32());
+    return float_edges[b % NumFloatEdges];
+  }
+  int i() {
+    const std::uint8_t b = byte();
+    if (b == RawValue) return static_cast<int>(raw32());
+    return int_edges[b % NumIntEdges];
+  }
+  bool b() { return (byte() & 1) != 0; }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+};
+
+// A heap block of exactly the size a routine may use, so that AddressSanitizer
+// sees any access past it.
+template <typename T>
+struct Block {
+  std::unique_ptr<T[]> p;
+  std::size_t n;
+  explicit Block(std::size_t count) : p(new T[count > 0 ? count : 1]()), n(count) {}
+  T* data() { return p.get(); }
+};
+
+// Text in: a length byte and the characters.
+Block<char> read_text(Reader& r) {
+  const int len = r.byte();
+  Block<char> t(static_cast<std::size_t>(len));
+  for (int k = 0; k < len; ++k) t.p[k] = static_cast<char>(r.byte());
+  return t;
+}
+
+std::string_view view(Block<char>& t) { return {t.data(), t.n}; }
+
+// Arrays: mode 0 a ramp (start, step); mode 1 every value given; mode 2 a
+// ramp with one value replaced (position byte, value).
+Block<float> read_floats(Reader& r, std::size_t n) {
+  Block<float> a(n);
+  const int mode = r.byte() % 3;
+  if (mode == 1) {
+    for (std::size_t k = 0; k < n; ++k) a.p[k] = r.f();
+    return a;
+  }
+  const float start = r.f(), step = r.f();
+  for (std::size_t k = 0; k < n; ++k) a.p[k] = start + static_cast<float>(k) * step;
+  if (mode == 2) {
+    const std::size_t at = r.byte();
+    const float v = r.f();
+    if (n > 0) a.p[at % n] = v;
+  }
+  return a;
+}
+
+// Integer arrays: mode 0 every value given; mode 1 a ramp kept to 0..255.
+Block<int> read_ints(Reader& r, std::size_t n) {
+  Block<int> a(n);
+  if (r.byte() % 2 == 0) {
+    for (std::size_t k = 0; k < n; ++k) a.p[k] = r.i();
+    return a;
+  }
+  const long long start = r.byte(), step = r.byte();
+  for (std::size_t k = 0; k < n; ++k) a.p[k] = static_cast<int>((start + static_cast<long long>(k) * step) % 256);
+  return a;
+}
+
+// The screen is never selected: its device codes become their PostScript
+// (or empty) counterparts.
+int safe_plopen_device(int idev) {
+  if (idev == 1) return 0;
+  if (idev == 3) return 2;
+  if (idev == 5 || idev > 5) return 4;
+  return idev;
+}
+
+int safe_replot_device(int idev) {
+  if (idev == 1) return 0;
+  if (idev == 3) return 2;
+  if (idev == 5) return 4;
+  return idev;  // 6 and above replay on the current devices
+}
+
+int held_count(int n) { return n > MaxArray ? MaxArray : n; }
+
+// Values a grid reads from its spacing array.
+std::size_t grid_values(int count) {
+  const long long a = count < 0 ? -static_cast<long long>(count) : count;
+  return a >= 1000 ? static_cast<std::size_t>(a % 1000) : 1;
+}
+
+// True when COLORSPECTRUMTRP would stop the program on this axis: the same
+// sums in the same single precision as the builder makes them.
+bool spectrum_axis_stops(int ncols, int nbase, const float width[]) {
+  if (nbase > 256) return true;
+  if (ncols < 2 || nbase < 2) return false;
+  if (static_cast<long long>(PL_COLORI.ncolors) + ncols + 1 > MaxColors) return false;
+  float x = 0.0f;
+  for (int k = 1; k < nbase; ++k) {
+    const float next = x + 0.5f * (width[k - 1] + width[k]);
+    if (!(next > x) || next > 3.4e38f) return true;
+    x = next;
+  }
+  return false;
+}
+
+struct State {
+  // A polyline longer than MaxPolyline is in the store: a replay would end
+  // the program, as it is meant to.
+  bool long_polyline = false;
+};
+
+void text_call(Reader& r, int op) {
+  const float x = r.f(), y = r.f(), size = r.f();
+  Block<char> t = read_text(r);
+  const float angle = r.f();
+  const int nchar = r.i();
+  switch (op) {
+    case OP_PLCHARABS: PLCHARABS(x, y, size, view(t), angle, nchar); break;
+    case OP_PLSLANABS: PLSLANABS(x, y, size, view(t), angle, nchar); break;
+    case OP_PLMATHABS: PLMATHABS(x, y, size, view(t), angle, nchar); break;
+    case OP_PLCHAR: PLCHAR(x, y, size, view(t), angle, nchar); break;
+    case OP_PLSLAN: PLSLAN(x, y, size, view(t), angle, nchar); break;
+    case OP_PLMATH: PLMATH(x, y, size, view(t), angle, nchar); break;
+    case OP_SYMBOL: SYMBOL(x, y, size, view(t), angle, nchar); break;
+  }
+}
+
+void symbol_call(Reader& r, int op) {
+  const float x = r.f(), y = r.f(), size = r.f();
+  const int isym = r.i();
+  const float angle = r.f();
+  const int iconnect = r.i();
+  switch (op) {
+    case OP_PLSYMBABS: PLSYMBABS(x, y, size, isym, angle, iconnect); break;
+    case OP_PLSYMB: PLSYMB(x, y, size, isym, angle, iconnect); break;
+    case OP_SYMBL: SYMBL(x, y, size, isym, angle, iconnect); break;
+  }
+}
+
+void number_call(Reader& r, int op) {
+  const float x = r.f(), y = r.f(), size = r.f(), value = r.f(), angle = r.f();
+  const int ndig = r.i();
+  switch (op) {
+    case OP_PLNUMBABS: PLNUMBABS(x, y, size, value, angle, ndig); break;
+    case OP_PLNUMB: PLNUMB(x, y, size, value, angle, ndig); break;
+    case OP_NUMBER: NUMBER(x, y, size, value, angle, ndig); break;
+  }
+}
+
+void grid_call(Reader& r, int op) {
+  const float x = r.f(), y = r.f();
+  const int nx = r.i();
+  Block<float> xd = read_floats(r, grid_values(nx));
+  const int ny = r.i();
+  Block<float> yd = read_floats(r, grid_values(ny));
+  const int lmask = r.i();
+  if (op == OP_PLGRID) PLGRID(x, y, nx, xd.data(), ny, yd.data(), lmask);
+  if (op == OP_PLGRIDABS) PLGRIDABS(x, y, nx, xd.data(), ny, yd.data(), lmask);
+  if (op == OP_GRID) GRID(x, y, nx, xd.data(), ny, yd.data(), lmask);
+}
+
+void polyline_call(Reader& r, int op, State& st) {
+  const int n = held_count(r.i());
+  const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
+  Block<float> x = read_floats(r, count);
+  Block<float> y = read_floats(r, count);
+  const int ifill = r.i();
+  if (n > MaxPolyline) st.long_polyline = true;
+  if (op == OP_POLYLINE) POLYLINE(x.data(), y.data(), n, ifill);
+  else POLYLINEABS(x.data(), y.data(), n, ifill);
+}
+
+void spectrum_trp_call(Reader& r) {
+  const int ncols = r.i();
+  const int nbase = r.i();
+  const std::size_t nb = nbase > 0 && nbase <= 256 ? static_cast<std::size_t>(nbase) : 0;
+  Block<int> rgb = read_ints(r, 3 * nb);
+  Block<float> width = read_floats(r, nb);
+  if (spectrum_axis_stops(ncols, nbase, width.data())) return;
+  COLORSPECTRUMTRP(ncols, nbase, rgb.data(), width.data());
+}
+
+void spectrum_rgb_call(Reader& r) {
+  const int ncols = held_count(r.i());
+  Block<int> rgb = read_ints(r, ncols > 0 ? 3 * static_cast<std::size_t>(ncols) : 0);
+  COLORSPECTRUMRGB(ncols, rgb.data());
+}
+
+void scale_call(Reader& r) {
+  const float axlen = r.f();
+  const int npts = r.i(), inc = r.i();
+  // SCALE reads npts values with stride |inc| and stores two behind them.
+  const long long m = inc < 0 ? -static_cast<long long>(inc) : inc;
+  const long long need = (npts > 0 ? npts : 0) * m + m + 1;
+  Block<float> a = read_floats(r, need <= MaxArray ? static_cast<std::size_t>(need) : 0);
+  if (need > MaxArray) return;  // no caller can have such an array
+  SCALE(a.data(), axlen, npts, inc);
+}
+
+void line_call(Reader& r) {
+  const int npts = r.i(), inc = r.i(), lintyp = r.i(), inteq = r.i();
+  long long need = 1;
+  if (npts >= 1 && inc >= 1) need = static_cast<long long>(npts) * inc + inc + 1;
+  const std::size_t n = need <= MaxArray ? static_cast<std::size_t>(need) : 0;
+  Block<float> x = read_floats(r, n);
+  Block<float> y = read_floats(r, n);
+  if (need > MaxArray) return;
+  LINE(x.data(), y.data(), npts, inc, lintyp, inteq);
+}
+
+void curve_call(Reader& r) {
+  const int n = r.i();
+  const float delta = r.f();
+  const long long m = n < 0 ? -static_cast<long long>(n) + 2 : n;
+  const std::size_t count = m <= MaxArray ? static_cast<std::size_t>(m) : 0;
+  Block<float> x = read_floats(r, count);
+  Block<float> y = read_floats(r, count);
+  if (m > MaxArray) return;
+  CURVE(x.data(), y.data(), n, delta);
+}
+
+void axis_call(Reader& r, int op) {
+  const float x = r.f(), y = r.f();
+  Block<char> title = read_text(r);
+  const int nc = r.i();
+  if (op == OP_AXIS) {
+    const float axlen = r.f(), angle = r.f(), firstv = r.f(), deltav = r.f();
+    AXIS(x, y, view(title), nc, axlen, angle, firstv, deltav);
+  } else {
+    const float chfac = r.f(), axlen = r.f(), dtic = r.f(), angle = r.f(), firstv = r.f(),
+                deltav = r.f();
+    AXIS2(x, y, view(title), nc, chfac, axlen, dtic, angle, firstv, deltav);
+  }
+}
+
+// Out values are read into volatile sinks so the calls are not dropped.
+volatile float sink_f;
+volatile int sink_i;
+
+void out4(void (*fn)(float&, float&, float&, float&)) {
+  float a, b, c, d;
+  fn(a, b, c, d);
+  sink_f = a + b + c + d;
+}
+
+void out2(void (*fn)(float&, float&)) {
+  float a, b;
+  fn(a, b);
+  sink_f = a + b;
+}
+
+void call(Reader& r, int op, State& st) {
+  switch (op) {
+    case OP_PLINITIALIZE: PLINITIALIZE(); break;
+    case OP_PLOPEN: {
+      const float frac = r.f();
+      const int lunps = r.i();
+      const int idev = safe_plopen_device(r.i());
+      PLOPEN(frac, lunps, idev);
+      st.long_polyline = false;
+      break;
+    }
+    case OP_PLEND: PLEND(); break;
+    case OP_PLFLUSH: PLFLUSH(); break;
+    case OP_PLCLOSE: PLCLOSE(); break;
+    case OP_PLOT:
+    case OP_PLOTABS: {
+      const float x = r.f(), y = r.f();
+      const int ifunc = r.i();
+      if (op == OP_PLOT) PLOT(x, y, ifunc);
+      else PLOTABS(x, y, ifunc);
+      break;
+    }
+    case OP_POLYLINE:
+    case OP_POLYLINEABS: polyline_call(r, op, st); break;
+    case OP_NEWORIGIN: { const float x = r.f(), y = r.f(); NEWORIGIN(x, y); break; }
+    case OP_NEWFACTOR: NEWFACTOR(r.f()); break;
+    case OP_NEWFACTORS: { const float x = r.f(), y = r.f(); NEWFACTORS(x, y); break; }
+    case OP_NEWUSERTRANS: {
+      const float a = r.f(), b = r.f(), c = r.f(), d = r.f();
+      NEWUSERTRANS(a, b, c, d);
+      break;
+    }
+    case OP_XUSR2ABS: sink_f = XUSR2ABS(r.f()); break;
+    case OP_YUSR2ABS: sink_f = YUSR2ABS(r.f()); break;
+    case OP_XABS2USR: sink_f = XABS2USR(r.f()); break;
+    case OP_YABS2USR: sink_f = YABS2USR(r.f()); break;
+    case OP_NEWPEN: NEWPEN(r.i()); break;
+    case OP_NEWPAT: NEWPAT(r.i()); break;
+    case OP_REPLOT: {
+      const int idev = safe_replot_device(r.i());
+      if (!st.long_polyline) REPLOT(idev);
+      break;
+    }
+    case OP_NEWCLIP:
+    case OP_NEWCLIPABS: {
+      const float a = r.f(), b = r.f(), c = r.f(), d = r.f();
+      if (op == OP_NEWCLIP) NEWCLIP(a, b, c, d);
+      else NEWCLIPABS(a, b, c, d);
+      break;
+    }
+    case OP_CLRCLIP: CLRCLIP(); break;
+    case OP_GETCLIP: out4(GETCLIP); break;
+    case OP_GETCLIPABS: out4(GETCLIPABS); break;
+    case OP_X_ABS2ZM: sink_f = X_ABS2ZM(r.f()); break;
+    case OP_Y_ABS2ZM: sink_f = Y_ABS2ZM(r.f()); break;
+    case OP_X_ZM2ABS: sink_f = X_ZM2ABS(r.f()); break;
+    case OP_Y_ZM2ABS: sink_f = Y_ZM2ABS(r.f()); break;
+    case OP_NEWZOOMABS: {
+      const float a = r.f(), b = r.f(), c = r.f(), d = r.f();
+      NEWZOOMABS(a, b, c, d);
+      break;
+    }
+    case OP_GETZOOMABS: out4(GETZOOMABS); break;
+    case OP_CLRZOOM: CLRZOOM(); break;
+    case OP_USETZOOM: { const bool a = r.b(), c = r.b(); USETZOOM(a, c); break; }
+    case OP_PLGRID:
+    case OP_PLGRIDABS:
+    case OP_GRID: grid_call(r, op); break;
+    case OP_GETPEN: { int v; GETPEN(v); sink_i = v; break; }
+    case OP_GETPAT: { int v; GETPAT(v); sink_i = v; break; }
+    case OP_GETORIGIN: out2(GETORIGIN); break;
+    case OP_GETFACTORS: out2(GETFACTORS); break;
+    case OP_GETUSERTRANS: out4(GETUSERTRANS); break;
+    case OP_GETLASTXY: out2(GETLASTXY); break;
+    case OP_GETLASTXYABS: out2(GETLASTXYABS); break;
+    case OP_GETCURSORXYABS:
+    case OP_GETCURSORXY: {
+      float x, y;
+      char key;
+      if (op == OP_GETCURSORXY) GETCURSORXY(x, y, key);
+      else GETCURSORXYABS(x, y, key);
+      sink_f = x + y;
+      sink_i = key;
+      break;
+    }
+    case OP_GETWINSIZE: out2(GETWINSIZE); break;
+    case OP_GETPAGESIZE: out2(GETPAGESIZE); break;
+    case OP_GETREVVIDEO: { bool v; GETREVVIDEO(v); sink_i = v; break; }
+    case OP_WINERASE: WINERASE(); break;
+    case OP_DRAWTOSCREEN: DRAWTOSCREEN(); break;
+    case OP_DRAWTOBUFFER: DRAWTOBUFFER(); break;
+    case OP_SHOWBUFFER: SHOWBUFFER(); break;
+    case OP_NEWCOLOR: NEWCOLOR(r.i()); break;
+    case OP_GETCOLOR: { int v; GETCOLOR(v); sink_i = v; break; }
+    case OP_GETCOLORINDEX: { int v; GETCOLORINDEX(v); sink_i = v; break; }
+    case OP_NEWCOLORNAME: { Block<char> t = read_text(r); NEWCOLORNAME(view(t)); break; }
+    case OP_NEWCOLORRGB: {
+      const int a = r.i(), b = r.i(), c = r.i();
+      NEWCOLORRGB(a, b, c);
+      break;
+    }
+    case OP_GETCOLORRGB: {
+      const int k = r.i();
+      Block<char> name(r.byte() % 48);
+      int a, b, c;
+      GETCOLORRGB(k, a, b, c, std::span<char>(name.data(), name.n));
+      sink_i = a + b + c;
+      break;
+    }
+    case OP_GETNUMCOLOR: { int v; GETNUMCOLOR(v); sink_i = v; break; }
+    case OP_GETNUMSPECTRUM: { int v; GETNUMSPECTRUM(v); sink_i = v; break; }
+    case OP_COLORMAPDEFAULT: COLORMAPDEFAULT(); break;
+    case OP_CONVRT2UC:
+    case OP_LWR2UPR: {
+      Block<char> t = read_text(r);
+      if (op == OP_CONVRT2UC) CONVRT2UC(std::span<char>(t.data(), t.n));
+      else LWR2UPR(std::span<char>(t.data(), t.n));
+      break;
+    }
+    case OP_COLORSPECTRUMHUES: {
+      const int n = r.i();
+      Block<char> t = read_text(r);
+      COLORSPECTRUMHUES(n, view(t));
+      break;
+    }
+    case OP_COLORSPECTRUMTRP: spectrum_trp_call(r); break;
+    case OP_COLORSPECTRUMRGB: spectrum_rgb_call(r); break;
+    case OP_PLCHARABS:
+    case OP_PLSLANABS:
+    case OP_PLMATHABS:
+    case OP_PLCHAR:
+    case OP_PLSLAN:
+    case OP_PLMATH:
+    case OP_SYMBOL: text_call(r, op); break;
+    case OP_PLSYMBABS:
+    case OP_PLSYMB:
+    case OP_SYMBL: symbol_call(r, op); break;
+    case OP_PLNUMBABS:
+    case OP_PLNUMB:
+    case OP_NUMBER: number_call(r, op); break;
+    case OP_PLOTS: {
+      const int ibuf = r.i(), ips = r.i();
+      PLOTS(ibuf, ips, 0);  // a non-zero last argument would open the screen
+      st.long_polyline = false;
+      break;
+    }
+    case OP_PLOTON: PLOTON(); break;
+    case OP_PLOTOF: PLOTOF(); break;
+    case OP_ERASE: ERASE(); break;
+    case OP_FACTOR: FACTOR(r.f()); break;
+    case OP_WHERE: { float x, y, f; WHERE(x, y, f); sink_f = x + y + f; break; }
+    case OP_WHEREC: out2(WHEREC); break;
+    case OP_WINPIX:
+    case OP_GETWINPIX: {
+      int nx, ny;
+      float s;
+      if (op == OP_WINPIX) WINPIX(nx, ny, s);
+      else GETWINPIX(nx, ny, s);
+      sink_i = nx + ny;
+      sink_f = s;
+      break;
+    }
+    case OP_COLOR: COLOR(r.i()); break;
+    case OP_SETCOL: {
+      const int k = r.i();
+      const float a = r.f(), b = r.f(), c = r.f();
+      SETCOL(k, a, b, c);
+      break;
+    }
+    case OP_IRAM: {
+      const int a = r.i(), b = r.i(), c = r.i();
+      sink_i = IRAM(a, b, c);
+      break;
+    }
+    case OP_SOFFSET: {
+      const float s = r.f(), c = r.f(), n = r.f();
+      Block<float> xt(14), yt(14);
+      SOFFSET(s, c, n, xt.data(), yt.data());
+      break;
+    }
+    case OP_SCALE: scale_call(r); break;
+    case OP_AXIS:
+    case OP_AXIS2: axis_call(r, op); break;
+    case OP_LINE: line_call(r); break;
+    case OP_CURVE: curve_call(r); break;
+    case OP_PS_SETSCALE: PS_SETSCALE(r.f()); break;
+  }
+}
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+}
+
+}  // namespace
+
+const char* op_name(int op) { return op >= 0 && op < OP_COUNT ? names[op] : "?"; }
+
+int run_calls(const std::uint8_t* data, std::size_t size, bool trace) {
+  Reader r(data, size);
+  // Kept from one input to the next, as the library's own state is.
+  static State st;
+  int calls = 0;
+  while (r.more()) {
+    const int op = r.byte() % OP_COUNT;
+    if (trace) std::fprintf(stderr, "call %d: %s\n", calls + 1, op_name(op));
+    call(r, op, st);
+    ++calls;
+  }
+  return calls;
+}
+
+Encoder& Encoder::op(Op o) {
+  bytes.push_back(o);
+  return *this;
+}
+Encoder& Encoder::f(float v) {
+  bytes.push_back(RawValue);
+  put32(bytes, std::bit_cast<std::uint32_t>(v));
+  return *this;
+}
+Encoder& Encoder::i(int v) {
+  bytes.push_back(RawValue);
+  put32(bytes, static_cast<std::uint32_t>(v));
+  return *this;
+}
+Encoder& Encoder::b(bool v) {
+  bytes.push_back(v ? 1 : 0);
+  return *this;
+}
+Encoder& Encoder::edge(std::uint8_t index) {
+  bytes.push_back(index);
+  return *this;
+}
+Encoder& Encoder::text(std::string_view s) {
+  const std::size_t n = s.size() < 255 ? s.size() : 254;
+  bytes.push_back(static_cast<std::uint8_t>(n));
+  bytes.insert(bytes.end(), s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n));
+  return *this;
+}
+Encoder& Encoder::size(std::uint8_t n) {
+  bytes.push_back(n);
+  return *this;
+}
+Encoder& Encoder::floats(const std::vector<float>& v) {
+  bytes.push_back(1);
+  for (float x : v) f(x);
+  return *this;
+}
+Encoder& Encoder::ramp(float start, float step) {
+  bytes.push_back(0);
+  f(start);
+  f(step);
+  return *this;
+}
+
+}  // namespace pltfuzz

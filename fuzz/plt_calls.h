@@ -1,0 +1,70 @@
+// Decoding of a fuzz input into a sequence of public libPlt calls, and the
+// encoder that writes seed inputs in the same form.
+//
+// An input is a run of calls: one byte chooses the routine, then each
+// argument takes one byte that picks an edge value from a table, or the
+// marker RawValue followed by four little-endian bytes of the value itself.
+// Texts are a length byte and that many characters; arrays are filled by a
+// mode byte (see fill_array in plt_calls.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pltfuzz {
+
+// Every routine the decoder can call, in the order of its table.
+enum Op : std::uint8_t {
+  OP_PLINITIALIZE, OP_PLOPEN, OP_PLEND, OP_PLFLUSH, OP_PLCLOSE,
+  OP_PLOT, OP_PLOTABS, OP_POLYLINE, OP_POLYLINEABS,
+  OP_NEWORIGIN, OP_NEWFACTOR, OP_NEWFACTORS, OP_NEWUSERTRANS,
+  OP_XUSR2ABS, OP_YUSR2ABS, OP_XABS2USR, OP_YABS2USR, OP_NEWPEN, OP_NEWPAT,
+  OP_REPLOT,
+  OP_NEWCLIP, OP_NEWCLIPABS, OP_CLRCLIP, OP_GETCLIP, OP_GETCLIPABS,
+  OP_X_ABS2ZM, OP_Y_ABS2ZM, OP_X_ZM2ABS, OP_Y_ZM2ABS, OP_NEWZOOMABS, OP_GETZOOMABS,
+  OP_CLRZOOM, OP_USETZOOM,
+  OP_PLGRID, OP_PLGRIDABS, OP_GETPEN, OP_GETPAT, OP_GETORIGIN, OP_GETFACTORS,
+  OP_GETUSERTRANS, OP_GETLASTXY, OP_GETLASTXYABS, OP_GETCURSORXYABS, OP_GETCURSORXY,
+  OP_GETWINSIZE, OP_GETPAGESIZE, OP_GETREVVIDEO, OP_WINERASE, OP_DRAWTOSCREEN,
+  OP_DRAWTOBUFFER, OP_SHOWBUFFER,
+  OP_NEWCOLOR, OP_GETCOLOR, OP_GETCOLORINDEX, OP_NEWCOLORNAME, OP_NEWCOLORRGB,
+  OP_GETCOLORRGB, OP_GETNUMCOLOR, OP_GETNUMSPECTRUM, OP_COLORMAPDEFAULT, OP_CONVRT2UC,
+  OP_LWR2UPR, OP_COLORSPECTRUMHUES, OP_COLORSPECTRUMTRP, OP_COLORSPECTRUMRGB,
+  OP_PLCHARABS, OP_PLSLANABS, OP_PLMATHABS, OP_PLSYMBABS, OP_PLNUMBABS,
+  OP_PLCHAR, OP_PLSLAN, OP_PLMATH, OP_PLSYMB, OP_PLNUMB,
+  OP_PLOTS, OP_PLOTON, OP_PLOTOF, OP_ERASE, OP_FACTOR, OP_WHERE, OP_WHEREC, OP_WINPIX,
+  OP_GETWINPIX, OP_GRID, OP_COLOR, OP_SETCOL, OP_IRAM, OP_SYMBOL, OP_SYMBL, OP_NUMBER,
+  OP_SOFFSET, OP_SCALE, OP_AXIS, OP_AXIS2, OP_LINE, OP_CURVE,
+  OP_PS_SETSCALE,
+  OP_COUNT
+};
+
+const char* op_name(int op);
+
+constexpr std::uint8_t RawValue = 0xFF;
+
+// The calls of one input, made in order.  Calls that would end the program
+// by design or need the screen are changed or left out (see plt_calls.cpp).
+// With trace set, each call is written to the error stream as it is made.
+// Returns the number of calls made.
+int run_calls(const std::uint8_t* data, std::size_t size, bool trace);
+
+// Writes inputs for the decoder.  Values are written raw, so a seed means
+// exactly the calls it was written with.
+struct Encoder {
+  std::vector<std::uint8_t> bytes;
+  Encoder& op(Op o);
+  Encoder& f(float v);
+  Encoder& i(int v);
+  Encoder& b(bool v);
+  Encoder& edge(std::uint8_t index);  // a table value
+  Encoder& text(std::string_view s);
+  Encoder& size(std::uint8_t n);      // size of an output text
+  Encoder& floats(const std::vector<float>& v);  // array of given values
+  Encoder& ramp(float start, float step);          // array start, start+step, ...
+};
+
+}  // namespace pltfuzz

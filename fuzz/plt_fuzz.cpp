@@ -1,0 +1,69 @@
+// libFuzzer target: each input is a sequence of public calls (plt_calls.h).
+// After the calls the plot is closed, and every PostScript file written by
+// the input must be well formed (ps_check.h); a fault aborts with the file
+// and the record.  The target works in a scratch directory of its own, with
+// console input at end of file and the screen out of reach.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "libPlt.h"
+#include "plt_calls.h"
+#include "ps_check.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool trace = false;
+
+void clear_directory() {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(fs::current_path(), ec)) fs::remove_all(e.path(), ec);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  ::unsetenv("DISPLAY");
+  trace = std::getenv("PLT_FUZZ_TRACE") != nullptr;
+  std::string dir;
+  if (const char* d = std::getenv("PLT_FUZZ_DIR")) {
+    dir = d;
+    fs::create_directories(dir);
+  } else {
+    char tmpl[] = "/tmp/plt_fuzz_XXXXXX";
+    if (!::mkdtemp(tmpl)) {
+      std::perror("plt_fuzz: mkdtemp");
+      std::abort();
+    }
+    dir = tmpl;
+  }
+  fs::current_path(dir);
+  clear_directory();
+  // Dialogues read end of file at once; the console records go nowhere
+  // unless a trace is asked for.
+  if (!std::freopen("/dev/null", "r", stdin)) std::abort();
+  if (!trace && !std::freopen("/dev/null", "w", stdout)) std::abort();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  pltfuzz::run_calls(data, size, trace);
+  PLCLOSE();
+  std::fflush(stdout);
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(fs::current_path(), ec)) {
+    if (e.path().extension() != ".ps") continue;
+    const std::string fault = pltfuzz::check_ps_file(e.path().string());
+    if (!fault.empty()) {
+      std::fprintf(stderr, "plt_fuzz: malformed PostScript file %s: %s\n", e.path().c_str(), fault.c_str());
+      std::abort();
+    }
+  }
+  clear_directory();
+  return 0;
+}
