@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -561,6 +562,17 @@ bool drawing_area(int& w, int& h) {
   return true;
 }
 
+// A busy server may find its queue of new connections full for a moment;
+// such a refusal (EAGAIN) is tried again, any other failure is final.
+Display* connect_display() {
+  for (int attempt = 0;; ++attempt) {
+    errno = 0;
+    Display* d = XOpenDisplay(nullptr);
+    if (d || errno != EAGAIN || attempt == 50) return d;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 RGBEntry* find_entry(int handle) {
   for (int i = 0; i < nRGBmap; ++i)
     if (RGBmap[i].index == handle) return &RGBmap[i];
@@ -574,7 +586,7 @@ RGBEntry* find_entry(int handle) {
 void GWXOPEN(int& w, int& h, int& depth) {
   if (!gwxDisplay) {
     XInitThreads();
-    gwxDisplay = XOpenDisplay(nullptr);
+    gwxDisplay = connect_display();
     if (!gwxDisplay) {
       both_streams(std::string("Kestrel.gwxopen: cannot open display \"") + XDisplayName(nullptr) + "\"");
       std::exit(1);

@@ -37,7 +37,11 @@ inline Display* user_display() {
   static Display* d = nullptr;
   if (!d) {
     XInitThreads();
-    d = XOpenDisplay(nullptr);
+    // A busy server may turn a connection away for a moment (EAGAIN).
+    for (int i = 0; i < 50 && !d; ++i) {
+      d = XOpenDisplay(nullptr);
+      if (!d) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
   return d;
 }
