@@ -46,6 +46,10 @@ bool ask_settings(bool& double_buffer, int& n) {
   }
   if (n <= 1) n = 0;
   COLORSPECTRUMHUES(n, "MBCGYR");
+  // The squares use the colours the spectrum really has: a count the table
+  // cannot hold builds none (after its message), and the run then shows the
+  // caption alone instead of a NEWCOLOR error for every square of every frame.
+  GETNUMSPECTRUM(n);
   return true;
 }
 
