@@ -1,8 +1,13 @@
 # Out-of-tree consumers against a fresh install, and the reference kept
 # in step with the public header.
-add_test(NAME Packaging.InstalledConsumersBuildAndRun
-         COMMAND bash ${PROJECT_SOURCE_DIR}/tools/test_install.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
-set_tests_properties(Packaging.InstalledConsumersBuildAndRun PROPERTIES LABELS core TIMEOUT 300)
+# A sanitizer build's archive needs the sanitizer runtimes in every consumer's
+# link, which an installed libPlt does not ask for: packaging is checked on
+# the normal build.
+if(NOT PLT_SANITIZE)
+  add_test(NAME Packaging.InstalledConsumersBuildAndRun
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tools/test_install.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  set_tests_properties(Packaging.InstalledConsumersBuildAndRun PROPERTIES LABELS core TIMEOUT 300)
+endif()
 add_test(NAME Packaging.ReferenceNamesEveryPublicCall
          COMMAND ${CMAKE_COMMAND} -DHEADER=${PROJECT_SOURCE_DIR}/libPlt/libPlt.h
                  -DREFERENCE=${PROJECT_SOURCE_DIR}/docs/reference.md
