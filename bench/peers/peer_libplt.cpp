@@ -1,0 +1,96 @@
+// The two workloads through libPlt's public calls, whole road: PLOTABS
+// records each primitive (spilling to the log file past 100,000), clips it
+// and hands it to the device.
+//   peer_libplt ps     w1|w2 N out.ps   PostScript (device 2), PLOPEN .. PLCLOSE timed
+//   peer_libplt screen w1|w2 N -        the window (device 1) under the X server,
+//                                       PLOPEN (window opened) .. PLCLOSE (closed) timed
+//   peer_libplt direct w1|w2 N out.ps   PostScript on a unit this program opened;
+//                                       drawing and PLCLOSE timed
+//   peer_libplt replay w1|w2 N out.ps   recorded on no device, then REPLOT(2) onto
+//                                       the same kind of unit; REPLOT and PLCLOSE timed
+// direct and replay write the same file, which bench/run compares.
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "libPlt.h"
+#include "plt_records.h"
+#include "workload.h"
+
+namespace {
+
+void draw(const peers::Args& a) {
+  if (a.connected) {
+    peers::walk(a.n, [](float x, float y) { PLOTABS(x, y, 3); },
+                [](float x, float y) { PLOTABS(x, y, 2); });
+  } else {
+    peers::strokes(a.n, [](float x1, float y1, float x2, float y2) {
+      PLOTABS(x1, y1, 3);
+      PLOTABS(x2, y2, 2);
+    });
+  }
+}
+
+// The PostScript goes to a file opened on a unit; the plot before selects
+// no file, so that PLOPEN sets the unit up anew.
+void open_on_unit(const char* file, int idev) {
+  constexpr int Unit = 22;
+  PLOPEN(0.0f, 0, 0);
+  if (!UNIT_OPEN_TEXT(Unit, file)) {
+    std::fprintf(stderr, "peer_libplt: cannot open %s\n", file);
+    std::exit(1);
+  }
+  PLOPEN(0.0f, Unit, idev);
+}
+
+// PEERS_HOLD=seconds keeps the window up before it closes, for a screenshot.
+void hold() {
+  if (const char* s = std::getenv("PEERS_HOLD")) sleep(static_cast<unsigned>(std::atoi(s)));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* mode = argc > 1 ? argv[1] : "";
+  const peers::Args a = peers::parse(argc - 1, argv + 1, "ps|screen|direct|replay w1|w2 N out.ps");
+  PLINITIALIZE();
+  if (std::strcmp(mode, "ps") == 0) {
+    // lunps 0 writes plot.ps in the current directory: bench/run runs this
+    // program in its own directory and renames the file to `out`.
+    const auto t0 = peers::Clock::now();
+    PLOPEN(0.0f, 0, 2);
+    draw(a);
+    PLCLOSE();
+    peers::report(t0);
+    if (std::rename("plot.ps", a.out) != 0) return 1;
+  } else if (std::strcmp(mode, "screen") == 0) {
+    const auto t0 = peers::Clock::now();
+    PLOPEN(0.9f, 0, 1);
+    const int w = PL_XWINI.nxwin, h = PL_XWINI.nywin;
+    draw(a);
+    PLFLUSH();
+    hold();
+    PLCLOSE();
+    peers::report(t0);
+    std::fprintf(stderr, "@peers window %d %d\n", w, h);
+  } else if (std::strcmp(mode, "direct") == 0) {
+    open_on_unit(a.out, 2);
+    const auto t0 = peers::Clock::now();
+    draw(a);
+    PLCLOSE();
+    UNIT_CLOSE(22, true);
+    peers::report(t0);
+  } else if (std::strcmp(mode, "replay") == 0) {
+    open_on_unit(a.out, 0);
+    draw(a);
+    const auto t0 = peers::Clock::now();
+    REPLOT(2);
+    PLCLOSE();
+    UNIT_CLOSE(22, true);
+    peers::report(t0);
+  } else {
+    std::fprintf(stderr, "peer_libplt: unknown mode %s\n", mode);
+    return 2;
+  }
+  return 0;
+}
