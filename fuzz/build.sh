@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer target with clang: the library sources, the call
 # decoder, the PostScript checker and the target, all with AddressSanitizer
-# and UndefinedBehaviorSanitizer.  Usage: fuzz/build.sh <output directory>
-# Exit status 77 when clang++ or its libFuzzer is not available.
+# and UndefinedBehaviorSanitizer.
+# Usage: fuzz/build.sh [--if-available] <output directory>
+# Exit status 77 when clang++ or its libFuzzer is not available; with
+# --if-available that case is a message and status 0 (the build goes on).
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
-out=${1:?usage: fuzz/build.sh <output directory>}
+missing=77
+if [ "${1:-}" = "--if-available" ]; then
+  missing=0
+  shift
+fi
+out=${1:?usage: fuzz/build.sh [--if-available] <output directory>}
 mkdir -p "$out/obj"
 cxx=${CLANGXX:-clang++}
 if ! command -v "$cxx" >/dev/null; then
   echo "fuzz/build.sh: $cxx not found: the fuzz target is not built" >&2
-  exit 77
+  exit $missing
 fi
 flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined
        -fno-sanitize-recover=all -I"$src/libPlt" -I"$src/fuzz")
@@ -19,7 +26,7 @@ probe="$out/obj/probe.cpp"
 echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$probe"
 if ! "$cxx" -fsanitize=fuzzer "$probe" -o "$out/obj/probe" 2>/dev/null; then
   echo "fuzz/build.sh: $cxx cannot link with -fsanitize=fuzzer: the fuzz target is not built" >&2
-  exit 77
+  exit $missing
 fi
 sources=("$src"/libPlt/*.cpp "$src"/fuzz/plt_calls.cpp "$src"/fuzz/ps_check.cpp "$src"/fuzz/plt_fuzz.cpp)
 # Four compilers at most: the machine is shared.

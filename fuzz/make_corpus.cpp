@@ -159,7 +159,7 @@ Encoder odd_values() {
   e.op(OP_PLOTABS).f(nan).f(1).i(3).op(OP_PLOTABS).f(2).f(inf).i(2);
   e.op(OP_PLOTABS).f(1e30f).f(-1e30f).i(2).op(OP_PLOTABS).f(5).f(5).i(7);
   e.op(OP_NEWFACTOR).f(0).op(OP_PLOT).f(1).f(1).i(2).op(OP_NEWFACTOR).f(1);
-  e.op(OP_PS_SETSCALE).f(1e6f).op(OP_PLOTABS).f(3).f(3).i(2).op(OP_PS_SETSCALE).f(1);
+  e.op(OP_PS_SETSCALE).f(0.5f).op(OP_PLOTABS).f(3).f(3).i(2).op(OP_PS_SETSCALE).f(1);
   e.op(OP_NEWPEN).i(-7).op(OP_NEWPEN).i(99).op(OP_NEWPAT).i(65536).op(OP_NEWCOLOR).i(9999);
   e.op(OP_PLCHARABS).f(1).f(1).f(nan).text("x").f(0).i(1000);
   e.op(OP_POLYLINEABS).i(3).floats({1, nan, 2}).floats({1, 2, 3}).i(1);

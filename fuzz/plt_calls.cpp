@@ -46,6 +46,8 @@ constexpr int NumIntEdges = sizeof int_edges / sizeof int_edges[0];
 
 // Most values an array argument gets; larger counts are held to it.
 constexpr int MaxArray = 1200;
+// Most decimals a number is drawn with.
+constexpr int MaxDigits = 200;
 
 const char* const names[OP_COUNT] = {
     "PLINITIALIZE", "PLOPEN", "PLEND", "PLFLUSH", "PLCLOSE", "PLOT", "PLOTABS", "POLYLINE",
@@ -66,7 +68,8 @@ const char* const names[OP_COUNT] = {
 
 class Reader {
  public:
-  Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  Reader(const std::uint8_t* data, std::size_t size, bool trace)
+      : data_(data), size_(size), trace_(trace) {}
   bool more() const { return pos_ < size_; }
   // Past the end every byte reads as 0, so a cut input still decodes.
   std::uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
@@ -77,13 +80,15 @@ class Reader {
   }
   float f() {
     const std::uint8_t b = byte();
-    if (b == RawValue) return std::bit_cast<float>(raw32());
-    return float_edges[b % NumFloatEdges];
+    const float v = b == RawValue ? std::bit_cast<float>(raw32()) : float_edges[b % NumFloatEdges];
+    if (trace_) std::fprintf(stderr, " %.9g", static_cast<double>(v));
+    return v;
   }
   int i() {
     const std::uint8_t b = byte();
-    if (b == RawValue) return static_cast<int>(raw32());
-    return int_edges[b % NumIntEdges];
+    const int v = b == RawValue ? static_cast<int>(raw32()) : int_edges[b % NumIntEdges];
+    if (trace_) std::fprintf(stderr, " %d", v);
+    return v;
   }
   bool b() { return (byte() & 1) != 0; }
 
@@ -91,6 +96,7 @@ class Reader {
   const std::uint8_t* data_;
   std::size_t size_;
   std::size_t pos_ = 0;
+  bool trace_;
 };
 
 // A heap block of exactly the size a routine may use, so that AddressSanitizer
@@ -219,7 +225,10 @@ void symbol_call(Reader& r, int op) {
 
 void number_call(Reader& r, int op) {
   const float x = r.f(), y = r.f(), size = r.f(), value = r.f(), angle = r.f();
-  const int ndig = r.i();
+  // Every digit asked for is drawn: a count in the millions would only make
+  // the run slow, so counts stay within what a float's expansion can hold.
+  int ndig = r.i();
+  if (ndig > MaxDigits) ndig = MaxDigits;
   switch (op) {
     case OP_PLNUMBABS: PLNUMBABS(x, y, size, value, angle, ndig); break;
     case OP_PLNUMB: PLNUMB(x, y, size, value, angle, ndig); break;
@@ -527,14 +536,15 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 const char* op_name(int op) { return op >= 0 && op < OP_COUNT ? names[op] : "?"; }
 
 int run_calls(const std::uint8_t* data, std::size_t size, bool trace) {
-  Reader r(data, size);
+  Reader r(data, size, trace);
   // Kept from one input to the next, as the library's own state is.
   static State st;
   int calls = 0;
   while (r.more()) {
     const int op = r.byte() % OP_COUNT;
-    if (trace) std::fprintf(stderr, "call %d: %s\n", calls + 1, op_name(op));
+    if (trace) std::fprintf(stderr, "call %d: %s", calls + 1, op_name(op));
     call(r, op, st);
+    if (trace) std::fprintf(stderr, "\n");
     ++calls;
   }
   return calls;

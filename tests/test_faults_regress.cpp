@@ -1,0 +1,134 @@
+// Replays the fuzz seed corpus and the inputs that once found faults
+// (tests/regress/), each in a scratch directory with console input at end
+// of file and no screen: every call sequence must run to its end and every
+// PostScript file it writes must be well formed and render without error.
+// Also checks the checker itself against files of known form.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "libPlt.h"
+#include "plt_calls.h"
+#include "ps_check.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> inputs_in(const std::string& dir) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(source_path(dir), ec))
+    if (e.is_regular_file()) files.push_back(dir + "/" + e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::vector<std::string> all_inputs() {
+  std::vector<std::string> files = inputs_in("fuzz/corpus");
+  for (const std::string& f : inputs_in("tests/regress")) files.push_back(f);
+  return files;
+}
+
+std::string test_name(const testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+bool have_ghostscript() { return std::system("command -v gs >/dev/null 2>&1") == 0; }
+
+// Ghostscript's verdict on a file: 0 when it renders every page.
+int render(const std::string& file) {
+  const std::string cmd = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage '" + file + "' >gs.log 2>&1";
+  return std::system(cmd.c_str());
+}
+
+class FuzzInput : public testing::TestWithParam<std::string> {};
+
+TEST_P(FuzzInput, RunsToTheEndAndWritesWellFormedPostScript) {
+  const std::string bytes = read_file(source_path(GetParam()));
+  ASSERT_FALSE(bytes.empty()) << GetParam();
+  enter_scratch_dir("fuzz_input_" + test_name({GetParam(), 0}));
+  ::unsetenv("DISPLAY");
+  feed_stdin("");
+  pltfuzz::run_calls(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), false);
+  PLCLOSE();
+  std::fflush(stdout);
+  const bool gs = have_ghostscript();
+  for (const auto& e : fs::directory_iterator(".")) {
+    if (e.path().extension() != ".ps") continue;
+    const std::string file = e.path().filename().string();
+    EXPECT_EQ(pltfuzz::check_ps_file(file), "") << file;
+    if (gs) EXPECT_EQ(render(file), 0) << file << ": " << read_file("gs.log");
+  }
+  EXPECT_FALSE(fs::exists("kestrel_logfile")) << "PLCLOSE deletes the log file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, FuzzInput, testing::ValuesIn(all_inputs()), test_name);
+
+// The checker accepts the device's own files and finds each kind of fault.
+TEST(PsCheck, AcceptsGoldenFiles) {
+  for (const char* f : {"tests/golden/ps_complete.ps", "tests/golden/ps_two_pages.ps",
+                        "tests/golden/ps_portrait_unit.ps"})
+    EXPECT_EQ(pltfuzz::check_ps_file(source_path(f)), "") << f;
+}
+
+TEST(PsCheck, FindsMalformedFiles) {
+  const std::string good = read_file(source_path("tests/golden/ps_complete.ps"));
+  ASSERT_NE(good.find("%%Pages:    1\n"), std::string::npos);
+  struct Case {
+    const char* what;
+    const char* from;
+    const char* to;
+    const char* fault;  // part of the checker's message
+  };
+  const Case cases[] = {
+      {"trailer count", "%%Pages:    1\n", "%%Pages:    2\n", "%%Pages says 2, file has 1"},
+      {"page not ended", "stroke showpage grestore\n", "", "not a drawing record"},
+      {"no trailer", "%%Trailer\n%%Pages:    1\n", "", "file ends"},
+      {"continuation without path", "  820   820 M  1540   820 L\n", " 1540   820 L\n",
+       "continuation segment without a current point"},
+      {"attribute with path pending", "stroke showpage", "  0.50 SL\nstroke showpage",
+       "attribute change with a path not stroked"},
+      {"bad I5 field", "  820   820 M", "  8x0   820 M", "not a drawing record"},
+      {"pen of no width class", "  0.25 SL\n", "  0.30 SL\n", "line width of no pen"},
+      {"page number", "%%Page:    1     1", "%%Page:    2     2", "page numbered out of order"},
+      {"title length", "%%Title: plot.ps ", "%%Title: plot.ps", "bad %%Title record"},
+      {"cut last line", "%%Pages:    1\n", "%%Pages:    1", "last line has no line end"},
+      {"dash list", " [ ] 0 setdash\n", " [  8  8\n", "dash list not closed"},
+  };
+  for (const Case& c : cases) {
+    std::string bad = good;
+    const size_t at = bad.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.what;
+    bad.replace(at, std::string(c.from).size(), c.to);
+    const std::string fault = pltfuzz::check_ps_text(bad);
+    EXPECT_NE(fault.find(c.fault), std::string::npos) << c.what << ": " << fault;
+  }
+}
+
+// More than 500 connected segments in one path is a fault; the device
+// strokes at 500 and starts the 501st with a move.
+TEST(PsCheck, PathOf501SegmentsIsAFault) {
+  std::string good = read_file(source_path("tests/golden/ps_complete.ps"));
+  const std::string seg = "  820   820 M  1540   820 L\n";
+  std::string continued;
+  for (int k = 0; k < 500; ++k) continued += " 1540   820 L\n";
+  std::string bad = good;
+  bad.replace(bad.find(seg), seg.size(), seg + continued);
+  EXPECT_NE(pltfuzz::check_ps_text(bad).find("path longer than 500 segments"), std::string::npos);
+  std::string ok = good;
+  ok.replace(ok.find(seg), seg.size(), seg + continued.substr(0, 499 * 14));
+  EXPECT_EQ(pltfuzz::check_ps_text(ok), "");
+}
+
+}  // namespace
