@@ -13,9 +13,11 @@ void set_device_flags(int idev) {
 }
 
 // A damaged store leaves nothing sound to draw: the program stops after the
-// message, as a normal end, with no further text.
+// message, as a normal end, with no further text.  The window goes first, so
+// that its thread has ended before the program's exit runs.
 [[noreturn]] void stop_program(std::string_view message) {
   console_free(message);
+  GW_CLOSE();
   std::exit(0);
 }
 

@@ -190,15 +190,21 @@ TEST_F(Replot, RepeatedAndEmptyReplays) {
   REPLOT(2);
   PLCLOSE();
   UNIT_CLOSE(21, true);
-  // Each replay begins a page; the records from there to the next replay's
-  // page (or the trailer) are the same but for the page number.
-  std::vector<std::string> lines = read_lines("twice.ps");
-  auto page1 = std::find(lines.begin(), lines.end(), "%%Page:    1     1");
-  auto page2 = std::find(lines.begin(), lines.end(), "%%Page:    2     2");
-  auto trailer = std::find(lines.begin(), lines.end(), "%%Trailer");
-  ASSERT_NE(page2, lines.end());
-  ASSERT_NE(trailer, lines.end());
-  EXPECT_EQ(std::vector<std::string>(page1 + 1, page2), std::vector<std::string>(page2 + 1, trailer));
+  // Each replay draws the same pages; only the page numbers differ.  The
+  // pages of the file, without their "%%Page:" lines, split in two halves.
+  std::vector<std::vector<std::string>> pages;
+  for (const std::string& line : read_lines("twice.ps")) {
+    if (line.rfind("%%Page: ", 0) == 0)
+      pages.emplace_back();
+    else if (line == "%%Trailer")
+      break;
+    else if (!pages.empty())
+      pages.back().push_back(line);
+  }
+  ASSERT_GE(pages.size(), 2u);
+  ASSERT_EQ(pages.size() % 2, 0u);
+  const std::size_t half = pages.size() / 2;
+  for (std::size_t i = 0; i < half; ++i) EXPECT_EQ(pages[i + half], pages[i]) << "page " << i + 1;
 
   // Expected records of an empty replay: the prolog of page 1 (as PS_OPEN
   // writes it), then pen 1 and the solid pattern, then the page end with the

@@ -3,6 +3,7 @@
 // device code comes back either way.  Needs an X server.
 #include "test_screen_support.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -93,6 +94,24 @@ TEST_F(ReplotScreen, HardcopyOfScreenPlotLeavesWindowAlone) {
   EXPECT_TRUE(diagonal);
   EXPECT_TRUE(top);
   EXPECT_EQ(lines.back(), "%%Pages:    1");
+}
+
+// A damaged store ends the program normally even while the window and its
+// thread are running.  The child of the death test opens its own window
+// (the test itself has none, so forking it is safe).
+TEST_F(ReplotScreen, DamagedStoreEndsProgramWithWindowOpen) {
+  EXPECT_EXIT(
+      {
+        std::freopen("console.txt", "w", stdout);
+        PLOPEN(0.5f, 0, 1);
+        PLOTABS(1.0f, 1.0f, 3);
+        PLOTABS(5.0f, 5.0f, 2);
+        PUTPRIM(7, 0, 1.0f, 1.0f);
+        REPLOT(0);
+        std::exit(3);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(read_file("console.txt"), " ? REPLOT -- No end to polyline command.\n");
 }
 
 }  // namespace
