@@ -562,6 +562,20 @@ bool drawing_area(int& w, int& h) {
   return true;
 }
 
+// The lowest handle no entry holds.  While entries are only appended this
+// is the entry count plus one; after a free in the middle it fills the gap,
+// so no two entries ever share a handle (the entry count alone would hand
+// out one that a later entry still holds, and that entry's colour would be
+// selected instead).
+int unused_handle() {
+  bool used[MaxRGBmap + 2] = {};
+  for (int i = 0; i < nRGBmap; ++i)
+    if (RGBmap[i].index >= 1 && RGBmap[i].index <= MaxRGBmap + 1) used[RGBmap[i].index] = true;
+  int h = 1;
+  while (used[h]) ++h;
+  return h;
+}
+
 // A busy server may find its queue of new connections full for a moment;
 // such a refusal (EAGAIN) is tried again, any other failure is final.
 Display* connect_display() {
@@ -951,7 +965,7 @@ void GWXALLOCRGBCOLOR(const int& r, const int& g, const int& b, int& handle) {
     return;
   }
   RGBEntry& e = RGBmap[nRGBmap];
-  e.index = nRGBmap + 1;
+  e.index = unused_handle();
   e.rgb = v;
   e.pen = false;
   e.brushset = gwxDisplay != nullptr;

@@ -78,12 +78,14 @@ TEST_F(ScreenColors, FreeShiftsLaterEntries) {
   EXPECT_EQ(pen_colour(), 0x1E0000);
   EXPECT_EQ(streams_of([] { GWXSETCOLOR(1); }), both("Kestrel.gwxsetcolor: color index 1 out of range"));
   EXPECT_EQ(pen_colour(), 0x1E0000);
-  // The next new colour gets the entry count as handle: 3 again, and
-  // selecting 3 finds the older entry first.
-  EXPECT_EQ(alloc(40, 0, 0), 3);
-  GWXSETCOLOR(2);
+  // The next new colour takes the freed handle 1, not the entry count 3,
+  // which the entry of (30, 0, 0) still holds: every handle names one colour.
+  EXPECT_EQ(alloc(40, 0, 0), 1);
+  GWXSETCOLOR(1);
+  EXPECT_EQ(pen_colour(), 0x280000);
   GWXSETCOLOR(3);
   EXPECT_EQ(pen_colour(), 0x1E0000);
+  EXPECT_EQ(alloc(50, 0, 0), 4);  // no gap left: the count plus one
 }
 
 TEST_F(ScreenColors, BadHandles) {

@@ -403,6 +403,30 @@ TEST_F(ScreenDriver, NewColorMapReleasesSharedHandleOnce) {
   EXPECT_EQ(gwxColorCount(), 0);
 }
 
+// An entry redefined without a release keeps its handle in the window
+// layer; after the others are released, new colours must not be given that
+// handle, or they would draw in the old colour.
+TEST_F(ScreenDriver, NewColoursAfterReleaseDrawInTheirOwnColour) {
+  open(0.7f);
+  set_color_table({0xFFFFFF, 0x000000, 0x110000, 0x220000, 0x330000});
+  GW_COLOR(3);
+  GW_COLOR(4);
+  GW_COLOR(5);
+  PL_XWINI.icolpix[4] = -1;  // redefined by the colour table, handle 2 kept
+  GW_NEWCMAP();
+  EXPECT_EQ(gwxColorCount(), 1);
+  set_color_table({0xFFFFFF, 0x000000, 0x440000, 0x550000});
+  GW_COLOR(3);
+  int pen, fill, bg;
+  gwxColors(pen, fill, bg);
+  EXPECT_EQ(pen, 0x440000);
+  GW_COLOR(4);
+  gwxColors(pen, fill, bg);
+  EXPECT_EQ(pen, 0x550000);
+  GW_LINE(1.0f, 1.0f, 2.0f, 1.0f);
+  EXPECT_EQ(surface_pixel(80, 537 - 63 - 1), 0x550000ul);
+}
+
 TEST_F(ScreenDriver, AllocRgbColor) {
   open(0.7f);
   int a = 0, b = 0;

@@ -8,7 +8,9 @@ cd "$(dirname "$0")/.."
 build=${1:-build-tsan-screen}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DPLT_SANITIZE=thread -DPLT_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j4 >/dev/null
+# Keep going past a target that does not build, so the window tests that
+# do build still run; a missing test program shows up as a failure below.
+cmake --build "$build" -j4 -- -k >/dev/null || echo "run_tsan_screen: some targets did not build" >&2
 
 xvfb_pid=""
 if [ -z "${DISPLAY:-}" ]; then
