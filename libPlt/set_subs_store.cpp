@@ -1,6 +1,8 @@
 // Primitive store: every plot operation as a record of four values, held in
 // memory up to MaxPrim and spilled block by block into the log file beyond.
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "plt_internal.h"
 
@@ -11,6 +13,7 @@ PlPrimL PL_PRIML;
 namespace {
 
 constexpr std::string_view LogName = "kestrel_logfile";
+std::string logpath;  // the log file as opened, absolute: the program may change directory
 
 int nmem = 0;          // primitives in the in-memory block (writer side)
 int iread = 0;         // position of the replay within the block it reads
@@ -41,7 +44,7 @@ bool write_block(int n) {
 // every write reached the file; the file is then opened again for reading.
 bool reopen_log() {
   const bool written = UNIT_CLOSE(PL_PRIMI.lulog, true);
-  return UNIT_OPEN_BINARY(PL_PRIMI.lulog, LogName) && written;
+  return UNIT_OPEN_BINARY(PL_PRIMI.lulog, logpath) && written;
 }
 
 // Reads the blocks of a freshly opened log file back, counting the
@@ -86,6 +89,9 @@ void log_write_failed(bool overflow) {
 // overflow.  False when the primitive at hand must be dropped.
 bool spill_block() {
   if (!PL_PRIML.llog) {
+    std::error_code ec;
+    logpath = std::filesystem::absolute(LogName, ec).string();
+    if (ec) logpath = LogName;
     if (!UNIT_OPEN_BINARY(PL_PRIMI.lulog, LogName)) {
       console_free("*** Open error on kestrel_logfile, logging disabled");
       PL_PRIMI.nprim = MaxPrim + 1;

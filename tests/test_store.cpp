@@ -79,6 +79,19 @@ std::vector<int> log_blocks() {
   return sizes;
 }
 
+// Console lines of the unit layer reporting a failed write of the log file
+// (under the name it was opened with, plain or absolute).
+int write_errors(const std::string& out) {
+  int n = 0;
+  std::size_t at = 0;
+  for (std::size_t end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string line = out.substr(at, end - at);
+    n += line.find("Write error on file ") != std::string::npos &&
+         line.size() >= 15 && line.compare(line.size() - 15, 15, "kestrel_logfile") == 0;
+  }
+  return n;
+}
+
 // A plot begins as the first PLOPEN leaves the store: empty, no log file.
 class Store : public ::testing::Test {
  protected:
@@ -311,9 +324,7 @@ TEST_F(Store, FullDiskStopsStoreAtWhatIsSafe) {
     Replay again = replay();
     std::string out = ::testing::internal::GetCapturedStdout();
     setrlimit(RLIMIT_FSIZE, &old);
-    const std::string msg = "Write error on file kestrel_logfile";
-    EXPECT_NE(out.find(msg), std::string::npos) << out;
-    EXPECT_EQ(out.find(msg), out.rfind(msg)) << out;
+    EXPECT_EQ(write_errors(out), 1) << out;
     EXPECT_EQ(out.find("Error on reading"), std::string::npos) << out;
     if (c.delivered >= 0)
       EXPECT_EQ(r.delivered, c.delivered);
@@ -355,7 +366,7 @@ TEST_F(Store, FullDiskAtReplayFlushKeepsMemory) {
   Replay r = replay();
   std::string out = ::testing::internal::GetCapturedStdout();
   setrlimit(RLIMIT_FSIZE, &old);
-  EXPECT_NE(out.find("Write error on file kestrel_logfile"), std::string::npos) << out;
+  EXPECT_EQ(write_errors(out), 1) << out;
   EXPECT_EQ(out.find("Error on reading"), std::string::npos) << out;
   EXPECT_EQ(r.delivered, 90000);
   EXPECT_EQ(r.out_of_order, 0);
@@ -379,7 +390,7 @@ TEST_F(Store, FullDiskAtReplayFlushKeepsWrittenBlocks) {
   Replay again = replay();
   std::string out = ::testing::internal::GetCapturedStdout();
   setrlimit(RLIMIT_FSIZE, &old);
-  EXPECT_NE(out.find("Write error on file kestrel_logfile"), std::string::npos) << out;
+  EXPECT_EQ(write_errors(out), 1) << out;
   EXPECT_EQ(out.find("Error on reading"), std::string::npos) << out;
   EXPECT_EQ(r.delivered, MaxPrim);
   EXPECT_EQ(r.out_of_order, 0);
@@ -387,6 +398,26 @@ TEST_F(Store, FullDiskAtReplayFlushKeepsWrittenBlocks) {
   EXPECT_EQ(again.delivered, MaxPrim);
   EXPECT_EQ(again.out_of_order, 0);
   EXPECT_TRUE(replay_was_cut());
+}
+
+// The program may change directory while the log file is in use: the file
+// stays where it was created, and there it is read and deleted.
+TEST_F(Store, LogFileStaysWhereItWasCreated) {
+  const fs::path home = fs::current_path();
+  record(0, 150000);
+  fs::create_directory("elsewhere");
+  fs::current_path("elsewhere");
+  Replay r = replay();
+  EXPECT_EQ(r.delivered, 150000);
+  EXPECT_EQ(r.out_of_order, 0);
+  EXPECT_FALSE(fs::exists(LogFile));
+  record(150000, 10);
+  EXPECT_EQ(replay().delivered, 150010);
+  EXPECT_TRUE(fs::exists(home / LogFile));
+  PLCLOSE();
+  EXPECT_FALSE(fs::exists(home / LogFile));
+  EXPECT_FALSE(fs::exists(LogFile));
+  fs::current_path(home);
 }
 
 // The log file over the plot's life: a later PLOPEN rewinds it, so the new
