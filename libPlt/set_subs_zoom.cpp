@@ -88,6 +88,11 @@ void mark_corner(float x, float y, float w, float h) {
   GW_FLUSH();
 }
 
+bool usable_zoom(float xoff, float yoff, float xfac, float yfac) {
+  return std::isfinite(xoff) && std::isfinite(yoff) && std::isfinite(xfac) && std::isfinite(yfac) &&
+         xfac != 0.0f && yfac != 0.0f;
+}
+
 }  // namespace
 
 void SET_ZOOM(float& xoff, float& yoff, float& xfac, float& yfac, const bool& laspect,
@@ -123,17 +128,28 @@ void SET_ZOOM(float& xoff, float& yoff, float& xfac, float& yfac, const bool& la
   float dy = std::fabs(y2 - y1);
   if (dx == 0.0f) dx = w * 0.0001f;
   if (dy == 0.0f) dy = h * 0.0001f;
-  xoff = -std::min(x1, x2);
-  yoff = -std::min(y1, y2);
-  xfac = w / dx;
-  yfac = h / dy;
+  float nxoff = -std::min(x1, x2);
+  float nyoff = -std::min(y1, y2);
+  float nxfac = w / dx;
+  float nyfac = h / dy;
   if (laspect) {
-    const float f = std::min(xfac, yfac);
-    xfac = f;
-    yfac = f;
-    xoff = xoff + 0.5f * (w / f - dx);
-    yoff = yoff + 0.5f * (h / f - dy);
+    const float f = std::min(nxfac, nyfac);
+    nxfac = f;
+    nyfac = f;
+    nxoff = nxoff + 0.5f * (w / f - dx);
+    nyoff = nyoff + 0.5f * (h / f - dy);
   }
+  // Corners too far apart for single precision (their distance overflows)
+  // would give a factor of zero, and a corner typed as NaN a NaN zoom:
+  // either would lose the whole picture and the way back from the zoom.
+  if (!usable_zoom(nxoff, nyoff, nxfac, nyfac)) {
+    console_free("USETZOOM: blow-up area too large or not a number, zoom not changed");
+    return;
+  }
+  xoff = nxoff;
+  yoff = nyoff;
+  xfac = nxfac;
+  yfac = nyfac;
 }
 
 void USETZOOM(const bool& laspect, const bool& lcursor) {
