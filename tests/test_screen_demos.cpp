@@ -42,7 +42,7 @@ void take_screen_turn() {
   if (fd >= 0) return;
   const char* d = std::getenv("DISPLAY");
   const std::string path = std::string("/tmp/plt_screen_tests") + (d ? d : "") + ".lock";
-  fd = open(path.c_str(), O_CREAT | O_RDWR, 0666);
+  fd = open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
   if (fd >= 0) flock(fd, LOCK_EX);
 }
 
@@ -214,7 +214,8 @@ Demo start_demo(const std::string& program, const std::string& scratch, bool whi
   else
     unsetenv("KESTREL_BACKGROUND");
   int fds[2];
-  if (pipe(fds) != 0) return demo;
+  // Close-on-exec: a later demo must not hold this one's input open.
+  if (pipe2(fds, O_CLOEXEC) != 0) return demo;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[0], 0);

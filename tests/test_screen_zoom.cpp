@@ -1,6 +1,7 @@
 // The blow-up dialogue through the pointer: two corners clicked in the
 // plot window (synthetic clicks), the zoom they give, the two marks, and
 // the plot replayed under the new zoom and again under the identity zoom.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,24 @@ std::string blow_up_by_pointer(bool laspect, Pixel first, Pixel second) {
   }
   std::fflush(stdout);
   return ::testing::internal::GetCapturedStdout();
+}
+
+// The window's picture as a PPM file in the scratch directory, to look at.
+void save_window(const std::string& path) {
+  const int w = PL_XWINI.nxwin, h = PL_XWINI.nywin;
+  const auto px = gwxReadPixels(true, 0, 0, w, h);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f || px.size() != static_cast<size_t>(w) * h) {
+    if (f) std::fclose(f);
+    return;
+  }
+  std::fprintf(f, "P6\n%d %d\n255\n", w, h);
+  for (unsigned long v : px) {
+    std::fputc(static_cast<int>((v >> 16) & 255), f);
+    std::fputc(static_cast<int>((v >> 8) & 255), f);
+    std::fputc(static_cast<int>(v & 255), f);
+  }
+  std::fclose(f);
 }
 
 struct Zoom {
@@ -180,6 +199,7 @@ TEST_F(ScreenZoom, ReplayShowsTheBlownUpAreaAndClearingShowsThePage) {
   NEWCOLORRGB(0, 0, 255);
   fill_rect_abs(8.0f, 6.0f, 9.0f, 7.0f);
   PLFLUSH();
+  save_window("before.ppm");
   const Pixel red_centre = pixel_of(1.5f, 1.25f);
   const Pixel blue_centre = pixel_of(8.5f, 6.5f);
   EXPECT_EQ(window_pixel(red_centre.x, red_centre.y), kRed);
@@ -201,6 +221,7 @@ TEST_F(ScreenZoom, ReplayShowsTheBlownUpAreaAndClearingShowsThePage) {
 
   REPLOT(1);
   PLFLUSH();
+  save_window("zoomed.ppm");
   // Under the zoom the square covers x up to (2 - 1) * 5.5 = 5.5 of 11
   // inches and y up to (1.5 - 1) * 8.5 = 4.25 of 8.5: the lower-left quarter.
   for (const Pixel p : {pixel_of(1.5f, 1.25f), pixel_of(1.05f, 1.05f), pixel_of(1.95f, 1.45f), Pixel{300, 300}})
@@ -215,6 +236,7 @@ TEST_F(ScreenZoom, ReplayShowsTheBlownUpAreaAndClearingShowsThePage) {
   CLRZOOM();
   REPLOT(1);
   PLFLUSH();
+  save_window("whole_page.ppm");
   EXPECT_EQ(window_pixel(red_centre.x, red_centre.y), kRed);
   EXPECT_EQ(window_pixel(blue_centre.x, blue_centre.y), kBlue);
   EXPECT_EQ(window_pixel(300, 300), kWhite);
