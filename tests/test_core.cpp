@@ -54,17 +54,7 @@ std::vector<std::string> drawn_records(void (*draw)(), int idev = 2) {
   return body;
 }
 
-struct Primitive {
-  int code, operand;
-  float x, y;
-};
-
-std::vector<Primitive> recorded() {
-  std::vector<Primitive> prims;
-  for (int i = 0; i < PL_PRIMI.nprim && i < MaxPrim; ++i)
-    prims.push_back({PL_PRIMI.primcode[i], PL_PRIMI.primval[i], PL_PRIMR.primx[i], PL_PRIMR.primy[i]});
-  return prims;
-}
+std::vector<Prim> recorded() { return recorded_primitives(); }
 
 class Core : public ::testing::Test {
  protected:
@@ -239,7 +229,7 @@ TEST_F(Core, EndOfPageOnNoDeviceIsRecorded) {
   PLOTABS(0.0f, 0.0f, -999);
   auto prims = recorded();
   ASSERT_EQ(prims.size(), 2u);
-  for (const Primitive& p : prims) {
+  for (const Prim& p : prims) {
     EXPECT_EQ(p.code, 1);
     EXPECT_EQ(p.operand, -999);
   }

@@ -13,23 +13,7 @@
 
 namespace {
 
-struct Prim {
-  int code, operand;
-  float x, y;
-  bool operator==(const Prim&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Prim& p) {
-  return os << "{" << p.code << "," << p.operand << "," << p.x << "," << p.y << "}";
-}
-
-// Primitives recorded from position `from` on.
-std::vector<Prim> prims_since(int from) {
-  std::vector<Prim> out;
-  for (int i = from; i < PL_PRIMI.nprim && i < MaxPrim; ++i)
-    out.push_back({PL_PRIMI.primcode[i], PL_PRIMI.primval[i], PL_PRIMR.primx[i], PL_PRIMR.primy[i]});
-  return out;
-}
+std::vector<Prim> prims_since(int from) { return recorded_primitives(from); }
 
 // Only the pen steps (code 2).
 std::vector<Prim> steps_since(int from) {

@@ -12,22 +12,7 @@
 
 namespace {
 
-struct Prim {
-  int code, val;
-  float x, y;
-  bool operator==(const Prim&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Prim& p) {
-  return os << "(" << p.code << ", " << p.val << ", " << p.x << ", " << p.y << ")";
-}
-
-std::vector<Prim> recorded() {
-  std::vector<Prim> v;
-  for (int i = 0; i < PL_PRIMI.nprim; ++i)
-    v.push_back({PL_PRIMI.primcode[i], PL_PRIMI.primval[i], PL_PRIMR.primx[i], PL_PRIMR.primy[i]});
-  return v;
-}
+std::vector<Prim> recorded() { return recorded_primitives(); }
 
 // A line as a grid records it: a move to its first end, a draw to its second.
 void line(std::vector<Prim>& v, float x0, float y0, float x1, float y1) {

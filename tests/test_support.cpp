@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "plt_records.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -38,4 +40,15 @@ void feed_stdin(const std::string& text) {
 
 std::string source_path(const std::string& relative) {
   return (fs::path(PLT_SOURCE_DIR) / relative).string();
+}
+
+std::ostream& operator<<(std::ostream& os, const Prim& p) {
+  return os << "{" << p.code << "," << p.operand << "," << p.x << "," << p.y << "}";
+}
+
+std::vector<Prim> recorded_primitives(int from) {
+  std::vector<Prim> prims;
+  for (int i = from; i < PL_PRIMI.nprim && i < MaxPrim; ++i)
+    prims.push_back({PL_PRIMI.primcode[i], PL_PRIMI.primval[i], PL_PRIMR.primx[i], PL_PRIMR.primy[i]});
+  return prims;
 }

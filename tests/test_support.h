@@ -1,6 +1,7 @@
 // Small helpers shared by the test programs.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,3 +18,14 @@ void feed_stdin(const std::string& text);
 
 // Source-tree path of a fixture, e.g. source_path("tests/golden/x.ps").
 std::string source_path(const std::string& relative);
+
+// One primitive of the store, as recorded.
+struct Prim {
+  int code, operand;
+  float x, y;
+  bool operator==(const Prim&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Prim& p);
+
+// The primitives held in memory from position `from` on.
+std::vector<Prim> recorded_primitives(int from = 0);
