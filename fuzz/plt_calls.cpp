@@ -6,6 +6,7 @@
 // base count or colour axis the spectrum builder stops on.
 #include "plt_calls.h"
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <climits>
@@ -48,6 +49,10 @@ constexpr int NumIntEdges = sizeof int_edges / sizeof int_edges[0];
 constexpr int MaxArray = 1200;
 // Most decimals a number is drawn with.
 constexpr int MaxDigits = 200;
+// Most ticks of an axis.
+constexpr float MaxTicks = 500.0f;
+// Most points a curve is drawn with (see curve_step).
+constexpr double MaxCurveSteps = 200000.0;
 
 const char* const names[OP_COUNT] = {
     "PLINITIALIZE", "PLOPEN", "PLEND", "PLFLUSH", "PLCLOSE", "PLOT", "PLOTABS", "POLYLINE",
@@ -297,6 +302,24 @@ void line_call(Reader& r) {
   LINE(x.data(), y.data(), npts, inc, lintyp, inteq);
 }
 
+// CURVE draws a point every |delta| along the curve, as asked: a curve a
+// million units long at a step of 0.1 is ten million points.  The step is
+// held to at most MaxCurveSteps points per unit of the data's extent.
+float curve_step(const float x[], const float y[], int n, float delta) {
+  if (!(delta != 0.0f) || !std::isfinite(delta)) return delta;
+  const int m = n < 0 ? -n : n;
+  float fx = 0.0f, dx = 1.0f, fy = 0.0f, dy = 1.0f;
+  if (n < 0) fx = x[m], dx = x[m + 1], fy = y[m], dy = y[m + 1];
+  double extent = 0.0;
+  for (int k = 0; k < m; ++k)
+    for (double v : {(static_cast<double>(x[k]) - fx) / dx, (static_cast<double>(y[k]) - fy) / dy})
+      if (std::isfinite(v)) extent = std::max(extent, std::fabs(v));
+  // Path length is at most about 2 * extent per point, with a margin for bends.
+  const double least = 8.0 * extent * m / MaxCurveSteps;
+  if (std::fabs(delta) >= least) return delta;
+  return static_cast<float>(delta > 0.0f ? least : -least);
+}
+
 void curve_call(Reader& r) {
   const int n = r.i();
   const float delta = r.f();
@@ -305,19 +328,26 @@ void curve_call(Reader& r) {
   Block<float> x = read_floats(r, count);
   Block<float> y = read_floats(r, count);
   if (m > MaxArray) return;
-  CURVE(x.data(), y.data(), n, delta);
+  CURVE(x.data(), y.data(), n, curve_step(x.data(), y.data(), n, delta));
 }
 
 void axis_call(Reader& r, int op) {
   const float x = r.f(), y = r.f();
   Block<char> title = read_text(r);
   const int nc = r.i();
+  // An axis gets a labelled tick per unit (per dtic): up to the library's
+  // own bound of 100000 labels, which is slow to draw, so the decoder keeps
+  // to MaxTicks of them.
   if (op == OP_AXIS) {
-    const float axlen = r.f(), angle = r.f(), firstv = r.f(), deltav = r.f();
+    float axlen = r.f();
+    const float angle = r.f(), firstv = r.f(), deltav = r.f();
+    if (std::fabs(axlen) > MaxTicks) axlen = std::copysign(MaxTicks, axlen);
     AXIS(x, y, view(title), nc, axlen, angle, firstv, deltav);
   } else {
-    const float chfac = r.f(), axlen = r.f(), dtic = r.f(), angle = r.f(), firstv = r.f(),
-                deltav = r.f();
+    const float chfac = r.f();
+    float axlen = r.f();
+    const float dtic = r.f(), angle = r.f(), firstv = r.f(), deltav = r.f();
+    if (std::fabs(axlen) > MaxTicks * std::fabs(dtic)) axlen = std::copysign(MaxTicks * std::fabs(dtic), axlen);
     AXIS2(x, y, view(title), nc, chfac, axlen, dtic, angle, firstv, deltav);
   }
 }
