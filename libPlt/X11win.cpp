@@ -626,8 +626,15 @@ void GWXOPEN(int& w, int& h, int& depth) {
   if (!gwxOpen) empty_queue();
 }
 
+// A program may end (return from main, a Fortran STOP, a fatal message)
+// with the window still open: the window thread is then ended first, as
+// GWXCLOSE does, instead of being destroyed while it runs.
+void close_at_exit() { GWXCLOSE(); }
+
 void GWXWINOPEN(const int& x, const int& y, const int& w, const int& h) {
   if (!gwxDisplay || gwxOpen) return;
+  static const bool close_registered = std::atexit(close_at_exit) == 0;
+  (void)close_registered;
   wxstart = x;
   wystart = y;
   // X refuses empty or oversized windows.

@@ -331,3 +331,20 @@ TEST_F(ScreenWindow, CurrentPointerAndSetPointer) {
 }
 
 }  // namespace
+
+// A program that ends with its window still open (no PLCLOSE: a return
+// from main, a Fortran STOP) ends normally: the window thread is stopped
+// on the way out rather than destroyed while it runs.
+TEST(ScreenExit, ProgramEndingWithTheWindowOpenExitsNormally) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_EXIT(
+      {
+        PLINITIALIZE();
+        PLOPEN(0.3f, 0, 1);
+        PLOTABS(1.0f, 1.0f, 3);
+        PLOTABS(2.0f, 2.0f, 2);
+        PLFLUSH();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
