@@ -49,7 +49,7 @@ bool ask_settings(bool& double_buffer, int& n) {
   // The squares use the colours the spectrum really has: a count the table
   // cannot hold builds none (after its message), and the run then shows the
   // caption alone instead of a NEWCOLOR error for every square of every frame.
-  GETNUMSPECTRUM(n);
+  if (n > 0) GETNUMSPECTRUM(n);
   return true;
 }
 
