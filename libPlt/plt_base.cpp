@@ -14,13 +14,6 @@ bool opened_before = false;
 float previous_scrnfrac = 0.0f;
 int previous_lunps = 0;
 
-void select_devices(int idev) {
-  PL_PLOTI.idev = idev > 5 ? 1 : idev;
-  const int code = PL_PLOTI.idev;
-  PL_XWINL.lscreen = code == 1 || code == 3 || code == 5;
-  PL_PSL.lpsdev = code >= 2;
-  PL_PSL.lpscolor = code >= 4;
-}
 
 void first_open(float scrnfrac, int lunps) {
   opened_before = true;
@@ -65,25 +58,13 @@ void report_new_window_size() {
 
 }  // namespace
 
-void PLINITIALIZE() {
-  PL_XWINI.nxwin = 1;
-  PL_XWINI.nywin = 1;
-  GW_REVFLAG();
-  COLORMAPDEFAULT();
+void set_device_flags(int idev) {
+  PL_XWINL.lscreen = idev == 1 || idev == 3 || idev == 5;
+  PL_PSL.lpsdev = idev >= 2;
+  PL_PSL.lpscolor = idev >= 4;
 }
 
-void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev) {
-  select_devices(idev);
-  PL_PRIMI.nprim = 0;
-  if (!opened_before) {
-    first_open(scrnfrac, lunps);
-  } else {
-    later_open(scrnfrac, lunps);
-  }
-  if (PL_XWINL.lscreen) GW_INIT();
-  if (PL_PSL.lpsdev) PS_INIT();
-  if (PL_XWINL.lscreen && PL_XWINL.lresized) report_new_window_size();
-
+void reset_drawing_state() {
   PL_PLOTI.ipen = 1;
   PL_PLOTI.ipat = -1;
   PL_PLOTI.icol = 1;
@@ -101,6 +82,29 @@ void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev) {
   PL_PLOTR.xclipmax = PL_PLOTR.xpage;
   PL_PLOTR.yclipmin = 0.0f;
   PL_PLOTR.yclipmax = PL_PLOTR.ypage;
+}
+
+void PLINITIALIZE() {
+  PL_XWINI.nxwin = 1;
+  PL_XWINI.nywin = 1;
+  GW_REVFLAG();
+  COLORMAPDEFAULT();
+}
+
+void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev) {
+  PL_PLOTI.idev = idev > 5 ? 1 : idev;
+  set_device_flags(PL_PLOTI.idev);
+  PL_PRIMI.nprim = 0;
+  if (!opened_before) {
+    first_open(scrnfrac, lunps);
+  } else {
+    later_open(scrnfrac, lunps);
+  }
+  if (PL_XWINL.lscreen) GW_INIT();
+  if (PL_PSL.lpsdev) PS_INIT();
+  if (PL_XWINL.lscreen && PL_XWINL.lresized) report_new_window_size();
+
+  reset_drawing_state();
 
   previous_scrnfrac = scrnfrac;
   previous_lunps = lunps;

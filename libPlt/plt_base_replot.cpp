@@ -6,12 +6,6 @@
 
 namespace {
 
-void set_device_flags(int idev) {
-  PL_XWINL.lscreen = idev == 1 || idev == 3 || idev == 5;
-  PL_PSL.lpsdev = idev >= 2;
-  PL_PSL.lpscolor = idev >= 4;
-}
-
 // A damaged store leaves nothing sound to draw: the program stops after the
 // message, as a normal end, with no further text.  The window goes first, so
 // that its thread has ended before the program's exit runs.
@@ -44,23 +38,7 @@ void REPLOT(const int& idev) {
   if (PL_XWINL.lscreen) GW_INIT();
   if (PL_PSL.lpsdev) PS_INIT();
 
-  PL_PLOTI.ipen = 1;
-  PL_PLOTI.ipat = -1;
-  PL_PLOTI.icol = 1;
-  SET_PEN(1);
-  SET_PAT(-1);
-  SET_COLOR(1);
-
-  PL_PLOTR.xfac = 1.0f;
-  PL_PLOTR.yfac = 1.0f;
-  PL_PLOTR.xorg = 0.0f;
-  PL_PLOTR.yorg = 0.0f;
-  PL_PLOTR.xpen = 0.0f;
-  PL_PLOTR.ypen = 0.0f;
-  PL_PLOTR.xclipmin = 0.0f;
-  PL_PLOTR.xclipmax = PL_PLOTR.xpage;
-  PL_PLOTR.yclipmin = 0.0f;
-  PL_PLOTR.yclipmax = PL_PLOTR.ypage;
+  reset_drawing_state();
 
   static Polyline poly;  // 4 KB; kept off the stack of the caller
   poly.n = 0;

@@ -11,6 +11,12 @@
 #include "libPlt.h"
 
 // ---- Plot core: low-level road (record nothing) ------------------------------
+// The device flags that follow from a device code.
+void set_device_flags(int idev);
+// What every plot and every replay starts from: pen 1, solid pattern and
+// colour 1 forced onto the devices, the identity user transform, the pen
+// at the origin and the clip window the whole page.
+void reset_drawing_state();
 void PLOT_1(const float& x, const float& y, const int& ifunc);
 void POLYLINE_1(const float x[], const float y[], const int& n, const int& ifill);
 void SET_SCL(const float& fx, const float& fy);
