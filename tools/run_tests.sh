@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds libPlt from scratch and runs every test.  Installs, with apt-get,
 # only what a fresh machine lacks (Xvfb for the window tests, Ghostscript
-# for the rendering checks, XTest for synthetic input).
+# for the rendering checks, XTest for synthetic input, pkg-config for the
+# packaging test, clang and libFuzzer for the fuzz run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,7 +10,10 @@ need=()
 command -v Xvfb >/dev/null || need+=(xvfb)
 command -v gs >/dev/null || need+=(ghostscript)
 [ -e /usr/include/X11/extensions/XTest.h ] || need+=(libxtst-dev)
-command -v xdotool >/dev/null || need+=(xdotool)
+command -v pkg-config >/dev/null || need+=(pkg-config)
+# clang with libFuzzer builds the fuzz target.
+command -v clang++ >/dev/null || need+=(clang)
+[ -f "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a 2>/dev/null)" ] || need+=(libclang-rt-dev)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   export DEBIAN_FRONTEND=noninteractive
