@@ -282,7 +282,11 @@ void spectrum_rgb_call(Reader& r) {
 
 void scale_call(Reader& r) {
   const float axlen = r.f();
-  const int npts = r.i(), inc = r.i();
+  int npts = r.i();
+  const int inc = r.i();
+  // With inc 0 every value is the first, read npts times over: a count in
+  // the billions only takes long.
+  if (inc == 0) npts = held_count(npts);
   // SCALE reads npts values with stride |inc| and stores two behind them.
   const long long m = inc < 0 ? -static_cast<long long>(inc) : inc;
   const long long need = (npts > 0 ? npts : 0) * m + m + 1;

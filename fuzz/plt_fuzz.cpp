@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   trace = std::getenv("PLT_FUZZ_TRACE") != nullptr;
   std::string dir;
   if (const char* d = std::getenv("PLT_FUZZ_DIR")) {
-    dir = d;
+    // One directory per process: in fork mode several run at once.
+    dir = std::string(d) + "/" + std::to_string(::getpid());
     fs::create_directories(dir);
   } else {
     char tmpl[] = "/tmp/plt_fuzz_XXXXXX";
