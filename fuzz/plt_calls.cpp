@@ -557,7 +557,14 @@ void call(Reader& r, int op, State& st) {
     case OP_AXIS2: axis_call(r, op); break;
     case OP_LINE: line_call(r); break;
     case OP_CURVE: curve_call(r); break;
-    case OP_PS_SETSCALE: PS_SETSCALE(r.f()); break;
+    case OP_PS_SETSCALE: {
+      // Only the device's own tests set the scale: a scale that puts the page
+      // beyond I5's tenths of a point is no plot anyone can make.
+      float scale = r.f();
+      if (!(scale >= 0.0f && scale <= 10.0f)) scale = 1.0f;
+      PS_SETSCALE(scale);
+      break;
+    }
   }
 }
 

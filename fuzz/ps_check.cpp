@@ -177,8 +177,11 @@ class Checker {
     return expect("");
   }
 
+  // Asterisks are the field form of a value that does not fit, but not a
+  // number PostScript can read: the rest of the page would be lost.
   bool segment_field(std::string_view r, size_t at) {
-    return r[at + 5] == ' ' && is_iw(r.substr(at, 5)) && is_iw(r.substr(at + 6, 5));
+    long v = 0;
+    return r[at + 5] == ' ' && is_iw(r.substr(at, 5), &v) && is_iw(r.substr(at + 6, 5), &v);
   }
 
   bool add_segment() {
@@ -237,10 +240,12 @@ class Checker {
       if (at_ >= lines_.size() || line() != " ] 0 setdash") return fail("dash list not closed");
       return attribute();
     }
+    // Components are not range-tested (CO's setrgbcolor holds them to 0..1),
+    // but each must be a number.
     if (r.size() == 19 && r[0] == ' ' && r.substr(16) == " CO") {
       for (int k = 0; k < 3; ++k) {
         long v = 0;
-        if (!is_iw(r.substr(1 + 5 * k, 5), &v) || v < -1 || v > 255) return fail("bad colour value");
+        if (!is_iw(r.substr(1 + 5 * k, 5), &v)) return fail("bad colour value");
       }
       return attribute();
     }

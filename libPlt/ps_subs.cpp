@@ -269,6 +269,13 @@ float fill_grey() {
   return 0.0f;
 }
 
+// A component outside 0..255 (they are not range-tested) is written as it
+// is, and CO's setrgbcolor holds it to the range; only one too long for I5
+// (a packed value near the most negative integer gives -32768) is written
+// as the nearest value that fits, since asterisks would end the PostScript
+// job at that record and lose the rest of the file.
+int fitting_part(int part) { return std::clamp(part, -9999, 99999); }
+
 void write_grey(float g) {
   start_record(" ");
   field_f(rec, g, 5, 2);
@@ -487,9 +494,7 @@ void PS_COLOR(const int& icolor) {
   char name[ColorNameLength];
   GETCOLORRGB(index, ir, ig, ib, name);
   start_record(" ");
-  field_i(rec, ir, 5);
-  field_i(rec, ig, 5);
-  field_i(rec, ib, 5);
+  for (int part : {ir, ig, ib}) field_i(rec, fitting_part(part), 5);
   field_text(rec, " CO");
   write_record(rec);
 }

@@ -75,6 +75,33 @@ TEST_P(FuzzInput, RunsToTheEndAndWritesWellFormedPostScript) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, FuzzInput, testing::ValuesIn(all_inputs()), test_name);
 
+// A colour whose packed value is the most negative integer unpacks to a red
+// of -32768, too long for I5: written as asterisks it would end the
+// PostScript job at that record, so it is written as -9999, which CO's
+// setrgbcolor holds to 0 just the same.  Components that fit are written
+// as they are, in range or not.
+TEST(FaultFound, ColourPartTooLongForItsField) {
+  enter_scratch_dir("fault_colour_part");
+  feed_stdin("");
+  PLINITIALIZE();
+  PLOPEN(0.0f, 0, 4);
+  NEWCOLORRGB(-32768, 0, 0);
+  PLOTABS(1.0f, 1.0f, 3);
+  PLOTABS(2.0f, 1.0f, 2);
+  NEWCOLORRGB(300, -1, 7);
+  PLOTABS(2.0f, 2.0f, 2);
+  PLCLOSE();
+  std::fflush(stdout);
+  const std::vector<std::string> lines = read_lines("plot.ps");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), " -9999    0    0 CO"), lines.end());
+  // Packed (300 * 256 - 1) * 256 + 7 = 19660551; unpacked by truncating
+  // division: 19660551 / 65536 = 299, (19660551 / 256) % 256 = 76799 % 256
+  // = 255, 19660551 % 256 = 7.
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "   299  255    7 CO"), lines.end());
+  EXPECT_EQ(pltfuzz::check_ps_file("plot.ps"), "");
+  if (have_ghostscript()) EXPECT_EQ(render("plot.ps"), 0) << read_file("gs.log");
+}
+
 // The checker accepts the device's own files and finds each kind of fault.
 TEST(PsCheck, AcceptsGoldenFiles) {
   for (const char* f : {"tests/golden/ps_complete.ps", "tests/golden/ps_two_pages.ps",
