@@ -167,6 +167,21 @@ Encoder odd_values() {
   return e;
 }
 
+// A file the program opens on unit 21 (the decoder's second program unit):
+// pages appended, the device closing its document and opening a new one in
+// the same file, and a clash with the log file's unit 81.
+Encoder external_unit() {
+  Encoder e;
+  e.op(OP_UNIT_OPEN_TEXT).edge(1);
+  open_plot(e, 0.5f, 21, 2);
+  e.op(OP_PLOTABS).f(1).f(1).i(3).op(OP_PLOTABS).f(2).f(1).i(2).op(OP_PLEND);
+  e.op(OP_PLOPEN).f(0.5f).i(21).i(2).op(OP_PLOTABS).f(1).f(2).i(2).op(OP_PLCLOSE);
+  e.op(OP_PLOPEN).f(-0.5f).i(21).i(4).op(OP_PLOTABS).f(3).f(3).i(2).op(OP_PLCLOSE);
+  e.op(OP_UNIT_CLOSE).edge(1).op(OP_UNIT_OPEN_TEXT).edge(3);
+  e.op(OP_PLOPEN).f(0.5f).i(81).i(2).op(OP_PLOTABS).f(1).f(1).i(2).op(OP_PLCLOSE);
+  return e;
+}
+
 void write(const std::string& dir, const std::string& name, const Encoder& e) {
   std::ofstream out(dir + "/" + name, std::ios::binary);
   out.write(reinterpret_cast<const char*>(e.bytes.data()), static_cast<std::streamsize>(e.bytes.size()));
@@ -190,5 +205,6 @@ int main(int argc, char** argv) {
   write(dir, "long_paths", long_paths());
   write(dir, "log_file", log_file());
   write(dir, "odd_values", odd_values());
+  write(dir, "external_unit", external_unit());
   return 0;
 }

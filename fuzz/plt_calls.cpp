@@ -45,6 +45,11 @@ const int int_edges[] = {
     INT_MIN, -65536, 8,      9,     12,    21,     245,     246,    -10,   -1003};
 constexpr int NumIntEdges = sizeof int_edges / sizeof int_edges[0];
 
+// Units a program opens through the decoder: its own, the PostScript
+// device's default (80) and the log file's (81).
+const int program_units[] = {2, 21, 80, 81, 999};
+constexpr int NumProgramUnits = sizeof program_units / sizeof program_units[0];
+
 // Most values an array argument gets; larger counts are held to it.
 constexpr int MaxArray = 1200;
 // Most decimals a number is drawn with.
@@ -69,7 +74,7 @@ const char* const names[OP_COUNT] = {
     "PLCHAR", "PLSLAN", "PLMATH", "PLSYMB", "PLNUMB", "PLOTS", "PLOTON", "PLOTOF", "ERASE",
     "FACTOR", "WHERE", "WHEREC", "WINPIX", "GETWINPIX", "GRID", "COLOR", "SETCOL", "IRAM",
     "SYMBOL", "SYMBL", "NUMBER", "SOFFSET", "SCALE", "AXIS", "AXIS2", "LINE", "CURVE",
-    "PS_SETSCALE"};
+    "PS_SETSCALE", "UNIT_OPEN_TEXT", "UNIT_CLOSE"};
 
 class Reader {
  public:
@@ -557,6 +562,18 @@ void call(Reader& r, int op, State& st) {
     case OP_AXIS2: axis_call(r, op); break;
     case OP_LINE: line_call(r); break;
     case OP_CURVE: curve_call(r); break;
+    case OP_UNIT_OPEN_TEXT:
+    case OP_UNIT_CLOSE: {
+      const int unit = program_units[r.byte() % NumProgramUnits];
+      if (op == OP_UNIT_CLOSE) {
+        UNIT_CLOSE(unit, true);
+      } else {
+        // A name in the scratch directory: "unitNNN.ps".
+        std::string name = "unit" + std::to_string(unit) + ".ps";
+        UNIT_OPEN_TEXT(unit, name);
+      }
+      break;
+    }
     case OP_PS_SETSCALE: {
       // Only the device's own tests set the scale: a scale that puts the page
       // beyond I5's tenths of a point is no plot anyone can make.
@@ -573,6 +590,13 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 }
 
 }  // namespace
+
+void close_program_units() {
+  for (int unit : program_units)
+    if (unit != 81 && UNIT_IS_OPEN(unit)) UNIT_CLOSE(unit, true);
+  // The log file's unit is the program's only if the store does not use it.
+  if (!PL_PRIML.llog && UNIT_IS_OPEN(81)) UNIT_CLOSE(81, true);
+}
 
 const char* op_name(int op) { return op >= 0 && op < OP_COUNT ? names[op] : "?"; }
 

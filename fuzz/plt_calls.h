@@ -39,6 +39,7 @@ enum Op : std::uint8_t {
   OP_GETWINPIX, OP_GRID, OP_COLOR, OP_SETCOL, OP_IRAM, OP_SYMBOL, OP_SYMBL, OP_NUMBER,
   OP_SOFFSET, OP_SCALE, OP_AXIS, OP_AXIS2, OP_LINE, OP_CURVE,
   OP_PS_SETSCALE,
+  OP_UNIT_OPEN_TEXT, OP_UNIT_CLOSE,
   OP_COUNT
 };
 
@@ -51,6 +52,10 @@ constexpr std::uint8_t RawValue = 0xFF;
 // With trace set, each call is written to the error stream as it is made.
 // Returns the number of calls made.
 int run_calls(const std::uint8_t* data, std::size_t size, bool trace);
+
+// Closes the units a program may have opened through the decoder (the
+// library leaves those to the program), so their files are complete.
+void close_program_units();
 
 // Writes inputs for the decoder.  Values are written raw, so a seed means
 // exactly the calls it was written with.

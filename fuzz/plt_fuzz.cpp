@@ -55,10 +55,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   pltfuzz::run_calls(data, size, trace);
   PLCLOSE();
+  pltfuzz::close_program_units();
   std::fflush(stdout);
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(fs::current_path(), ec)) {
     if (e.path().extension() != ".ps") continue;
+    // A file the program opened on a unit that the device never wrote into.
+    if (e.path().filename().string().rfind("unit", 0) == 0 && fs::is_empty(e.path())) continue;
     const std::string fault = pltfuzz::check_ps_file(e.path().string());
     if (!fault.empty()) {
       std::fprintf(stderr, "plt_fuzz: malformed PostScript file %s: %s\n", e.path().c_str(), fault.c_str());

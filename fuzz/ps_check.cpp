@@ -83,9 +83,20 @@ class Checker {
     }
   }
 
+  // A file the program opened on a unit gets a new document each time the
+  // device opens it again: one document after another.
   std::string run() {
     if (lines_.empty()) return "empty file";
     if (cut_) return fault(lines_.size() - 1, "last line has no line end");
+    do {
+      const std::string fault = document();
+      if (!fault.empty()) return fault;
+    } while (at_ < lines_.size());
+    return "";
+  }
+
+ private:
+  std::string document() {
     if (!header()) return error_;
     int pages = 0;
     while (at_ < lines_.size() && line().rfind("%%Page: ", 0) == 0) {
@@ -100,11 +111,10 @@ class Checker {
       return fault(at_, "bad %%Pages record");
     if (n != pages) return fault(at_, "%%Pages says " + std::to_string(n) + ", file has " + std::to_string(pages));
     ++at_;
-    if (at_ != lines_.size()) return fault(at_, "records after the trailer");
+    if (at_ != lines_.size() && line() != "%!PS-Adobe-2.0") return fault(at_, "records after the trailer");
     return "";
   }
 
- private:
   std::vector<std::string> lines_;
   bool cut_ = false;
   size_t at_ = 0;

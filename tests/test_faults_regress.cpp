@@ -62,10 +62,13 @@ TEST_P(FuzzInput, RunsToTheEndAndWritesWellFormedPostScript) {
   feed_stdin("");
   pltfuzz::run_calls(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), false);
   PLCLOSE();
+  pltfuzz::close_program_units();
   std::fflush(stdout);
   const bool gs = have_ghostscript();
   for (const auto& e : fs::directory_iterator(".")) {
     if (e.path().extension() != ".ps") continue;
+    // A file the program opened on a unit that the device never wrote into.
+    if (e.path().filename().string().rfind("unit", 0) == 0 && fs::is_empty(e.path())) continue;
     const std::string file = e.path().filename().string();
     EXPECT_EQ(pltfuzz::check_ps_file(file), "") << file;
     if (gs) EXPECT_EQ(render(file), 0) << file << ": " << read_file("gs.log");
