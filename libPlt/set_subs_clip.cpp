@@ -107,12 +107,20 @@ void cut_edge(Pipeline& pl, int k, float px, float py, double cp, bool p_exact) 
     const float t = cs / (cs - c);
     ix = st.sx + t * (px - st.sx);
     iy = st.sy + t * (py - st.sy);
-  } else if (p_in) {  // S outside
-    ix = far_cut(st.cs, st.sx, cp, px);
-    iy = far_cut(st.cs, st.sy, cp, py);
   } else {
-    ix = far_cut(cp, px, st.cs, st.sx);
-    iy = far_cut(cp, py, st.cs, st.sy);
+    if (p_in) {  // S outside
+      ix = far_cut(st.cs, st.sx, cp, px);
+      iy = far_cut(st.cs, st.sy, cp, py);
+    } else {
+      ix = far_cut(cp, px, st.cs, st.sx);
+      iy = far_cut(cp, py, st.cs, st.sy);
+    }
+    // The cut lies on the clip edge.  Rebuilt from ends far away it carries
+    // their rounding (of the order of their size, even in double), which
+    // could leave it far off the edge and so off the page; on an edge along
+    // an axis the fixed coordinate is the edge's own.
+    if (st.ex0 == st.ex1) ix = st.ex0;
+    if (st.ey0 == st.ey1) iy = st.ey0;
   }
   pass_on(pl, k + 1, ix, iy);
 }

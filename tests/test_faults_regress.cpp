@@ -105,6 +105,32 @@ TEST(FaultFound, ColourPartTooLongForItsField) {
   if (have_ghostscript()) EXPECT_EQ(render("plot.ps"), 0) << read_file("gs.log");
 }
 
+// A filled polygon whose vertices lie some 1e30 away: its cuts with the clip
+// window were rebuilt from those far ends, whose rounding left them off the
+// page (records with asterisks).  The cut now keeps to the clip edge: the
+// polygon is the sliver between x = 4.5 and the crossing of its edge from
+// (4.5, 1.58e29) to (5.2, -1e30) with the page, 4.5 + 0.7 * 1.58e29 / 1.158e30
+// = 4.5958, from y = 0 to the page's top 8.5.  In tenths of a point, 10 *
+// (72 * v + 10) truncated: 4.5958 -> 3408, 4.5 -> 3340, 0 -> 100, 8.5 -> 6220;
+// filled black in grey PostScript (colour 1).
+TEST(FaultFound, PolygonWithFarVerticesStaysOnThePage) {
+  enter_scratch_dir("fault_far_polygon");
+  feed_stdin("");
+  PLINITIALIZE();
+  PLOPEN(0.6f, 0, 2);
+  const float x[5] = {4.5f, 5.2f, 5.2f, 4.5f, 4.5f};
+  const float y[5] = {1.58461161e+29f, -1e30f, -1e30f, -1e30f, -1e30f};
+  POLYLINEABS(x, y, 5, 11);
+  PLCLOSE();
+  std::fflush(stdout);
+  const std::vector<std::string> lines = read_lines("plot.ps");
+  const std::vector<std::string> sliver = {" 3408  6220 M  3408   100 L", " 3340   100 L", " 3340  6220 L",
+                                           "  0.00 SG", " CFS"};
+  auto at = std::search(lines.begin(), lines.end(), sliver.begin(), sliver.end());
+  EXPECT_NE(at, lines.end());
+  EXPECT_EQ(pltfuzz::check_ps_file("plot.ps"), "");
+}
+
 // The checker accepts the device's own files and finds each kind of fault.
 TEST(PsCheck, AcceptsGoldenFiles) {
   for (const char* f : {"tests/golden/ps_complete.ps", "tests/golden/ps_two_pages.ps",
