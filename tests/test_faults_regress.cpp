@@ -131,6 +131,68 @@ TEST(FaultFound, PolygonWithFarVerticesStaysOnThePage) {
   EXPECT_EQ(pltfuzz::check_ps_file("plot.ps"), "");
 }
 
+// Records of the page that begins with `first` (its %%Page line) up to and
+// including its end.
+std::vector<std::string> page_from(const std::vector<std::string>& lines, const std::string& first) {
+  auto begin = std::find(lines.begin(), lines.end(), first);
+  auto end = std::find(begin, lines.end(), "stroke showpage grestore");
+  if (end != lines.end()) ++end;
+  return {begin, end};
+}
+
+// Drawing after PLEND went between the page's bounding box and the trailer,
+// outside every page.  It now begins the next page ("Appending" on the
+// console), which starts with the pen and pattern already sent: pen 3 is
+// "  0.75 SL", pattern 00FF is " [  8  8" and " ] 0 setdash".
+TEST(FaultFound, DrawingAfterPageEndBeginsTheNextPage) {
+  enter_scratch_dir("fault_after_page_end");
+  feed_stdin("");
+  PLINITIALIZE();
+  PLOPEN(0.0f, 0, 2);
+  NEWPEN(3);
+  NEWPAT(0x00FF);
+  PLOTABS(1.0f, 1.0f, 3);
+  PLOTABS(2.0f, 1.0f, 2);
+  PLEND();
+  PLOTABS(1.0f, 2.0f, 2);
+  PLCLOSE();
+  std::fflush(stdout);
+  const std::vector<std::string> lines = read_lines("plot.ps");
+  EXPECT_EQ(pltfuzz::check_ps_file("plot.ps"), "");
+  EXPECT_EQ(lines.back(), "%%Pages:    2");
+  const std::vector<std::string> page2 = page_from(lines, "%%Page:    2     2");
+  ASSERT_EQ(page2.size(), 24u);  // %%Page, 16 prolog, 2 rotation, 3 attributes, segment, end
+  const std::vector<std::string> body(page2.begin() + 19, page2.end());
+  // From (2, 1) to (1, 2): tenths of 72 * v + 10 points.
+  const std::vector<std::string> expected = {"  0.75 SL", " [  8  8", " ] 0 setdash",
+                                             " 1540   820 M   820  1540 L", "stroke showpage grestore"};
+  EXPECT_EQ(body, expected);
+}
+
+// A replay on PostScript while a page was still open began its page inside
+// that one.  The open page is now ended first: two pages, each with the line.
+TEST(FaultFound, ReplayOnAnOpenPageEndsItFirst) {
+  enter_scratch_dir("fault_replay_open_page");
+  feed_stdin("");
+  PLINITIALIZE();
+  PLOPEN(0.0f, 0, 2);
+  PLOTABS(1.0f, 1.0f, 3);
+  PLOTABS(2.0f, 1.0f, 2);
+  REPLOT(2);
+  PLCLOSE();
+  std::fflush(stdout);
+  const std::vector<std::string> lines = read_lines("plot.ps");
+  EXPECT_EQ(pltfuzz::check_ps_file("plot.ps"), "");
+  EXPECT_EQ(lines.back(), "%%Pages:    2");
+  for (const char* first : {"%%Page:    1     1", "%%Page:    2     2"}) {
+    const std::vector<std::string> page = page_from(lines, first);
+    EXPECT_NE(std::find(page.begin(), page.end(), "  820   820 M  1540   820 L"), page.end()) << first;
+    EXPECT_EQ(std::count(page.begin(), page.end(), std::string("%%Page:    1     1")) +
+                  std::count(page.begin(), page.end(), std::string("%%Page:    2     2")),
+              1);
+  }
+}
+
 // The checker accepts the device's own files and finds each kind of fault.
 TEST(PsCheck, AcceptsGoldenFiles) {
   for (const char* f : {"tests/golden/ps_complete.ps", "tests/golden/ps_two_pages.ps",
