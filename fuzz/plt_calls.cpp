@@ -565,9 +565,13 @@ void call(Reader& r, int op, State& st) {
     case OP_UNIT_OPEN_TEXT:
     case OP_UNIT_CLOSE: {
       const int unit = program_units[r.byte() % NumProgramUnits];
+      // A program opens units that are free and closes its own, never one
+      // the library is writing (the device's open file, the log file).
       if (op == OP_UNIT_CLOSE) {
-        UNIT_CLOSE(unit, true);
-      } else {
+        const bool device = PL_PSL.lpsopen && PL_PSI.ipsunit == unit;
+        const bool log = PL_PRIML.llog && PL_PRIMI.lulog == unit;
+        if (!device && !log) UNIT_CLOSE(unit, true);
+      } else if (!UNIT_IS_OPEN(unit)) {
         // A name in the scratch directory: "unitNNN.ps".
         std::string name = "unit" + std::to_string(unit) + ".ps";
         UNIT_OPEN_TEXT(unit, name);
