@@ -1,6 +1,7 @@
 // Writes the seed corpus: realistic call sequences of the kind the demo
-// programs and the tests make, one file per sequence.
-// Usage: make_corpus <directory>   (fuzz/make_corpus.sh builds and runs it)
+// programs and the tests make, one file per sequence; and the regression
+// inputs: the calls of each fault the fuzzer found, cut to the shortest.
+// Usage: make_corpus <corpus dir> <regression dir>  (fuzz/make_corpus.sh runs it)
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -182,6 +183,56 @@ Encoder external_unit() {
   return e;
 }
 
+// ---- Regression inputs: the shortest calls that showed each fault ------------
+
+Encoder far_polygon() {
+  Encoder e;
+  open_plot(e, 0.6f, 0, 4);
+  e.op(OP_POLYLINEABS).i(5).floats({4.5f, 5.2f, 5.2f, 4.5f, 4.5f})
+      .floats({1.58461161e+29f, -1e30f, -1e30f, -1e30f, -1e30f}).i(11).op(OP_PLCLOSE);
+  return e;
+}
+
+Encoder number_most_negative_decimals() {
+  Encoder e;
+  open_plot(e, 0.5f, 0, 2);
+  e.op(OP_NUMBER).f(1).f(1).f(0.2f).f(1000).f(0).i(-2147483647 - 1).op(OP_PLCLOSE);
+  return e;
+}
+
+Encoder axis_largest_title_counts() {
+  Encoder e;
+  e.op(OP_PLOTS).i(0).i(0);
+  e.op(OP_AXIS).f(0).f(0).text("TITLE").i(2147483647).f(5).f(0).f(0).f(1000);
+  e.op(OP_AXIS).f(0).f(0).text("TITLE").i(-2147483647 - 1).f(5).f(90).f(0).f(1000);
+  e.op(OP_AXIS2).f(0).f(0).text("TITLE").i(2147483647).f(1).f(5).f(1).f(0).f(0).f(1000);
+  e.op(OP_PLOT).f(0).f(0).i(999);
+  return e;
+}
+
+Encoder colour_part_too_long() {
+  Encoder e;
+  open_plot(e, 0.5f, 0, 4);
+  e.op(OP_NEWCOLORRGB).i(-32768).i(0).i(0).op(OP_PLOTABS).f(1).f(1).i(3).op(OP_PLOTABS).f(2).f(1).i(2);
+  e.op(OP_PLCLOSE);
+  return e;
+}
+
+Encoder replot_on_open_page() {
+  Encoder e;
+  open_plot(e, 0.5f, 0, 2);
+  e.op(OP_PLOTABS).f(1).f(1).i(3).op(OP_PLOTABS).f(2).f(1).i(2).op(OP_REPLOT).i(2).op(OP_PLCLOSE);
+  return e;
+}
+
+Encoder drawing_after_page_end() {
+  Encoder e;
+  open_plot(e, 0.5f, 0, 2);
+  e.op(OP_NEWPEN).i(3).op(OP_PLOTABS).f(1).f(1).i(3).op(OP_PLOTABS).f(2).f(1).i(2).op(OP_PLEND);
+  e.op(OP_PLOTABS).f(1).f(2).i(2).op(OP_PLCLOSE);
+  return e;
+}
+
 void write(const std::string& dir, const std::string& name, const Encoder& e) {
   std::ofstream out(dir + "/" + name, std::ios::binary);
   out.write(reinterpret_cast<const char*>(e.bytes.data()), static_cast<std::streamsize>(e.bytes.size()));
@@ -190,11 +241,18 @@ void write(const std::string& dir, const std::string& name, const Encoder& e) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_corpus <directory>\n");
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: make_corpus <corpus directory> <regression directory>\n");
     return 2;
   }
   const std::string dir = argv[1];
+  const std::string regress = argv[2];
+  write(regress, "polygon_far_vertices", far_polygon());
+  write(regress, "number_most_negative_decimals", number_most_negative_decimals());
+  write(regress, "axis_largest_title_counts", axis_largest_title_counts());
+  write(regress, "colour_part_too_long", colour_part_too_long());
+  write(regress, "replot_on_open_page", replot_on_open_page());
+  write(regress, "drawing_after_page_end", drawing_after_page_end());
   write(dir, "one_line", one_line());
   write(dir, "colour_polygons", colour_polygons());
   write(dir, "grey_spectrum", grey_spectrum());

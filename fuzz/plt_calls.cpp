@@ -610,7 +610,10 @@ int run_calls(const std::uint8_t* data, std::size_t size, bool trace) {
   static State st;
   int calls = 0;
   while (r.more()) {
-    const int op = r.byte() % OP_COUNT;
+    // Bytes that name no routine make no call, so that routines added to the
+    // end of the table later leave every existing input its meaning.
+    const int op = r.byte() & 0x7F;
+    if (op >= OP_COUNT) continue;
     if (trace) std::fprintf(stderr, "call %d: %s", calls + 1, op_name(op));
     call(r, op, st);
     if (trace) std::fprintf(stderr, "\n");

@@ -16,7 +16,9 @@
 
 namespace pltfuzz {
 
-// Every routine the decoder can call, in the order of its table.
+// Every routine the decoder can call, in the order of its table.  New ones
+// go at the end (before OP_COUNT, at most 128 in all): an opcode byte that
+// names no routine makes no call, so existing inputs keep their meaning.
 enum Op : std::uint8_t {
   OP_PLINITIALIZE, OP_PLOPEN, OP_PLEND, OP_PLFLUSH, OP_PLCLOSE,
   OP_PLOT, OP_PLOTABS, OP_POLYLINE, OP_POLYLINEABS,
