@@ -250,7 +250,7 @@ bool parse_real(std::string_view item, float& value) {
 
 // ---- File units ----------------------------------------------------------------------
 
-constexpr std::size_t UnitBufferSize = std::size_t{1} << 20;
+constexpr std::size_t UnitBufferSize = std::size_t{1} << 16;
 // Record lengths are kept in a 32-bit signed marker, as Fortran does.
 constexpr int MaxRecordValues = INT32_MAX / 4;
 
@@ -265,7 +265,10 @@ struct Unit {
   LastOp last = LastOp::None;
   bool replace = false;  // the next write cuts the file at its position (after a rewind or read)
   bool failed = false;   // a write failed; the console has been told
+  // Binary units: the stream's buffer.  Text units: records staged here and
+  // handed to an unbuffered stream in blocks, one copy per record.
   std::unique_ptr<char[]> buffer;
+  std::size_t staged = 0;
 };
 
 void close_file(Unit& u, bool keep);
@@ -319,8 +322,16 @@ bool unit_number_ok(const char* routine, int unit) {
   return false;
 }
 
+// Writes what a text unit has staged.
+void write_staged(Unit& u) {
+  if (u.staged == 0) return;
+  if (fwrite_unlocked(u.buffer.get(), 1, u.staged, u.file) != u.staged) report_write_error(u);
+  u.staged = 0;
+}
+
 void close_file(Unit& u, bool keep) {
   if (u.file == nullptr) return;
+  write_staged(u);
   if (std::fclose(u.file) != 0) report_write_error(u);
   u.file = nullptr;
   if (!keep) ::unlink(u.path.c_str());
@@ -348,7 +359,11 @@ bool attach(int unit, std::FILE* file, const std::string& name, UnitKind kind) {
   // A reused binary file keeps its records for reading until the first write.
   u.replace = kind == UnitKind::Binary;
   u.buffer = std::make_unique<char[]>(UnitBufferSize);
-  std::setvbuf(file, u.buffer.get(), _IOFBF, UnitBufferSize);
+  if (kind == UnitKind::Text) {
+    std::setvbuf(file, nullptr, _IONBF, 0);
+  } else {
+    std::setvbuf(file, u.buffer.get(), _IOFBF, UnitBufferSize);
+  }
   unit_table().open[unit] = std::move(u);
   return true;
 }
@@ -438,38 +453,34 @@ void field_text(std::string& rec, std::string_view text) { rec += text; }
 
 void field_i(std::string& rec, int value, int w) { field_i(rec, value, w, 1); }
 
-// Iw.m; Iw.0 writes a zero as blanks only.  The field is built right to
-// left in a small buffer and appended once: this is the hot path of every
-// PostScript record.
+// Iw.m; Iw.0 writes a zero as blanks only.
 void field_i(std::string& rec, int value, int w, int m) {
   if (w <= 0) return;
+  if (w <= 16) {
+    char buf[16];
+    rec.append(buf, put_i(buf, value, w, m));
+    return;
+  }
+  // Wide fields: the digits in place, blanks and zeros appended apart.
   if (m < 0) m = 1;
-  char buf[16];
-  char* end = buf + sizeof buf;
+  char digits[12];
+  char* end = digits + sizeof digits;
   char* p = end;
   std::uint32_t mag = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-  int n = 0;
   while (mag != 0) {
     *--p = static_cast<char>('0' + mag % 10);
     mag /= 10;
-    ++n;
   }
+  const int n = static_cast<int>(end - p);
   const int nd = std::max(n, m);
   const int len = nd + (value < 0 ? 1 : 0);
   if (len > w) {
     asterisks(rec, w);
     return;
   }
-  if (w > static_cast<int>(sizeof buf)) {  // wide fields: blanks and zeros appended apart
-    rec.append(static_cast<std::size_t>(w - len), ' ');
-    if (value < 0) rec += '-';
-    rec.append(static_cast<std::size_t>(nd - n), '0');
-    rec.append(p, end);
-    return;
-  }
-  for (; n < nd; ++n) *--p = '0';
-  if (value < 0) *--p = '-';
-  while (end - p < w) *--p = ' ';
+  rec.append(static_cast<std::size_t>(w - len), ' ');
+  if (value < 0) rec += '-';
+  rec.append(static_cast<std::size_t>(nd - n), '0');
   rec.append(p, end);
 }
 
@@ -653,12 +664,19 @@ bool UNIT_WRITE_TEXT(const int& unit, std::string_view record) {
     report_write_error(*u);
     return false;
   }
-  if (fwrite_unlocked(record.data(), 1, record.size(), u->file) != record.size() ||
-      putc_unlocked('\n', u->file) == EOF) {
-    report_write_error(*u);
-    return false;
+  const std::size_t n = record.size() + 1;
+  if (u->staged + n > UnitBufferSize) write_staged(*u);
+  if (n > UnitBufferSize) {  // a record longer than the stage goes out whole
+    if (fwrite_unlocked(record.data(), 1, record.size(), u->file) != record.size() ||
+        putc_unlocked('\n', u->file) == EOF)
+      report_write_error(*u);
+  } else {
+    char* at = u->buffer.get() + u->staged;
+    std::memcpy(at, record.data(), record.size());
+    at[record.size()] = '\n';
+    u->staged += n;
   }
-  return true;
+  return !u->failed;
 }
 
 bool UNIT_WRITE_BINARY(const int& unit, const int values[], const int& count) {
@@ -680,6 +698,7 @@ bool UNIT_READ_BINARY(const int& unit, const int& count, float dest[]) {
 bool UNIT_REWIND(const int& unit) {
   Unit* u = find_unit(unit);
   if (u == nullptr) return false;
+  write_staged(*u);
   if (u->last == LastOp::Write && std::fflush(u->file) != 0) report_write_error(*u);
   if (std::fseek(u->file, 0, SEEK_SET) != 0) return false;
   u->last = LastOp::None;

@@ -3,6 +3,7 @@
 // console layer.  Programs need only libPlt.h.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -99,6 +100,31 @@ void G_STRIP(std::span<char> text, int& n);
 void field_text(std::string& rec, std::string_view text);
 void field_i(std::string& rec, int value, int w);         // Iw
 void field_i(std::string& rec, int value, int w, int m);  // Iw.m
+// Iw.m written into out[0 .. w-1], for records built in a fixed buffer;
+// returns out + w.  Built right to left in place; inline, since every
+// PostScript segment record is made of these fields.
+inline char* put_i(char* out, int value, int w, int m = 1) {
+  if (w <= 0) return out;
+  if (m < 0) m = 1;
+  char* const end = out + w;
+  char* p = end;
+  std::uint32_t mag = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  const int room = value < 0 ? w - 1 : w;
+  int n = 0;
+  while (mag != 0 && n < room) {
+    *--p = static_cast<char>('0' + mag % 10);
+    mag /= 10;
+    ++n;
+  }
+  if (mag != 0 || (m > n ? m : n) > room) {
+    for (p = out; p < end; ++p) *p = '*';
+    return end;
+  }
+  for (; n < m; ++n) *--p = '0';
+  if (value < 0) *--p = '-';
+  while (p > out) *--p = ' ';
+  return end;
+}
 void field_f(std::string& rec, float value, int w, int d);  // Fw.d
 void field_x(std::string& rec, int n);                       // nX
 // Free-format items: integer in 12 columns, real in 15, logical in 2.

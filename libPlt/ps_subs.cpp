@@ -78,8 +78,15 @@ void field_trunc(std::string& r, double value, int w) {
   }
 }
 
-// A point in tenths of a point, in I5: the product is exact in double.
-void field_tenths(std::string& r, float points) { field_trunc(r, static_cast<double>(points) * 10.0, 5); }
+// A point in tenths of a point, in I5: the product is exact in double, and
+// the range test in double keeps NaN and huge values from the conversion.
+char* put_tenths(char* out, float points) {
+  const double tenths = static_cast<double>(points) * 10.0;
+  if (tenths > -10000.0 && tenths < 100000.0) return put_i(out, static_cast<int>(tenths), 5);
+  return std::fill_n(out, 5, '*');
+}
+
+char* put_text(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
 
 void stroke_pending() {
   if (PL_PSI.npsseg > 0) {
@@ -388,18 +395,21 @@ void PS_LINE(const float& x1, const float& y1, const float& x2, const float& y2)
   widen_box(px2, py2);
 
   if (PL_PSI.npsseg >= MaxPathSegments) stroke_pending();
-  rec.clear();
+  // "IX1 IY1 M IX2 IY2 L", or "IX2 IY2 L" where the path goes on: built in
+  // place, one record per segment.
+  char line[32];
+  char* p = line;
   if (PL_PSI.npsseg == 0 || px1 != PL_PSR.psxlast || py1 != PL_PSR.psylast) {
-    field_tenths(rec, px1);
-    field_x(rec, 1);
-    field_tenths(rec, py1);
-    field_text(rec, " M ");
+    p = put_tenths(p, px1);
+    *p++ = ' ';
+    p = put_tenths(p, py1);
+    p = put_text(p, " M ");
   }
-  field_tenths(rec, px2);
-  field_x(rec, 1);
-  field_tenths(rec, py2);
-  field_text(rec, " L");
-  write_record(rec);
+  p = put_tenths(p, px2);
+  *p++ = ' ';
+  p = put_tenths(p, py2);
+  p = put_text(p, " L");
+  write_record({line, static_cast<size_t>(p - line)});
 
   PL_PSR.psxlast = px2;
   PL_PSR.psylast = py2;

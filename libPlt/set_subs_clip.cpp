@@ -179,6 +179,13 @@ void CLIP_LS(float& x0, float& y0, float& x1, float& y1, bool& visible) {
   y0 = Y_ABS2ZM(y0);
   x1 = X_ABS2ZM(x1);
   y1 = Y_ABS2ZM(y1);
+  // Both ends strictly inside: each cut below would keep the segment
+  // whole, so it is visible unchanged (NaN fails these tests).
+  if (x0 > left && x1 > left && y0 > bottom && y1 > bottom && x0 < right && x1 < right &&
+      y0 < top && y1 < top) {
+    visible = true;
+    return;
+  }
   visible = false;
   if (ICLIP_1(x0, y0, x1, y1, left, 1.0f) == 0) return;
   if (ICLIP_1(y0, x0, y1, x1, bottom, 1.0f) == 0) return;
