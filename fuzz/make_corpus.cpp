@@ -233,6 +233,17 @@ Encoder drawing_after_page_end() {
   return e;
 }
 
+Encoder inside_out_window() {
+  Encoder e;
+  open_plot(e, 0.5f, 0, 2);
+  e.op(OP_NEWZOOMABS).f(0).f(0).f(-1).f(-1);
+  e.op(OP_POLYLINEABS).i(5).floats({-20, 20, 20, -20, -20}).floats({-20, -20, 20, 20, -20}).i(1);
+  e.op(OP_CLRZOOM).op(OP_NEWCLIPABS).f(6).f(2).f(1).f(5);
+  e.op(OP_POLYLINEABS).i(5).floats({-20, 20, 20, -20, -20}).floats({-20, -20, 20, 20, -20}).i(1);
+  e.op(OP_PLCLOSE);
+  return e;
+}
+
 void write(const std::string& dir, const std::string& name, const Encoder& e) {
   std::ofstream out(dir + "/" + name, std::ios::binary);
   out.write(reinterpret_cast<const char*>(e.bytes.data()), static_cast<std::streamsize>(e.bytes.size()));
@@ -253,6 +264,7 @@ int main(int argc, char** argv) {
   write(regress, "colour_part_too_long", colour_part_too_long());
   write(regress, "replot_on_open_page", replot_on_open_page());
   write(regress, "drawing_after_page_end", drawing_after_page_end());
+  write(regress, "inside_out_window", inside_out_window());
   write(dir, "one_line", one_line());
   write(dir, "colour_polygons", colour_polygons());
   write(dir, "grey_spectrum", grey_spectrum());

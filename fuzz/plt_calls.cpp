@@ -609,6 +609,11 @@ int run_calls(const std::uint8_t* data, std::size_t size, bool trace) {
   // Kept from one input to the next, as the library's own state is.
   static State st;
   int calls = 0;
+  // The zoom and the PostScript scale survive PLOPEN: each input starts
+  // without them, so that what it does depends on it alone as far as it can
+  // (the colour table, the store and the legacy state still carry over).
+  CLRZOOM();
+  PS_SETSCALE(0.0f);
   while (r.more()) {
     // Bytes that name no routine make no call, so that routines added to the
     // end of the table later leave every existing input its meaning.

@@ -65,6 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string fault = pltfuzz::check_ps_file(e.path().string());
     if (!fault.empty()) {
       std::fprintf(stderr, "plt_fuzz: malformed PostScript file %s: %s\n", e.path().c_str(), fault.c_str());
+      // Kept beside the scratch directory for a look; the next run clears it.
+      fs::copy_file(e.path(), fs::current_path().string() + ".fault.ps", fs::copy_options::overwrite_existing, ec);
       std::abort();
     }
   }

@@ -252,6 +252,11 @@ void clip_polygon(const float x[], const float y[], const int& n, float xout[], 
   if (n < 1) return;
   float left, bottom, right, top;
   effective_window(left, bottom, right, top);
+  // A window turned inside out (a zoom with a negative factor, or a clip
+  // window given with its corners crossed) shows no segment at all; with
+  // its edges facing outward the polygon clipper would keep what lies
+  // outside instead, off the page.
+  if (!(left < right) || !(bottom < top)) return;
   float xmin = x[0], xmax = x[0], ymin = y[0], ymax = y[0];
   bool all_finite = true;
   for (int i = 0; i < n; ++i) {

@@ -131,6 +131,44 @@ TEST(FaultFound, PolygonWithFarVerticesStaysOnThePage) {
   EXPECT_EQ(pltfuzz::check_ps_file("plot.ps"), "");
 }
 
+// A zoom with a negative factor, or a clip window with crossed corners,
+// turns the window inside out: no segment is visible, and a filled polygon
+// was "clipped" to the outside of the window, its vertices written off the
+// page (-782 points for the first case).  It now draws nothing either.
+TEST(FaultFound, InsideOutWindowDrawsNoPolygon) {
+  struct Case {
+    const char* what;
+    void (*set)();
+  };
+  const Case cases[] = {
+      {"mirroring zoom", [] { NEWZOOMABS(0.0f, 0.0f, -1.0f, -1.0f); }},
+      {"mirroring in y only", [] { NEWZOOMABS(0.0f, 0.0f, 1.0f, -2.0f); }},
+      {"crossed clip corners", [] { NEWCLIPABS(6.0f, 2.0f, 1.0f, 5.0f); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    enter_scratch_dir("fault_inside_out_window");
+    feed_stdin("");
+    PLINITIALIZE();
+    PLOPEN(0.5f, 0, 2);
+    CLRZOOM();
+    c.set();
+    const float x[5] = {-20, 20, 20, -20, -20}, y[5] = {-20, -20, 20, 20, -20};
+    POLYLINEABS(x, y, 5, 1);
+    PLOTABS(-20.0f, -20.0f, 3);
+    PLOTABS(20.0f, 20.0f, 2);
+    PLCLOSE();
+    CLRZOOM();
+    std::fflush(stdout);
+    const std::vector<std::string> lines = read_lines("plot.ps");
+    EXPECT_EQ(pltfuzz::check_ps_file("plot.ps"), "");
+    for (const std::string& l : lines)  // segment records end in " L"
+      EXPECT_FALSE(l.size() >= 2 && l.compare(l.size() - 2, 2, " L") == 0) << l;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "%%BoundingBox:  99999.0 99999.0-99999.0-99999.0"),
+              lines.end());
+  }
+}
+
 // Records of the page that begins with `first` (its %%Page line) up to and
 // including its end.
 std::vector<std::string> page_from(const std::vector<std::string>& lines, const std::string& first) {
