@@ -9,26 +9,13 @@
 
 namespace {
 
-template <class F>
-std::pair<std::string, std::string> streams_of(F call) {
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
-  call();
-  std::fflush(stdout);
-  std::string out = ::testing::internal::GetCapturedStdout();
-  return {out, ::testing::internal::GetCapturedStderr()};
-}
 std::pair<std::string, std::string> both(const std::string& line) { return {line + "\n", line + "\n"}; }
 const std::pair<std::string, std::string> Quiet{"", ""};
 
 class ScreenColors : public ::testing::Test {
  protected:
   void SetUp() override {
-    screen_take_turn();
-    fresh_screen_state();
-    set_color_table({0xFFFFFF, 0x000000});
-    GW_SETUP(0.7f);
-    GW_INIT();
+    open_test_window();
     ASSERT_TRUE(PL_XWINL.lwinopen);
   }
   void TearDown() override { GW_CLOSE(); }

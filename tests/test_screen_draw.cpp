@@ -12,11 +12,7 @@ constexpr unsigned long White = 0xFFFFFF, Black = 0x000000;
 class ScreenDraw : public ::testing::Test {
  protected:
   void SetUp() override {
-    screen_take_turn();
-    fresh_screen_state();
-    set_color_table({0xFFFFFF, 0x000000});
-    GW_SETUP(0.7f);
-    GW_INIT();
+    open_test_window();
     ASSERT_TRUE(PL_XWINL.lwinopen);
     settle();
   }
@@ -43,15 +39,6 @@ class ScreenDraw : public ::testing::Test {
   }
 };
 
-template <class F>
-std::pair<std::string, std::string> streams_of(F call) {
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
-  call();
-  std::fflush(stdout);
-  std::string out = ::testing::internal::GetCapturedStdout();
-  return {out, ::testing::internal::GetCapturedStderr()};
-}
 
 TEST_F(ScreenDraw, LineEndsInclusive) {
   GWXLINE(10, 20, 30, 20);

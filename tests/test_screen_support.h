@@ -143,3 +143,24 @@ inline void set_color_table(std::initializer_list<int> values) {
   }
   PL_COLORI.ncolors = k;
 }
+
+// The window most window tests start from: a fresh driver state, white and
+// black as colours 1 and 2, and a window on 0.7 of the screen.
+inline void open_test_window() {
+  screen_take_turn();
+  fresh_screen_state();
+  set_color_table({0xFFFFFF, 0x000000});
+  GW_SETUP(0.7f);
+  GW_INIT();
+}
+
+// What a call writes on standard output and on the error stream.
+template <class F>
+std::pair<std::string, std::string> streams_of(F call) {
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  call();
+  std::fflush(stdout);
+  std::string out = ::testing::internal::GetCapturedStdout();
+  return {out, ::testing::internal::GetCapturedStderr()};
+}

@@ -22,11 +22,7 @@ std::ostream& operator<<(std::ostream& o, const Ev& e) {
 class ScreenWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    screen_take_turn();
-    fresh_screen_state();
-    set_color_table({0xFFFFFF, 0x000000});
-    GW_SETUP(0.7f);
-    GW_INIT();
+    open_test_window();
     ASSERT_TRUE(PL_XWINL.lwinopen);
     settle();
     drain();
