@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "plt_internal.h"
+#include "ps_floor.h"
 
 namespace {
 
@@ -138,73 +139,7 @@ void BM_WriterDisjoint(benchmark::State& state) {
 
 // ---- Floor: the same records by hand --------------------------------------------
 
-char* put_i5(char* out, float points) {
-  const double t = static_cast<double>(points) * 10.0;
-  if (!(t > -10000.0 && t < 100000.0)) {
-    std::memset(out, '*', 5);
-    return out + 5;
-  }
-  const int v = static_cast<int>(t);
-  char digits[8];
-  int n = 0;
-  unsigned mag = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
-  do {
-    digits[n++] = static_cast<char>('0' + mag % 10);
-    mag /= 10;
-  } while (mag != 0);
-  const int len = n + (v < 0 ? 1 : 0);
-  for (int i = len; i < 5; ++i) *out++ = ' ';
-  if (v < 0) *out++ = '-';
-  while (n > 0) *out++ = digits[--n];
-  return out;
-}
-
-struct Floor {
-  std::FILE* file;
-  std::vector<char> buf = std::vector<char>(1 << 16);
-  char* at = buf.data();
-  float xlast = -99999.0f, ylast = -99999.0f;
-  int nseg = 0;
-
-  void room() {
-    if (at - buf.data() > static_cast<long>(buf.size()) - 64) flush();
-  }
-  void flush() {
-    std::fwrite(buf.data(), 1, static_cast<size_t>(at - buf.data()), file);
-    at = buf.data();
-  }
-  void text(const char* s) {
-    room();
-    const size_t n = std::strlen(s);
-    std::memcpy(at, s, n);
-    at += n;
-    *at++ = '\n';
-  }
-  void line(float x1, float y1, float x2, float y2) {
-    const float px1 = 72.0f * x1 + 10.0f, py1 = 72.0f * y1 + 10.0f;
-    const float px2 = 72.0f * x2 + 10.0f, py2 = 72.0f * y2 + 10.0f;
-    if (nseg >= 500) {
-      text(" CPSM");
-      nseg = 0;
-    }
-    room();
-    if (nseg == 0 || px1 != xlast || py1 != ylast) {
-      at = put_i5(at, px1);
-      *at++ = ' ';
-      at = put_i5(at, py1);
-      std::memcpy(at, " M ", 3);
-      at += 3;
-    }
-    at = put_i5(at, px2);
-    *at++ = ' ';
-    at = put_i5(at, py2);
-    std::memcpy(at, " L\n", 3);
-    at += 3;
-    xlast = px2;
-    ylast = py2;
-    ++nseg;
-  }
-};
+using floor_ps::Floor;
 
 template <class Draw>
 void run_floor(benchmark::State& state, Draw draw) {
