@@ -27,7 +27,7 @@ bool within_exact_range(float a, float b) {
 }
 
 // The clip window carried into zoom coordinates and held inside the page.
-void effective_window(float& left, float& bottom, float& right, float& top) {
+inline void effective_window(float& left, float& bottom, float& right, float& top) {
   const PlPlotR& r = PL_PLOTR;
   left = (r.xzoff + r.xclipmin) * r.xzfac;
   bottom = (r.yzoff + r.yclipmin) * r.yzfac;
@@ -175,10 +175,13 @@ void SET_CLIP(const float& xmin, const float& ymin, const float& xmax, const flo
 void CLIP_LS(float& x0, float& y0, float& x1, float& y1, bool& visible) {
   float left, bottom, right, top;
   effective_window(left, bottom, right, top);
-  x0 = X_ABS2ZM(x0);
-  y0 = Y_ABS2ZM(y0);
-  x1 = X_ABS2ZM(x1);
-  y1 = Y_ABS2ZM(y1);
+  // The zoom transform written out (X_ABS2ZM, Y_ABS2ZM): one line of the
+  // road runs through here.
+  const PlPlotR& r = PL_PLOTR;
+  x0 = (r.xzoff + x0) * r.xzfac;
+  y0 = (r.yzoff + y0) * r.yzfac;
+  x1 = (r.xzoff + x1) * r.xzfac;
+  y1 = (r.yzoff + y1) * r.yzfac;
   // Both ends strictly inside: each cut below would keep the segment
   // whole, so it is visible unchanged (NaN fails these tests).
   if (x0 > left && x1 > left && y0 > bottom && y1 > bottom && x0 < right && x1 < right &&
