@@ -4,7 +4,8 @@
 # This file is also the script that makes one demo run:
 #   cmake -DDEMO=<program> -DWORK=<dir> -DINPUT=<answers, | for each line end>
 #         [-DPAGES=<pages the PostScript file must hold, or none>]
-#         [-DEXPECT=<texts the console must show, |-separated>] -P tests/faults.cmake
+#         [-DEXPECT=<texts the console must show, |-separated>]
+#         [-DDISKLIMIT=<largest file in 512-byte blocks: a full disk>] -P tests/faults.cmake
 # The program must end by itself with status 0 and leave, when a PostScript
 # file is expected, a closed plot.ps with every page begun also ended.
 if(CMAKE_SCRIPT_MODE_FILE)
@@ -12,7 +13,15 @@ if(CMAKE_SCRIPT_MODE_FILE)
   file(MAKE_DIRECTORY "${WORK}")
   string(REPLACE "|" "\n" answers "${INPUT}")
   file(WRITE "${WORK}/input.txt" "${answers}")
-  execute_process(COMMAND "${DEMO}" WORKING_DIRECTORY "${WORK}" INPUT_FILE "${WORK}/input.txt"
+  set(run "${DEMO}")
+  if(DISKLIMIT)
+    # The disk fills at the limit: writes fail (the signal the limit raises
+    # is ignored, and stays ignored across exec) instead of ending the program.
+    # (Lines, not semicolons, separate the shell's commands: a semicolon
+    # would split the argument as a CMake list.)
+    set(run sh -c "trap '' XFSZ\nulimit -f ${DISKLIMIT}\nexec \"$0\"" "${DEMO}")
+  endif()
+  execute_process(COMMAND ${run} WORKING_DIRECTORY "${WORK}" INPUT_FILE "${WORK}/input.txt"
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 120)
   message("${out}${err}")
   if(NOT rc STREQUAL "0")
@@ -32,13 +41,12 @@ if(CMAKE_SCRIPT_MODE_FILE)
     if(ps)
       message(FATAL_ERROR "no PostScript expected, found ${ps}")
     endif()
-  elseif(DEFINED PAGES)
+  elseif(NOT PAGES STREQUAL "")
     if(NOT EXISTS "${WORK}/plot.ps")
       message(FATAL_ERROR "plot.ps missing")
     endif()
     file(STRINGS "${WORK}/plot.ps" begun REGEX "^%%Page: ")
     file(STRINGS "${WORK}/plot.ps" ended REGEX "^stroke showpage grestore$")
-    file(STRINGS "${WORK}/plot.ps" trailer REGEX "^%%(Trailer|Pages: +[0-9]+)$")
     list(LENGTH begun nbegun)
     list(LENGTH ended nended)
     if(NOT nbegun EQUAL PAGES OR NOT nended EQUAL PAGES)
@@ -83,9 +91,13 @@ function(plt_demo_fault name demo input pages expect screen)
   if(NOT TARGET ${demo})
     return()
   endif()
+  set(limit "")
+  if(ARGC GREATER 6)
+    set(limit -DDISKLIMIT=${ARGV6})
+  endif()
   add_test(NAME Faults.${name}
            COMMAND ${CMAKE_COMMAND} -DDEMO=$<TARGET_FILE:${demo}> -DWORK=${PLT_FAULT_RUNS}/${name}
-                   -DINPUT=${input} -DPAGES=${pages} -DEXPECT=${expect}
+                   -DINPUT=${input} -DPAGES=${pages} -DEXPECT=${expect} ${limit}
                    -P ${PROJECT_SOURCE_DIR}/tests/faults.cmake)
   if(screen)
     set_tests_properties(Faults.${name} PROPERTIES LABELS screen RESOURCE_LOCK xserver TIMEOUT 200)
@@ -116,6 +128,10 @@ plt_demo_fault(fonts_huge_colours demo_fonts "0|0|9999|" 1 "COLORSPECTRUMTRP: To
 plt_demo_fault(fonts_end_at_page1 demo_fonts "0|0|2|" 1 "${HIT}" ON)
 plt_demo_fault(fonts_end_at_page2 demo_fonts "0|0|2||" 2 "${HIT}" ON)
 plt_demo_fault(fonts_end_at_page4 demo_fonts "0|0|2||||" 4 "${HIT}" ON)
+# A disk that fills up under the PostScript file (16 blocks, 8 KiB): the
+# write error is reported and the program runs to its end (once-only
+# reporting and the intact start of the file: tests/test_faults.cpp).
+plt_demo_fault(fonts_full_disk demo_fonts "0|0|2||||" "" "*** Write error on file plot.ps|${HIT}" ON 16)
 
 # demo_voltage: three colour passes, a prompt after each; the answer's text
 # does not matter.
