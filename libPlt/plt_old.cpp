@@ -222,6 +222,18 @@ void SCALE(float array[], const float& axlen, const int& npts, const int& inc) {
   array[n + m] = step;
 }
 
+namespace {
+
+// The title's character count from nc (its sign chooses the side).  Held to
+// a bound no title reaches, so that the most negative nc has a magnitude
+// and the counts derived from it cannot overflow.
+int title_count(int nc) {
+  const long n = nc < 0 ? -static_cast<long>(nc) : nc;
+  return static_cast<int>(n < 1000000L ? n : 1000000L);
+}
+
+}  // namespace
+
 void AXIS(const float& x, const float& y, std::string_view title, const int& nc,
           const float& axlen, const float& angle, const float& firstv, const float& deltav) {
   const float side = nc >= 0 ? 1.0f : -1.0f;
@@ -239,7 +251,7 @@ void AXIS(const float& x, const float& y, std::string_view title, const int& nc,
     v += dv;
   }
 
-  const int nchar = std::abs(nc);
+  const int nchar = title_count(nc);
   const int cnt = nchar + (nexp != 0 ? 6 : 0);
   const float ta = axlen / 2.0f - 0.07f * static_cast<float>(cnt), tb = side * 0.325f - 0.075f;
   const float tx = ax.px(ta, tb), ty = ax.py(ta, tb);
@@ -283,7 +295,7 @@ void AXIS2(const float& x, const float& y, std::string_view title, const int& nc
       NUMBER(ax.px(a, b), ax.py(a, b), nh, v, angle, 2);
     }
 
-    const int nchar = std::abs(nc);
+    const int nchar = title_count(nc);
     const int cnt = nchar + (nexp != 0 ? 6 : 0);
     const float ta = axlen / 2.0f - 0.5f * static_cast<float>(cnt) * th;
     const float tb = side * 1.5f * (th + nh) - 0.5f * th;

@@ -159,7 +159,8 @@ std::string number_text(float value, int ndec) {
     e = (ndec == 0) ? -1 : 0;
   } else {
     float p = 1.0f;
-    for (int i = 0; i < -ndec - 1 && std::isfinite(p); ++i) p *= 10.0f;
+    // Counted in long: the most negative ndec has no int negation.
+    for (long i = 0; i < -static_cast<long>(ndec) - 1 && std::isfinite(p); ++i) p *= 10.0f;
     w = std::trunc((v + 0.5f) / p) + 0.5f;
     e = 0;
   }
