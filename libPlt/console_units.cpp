@@ -358,7 +358,7 @@ bool attach(int unit, std::FILE* file, const std::string& name, UnitKind kind) {
   u.kind = kind;
   // A reused binary file keeps its records for reading until the first write.
   u.replace = kind == UnitKind::Binary;
-  u.buffer = std::make_unique<char[]>(UnitBufferSize);
+  u.buffer = std::make_unique_for_overwrite<char[]>(UnitBufferSize);
   if (kind == UnitKind::Text) {
     std::setvbuf(file, nullptr, _IONBF, 0);
   } else {

@@ -1,6 +1,7 @@
 // Stroke text: the three character fonts, the marker symbols and numbers.
 // Every stroke goes through PLOTABS, so text is recorded, clipped, zoomed
 // and replayed like any other line.  The module keeps no state of its own.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -135,6 +136,8 @@ void PLSYMBABS(const float& x, const float& y, const float& size, const int& isy
   restore_pattern(saved);
 }
 
+constexpr long long MaxNumberDecimals = 149;
+
 void PLNUMBABS(const float& x, const float& y, const float& size, const float& value, const float& angle,
                const int& ndig) {
   // NaN never ends the digit count and infinity never drops below 10.
@@ -149,8 +152,10 @@ void PLNUMBABS(const float& x, const float& y, const float& size, const float& v
     first = false;
     v = -value;
   }
-  // Wide integers: ndig may be anywhere in the int range.
-  const long long nd = ndig;
+  // Wide integers: ndig may be anywhere in the int range.  Past 149
+  // decimals (the last one a float can carry) only zeros would follow, so
+  // a larger count draws 149 rather than running on for millions.
+  const long long nd = std::min<long long>(ndig, MaxNumberDecimals);
   float w;
   long long e;
   if (nd > 0) {

@@ -2,6 +2,7 @@
 // map, bit rotation, automatic scaling, axes, data lines and smooth curves.
 // Everything is in user coordinates and goes through PLOT, SYMBOL and
 // NUMBER, so it is recorded, scaled, clipped and replayed like any drawing.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -185,11 +186,13 @@ int IRAM(const int& i, const int& n, const int& mask) {
 
 void SCALE(float array[], const float& axlen, const int& npts, const int& inc) {
   static constexpr float multipliers[7] = {1.0f, 2.0f, 4.0f, 5.0f, 8.0f, 10.0f, 20.0f};
-  const int m = std::abs(inc);
+  const long m = inc < 0 ? -static_cast<long>(inc) : inc;
   // No data: the two values still go to elements 1 and m + 1.
-  const int n = (npts > 0 ? npts : 0) * m;
+  const long n = (npts > 0 ? npts : 0) * m;
   float vmin = array[0], vmax = array[0];
-  for (int j = 1; j < npts; ++j) {
+  // With a stride of 0 every value is the first: it is read once.
+  const int nread = m == 0 ? std::min(npts, 1) : npts;
+  for (long j = 1; j < nread; ++j) {
     const float v = array[j * m];
     if (v < vmin) vmin = v;
     if (v > vmax) vmax = v;

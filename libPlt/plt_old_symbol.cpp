@@ -1,6 +1,7 @@
 // Legacy text, centred symbols and numbers, drawn from the legacy stroke
 // font (plt_old_font.cpp) through PLOT, so every stroke is in user
 // coordinates, recorded, clipped and replayed like any line.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -150,10 +151,13 @@ std::string number_text(float value, int ndec) {
   float w;
   int e;
   if (ndec > 0) {
+    // Past 149 decimals (the last a float can carry) only zeros follow:
+    // a larger count draws 149 of them rather than running on for millions.
+    const int places = std::min(ndec, 149);
     float p = 1.0f;
-    for (int i = 0; i < ndec && std::isfinite(p); ++i) p *= 10.0f;
+    for (int i = 0; i < places && std::isfinite(p); ++i) p *= 10.0f;
     w = v + 0.5f / p;
-    e = -ndec;
+    e = -places;
   } else if (ndec >= -1) {
     w = std::trunc(v + 0.5f) + 0.5f;
     e = (ndec == 0) ? -1 : 0;

@@ -400,3 +400,15 @@ TEST_F(FontPostScript, TextInADashedPlotSendsNoDashRecords) {
 }
 
 }  // namespace
+
+// A decimal count past what a float can carry draws what 149 decimals
+// draw, instead of running on for a billion digits.
+TEST(FontNumbers, HugeDecimalCountsStopAtTheLastDecimalAFloatCarries) {
+  PLINITIALIZE();
+  PLOPEN(0.0f, 0, 0);
+  PLNUMBABS(1.0f, 1.0f, 0.1f, 1.0f, 0.0f, 149);
+  const int at_149 = PL_PRIMI.nprim;
+  PLOPEN(0.0f, 0, 0);
+  PLNUMBABS(1.0f, 1.0f, 0.1f, 1.0f, 0.0f, 1000000000);
+  EXPECT_EQ(PL_PRIMI.nprim, at_149);
+}

@@ -228,3 +228,13 @@ TEST_F(LegacyAxisStore, Axis2WithNegativeTickDistanceLeavesOutTheFirstLabel) {
 }
 
 }  // namespace
+
+// A stride of 0 names the first value again and again: SCALE reads it once,
+// however large the count, and scales as for that one value.
+TEST(LegacyScaleStride, ZeroStrideReadsTheFirstValueOnce) {
+  float one[3] = {5.0f, 0.0f, 0.0f};
+  float many[3] = {5.0f, 0.0f, 0.0f};
+  SCALE(one, 4.0f, 1, 0);
+  SCALE(many, 4.0f, 2000000000, 0);
+  EXPECT_FLOAT_EQ(many[0], one[0]);
+}

@@ -302,3 +302,13 @@ TEST(LegacySoffset, BuildsTablesByRepeatedAdditionAndLeavesEntryZero) {
 }
 
 }  // namespace
+
+// The same bound for the legacy NUMBER.
+TEST(LegacyNumberBounds, HugeDecimalCountsStopAtTheLastDecimalAFloatCarries) {
+  PLOTS(0, -1, 0);
+  NUMBER(1.0f, 1.0f, 0.1f, 1.0f, 0.0f, 149);
+  const int at_149 = PL_PRIMI.nprim;
+  PLOTS(0, -1, 0);
+  NUMBER(1.0f, 1.0f, 0.1f, 1.0f, 0.0f, 2000000000);
+  EXPECT_EQ(PL_PRIMI.nprim, at_149);
+}
