@@ -15,6 +15,8 @@ if [ ! -x "$bin" ]; then
 fi
 rm -rf "$work/scratch" "$work/corpus"
 mkdir -p "$work/scratch" "$work/corpus" "$work/artifacts"
-PLT_FUZZ_DIR="$work/scratch" "$bin" -artifact_prefix="$work/artifacts/" -max_len=4096 -timeout=25 \
+# A fixed seed, so that the suite's run takes the same path each time and a
+# finding reproduces; fuzz/run_long.sh explores with fresh seeds.
+PLT_FUZZ_DIR="$work/scratch" "$bin" -seed="${PLT_FUZZ_SEED:-20261222}" -artifact_prefix="$work/artifacts/" -max_len=4096 -timeout=25 \
   -rss_limit_mb=2048 -max_total_time="$seconds" -print_final_stats=1 \
   "$work/corpus" "$src/fuzz/corpus" "$src/tests/regress"
