@@ -9,6 +9,7 @@
 #include <string>
 
 #include "plt_internal.h"
+#include "test_support.h"
 
 namespace {
 
@@ -43,14 +44,7 @@ int last_primitive_value() { return PL_PRIMI.primval[PL_PRIMI.nprim - 1]; }
 // no window.
 class ColorTable : public ::testing::Test {
  protected:
-  void SetUp() override {
-    PL_COLORI = {};
-    PL_COLORC = {};
-    PL_XWINL = {};
-    PL_PLOTI.icol = 1;
-    PL_PRIMI.nprim = 0;
-    COLORMAPDEFAULT();
-  }
+  void SetUp() override { fresh_default_colors(); }
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plt_internal.h"
+#include "test_support.h"
 
 namespace {
 
@@ -37,14 +38,7 @@ std::vector<Rgb> spectrum() {
 
 class Spectrum : public ::testing::Test {
  protected:
-  void SetUp() override {
-    PL_COLORI = {};
-    PL_COLORC = {};
-    PL_XWINL = {};
-    PL_PLOTI.icol = 1;
-    PL_PRIMI.nprim = 0;
-    COLORMAPDEFAULT();
-  }
+  void SetUp() override { fresh_default_colors(); }
 };
 
 // Stops end the program: their text goes to the console, which the death

@@ -1,6 +1,6 @@
 #include "test_support.h"
 
-#include "plt_records.h"
+#include "libPlt.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -51,4 +51,13 @@ std::vector<Prim> recorded_primitives(int from) {
   for (int i = from; i < PL_PRIMI.nprim && i < MaxPrim; ++i)
     prims.push_back({PL_PRIMI.primcode[i], PL_PRIMI.primval[i], PL_PRIMR.primx[i], PL_PRIMR.primy[i]});
   return prims;
+}
+
+void fresh_default_colors() {
+  PL_COLORI = {};
+  PL_COLORC = {};
+  PL_XWINL = {};
+  PL_PLOTI.icol = 1;
+  PL_PRIMI.nprim = 0;
+  COLORMAPDEFAULT();
 }

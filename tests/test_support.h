@@ -29,3 +29,7 @@ std::ostream& operator<<(std::ostream& os, const Prim& p);
 
 // The primitives held in memory from position `from` on.
 std::vector<Prim> recorded_primitives(int from = 0);
+
+// A fresh colour table of the ten normal defaults, colour 1 current, an
+// empty store and no window.
+void fresh_default_colors();
