@@ -21,7 +21,7 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 # Three builds: the normal one runs every test; one with AddressSanitizer
-# and UndefinedBehaviorSanitizer runs every test again, halting on the
+# and UndefinedBehaviorSanitizer (with LeakSanitizer) runs every test again, halting on the
 # first report; one with ThreadSanitizer runs the window tests.
 jobs=$(nproc)
 build_tree() {  # dir sanitizers
@@ -47,7 +47,7 @@ run_suite build-test
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 build_tree build-asan "address,undefined"
-ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   run_suite build-asan
 
 echo "== ThreadSanitizer, window tests"
