@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
 #include "libPlt.h"
 
 #include <cstdio>
@@ -11,7 +13,15 @@
 namespace fs = std::filesystem;
 
 std::string enter_scratch_dir(const std::string& name) {
-  fs::path dir = fs::path(PLT_BINARY_DIR) / "scratch" / name;
+  // ctest runs each test case in a process of its own, several at a time:
+  // the running case's name keeps two cases that ask for the same name
+  // out of each other's directory.
+  std::string unique = name;
+  if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+    unique += std::string("@") + info->test_suite_name() + "." + info->name();
+  for (char& c : unique)
+    if (c == '/') c = '_';
+  fs::path dir = fs::path(PLT_BINARY_DIR) / "scratch" / unique;
   fs::remove_all(dir);
   fs::create_directories(dir);
   fs::current_path(dir);
