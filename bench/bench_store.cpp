@@ -7,29 +7,15 @@
 #include <filesystem>
 #include <sys/resource.h>
 
+#include "page_walk.h"
 #include "plt_internal.h"
 
 namespace {
 
 constexpr int Steps = 10000000;
 
-// A walk kept on the page, the same sequence on every call; made on the fly
-// so that no copy of it inflates the memory measured.
 template <typename Step>
-void walk(Step step) {
-  unsigned state = 12345;
-  float x = 5.5f, y = 4.25f;
-  step(x, y, 3);
-  for (int i = 1; i < Steps; ++i) {
-    state = state * 1103515245u + 12345u;
-    const float dx = static_cast<float>(static_cast<int>((state >> 16) % 21) - 10) * 0.01f;
-    state = state * 1103515245u + 12345u;
-    const float dy = static_cast<float>(static_cast<int>((state >> 16) % 21) - 10) * 0.01f;
-    x = (x + dx < 0.5f || x + dx > 10.5f) ? x - dx : x + dx;
-    y = (y + dy < 0.5f || y + dy > 8.0f) ? y - dy : y + dy;
-    step(x, y, 2);
-  }
-}
+void walk(Step step) { page_walk(Steps, step); }
 
 void draw_walk() { walk([](float x, float y, int f) { PLOTABS(x, y, f); }); }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench/page_walk.h"
 #include "plt_internal.h"
 #include "test_support.h"
 
@@ -55,20 +56,7 @@ void scene_mixed() {
 }
 
 // A walk of 250000 steps, kept on the page: more than two log-file blocks.
-void scene_walk() {
-  unsigned state = 12345;
-  float x = 5.5f, y = 4.25f;
-  PLOTABS(x, y, 3);
-  for (int i = 0; i < 250000; ++i) {
-    state = state * 1103515245u + 12345u;
-    const float dx = static_cast<float>(static_cast<int>((state >> 16) % 21) - 10) * 0.01f;
-    state = state * 1103515245u + 12345u;
-    const float dy = static_cast<float>(static_cast<int>((state >> 16) % 21) - 10) * 0.01f;
-    x = (x + dx < 0.5f || x + dx > 10.5f) ? x - dx : x + dx;
-    y = (y + dy < 0.5f || y + dy > 8.0f) ? y - dy : y + dy;
-    PLOTABS(x, y, 2);
-  }
-}
+void scene_walk() { page_walk(250001, [](float x, float y, int f) { PLOTABS(x, y, f); }); }
 
 // Every line of a PostScript file but its title, which names the file.
 std::vector<std::string> body_of(const std::string& file) {
