@@ -135,27 +135,32 @@ void PLOT(const float& x, const float& y, const int& ifunc) {
   PLOTABS(PL_PLOTR.xfac * x + PL_PLOTR.xorg, PL_PLOTR.yfac * y + PL_PLOTR.yorg, ifunc);
 }
 
+namespace {
+
+[[gnu::cold]] void report_unknown_code(int ifunc, float x, float y) {
+  std::string rec = "PLOTABS: Unknown function code: ";
+  free_int(rec, ifunc);
+  console_free(rec);
+  rec = "      at point X,Y =";
+  free_real(rec, x);
+  free_real(rec, y);
+  console_free(rec);
+}
+
+}  // namespace
+
 void PLOTABS(const float& x, const float& y, const int& ifunc) {
-  if (ifunc != 2 && ifunc != -2 && ifunc != 3 && ifunc != -3 && ifunc != 999 && ifunc != -999) {
-    std::string rec = "PLOTABS: Unknown function code: ";
-    free_int(rec, ifunc);
-    console_free(rec);
-    rec = "      at point X,Y =";
-    free_real(rec, x);
-    free_real(rec, y);
-    console_free(rec);
-    return;
-  }
-  if (ifunc == -999) {
+  const int code = ifunc;
+  if (code == 2 || code == 3 || code == -2 || code == -3) {
+    PUTPRIM(2, code, x, y);
+    PLOT_1(x, y, code);
+  } else if (code == -999) {
     PLEND();
-    return;
-  }
-  if (ifunc == 999) {
+  } else if (code == 999) {
     PLCLOSE();
-    return;
+  } else {
+    report_unknown_code(code, x, y);
   }
-  PUTPRIM(2, ifunc, x, y);
-  PLOT_1(x, y, ifunc);
 }
 
 void POLYLINE(const float x[], const float y[], const int& n, const int& ifill) {

@@ -150,6 +150,23 @@ enum ReadOutcome { READ_OK = 0, READ_BAD = 1, READ_END = 2 };
 ReadOutcome read_reals(std::string_view text, float values[], int n);
 ReadOutcome read_ints(std::string_view text, int values[], int n);
 
+// A text record built in place in the unit's stage, one copy fewer than
+// UNIT_WRITE_TEXT: unit_record_begin gives room for `longest` characters
+// (nullptr when the unit cannot take a record now), unit_record_end takes
+// the record up to `end` and its line end.  Nothing else may be written
+// between the two calls.
+char* unit_record_begin(int unit, std::size_t longest);
+void unit_record_end(char* end);
+
+// The store's log blocks: one binary record of two arrays of `count` 4-byte
+// values each, written or read without gathering them first.  The write
+// goes behind: its failure shows at a later write or in unit_written.
+bool unit_write_binary_pair(int unit, const void* first, const void* second, int count);
+bool unit_read_binary_pair(int unit, void* first, void* second, int count);
+// Waits until everything handed over for the unit is written; false when
+// a write of its file failed.
+bool unit_written(int unit);
+
 // Name of the file open on a unit ("" when none).
 std::string unit_filename(int unit);
 

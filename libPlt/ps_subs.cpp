@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "plt_internal.h"
@@ -21,6 +22,7 @@ constexpr int LogUnit = 81;
 constexpr int NameLength = 80;
 constexpr int MaxPathSegments = 500;
 constexpr float NoPoint = -99999.0f;
+constexpr std::size_t LongestLineRecord = 27;  // "IIIII IIIII M IIIII IIIII L"
 
 // Unit chosen by the last PS_SETUP.  PS_CLOSE gives up the unit of a file it
 // closed (ipsunit -1); a later PS_OPEN without a new PS_SETUP opens a fresh
@@ -78,12 +80,38 @@ void field_trunc(std::string& r, double value, int w) {
   }
 }
 
+// "00" .. "99": the digits of a coordinate go down two at a time.
+constexpr char DigitPairs[] =
+    "0001020304050607080910111213141516171819"
+    "2021222324252627282930313233343536373839"
+    "4041424344454647484950515253545556575859"
+    "6061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // A point in tenths of a point, in I5: the product is exact in double, and
 // the range test in double keeps NaN and huge values from the conversion.
+// Inside the range the value always fits the five columns, so the blanks
+// go down first and the digits over them from the right.
 char* put_tenths(char* out, float points) {
   const double tenths = static_cast<double>(points) * 10.0;
-  if (tenths > -10000.0 && tenths < 100000.0) return put_i(out, static_cast<int>(tenths), 5);
-  return std::fill_n(out, 5, '*');
+  if (!(tenths > -10000.0 && tenths < 100000.0)) return std::fill_n(out, 5, '*');
+  const int value = static_cast<int>(tenths);
+  std::memcpy(out, "     ", 5);
+  unsigned mag = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  char* p = out + 5;
+  while (mag >= 100) {
+    p -= 2;
+    std::memcpy(p, DigitPairs + 2 * (mag % 100), 2);
+    mag /= 100;
+  }
+  if (mag >= 10) {
+    p -= 2;
+    std::memcpy(p, DigitPairs + 2 * mag, 2);
+  } else {
+    *--p = static_cast<char>('0' + mag);
+  }
+  if (value < 0) *--p = '-';
+  return out + 5;
 }
 
 char* put_text(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
@@ -387,32 +415,33 @@ void A_STRIP(std::string_view ch, std::span<char> str) {
 void PS_LINE(const float& x1, const float& y1, const float& x2, const float& y2) {
   if (!PL_PSL.lpsopen) return;
   continue_page();
-  const float px1 = PL_PSR.psscale * x1 + PL_PSR.psxoff;
-  const float py1 = PL_PSR.psscale * y1 + PL_PSR.psyoff;
-  const float px2 = PL_PSR.psscale * x2 + PL_PSR.psxoff;
-  const float py2 = PL_PSR.psscale * y2 + PL_PSR.psyoff;
+  PlPsR& r = PL_PSR;
+  const float px1 = r.psscale * x1 + r.psxoff;
+  const float py1 = r.psscale * y1 + r.psyoff;
+  const float px2 = r.psscale * x2 + r.psxoff;
+  const float py2 = r.psscale * y2 + r.psyoff;
   widen_box(px1, py1);
   widen_box(px2, py2);
 
   if (PL_PSI.npsseg >= MaxPathSegments) stroke_pending();
   // "IX1 IY1 M IX2 IY2 L", or "IX2 IY2 L" where the path goes on: built in
-  // place, one record per segment.
-  char line[32];
-  char* p = line;
-  if (PL_PSI.npsseg == 0 || px1 != PL_PSR.psxlast || py1 != PL_PSR.psylast) {
-    p = put_tenths(p, px1);
+  // place in the unit's stage, one record per segment.
+  const bool moves = PL_PSI.npsseg == 0 || px1 != r.psxlast || py1 != r.psylast;
+  if (char* p = unit_record_begin(PL_PSI.ipsunit, LongestLineRecord)) {
+    if (moves) {
+      p = put_tenths(p, px1);
+      *p++ = ' ';
+      p = put_tenths(p, py1);
+      p = put_text(p, " M ");
+    }
+    p = put_tenths(p, px2);
     *p++ = ' ';
-    p = put_tenths(p, py1);
-    p = put_text(p, " M ");
+    p = put_tenths(p, py2);
+    p = put_text(p, " L");
+    unit_record_end(p);
   }
-  p = put_tenths(p, px2);
-  *p++ = ' ';
-  p = put_tenths(p, py2);
-  p = put_text(p, " L");
-  write_record({line, static_cast<size_t>(p - line)});
-
-  PL_PSR.psxlast = px2;
-  PL_PSR.psylast = py2;
+  r.psxlast = px2;
+  r.psylast = py2;
   ++PL_PSI.npsseg;
 }
 

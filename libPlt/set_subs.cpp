@@ -7,7 +7,7 @@ namespace {
 
 // Brings pen, pattern and colour up to date on the active devices, screen
 // first, just before something visible is drawn.
-void send_pending_state() {
+inline void send_pending_state() {
   if (PL_PLOTI.ipenset != PL_PLOTI.ipen) SET_PEN(PL_PLOTI.ipen);
   if (PL_PLOTI.ipatset != PL_PLOTI.ipat) SET_PAT(PL_PLOTI.ipat);
   if (PL_PLOTI.icolset != PL_PLOTI.icol) SET_COLOR(PL_PLOTI.icol);
@@ -25,7 +25,7 @@ void draw_polygon(const float x[], const float y[], int n, int ifill) {
   if (PL_PSL.lpsdev) PS_POLYLINE(x, y, n, ifill);
 }
 
-void write_bad_code(std::string_view text, std::string_view at, int ifunc, float x, float y) {
+[[gnu::cold]] void write_bad_code(std::string_view text, std::string_view at, int ifunc, float x, float y) {
   std::string rec(text);
   free_int(rec, ifunc);
   console_free(rec);
@@ -38,21 +38,22 @@ void write_bad_code(std::string_view text, std::string_view at, int ifunc, float
 }  // namespace
 
 void PLOT_1(const float& x, const float& y, const int& ifunc) {
-  if (ifunc != 2 && ifunc != -2 && ifunc != 3 && ifunc != -3) {
-    write_bad_code("PLOTABS_1: unknown function code ", "       at point X,Y =", ifunc, x, y);
-    return;
-  }
-  if (ifunc == 2 || ifunc == -2) {
-    float x0 = PL_PLOTR.xpen, y0 = PL_PLOTR.ypen, x1 = x, y1 = y;
+  const int code = ifunc;
+  const float xe = x, ye = y;
+  if (code == 2 || code == -2) {
+    float x0 = PL_PLOTR.xpen, y0 = PL_PLOTR.ypen, x1 = xe, y1 = ye;
     bool visible = false;
     CLIP_LS(x0, y0, x1, y1, visible);
     if (visible) draw_segment(x0, y0, x1, y1);
+  } else if (code != 3 && code != -3) {
+    write_bad_code("PLOTABS_1: unknown function code ", "       at point X,Y =", code, xe, ye);
+    return;
   }
-  PL_PLOTR.xpen = x;
-  PL_PLOTR.ypen = y;
-  if (ifunc < 0) {
-    PL_PLOTR.xorg = x;
-    PL_PLOTR.yorg = y;
+  PL_PLOTR.xpen = xe;
+  PL_PLOTR.ypen = ye;
+  if (code < 0) {
+    PL_PLOTR.xorg = xe;
+    PL_PLOTR.yorg = ye;
   }
 }
 

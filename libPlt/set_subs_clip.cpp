@@ -162,6 +162,14 @@ void stage_close(Pipeline& pl, int k) {
   stage_close(pl, k + 1);
 }
 
+// A segment not wholly inside, cut edge by edge; false when nothing is left.
+// Out of line, so the common whole-inside test stays short.
+[[gnu::noinline]] bool cut_at_edges(float& x0, float& y0, float& x1, float& y1, float left,
+                                    float bottom, float right, float top) {
+  return ICLIP_1(x0, y0, x1, y1, left, 1.0f) != 0 && ICLIP_1(y0, x0, y1, x1, bottom, 1.0f) != 0 &&
+         ICLIP_1(x0, y0, x1, y1, right, -1.0f) != 0 && ICLIP_1(y0, x0, y1, x1, top, -1.0f) != 0;
+}
+
 }  // namespace
 
 void SET_CLIP(const float& xmin, const float& ymin, const float& xmax, const float& ymax) {
@@ -176,25 +184,19 @@ void CLIP_LS(float& x0, float& y0, float& x1, float& y1, bool& visible) {
   float left, bottom, right, top;
   effective_window(left, bottom, right, top);
   // The zoom transform written out (X_ABS2ZM, Y_ABS2ZM): one line of the
-  // road runs through here.
+  // road runs through here.  Worked in locals, which no store can alias.
   const PlPlotR& r = PL_PLOTR;
-  x0 = (r.xzoff + x0) * r.xzfac;
-  y0 = (r.yzoff + y0) * r.yzfac;
-  x1 = (r.xzoff + x1) * r.xzfac;
-  y1 = (r.yzoff + y1) * r.yzfac;
+  const float a0 = (r.xzoff + x0) * r.xzfac, b0 = (r.yzoff + y0) * r.yzfac;
+  const float a1 = (r.xzoff + x1) * r.xzfac, b1 = (r.yzoff + y1) * r.yzfac;
+  x0 = a0;
+  y0 = b0;
+  x1 = a1;
+  y1 = b1;
   // Both ends strictly inside: each cut below would keep the segment
   // whole, so it is visible unchanged (NaN fails these tests).
-  if (x0 > left && x1 > left && y0 > bottom && y1 > bottom && x0 < right && x1 < right &&
-      y0 < top && y1 < top) {
-    visible = true;
-    return;
-  }
-  visible = false;
-  if (ICLIP_1(x0, y0, x1, y1, left, 1.0f) == 0) return;
-  if (ICLIP_1(y0, x0, y1, x1, bottom, 1.0f) == 0) return;
-  if (ICLIP_1(x0, y0, x1, y1, right, -1.0f) == 0) return;
-  if (ICLIP_1(y0, x0, y1, x1, top, -1.0f) == 0) return;
-  visible = true;
+  visible = a0 > left && a1 > left && b0 > bottom && b1 > bottom && a0 < right && a1 < right &&
+            b0 < top && b1 < top;
+  if (!visible) visible = cut_at_edges(x0, y0, x1, y1, left, bottom, right, top);
 }
 
 int ICLIP_1(float& a0, float& b0, float& a1, float& b1, const float& edge, const float& sign) {

@@ -20,11 +20,6 @@ int iread = 0;         // position of the replay within the block it reads
 bool lsealed = false;  // a log-file write failed: the store stops at nlogged
 bool lcut = false;     // the last replay delivered less than the plot recorded
 
-// Record bodies are built here: codes then operands, x then y.  Static so
-// the store stays at its fixed size whatever the plot.
-int iwork[2 * MaxPrim];
-float rwork[2 * MaxPrim];
-
 bool frozen() { return !PL_PRIML.llog && PL_PRIMI.nprim > MaxPrim; }
 
 // Primitives a replay can deliver: a frozen store keeps its first MaxPrim,
@@ -87,7 +82,7 @@ void log_write_failed(bool overflow) {
 
 // Moves the full in-memory block to the log file, opening it at the first
 // overflow.  False when the primitive at hand must be dropped.
-bool spill_block() {
+[[gnu::noinline]] bool spill_block() {
   if (!PL_PRIML.llog) {
     std::error_code ec;
     logpath = std::filesystem::absolute(LogName, ec).string();
@@ -101,7 +96,9 @@ bool spill_block() {
     PL_PRIML.llog = true;
     PL_PRIMI.nlogged = 0;
   }
-  if (!write_block(MaxPrim)) {
+  // The first block is waited for: while the file holds nothing, the memory
+  // block is the plot and is kept if that block did not reach the file.
+  if (!write_block(MaxPrim) || (PL_PRIMI.nlogged == 0 && !unit_written(PL_PRIMI.lulog))) {
     log_write_failed(true);
     return false;
   }
@@ -179,14 +176,16 @@ bool start_replay(int& status) {
 }  // namespace
 
 void PUTPRIM(const int& code, const int& operand, const float& x, const float& y) {
+  const int c = code, v = operand;
+  const float px = x, py = y;
   begin_plot_if_new();
   if (lsealed || frozen()) return;
   if (nmem == MaxPrim && !spill_block()) return;
   PL_PRIMI.nprim += 1;
-  PL_PRIMI.primcode[nmem] = code;
-  PL_PRIMI.primval[nmem] = operand;
-  PL_PRIMR.primx[nmem] = x;
-  PL_PRIMR.primy[nmem] = y;
+  PL_PRIMI.primcode[nmem] = c;
+  PL_PRIMI.primval[nmem] = v;
+  PL_PRIMR.primx[nmem] = px;
+  PL_PRIMR.primy[nmem] = py;
   nmem += 1;
 }
 
@@ -218,24 +217,16 @@ void GETPRIM(int& status, int& code, int& operand, float& x, float& y) {
 
 bool replay_was_cut() { return lcut; }
 
+// A block's two bodies: codes then operands, x then y.
 bool WR_ARRAY(const int& unit, const int& n, const int code[], const int val[], const float x[],
               const float y[]) {
   const int m = n < 0 ? 0 : n;
   if (m > MaxPrim) return false;
-  std::memcpy(iwork, code, sizeof(int) * m);
-  std::memcpy(iwork + m, val, sizeof(int) * m);
-  std::memcpy(rwork, x, sizeof(float) * m);
-  std::memcpy(rwork + m, y, sizeof(float) * m);
-  return UNIT_WRITE_BINARY(unit, iwork, 2 * m) && UNIT_WRITE_BINARY(unit, rwork, 2 * m);
+  return unit_write_binary_pair(unit, code, val, m) && unit_write_binary_pair(unit, x, y, m);
 }
 
 bool RD_ARRAY(const int& unit, const int& n, int code[], int val[], float x[], float y[]) {
   const int m = n < 0 ? 0 : n;
   if (m > MaxPrim) return false;
-  if (!UNIT_READ_BINARY(unit, 2 * m, iwork) || !UNIT_READ_BINARY(unit, 2 * m, rwork)) return false;
-  std::memcpy(code, iwork, sizeof(int) * m);
-  std::memcpy(val, iwork + m, sizeof(int) * m);
-  std::memcpy(x, rwork, sizeof(float) * m);
-  std::memcpy(y, rwork + m, sizeof(float) * m);
-  return true;
+  return unit_read_binary_pair(unit, code, val, m) && unit_read_binary_pair(unit, x, y, m);
 }

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "plt_internal.h"
@@ -439,6 +440,124 @@ TEST_F(Units, KindsDoNotMix) {
   EXPECT_FALSE(UNIT_READ_BINARY(8, -1, v));
 }
 
+// ---- Writing behind ---------------------------------------------------------------
+// Full stages and long records are written by the writer thread; whatever
+// mix of records a file gets, it holds them whole and in order.
+
+// Records of every length from 0 to 299 characters, 40,000 of them (about
+// 6 MB, so about a hundred stages are handed over), with a record longer
+// than a stage and records built in place among them.
+std::string write_mixed_text(int unit) {
+  std::string expected;
+  for (int i = 0; i < 40000; ++i) {
+    const std::string record(static_cast<std::size_t>(i % 300), static_cast<char>('a' + i % 26));
+    if (i == 20000) {
+      const std::string longest(70000, 'L');
+      EXPECT_TRUE(UNIT_WRITE_TEXT(unit, longest));
+      expected += longest + "\n";
+    }
+    if (i % 7 == 0) {
+      char* at = unit_record_begin(unit, record.size());
+      EXPECT_NE(at, nullptr);
+      if (at == nullptr) break;
+      unit_record_end(std::copy(record.begin(), record.end(), at));
+    } else {
+      EXPECT_TRUE(UNIT_WRITE_TEXT(unit, record));
+    }
+    expected += record + "\n";
+  }
+  return expected;
+}
+
+TEST_F(Units, TextRecordsStayInOrderThroughManyBlocks) {
+  ASSERT_TRUE(UNIT_OPEN_TEXT(30, "a.txt"));
+  ASSERT_TRUE(UNIT_OPEN_TEXT(31, "b.txt"));
+  const std::string a = write_mixed_text(30);
+  const std::string b = write_mixed_text(31);
+  EXPECT_TRUE(UNIT_CLOSE(30, true));
+  EXPECT_TRUE(UNIT_CLOSE(31, true));
+  EXPECT_TRUE(read_file("a.txt") == a);
+  EXPECT_TRUE(read_file("b.txt") == b);
+}
+
+// Two-array records (the store's log blocks) go behind; plain records,
+// a rewind and reading back wait for them.
+TEST_F(Units, TwoArrayRecordsBesidePlainOnes) {
+  ASSERT_TRUE(UNIT_OPEN_BINARY(81, "log"));
+  std::vector<int> codes(100000), vals(100000);
+  for (int i = 0; i < 100000; ++i) {
+    codes[i] = i;
+    vals[i] = -i;
+  }
+  const int count[1] = {100000};
+  for (int block = 0; block < 3; ++block) {
+    EXPECT_TRUE(UNIT_WRITE_BINARY(81, count, 1));
+    EXPECT_TRUE(unit_write_binary_pair(81, codes.data(), vals.data(), 100000));
+    EXPECT_TRUE(unit_write_binary_pair(81, vals.data(), codes.data(), 3));  // short: written at once
+  }
+  EXPECT_TRUE(unit_written(81));
+  ASSERT_TRUE(UNIT_REWIND(81));
+  std::vector<int> first(100000, 7), second(100000, 7);
+  for (int block = 0; block < 3; ++block) {
+    int n = 0;
+    ASSERT_TRUE(UNIT_READ_BINARY(81, 1, &n));
+    EXPECT_EQ(n, 100000);
+    ASSERT_TRUE(unit_read_binary_pair(81, first.data(), second.data(), 100000));
+    EXPECT_EQ(first, codes);
+    EXPECT_EQ(second, vals);
+    int three[6];
+    ASSERT_TRUE(unit_read_binary_pair(81, three, three + 3, 3));
+    EXPECT_EQ(std::vector<int>(three, three + 6), (std::vector<int>{0, -1, -2, 0, 1, 2}));
+  }
+  int more = 0;
+  EXPECT_FALSE(UNIT_READ_BINARY(81, 1, &more));
+  // 3 blocks of (4-byte count) + (800,000 bytes) + (24 bytes), each record framed by 8 bytes.
+  EXPECT_EQ(fs::file_size("log"), 3u * (12 + 800008 + 32));
+  EXPECT_TRUE(UNIT_CLOSE(81, true));
+}
+
+// A program that forks while its files are being written: the child writes
+// its own file and ends, the parent's files are whole.
+TEST_F(Units, ForkedChildWritesItsOwnFiles) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread checker cannot start threads in a child forked from threads";
+#endif
+  ASSERT_TRUE(UNIT_OPEN_TEXT(30, "parent.txt"));
+  const std::string before = write_mixed_text(30);
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    bool ok = UNIT_OPEN_TEXT(32, "child.txt");
+    std::string expected;
+    for (int i = 0; i < 20000 && ok; ++i) {
+      ok = UNIT_WRITE_TEXT(32, "child record, long enough to fill several stages");
+      expected += "child record, long enough to fill several stages\n";
+    }
+    ok = UNIT_CLOSE(32, true) && ok && read_file("child.txt") == expected;
+    ::_exit(ok ? 0 : 1);
+  }
+  ASSERT_GT(pid, 0);
+  int status = -1;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string after = write_mixed_text(30);
+  EXPECT_TRUE(UNIT_CLOSE(30, true));
+  EXPECT_TRUE(read_file("parent.txt") == before + after);  // (no diff of megabytes)
+}
+
+// A failed block is told once; nothing written after it reaches the file.
+TEST_F(Units, FailedBlockIsToldOnce) {
+  std::vector<int> codes(100000, 1);
+  std::string out = console_of([&] {
+    ASSERT_TRUE(UNIT_OPEN_BINARY(81, "/dev/full"));
+    unit_write_binary_pair(81, codes.data(), codes.data(), 100000);
+    EXPECT_FALSE(unit_written(81));
+    EXPECT_FALSE(unit_write_binary_pair(81, codes.data(), codes.data(), 100000));
+    EXPECT_FALSE(UNIT_CLOSE(81, true));
+  });
+  EXPECT_EQ(out, " *** Write error on file /dev/full\n");
+}
+
 // Units left open are closed, and their buffers written, when the program ends.
 TEST_F(Units, OpenUnitsAreWrittenAtExit) {
   std::string path = dir + "/atexit.txt";
@@ -446,10 +565,16 @@ TEST_F(Units, OpenUnitsAreWrittenAtExit) {
       {
         UNIT_OPEN_TEXT(9, path);
         UNIT_WRITE_TEXT(9, "kept");
+        UNIT_OPEN_TEXT(10, path + ".big");
+        write_mixed_text(10);  // blocks still in flight when the program ends
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(read_file(path), "kept\n");
+  ASSERT_TRUE(UNIT_OPEN_TEXT(10, path + ".expected"));
+  const std::string big = write_mixed_text(10);
+  UNIT_CLOSE(10, false);
+  EXPECT_TRUE(read_file(path + ".big") == big);
 }
 
 // ---- Write failures ---------------------------------------------------------------
