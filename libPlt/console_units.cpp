@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <condition_variable>
-#include <deque>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,12 +11,8 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <system_error>
-#include <thread>
-#include <utility>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -140,12 +134,10 @@ void asterisks(std::string& rec, int w) {
 // ---- Console output ----------------------------------------------------------------
 
 // The window thread writes messages too: the lock keeps each line whole.
-// The line end goes by fwrite too: putc_unlocked is a macro that reaches
-// into the stream where the thread checker cannot see the lock.
 void write_line(std::FILE* stream, std::string_view text) {
   flockfile(stream);
   fwrite_unlocked(text.data(), 1, text.size(), stream);
-  fwrite_unlocked("\n", 1, 1, stream);
+  putc_unlocked('\n', stream);
   // Console records are few; flushing each keeps them in order with the
   // error stream and visible before the program waits for an answer.
   fflush_unlocked(stream);
@@ -277,14 +269,9 @@ struct Unit {
   // handed to an unbuffered stream in blocks, one copy per record.
   std::unique_ptr<char[]> buffer;
   std::size_t staged = 0;
-  // Blocks of this file handed to the writer thread and not yet written,
-  // and whether one failed; both under the writer's lock.
-  int blocks_in_flight = 0;
-  bool block_failed = false;
 };
 
 void close_file(Unit& u, bool keep);
-void stop_writer();
 
 // Open units.  Units still open when the program ends are closed here, so
 // their buffers are written (and a failure reported) while they exist.
@@ -292,7 +279,6 @@ struct UnitTable {
   std::map<int, Unit> open;
   ~UnitTable() {
     for (auto& [number, u] : open) close_file(u, true);
-    stop_writer();
   }
 };
 UnitTable& unit_table() {
@@ -328,141 +314,6 @@ void report_write_error(Unit& u) {
   console_free("*** Write error on file " + u.name);
 }
 
-// ---- Writing behind ----------------------------------------------------------------
-// Full text stages and long binary records go to the system from one writer
-// thread, in the order they were handed over, so that the program goes on
-// formatting while its files are written.  The program touches a unit's
-// stream itself only when none of the unit's blocks is in flight (settle);
-// a block that fails is reported at the unit's next hand-over or settle,
-// and no later block of that file is written, so the file stays an exact
-// prefix of what was meant for it.
-
-constexpr int MaxBlocksInFlight = 2;  // per unit; a third hand-over waits
-constexpr std::size_t MaxSpareBuffers = 4;
-
-struct Block {
-  Unit* unit = nullptr;
-  std::unique_ptr<char[]> data;
-  std::size_t size = 0;
-  std::size_t capacity = 0;
-};
-
-struct Writer {
-  std::mutex lock;
-  std::condition_variable work;     // a block was queued, or the writer is to stop
-  std::condition_variable written;  // a block was written
-  std::deque<Block> queue;
-  std::vector<Block> spare;  // written blocks' buffers, for reuse
-  bool stopping = false;
-  std::thread thread;
-};
-
-// Started at the first hand-over.  A child made by fork has no writer thread:
-// the parent's writer, whose lock may have been held at the fork, is left
-// untouched, its blocks are the parent's to write, and the child starts its own.
-Writer* writer = nullptr;
-pid_t writer_pid = 0;
-
-void run_writer(Writer& w) {
-  std::unique_lock<std::mutex> hold(w.lock);
-  for (;;) {
-    w.work.wait(hold, [&] { return w.stopping || !w.queue.empty(); });
-    if (w.queue.empty()) return;
-    Block b = std::move(w.queue.front());
-    w.queue.pop_front();
-    const bool skip = b.unit->block_failed;
-    std::FILE* file = b.unit->file;
-    hold.unlock();
-    const bool ok = skip || fwrite_unlocked(b.data.get(), 1, b.size, file) == b.size;
-    hold.lock();
-    if (!ok) b.unit->block_failed = true;
-    b.unit->blocks_in_flight -= 1;
-    b.unit = nullptr;
-    if (w.spare.size() < MaxSpareBuffers) w.spare.push_back(std::move(b));
-    w.written.notify_all();
-  }
-}
-
-// The writer of this process, or nullptr while nothing was handed over.
-Writer* current_writer() {
-  if (writer != nullptr && writer_pid != ::getpid()) {
-    writer = nullptr;
-    for (auto& [number, u] : unit_table().open) {
-      u.blocks_in_flight = 0;
-      u.block_failed = false;
-    }
-  }
-  return writer;
-}
-
-Writer& running_writer() {
-  if (Writer* w = current_writer()) return *w;
-  writer = new Writer;  // lives to the end of the program (stop_writer)
-  writer_pid = ::getpid();
-  writer->thread = std::thread(run_writer, std::ref(*writer));
-  return *writer;
-}
-
-// Called last at the end of the program, when every unit is closed.
-void stop_writer() {
-  Writer* w = current_writer();
-  if (w == nullptr) return;
-  {
-    std::lock_guard<std::mutex> hold(w->lock);
-    w->stopping = true;
-  }
-  w->work.notify_one();
-  w->thread.join();
-  delete w;
-  writer = nullptr;
-}
-
-// A buffer of `capacity` bytes, a written block's when one has that size.
-std::unique_ptr<char[]> take_buffer(std::size_t capacity) {
-  if (Writer* w = current_writer()) {
-    std::lock_guard<std::mutex> hold(w->lock);
-    for (auto it = w->spare.begin(); it != w->spare.end(); ++it) {
-      if (it->capacity == capacity) {
-        std::unique_ptr<char[]> data = std::move(it->data);
-        w->spare.erase(it);
-        return data;
-      }
-    }
-  }
-  return std::make_unique_for_overwrite<char[]>(capacity);
-}
-
-// True when a block of the unit failed since the last look; the console
-// is told (once for the file).
-bool absorb_block_failure(Unit& u, std::unique_lock<std::mutex>& hold) {
-  const bool failed = u.block_failed && !u.failed;
-  hold.unlock();
-  if (failed) report_write_error(u);
-  return failed;
-}
-
-// Queues `size` bytes of `data` for the unit's file.
-void hand_over(Unit& u, std::unique_ptr<char[]> data, std::size_t size, std::size_t capacity) {
-  Writer& w = running_writer();
-  std::unique_lock<std::mutex> hold(w.lock);
-  w.written.wait(hold, [&] { return u.blocks_in_flight < MaxBlocksInFlight; });
-  u.blocks_in_flight += 1;
-  w.queue.push_back(Block{&u, std::move(data), size, capacity});
-  w.work.notify_one();
-  absorb_block_failure(u, hold);
-}
-
-// Waits until every block of the unit is written, so that its stream may be
-// used; false when one of them failed.
-bool settle(Unit& u) {
-  if (Writer* w = current_writer()) {
-    std::unique_lock<std::mutex> hold(w->lock);
-    w->written.wait(hold, [&] { return u.blocks_in_flight == 0; });
-    absorb_block_failure(u, hold);
-  }
-  return !u.failed;
-}
-
 // A file name as passed: trailing blanks dropped; an empty name or one with
 // a NUL inside (which the system would cut short) is refused.
 bool file_name(std::string_view filename, std::string& name) {
@@ -481,19 +332,17 @@ bool unit_number_ok(const char* routine, int unit) {
   return false;
 }
 
-// Hands what a text unit has staged to the writer; the unit stages on in a
-// fresh buffer.
+// Writes what a text unit has staged.  The stage is one buffer, reused: it
+// stays in the processor's cache while the records are built in it.
 void write_staged(Unit& u) {
   if (u.staged == 0) return;
-  std::unique_ptr<char[]> next = take_buffer(UnitBufferSize);
-  hand_over(u, std::exchange(u.buffer, std::move(next)), u.staged, UnitBufferSize);
+  if (fwrite_unlocked(u.buffer.get(), 1, u.staged, u.file) != u.staged) report_write_error(u);
   u.staged = 0;
 }
 
 void close_file(Unit& u, bool keep) {
   if (u.file == nullptr) return;
   write_staged(u);
-  settle(u);
   if (std::fclose(u.file) != 0) report_write_error(u);
   u.file = nullptr;
   if (!keep) ::unlink(u.path.c_str());
@@ -535,7 +384,6 @@ bool attach(int unit, std::FILE* file, const std::string& name, UnitKind kind) {
 // after a rewind or a read replaces the rest of the file, as in a
 // sequential file.
 bool begin_write(Unit& u) {
-  if (!settle(u)) return false;
   if (u.last == LastOp::Read && std::fseek(u.file, 0, SEEK_CUR) != 0) return false;
   if (u.replace) {
     if (std::fflush(u.file) != 0) return false;
@@ -551,7 +399,6 @@ bool begin_write(Unit& u) {
 }
 
 bool begin_read(Unit& u) {
-  if (!settle(u)) return false;
   if (u.last == LastOp::Write && std::fflush(u.file) != 0) {
     report_write_error(u);
     return false;
@@ -561,44 +408,31 @@ bool begin_read(Unit& u) {
   return true;
 }
 
-// A piece of a binary record: records are written from, and read into, one
+// Pieces of a binary record: records are written from, and read into, one
 // or two arrays of 4-byte values.
-struct Part {
+struct OutPart {
+  const void* data;
+  std::size_t bytes;
+};
+struct InPart {
   void* data;
   std::size_t bytes;
 };
 
-std::size_t bytes_of(const Part* parts, int nparts) {
-  std::size_t n = 0;
-  for (int i = 0; i < nparts; ++i) n += parts[i].bytes;
-  return n;
-}
-
-// Writes one record holding the parts one after the other.  A long record
-// goes behind (to the writer thread) when `behind` is set; otherwise the
-// record is written now, so that the caller learns whether it went out.
-bool write_record(int unit, const Part* parts, int nparts, bool behind) {
+// Writes one record holding the parts one after the other, through the
+// stream's buffer.
+bool write_record(int unit, const OutPart* parts, int nparts) {
   Unit* u = find_unit(unit);
-  const std::size_t bytes = bytes_of(parts, nparts);
+  std::size_t bytes = 0;
+  for (int i = 0; i < nparts; ++i) bytes += parts[i].bytes;
   if (u == nullptr || u->kind != UnitKind::Binary || bytes > std::size_t{MaxRecordValues} * 4)
     return false;
   if (u->failed) return false;
-  if (u->last != LastOp::Write && !begin_write(*u)) {
+  if (!begin_write(*u)) {
     report_write_error(*u);
     return false;
   }
   const std::int32_t len = static_cast<std::int32_t>(bytes);
-  if (behind && bytes + 8 >= UnitBufferSize) {
-    std::unique_ptr<char[]> block = take_buffer(bytes + 8);
-    char* at = block.get();
-    std::memcpy(at, &len, 4);
-    at += 4;
-    for (int i = 0; i < nparts; ++i) at = static_cast<char*>(std::memcpy(at, parts[i].data, parts[i].bytes)) + parts[i].bytes;
-    std::memcpy(at, &len, 4);
-    hand_over(*u, std::move(block), bytes + 8, bytes + 8);
-    return !u->failed;
-  }
-  if (!settle(*u)) return false;
   bool ok = fwrite_unlocked(&len, 4, 1, u->file) == 1;
   for (int i = 0; i < nparts && ok; ++i)
     ok = fwrite_unlocked(parts[i].data, 1, parts[i].bytes, u->file) == parts[i].bytes;
@@ -611,8 +445,8 @@ bool write_record(int unit, const Part* parts, int nparts, bool behind) {
 
 bool write_values(int unit, const void* values, int count) {
   if (count < 0 || count > MaxRecordValues) return false;
-  const Part part{const_cast<void*>(values), static_cast<std::size_t>(count) * 4};
-  return write_record(unit, &part, 1, false);
+  const OutPart part{values, static_cast<std::size_t>(count) * 4};
+  return write_record(unit, &part, 1);
 }
 
 // Skips `n` bytes and reads the end marker of a record of length `len`.
@@ -627,9 +461,10 @@ bool finish_record(std::FILE* f, std::size_t n, std::int32_t len) {
 // wrong) is an error.  A whole short record is skipped and leaves the parts
 // untouched; at a damaged one the file stays positioned at its start, so that
 // a later write replaces it (the parts may then hold some of it).
-bool read_record(int unit, const Part* parts, int nparts) {
+bool read_record(int unit, const InPart* parts, int nparts) {
   Unit* u = find_unit(unit);
-  const std::size_t need = bytes_of(parts, nparts);
+  std::size_t need = 0;
+  for (int i = 0; i < nparts; ++i) need += parts[i].bytes;
   if (u == nullptr || u->kind != UnitKind::Binary || need > std::size_t{MaxRecordValues} * 4)
     return false;
   if (!begin_read(*u)) return false;
@@ -650,7 +485,7 @@ bool read_record(int unit, const Part* parts, int nparts) {
 
 bool read_values(int unit, int count, void* dest) {
   if (count < 0 || count > MaxRecordValues) return false;
-  const Part part{dest, static_cast<std::size_t>(count) * 4};
+  const InPart part{dest, static_cast<std::size_t>(count) * 4};
   return read_record(unit, &part, 1);
 }
 
@@ -888,9 +723,8 @@ bool UNIT_WRITE_TEXT(const int& unit, std::string_view record) {
   const std::size_t n = record.size() + 1;
   if (u->staged + n > UnitBufferSize) write_staged(*u);
   if (n > UnitBufferSize) {  // a record longer than the stage goes out whole
-    if (!settle(*u)) return false;
     if (fwrite_unlocked(record.data(), 1, record.size(), u->file) != record.size() ||
-        fwrite_unlocked("\n", 1, 1, u->file) != 1)
+        putc_unlocked('\n', u->file) == EOF)
       report_write_error(*u);
   } else {
     char* at = u->buffer.get() + u->staged;
@@ -939,27 +773,21 @@ bool UNIT_READ_BINARY(const int& unit, const int& count, float dest[]) {
 bool unit_write_binary_pair(int unit, const void* first, const void* second, int count) {
   if (count < 0 || count > MaxRecordValues / 2) return false;
   const std::size_t bytes = static_cast<std::size_t>(count) * 4;
-  const Part parts[2] = {{const_cast<void*>(first), bytes}, {const_cast<void*>(second), bytes}};
-  return write_record(unit, parts, 2, true);
+  const OutPart parts[2] = {{first, bytes}, {second, bytes}};
+  return write_record(unit, parts, 2);
 }
 
 bool unit_read_binary_pair(int unit, void* first, void* second, int count) {
   if (count < 0 || count > MaxRecordValues / 2) return false;
   const std::size_t bytes = static_cast<std::size_t>(count) * 4;
-  const Part parts[2] = {{first, bytes}, {second, bytes}};
+  const InPart parts[2] = {{first, bytes}, {second, bytes}};
   return read_record(unit, parts, 2);
-}
-
-bool unit_written(int unit) {
-  Unit* u = find_unit(unit);
-  return u != nullptr && settle(*u);
 }
 
 bool UNIT_REWIND(const int& unit) {
   Unit* u = find_unit(unit);
   if (u == nullptr) return false;
   write_staged(*u);
-  settle(*u);
   if (u->last == LastOp::Write && std::fflush(u->file) != 0) report_write_error(*u);
   if (std::fseek(u->file, 0, SEEK_SET) != 0) return false;
   u->last = LastOp::None;

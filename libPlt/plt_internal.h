@@ -159,13 +159,9 @@ char* unit_record_begin(int unit, std::size_t longest);
 void unit_record_end(char* end);
 
 // The store's log blocks: one binary record of two arrays of `count` 4-byte
-// values each, written or read without gathering them first.  The write
-// goes behind: its failure shows at a later write or in unit_written.
+// values each, written or read without gathering them first.
 bool unit_write_binary_pair(int unit, const void* first, const void* second, int count);
 bool unit_read_binary_pair(int unit, void* first, void* second, int count);
-// Waits until everything handed over for the unit is written; false when
-// a write of its file failed.
-bool unit_written(int unit);
 
 // Name of the file open on a unit ("" when none).
 std::string unit_filename(int unit);

@@ -92,10 +92,17 @@ constexpr char DigitPairs[] =
 // the range test in double keeps NaN and huge values from the conversion.
 // Inside the range the value always fits the five columns, so the blanks
 // go down first and the digits over them from the right.
-char* put_tenths(char* out, float points) {
+[[gnu::always_inline]] inline char* put_tenths(char* out, float points) {
   const double tenths = static_cast<double>(points) * 10.0;
   if (!(tenths > -10000.0 && tenths < 100000.0)) return std::fill_n(out, 5, '*');
   const int value = static_cast<int>(tenths);
+  if (value >= 1000 && value < 10000) {  // most of a page: four digits
+    const unsigned v = static_cast<unsigned>(value);
+    out[0] = ' ';
+    std::memcpy(out + 1, DigitPairs + 2 * (v / 100), 2);
+    std::memcpy(out + 3, DigitPairs + 2 * (v % 100), 2);
+    return out + 5;
+  }
   std::memcpy(out, "     ", 5);
   unsigned mag = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
   char* p = out + 5;
@@ -420,13 +427,13 @@ void PS_LINE(const float& x1, const float& y1, const float& x2, const float& y2)
   const float py1 = r.psscale * y1 + r.psyoff;
   const float px2 = r.psscale * x2 + r.psxoff;
   const float py2 = r.psscale * y2 + r.psyoff;
-  widen_box(px1, py1);
-  widen_box(px2, py2);
-
   if (PL_PSI.npsseg >= MaxPathSegments) stroke_pending();
   // "IX1 IY1 M IX2 IY2 L", or "IX2 IY2 L" where the path goes on: built in
-  // place in the unit's stage, one record per segment.
+  // place in the unit's stage, one record per segment.  Where the path goes
+  // on, its first point is the last one, already in the box.
   const bool moves = PL_PSI.npsseg == 0 || px1 != r.psxlast || py1 != r.psylast;
+  if (moves) widen_box(px1, py1);
+  widen_box(px2, py2);
   if (char* p = unit_record_begin(PL_PSI.ipsunit, LongestLineRecord)) {
     if (moves) {
       p = put_tenths(p, px1);

@@ -96,9 +96,7 @@ void log_write_failed(bool overflow) {
     PL_PRIML.llog = true;
     PL_PRIMI.nlogged = 0;
   }
-  // The first block is waited for: while the file holds nothing, the memory
-  // block is the plot and is kept if that block did not reach the file.
-  if (!write_block(MaxPrim) || (PL_PRIMI.nlogged == 0 && !unit_written(PL_PRIMI.lulog))) {
+  if (!write_block(MaxPrim)) {
     log_write_failed(true);
     return false;
   }

@@ -16,7 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "plt_internal.h"
@@ -440,13 +439,12 @@ TEST_F(Units, KindsDoNotMix) {
   EXPECT_FALSE(UNIT_READ_BINARY(8, -1, v));
 }
 
-// ---- Writing behind ---------------------------------------------------------------
-// Full stages and long records are written by the writer thread; whatever
-// mix of records a file gets, it holds them whole and in order.
+// ---- Records through the stage ----------------------------------------------------
+// Whatever mix of records a file gets, it holds them whole and in order.
 
 // Records of every length from 0 to 299 characters, 40,000 of them (about
-// 6 MB, so about a hundred stages are handed over), with a record longer
-// than a stage and records built in place among them.
+// 6 MB, so about a hundred stages are written), with a record longer than
+// a stage and records built in place among them.
 std::string write_mixed_text(int unit) {
   std::string expected;
   for (int i = 0; i < 40000; ++i) {
@@ -480,8 +478,7 @@ TEST_F(Units, TextRecordsStayInOrderThroughManyBlocks) {
   EXPECT_TRUE(read_file("b.txt") == b);
 }
 
-// Two-array records (the store's log blocks) go behind; plain records,
-// a rewind and reading back wait for them.
+// Two-array records (the store's log blocks) beside plain ones, read back.
 TEST_F(Units, TwoArrayRecordsBesidePlainOnes) {
   ASSERT_TRUE(UNIT_OPEN_BINARY(81, "log"));
   std::vector<int> codes(100000), vals(100000);
@@ -493,9 +490,8 @@ TEST_F(Units, TwoArrayRecordsBesidePlainOnes) {
   for (int block = 0; block < 3; ++block) {
     EXPECT_TRUE(UNIT_WRITE_BINARY(81, count, 1));
     EXPECT_TRUE(unit_write_binary_pair(81, codes.data(), vals.data(), 100000));
-    EXPECT_TRUE(unit_write_binary_pair(81, vals.data(), codes.data(), 3));  // short: written at once
+    EXPECT_TRUE(unit_write_binary_pair(81, vals.data(), codes.data(), 3));
   }
-  EXPECT_TRUE(unit_written(81));
   ASSERT_TRUE(UNIT_REWIND(81));
   std::vector<int> first(100000, 7), second(100000, 7);
   for (int block = 0; block < 3; ++block) {
@@ -516,42 +512,12 @@ TEST_F(Units, TwoArrayRecordsBesidePlainOnes) {
   EXPECT_TRUE(UNIT_CLOSE(81, true));
 }
 
-// A program that forks while its files are being written: the child writes
-// its own file and ends, the parent's files are whole.
-TEST_F(Units, ForkedChildWritesItsOwnFiles) {
-#if defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the thread checker cannot start threads in a child forked from threads";
-#endif
-  ASSERT_TRUE(UNIT_OPEN_TEXT(30, "parent.txt"));
-  const std::string before = write_mixed_text(30);
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    bool ok = UNIT_OPEN_TEXT(32, "child.txt");
-    std::string expected;
-    for (int i = 0; i < 20000 && ok; ++i) {
-      ok = UNIT_WRITE_TEXT(32, "child record, long enough to fill several stages");
-      expected += "child record, long enough to fill several stages\n";
-    }
-    ok = UNIT_CLOSE(32, true) && ok && read_file("child.txt") == expected;
-    ::_exit(ok ? 0 : 1);
-  }
-  ASSERT_GT(pid, 0);
-  int status = -1;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  const std::string after = write_mixed_text(30);
-  EXPECT_TRUE(UNIT_CLOSE(30, true));
-  EXPECT_TRUE(read_file("parent.txt") == before + after);  // (no diff of megabytes)
-}
-
-// A failed block is told once; nothing written after it reaches the file.
-TEST_F(Units, FailedBlockIsToldOnce) {
+// A two-array record that cannot be written is told once for the file.
+TEST_F(Units, FailedTwoArrayRecordIsToldOnce) {
   std::vector<int> codes(100000, 1);
   std::string out = console_of([&] {
     ASSERT_TRUE(UNIT_OPEN_BINARY(81, "/dev/full"));
-    unit_write_binary_pair(81, codes.data(), codes.data(), 100000);
-    EXPECT_FALSE(unit_written(81));
+    EXPECT_FALSE(unit_write_binary_pair(81, codes.data(), codes.data(), 100000));
     EXPECT_FALSE(unit_write_binary_pair(81, codes.data(), codes.data(), 100000));
     EXPECT_FALSE(UNIT_CLOSE(81, true));
   });
@@ -566,7 +532,7 @@ TEST_F(Units, OpenUnitsAreWrittenAtExit) {
         UNIT_OPEN_TEXT(9, path);
         UNIT_WRITE_TEXT(9, "kept");
         UNIT_OPEN_TEXT(10, path + ".big");
-        write_mixed_text(10);  // blocks still in flight when the program ends
+        write_mixed_text(10);
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");

@@ -50,6 +50,6 @@ build_tree build-asan "address,undefined"
 ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   run_suite build-asan
 
-echo "== ThreadSanitizer, window tests and file tests"
+echo "== ThreadSanitizer, window tests"
 build_tree build-tsan "thread"
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_suite build-tsan -L "screen|files"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_suite build-tsan -L screen
