@@ -40,8 +40,46 @@ bool RD_ARRAY(const int& unit, const int& n, int code[], int val[], float x[], f
 
 // ---- Clipping and zoom ---------------------------------------------------------------
 void SET_CLIP(const float& xmin, const float& ymin, const float& xmax, const float& ymax);
-void CLIP_LS(float& x0, float& y0, float& x1, float& y1, bool& visible);
 int ICLIP_1(float& a0, float& b0, float& a1, float& b1, const float& edge, const float& sign);
+
+// The clip window carried into zoom coordinates and held inside the page.
+inline void clip_window(float& left, float& bottom, float& right, float& top) {
+  const PlPlotR& r = PL_PLOTR;
+  left = (r.xzoff + r.xclipmin) * r.xzfac;
+  bottom = (r.yzoff + r.yclipmin) * r.yzfac;
+  right = (r.xzoff + r.xclipmax) * r.xzfac;
+  top = (r.yzoff + r.yclipmax) * r.yzfac;
+  if (left < 0.0f) left = 0.0f;
+  if (bottom < 0.0f) bottom = 0.0f;
+  if (right > r.xpage) right = r.xpage;
+  if (top > r.ypage) top = r.ypage;
+}
+
+// A segment not wholly inside the window, cut edge by edge with ICLIP_1
+// (set_subs_clip.cpp); false when nothing is left.
+bool cut_at_edges(float& x0, float& y0, float& x1, float& y1, float left, float bottom,
+                  float right, float top);
+
+// A segment carried into zoom coordinates and clipped.  Inline: every
+// segment of the road passes here, and most lie wholly inside.
+inline void CLIP_LS(float& x0, float& y0, float& x1, float& y1, bool& visible) {
+  float left, bottom, right, top;
+  clip_window(left, bottom, right, top);
+  // The zoom transform written out (X_ABS2ZM, Y_ABS2ZM), in locals, which
+  // no store can alias.
+  const PlPlotR& r = PL_PLOTR;
+  const float a0 = (r.xzoff + x0) * r.xzfac, b0 = (r.yzoff + y0) * r.yzfac;
+  const float a1 = (r.xzoff + x1) * r.xzfac, b1 = (r.yzoff + y1) * r.yzfac;
+  x0 = a0;
+  y0 = b0;
+  x1 = a1;
+  y1 = b1;
+  // Both ends strictly inside: each cut would keep the segment whole, so it
+  // is visible unchanged (NaN fails these tests).
+  visible = a0 > left && a1 > left && b0 > bottom && b1 > bottom && a0 < right && a1 < right &&
+            b0 < top && b1 < top;
+  if (!visible) visible = cut_at_edges(x0, y0, x1, y1, left, bottom, right, top);
+}
 // xout and yout have room for MaxPolyline vertices and are never written past it.
 void CLIP_POLY0(const float x[], const float y[], const int& n, const float xc[], const float yc[],
                 const int& nc, float xout[], float yout[], int& nout);

@@ -1,6 +1,7 @@
-// Clipping in zoom coordinates: the clip window, the segment clipper used by
-// PLOT_1 and the reentrant polygon clipper used by POLYLINE_1 for filled
-// polygons.  Nothing here records a primitive or calls a device.
+// Clipping in zoom coordinates: the clip window, the edge cuts of the
+// segment clipper used by PLOT_1 (its whole-inside test is inline, in
+// plt_internal.h) and the reentrant polygon clipper used by POLYLINE_1 for
+// filled polygons.  Nothing here records a primitive or calls a device.
 //
 // Every result handed back is finite, whatever comes in: a segment or
 // polygon with a NaN or infinite coordinate is left with nothing visible,
@@ -24,19 +25,6 @@ bool finite(float v) { return std::isfinite(v); }
 
 bool within_exact_range(float a, float b) {
   return std::fabs(a) <= ExactRange && std::fabs(b) <= ExactRange;
-}
-
-// The clip window carried into zoom coordinates and held inside the page.
-inline void effective_window(float& left, float& bottom, float& right, float& top) {
-  const PlPlotR& r = PL_PLOTR;
-  left = (r.xzoff + r.xclipmin) * r.xzfac;
-  bottom = (r.yzoff + r.yclipmin) * r.yzfac;
-  right = (r.xzoff + r.xclipmax) * r.xzfac;
-  top = (r.yzoff + r.yclipmax) * r.yzfac;
-  if (left < 0.0f) left = 0.0f;
-  if (bottom < 0.0f) bottom = 0.0f;
-  if (right > r.xpage) right = r.xpage;
-  if (top > r.ypage) top = r.ypage;
 }
 
 // Where the segment from the outside end (d_out < 0, b_out) to the inside
@@ -162,14 +150,6 @@ void stage_close(Pipeline& pl, int k) {
   stage_close(pl, k + 1);
 }
 
-// A segment not wholly inside, cut edge by edge; false when nothing is left.
-// Out of line, so the common whole-inside test stays short.
-[[gnu::noinline]] bool cut_at_edges(float& x0, float& y0, float& x1, float& y1, float left,
-                                    float bottom, float right, float top) {
-  return ICLIP_1(x0, y0, x1, y1, left, 1.0f) != 0 && ICLIP_1(y0, x0, y1, x1, bottom, 1.0f) != 0 &&
-         ICLIP_1(x0, y0, x1, y1, right, -1.0f) != 0 && ICLIP_1(y0, x0, y1, x1, top, -1.0f) != 0;
-}
-
 }  // namespace
 
 void SET_CLIP(const float& xmin, const float& ymin, const float& xmax, const float& ymax) {
@@ -180,23 +160,10 @@ void SET_CLIP(const float& xmin, const float& ymin, const float& xmax, const flo
   PL_PLOTR.yclipmax = ymax <= PL_PLOTR.ypage ? ymax : PL_PLOTR.ypage;
 }
 
-void CLIP_LS(float& x0, float& y0, float& x1, float& y1, bool& visible) {
-  float left, bottom, right, top;
-  effective_window(left, bottom, right, top);
-  // The zoom transform written out (X_ABS2ZM, Y_ABS2ZM): one line of the
-  // road runs through here.  Worked in locals, which no store can alias.
-  const PlPlotR& r = PL_PLOTR;
-  const float a0 = (r.xzoff + x0) * r.xzfac, b0 = (r.yzoff + y0) * r.yzfac;
-  const float a1 = (r.xzoff + x1) * r.xzfac, b1 = (r.yzoff + y1) * r.yzfac;
-  x0 = a0;
-  y0 = b0;
-  x1 = a1;
-  y1 = b1;
-  // Both ends strictly inside: each cut below would keep the segment
-  // whole, so it is visible unchanged (NaN fails these tests).
-  visible = a0 > left && a1 > left && b0 > bottom && b1 > bottom && a0 < right && a1 < right &&
-            b0 < top && b1 < top;
-  if (!visible) visible = cut_at_edges(x0, y0, x1, y1, left, bottom, right, top);
+bool cut_at_edges(float& x0, float& y0, float& x1, float& y1, float left, float bottom,
+                  float right, float top) {
+  return ICLIP_1(x0, y0, x1, y1, left, 1.0f) != 0 && ICLIP_1(y0, x0, y1, x1, bottom, 1.0f) != 0 &&
+         ICLIP_1(x0, y0, x1, y1, right, -1.0f) != 0 && ICLIP_1(y0, x0, y1, x1, top, -1.0f) != 0;
 }
 
 int ICLIP_1(float& a0, float& b0, float& a1, float& b1, const float& edge, const float& sign) {
@@ -256,7 +223,7 @@ void clip_polygon(const float x[], const float y[], const int& n, float xout[], 
   nout = 0;
   if (n < 1) return;
   float left, bottom, right, top;
-  effective_window(left, bottom, right, top);
+  clip_window(left, bottom, right, top);
   // A window turned inside out (a zoom with a negative factor, or a clip
   // window given with its corners crossed) shows no segment at all; with
   // its edges facing outward the polygon clipper would keep what lies
