@@ -20,6 +20,8 @@
 
 #include "plt_internal.h"
 
+PlRecordStage PL_RECSTAGE;
+
 namespace {
 
 // ---- Number digits ---------------------------------------------------------------
@@ -286,9 +288,17 @@ UnitTable& unit_table() {
   return table;
 }
 
-// The unit of the record being built in place, between unit_record_begin
-// and unit_record_end.
-Unit* building = nullptr;
+// The unit whose stage PL_RECSTAGE holds, lent to the records built in place.
+Unit* lent = nullptr;
+
+// Takes the stage back: what was built in it becomes the unit's staged
+// records.  Every use of a text unit's stage begins here.
+void take_back_stage() {
+  if (lent == nullptr) return;
+  lent->staged = static_cast<std::size_t>(PL_RECSTAGE.at - lent->buffer.get());
+  lent = nullptr;
+  PL_RECSTAGE = PlRecordStage{};
+}
 
 // The last unit looked up: PostScript writes hit one unit record after record.
 int cached_unit = 0;
@@ -335,6 +345,7 @@ bool unit_number_ok(const char* routine, int unit) {
 // Writes what a text unit has staged.  The stage is one buffer, reused: it
 // stays in the processor's cache while the records are built in it.
 void write_staged(Unit& u) {
+  take_back_stage();
   if (u.staged == 0) return;
   if (fwrite_unlocked(u.buffer.get(), 1, u.staged, u.file) != u.staged) report_write_error(u);
   u.staged = 0;
@@ -349,13 +360,13 @@ void close_file(Unit& u, bool keep) {
 }
 
 bool close_unit(int unit, bool keep) {
+  take_back_stage();
   UnitTable& units = unit_table();
   auto it = units.open.find(unit);
   if (it == units.open.end()) return false;
   close_file(it->second, keep);
   bool ok = !it->second.failed;
   if (cached == &it->second) cached = nullptr;
-  if (building == &it->second) building = nullptr;
   units.open.erase(it);
   return ok;
 }
@@ -718,6 +729,7 @@ Unit* writable_text_unit(int unit) {
 }  // namespace
 
 bool UNIT_WRITE_TEXT(const int& unit, std::string_view record) {
+  take_back_stage();
   Unit* u = writable_text_unit(unit);
   if (u == nullptr) return false;
   const std::size_t n = record.size() + 1;
@@ -735,23 +747,21 @@ bool UNIT_WRITE_TEXT(const int& unit, std::string_view record) {
   return !u->failed;
 }
 
-char* unit_record_begin(int unit, std::size_t longest) {
-  building = nullptr;
+// Lends the unit's stage to the records built in place, written out first
+// when it has no room for `longest` characters and a line end.
+char* unit_record_room(int unit, std::size_t longest) {
+  take_back_stage();
   Unit* u = writable_text_unit(unit);
   if (u == nullptr || longest >= UnitBufferSize) return nullptr;
   if (u->staged + longest + 1 > UnitBufferSize) {
     write_staged(*u);
     if (u->failed) return nullptr;
   }
-  building = u;
-  return u->buffer.get() + u->staged;
-}
-
-void unit_record_end(char* end) {
-  if (building == nullptr) return;
-  *end++ = '\n';
-  building->staged = static_cast<std::size_t>(end - building->buffer.get());
-  building = nullptr;
+  lent = u;
+  PL_RECSTAGE.unit = unit;
+  PL_RECSTAGE.at = u->buffer.get() + u->staged;
+  PL_RECSTAGE.end = u->buffer.get() + UnitBufferSize;
+  return PL_RECSTAGE.at;
 }
 
 bool UNIT_WRITE_BINARY(const int& unit, const int values[], const int& count) {

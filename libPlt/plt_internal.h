@@ -188,13 +188,30 @@ enum ReadOutcome { READ_OK = 0, READ_BAD = 1, READ_END = 2 };
 ReadOutcome read_reals(std::string_view text, float values[], int n);
 ReadOutcome read_ints(std::string_view text, int values[], int n);
 
-// A text record built in place in the unit's stage, one copy fewer than
-// UNIT_WRITE_TEXT: unit_record_begin gives room for `longest` characters
-// (nullptr when the unit cannot take a record now), unit_record_end takes
-// the record up to `end` and its line end.  Nothing else may be written
-// between the two calls.
-char* unit_record_begin(int unit, std::size_t longest);
-void unit_record_end(char* end);
+// Text records built in place in a unit's stage, one copy fewer than
+// UNIT_WRITE_TEXT and, record after record on one unit, without a call:
+// the stage in use is lent out here (console_units.cpp).  unit_record_begin
+// gives room for `longest` characters (nullptr when the unit cannot take a
+// record now), unit_record_end ends the record at `end` with its line end.
+// Nothing else may be written between the two.
+struct PlRecordStage {
+  int unit = 0;  // the unit whose stage is lent; 0 when none is
+  char* at = nullptr;   // where the next record goes
+  char* end = nullptr;  // the end of the stage
+};
+extern PlRecordStage PL_RECSTAGE;
+char* unit_record_room(int unit, std::size_t longest);
+
+inline char* unit_record_begin(int unit, std::size_t longest) {
+  if (PL_RECSTAGE.unit == unit && static_cast<std::size_t>(PL_RECSTAGE.end - PL_RECSTAGE.at) > longest)
+    return PL_RECSTAGE.at;
+  return unit_record_room(unit, longest);
+}
+
+inline void unit_record_end(char* end) {
+  *end = '\n';
+  PL_RECSTAGE.at = end + 1;
+}
 
 // The store's log blocks: one binary record of two arrays of `count` 4-byte
 // values each, written or read without gathering them first.

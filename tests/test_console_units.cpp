@@ -478,6 +478,47 @@ TEST_F(Units, TextRecordsStayInOrderThroughManyBlocks) {
   EXPECT_TRUE(read_file("b.txt") == b);
 }
 
+void write_in_place(int unit, const std::string& text) {
+  char* at = unit_record_begin(unit, text.size());
+  ASSERT_NE(at, nullptr);
+  unit_record_end(std::copy(text.begin(), text.end(), at));
+}
+
+// In-place records on two units in turn, with ordinary records between
+// them, a close and a rewind while a stage is lent to them.
+TEST_F(Units, InPlaceRecordsOnTwoUnitsInTurn) {
+  ASSERT_TRUE(UNIT_OPEN_TEXT(30, "a.txt"));
+  ASSERT_TRUE(UNIT_OPEN_TEXT(31, "b.txt"));
+  std::string a, b;
+  for (int i = 0; i < 30000; ++i) {
+    const std::string ra = "a" + std::to_string(i), rb = "b" + std::to_string(i);
+    write_in_place(30, ra);
+    a += ra + "\n";
+    if (i % 3 == 0) {
+      EXPECT_TRUE(UNIT_WRITE_TEXT(30, "plain"));
+      a += "plain\n";
+    }
+    write_in_place(31, rb);
+    b += rb + "\n";
+  }
+  write_in_place(30, "last");
+  a += "last\n";
+  EXPECT_TRUE(UNIT_CLOSE(30, true));
+  write_in_place(31, "after");
+  EXPECT_TRUE(UNIT_CLOSE(31, true));
+  EXPECT_TRUE(read_file("a.txt") == a);
+  EXPECT_TRUE(read_file("b.txt") == b + "after\n");
+  // A rewind while the stage is lent: the next record replaces the file.
+  ASSERT_TRUE(UNIT_OPEN_TEXT(31, "b.txt"));
+  write_in_place(31, "first");
+  EXPECT_TRUE(UNIT_REWIND(31));
+  write_in_place(31, "again");
+  EXPECT_TRUE(UNIT_CLOSE(31, true));
+  EXPECT_EQ(read_file("b.txt"), "again\n");
+  // No stage is lent to a closed unit.
+  EXPECT_EQ(unit_record_begin(31, 4), nullptr);
+}
+
 // Two-array records (the store's log blocks) beside plain ones, read back.
 TEST_F(Units, TwoArrayRecordsBesidePlainOnes) {
   ASSERT_TRUE(UNIT_OPEN_BINARY(81, "log"));
@@ -533,12 +574,13 @@ TEST_F(Units, OpenUnitsAreWrittenAtExit) {
         UNIT_WRITE_TEXT(9, "kept");
         UNIT_OPEN_TEXT(10, path + ".big");
         write_mixed_text(10);
+        write_in_place(10, "end");  // the stage still lent when the program ends
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(read_file(path), "kept\n");
   ASSERT_TRUE(UNIT_OPEN_TEXT(10, path + ".expected"));
-  const std::string big = write_mixed_text(10);
+  const std::string big = write_mixed_text(10) + "end\n";
   UNIT_CLOSE(10, false);
   EXPECT_TRUE(read_file(path + ".big") == big);
 }
