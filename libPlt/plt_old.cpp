@@ -3,6 +3,7 @@
 // Everything is in user coordinates and goes through PLOT, SYMBOL and
 // NUMBER, so it is recorded, scaled, clipped and replayed like any drawing.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -348,7 +349,9 @@ void LINE(const float xarray[], const float yarray[], const int& npts, const int
   const float d2 = std::fmax(std::fabs(px(npts) - penx), std::fabs(py(npts) - peny));
   const bool backwards = d2 < d1;
 
-  const int k = lintyp == 0 ? 1 : std::abs(lintyp);
+  // A symbol every k-th point; the most negative code cannot be negated and
+  // means, like any k beyond npts, a symbol on the first point only.
+  const int k = lintyp == 0 ? 1 : lintyp == INT_MIN ? INT_MAX : std::abs(lintyp);
   // Going backwards the counter starts so that the same points get symbols.
   int counter = backwards ? k - (npts - 1) % k : k;
   for (int step = 0; step < npts; ++step) {
@@ -360,7 +363,7 @@ void LINE(const float xarray[], const float yarray[], const int& npts, const int
       counter = 1;
     } else {
       if (lintyp >= 0) PLOT(px(j), py(j), first ? 3 : 2);
-      ++counter;
+      if (lintyp != 0) ++counter;
     }
   }
   PLFLUSH();

@@ -2,6 +2,7 @@
 // record (factor 1, origin 0: user and absolute coincide).
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -126,6 +127,31 @@ TEST_F(LegacyLine, SymbolsOnlyAndLinesOnly) {
   for (int j = 1; j <= 10; ++j) {
     EXPECT_FLOAT_EQ(p[j - 1].x, static_cast<float>(j));
     if (j > 1) EXPECT_EQ(p[j - 1].ifunc, 2);
+  }
+}
+
+// A symbol interval beyond the count, up to the most negative code, marks
+// point 1 and no other, whichever end the line starts from.
+TEST_F(LegacyLine, HugeSymbolIntervalMarksPointOneOnly) {
+  struct Case {
+    int lintyp;
+    float penx;   // 0: forwards from point 1; 20: backwards from point 10
+    size_t pens;  // a square is 8 pen moves, 9 more with a line to it
+  } const cases[] = {
+      {INT_MAX, 0.0f, 8u + 9u},            // square at 1, lines to 2..10
+      {INT_MIN, 0.0f, 8u},                 // the square alone
+      {INT_MIN + 1, 0.0f, 8u},
+      {INT_MIN, 20.0f, 8u},
+      {INT_MAX, 20.0f, 1u + 8u + 1u + 8u},  // move to 10, lines to 9..2, line and square at 1
+  };
+  Series s = series(10);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lintyp);
+    pen_at(c.penx, 0.0f);
+    LINE(s.x.data(), s.y.data(), 10, 1, c.lintyp, 0);
+    auto p = take();
+    EXPECT_EQ(symbol_points(p, 10), std::vector<int>{1});
+    EXPECT_EQ(p.size(), c.pens);
   }
 }
 
