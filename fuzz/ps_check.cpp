@@ -10,30 +10,13 @@
 #include <sstream>
 #include <vector>
 
+#include "../bench/ps_prolog.h"
+
 namespace pltfuzz {
 
 namespace {
 
 constexpr int MaxPathSegments = 500;
-
-const char* const prolog[] = {
-    "gsave  %Save current context",
-    "% Define macros for drawing",
-    "/rscal {10 div exch 10 div exch } bind def",
-    "/M { rscal moveto } bind def",
-    "/L { rscal lineto } bind def",
-    "/SG { setgray } bind def",
-    "/NP { newpath } bind def",
-    "/SL { setlinewidth } bind def",
-    "/CPSM { currentpoint stroke moveto } bind def",
-    "/CFS  { closepath fill stroke } bind def",
-    "/CO { 2 index 255 div 2 index 255 div 2 index 255 div",
-    "      setrgbcolor pop pop pop } bind def",
-    "/LAND { 0 790 translate -90 rotate } bind def",
-    "",
-    "% Set up for default line type and width",
-    " 1 setlinejoin 0.25 SL [ ] 0 setdash 0 SG",
-};
 
 bool all_stars(std::string_view f) { return !f.empty() && f.find_first_not_of('*') == std::string_view::npos; }
 
@@ -161,7 +144,7 @@ class Checker {
       return fail("bad %%Page record");
     if (a != number || b != number) return fail("page numbered out of order, expected " + std::to_string(number));
     ++at_;
-    for (const char* l : prolog)
+    for (const char* l : ps_reference::PageProlog)
       if (!expect(l)) return false;
     if (at_ < lines_.size() && line() == "% Rotate and translate for Landscape format") {
       ++at_;

@@ -30,6 +30,16 @@ std::string output_of(F call) {
   return ::testing::internal::GetCapturedStdout();
 }
 
+// The window the driver fitted: its pixels, pixels per inch and the page
+// area it shows in inches.
+void expect_window(int nx, int ny, float pixscale, float xwind, float ywind) {
+  EXPECT_EQ(PL_XWINI.nxwin, nx);
+  EXPECT_EQ(PL_XWINI.nywin, ny);
+  EXPECT_FLOAT_EQ(PL_XWINR.pixscale, pixscale);
+  EXPECT_FLOAT_EQ(PL_PLOTR.xwind, xwind);
+  EXPECT_FLOAT_EQ(PL_PLOTR.ywind, ywind);
+}
+
 TEST(ScreenSetup, FractionAndOrientation) {
   struct Case {
     float arg, frac, xpage, ypage;
@@ -97,11 +107,7 @@ TEST_F(ScreenDriver, FirstOpenLandscape) {
   EXPECT_EQ(PL_XWINI.nyscr, 768);
   EXPECT_EQ(PL_XWINI.ndepth, 8);
   EXPECT_TRUE(PL_XWINL.lcolor);
-  EXPECT_EQ(PL_XWINI.nxwin, 694);
-  EXPECT_EQ(PL_XWINI.nywin, 537);
-  EXPECT_FLOAT_EQ(PL_XWINR.pixscale, 63.058823f);
-  EXPECT_FLOAT_EQ(PL_PLOTR.xwind, 10.989739f);
-  EXPECT_FLOAT_EQ(PL_PLOTR.ywind, 8.5f);
+  expect_window(694, 537, 63.058823f, 10.989739f, 8.5f);
   EXPECT_EQ(PL_XWINI.ixcur, 347);
   EXPECT_EQ(PL_XWINI.iycur, 268);
   int nx = 0, ny = 0;
@@ -119,11 +125,7 @@ TEST_F(ScreenDriver, FirstOpenLandscape) {
 TEST_F(ScreenDriver, FirstOpenPortrait) {
   open(-0.7f);
   // 716 x 537 again; 716 * 1.2941177 is not below 537, width trunc(537 / 1.2941177) = 414.
-  EXPECT_EQ(PL_XWINI.nxwin, 414);
-  EXPECT_EQ(PL_XWINI.nywin, 537);
-  EXPECT_FLOAT_EQ(PL_XWINR.pixscale, 48.727272f);
-  EXPECT_FLOAT_EQ(PL_PLOTR.xwind, 8.475746f);
-  EXPECT_FLOAT_EQ(PL_PLOTR.ywind, 11.0f);
+  expect_window(414, 537, 48.727272f, 8.475746f, 11.0f);
 }
 
 TEST_F(ScreenDriver, UnsetFractionUsesStoredSize) {
@@ -197,11 +199,7 @@ TEST_F(ScreenDriver, HandResizePickedUpAtNextOpen) {
   EXPECT_EQ(PL_XWINI.nxwin, 694);
   GW_INIT();
   EXPECT_TRUE(PL_XWINL.lresized);
-  EXPECT_EQ(PL_XWINI.nxwin, 1000);
-  EXPECT_EQ(PL_XWINI.nywin, 300);
-  EXPECT_FLOAT_EQ(PL_XWINR.pixscale, 90.818184f);
-  EXPECT_FLOAT_EQ(PL_PLOTR.xwind, 11.0f);
-  EXPECT_FLOAT_EQ(PL_PLOTR.ywind, 3.292292f);
+  expect_window(1000, 300, 90.818184f, 11.0f, 3.292292f);
 }
 
 TEST_F(ScreenDriver, SetSizeTooSmallOnlyWrites) {

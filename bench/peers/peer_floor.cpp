@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../ps_floor.h"
+#include "../ps_prolog.h"
 #include "workload.h"
 
 namespace {
@@ -25,25 +26,13 @@ const char* const Header[] = {
     "%%EndComments",
     "",
     "%%Page:    1     1",
-    "gsave  %Save current context",
-    "% Define macros for drawing",
-    "/rscal {10 div exch 10 div exch } bind def",
-    "/M { rscal moveto } bind def",
-    "/L { rscal lineto } bind def",
-    "/SG { setgray } bind def",
-    "/NP { newpath } bind def",
-    "/SL { setlinewidth } bind def",
-    "/CPSM { currentpoint stroke moveto } bind def",
-    "/CFS  { closepath fill stroke } bind def",
-    "/CO { 2 index 255 div 2 index 255 div 2 index 255 div",
-    "      setrgbcolor pop pop pop } bind def",
-    "/LAND { 0 790 translate -90 rotate } bind def",
-    "",
-    "% Set up for default line type and width",
-    " 1 setlinejoin 0.25 SL [ ] 0 setdash 0 SG",
+};
+
+// After the page prolog: the landscape turn, then the pen and pattern the
+// library sends with the first visible line.
+const char* const PageStart[] = {
     "% Rotate and translate for Landscape format",
     " 612    0 translate   90 rotate",
-    // The library sends its pen and pattern with the first visible line.
     "  0.25 SL",
     " [ ] 0 setdash",
 };
@@ -65,6 +54,8 @@ int main(int argc, char** argv) {
   f.text(Header[0]);
   f.text(title);
   for (std::size_t i = 1; i < std::size(Header); ++i) f.text(Header[i]);
+  for (const char* l : ps_reference::PageProlog) f.text(l);
+  for (const char* l : PageStart) f.text(l);
   if (a.connected) {
     float x0 = 0, y0 = 0;
     peers::walk(a.n, [&](float x, float y) { x0 = x, y0 = y; },
