@@ -71,6 +71,9 @@ extern "C" void newpat_(const int* ipat) {
 extern "C" void replot_(const int* idev) {
   REPLOT(*idev);
 }
+extern "C" void plsave_(const char* name, std::size_t name_len) {
+  PLSAVE(std::string_view(name, name_len));
+}
 extern "C" void newclip_(const float* xmin, const float* xmax, const float* ymin, const float* ymax) {
   NEWCLIP(*xmin, *xmax, *ymin, *ymax);
 }
