@@ -111,3 +111,18 @@ bool put_in_place(const std::string& temporary, std::string_view name) {
   console_free(rec);
   return false;
 }
+
+std::string numbered_file_name(std::string_view name, int number) {
+  const std::size_t slash = name.find_last_of("/\\");
+  const std::size_t dot = name.find_last_of('.');
+  const bool has_ending = dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
+  const std::string_view stem = has_ending ? name.substr(0, dot) : name;
+  const std::string_view ending = has_ending ? name.substr(dot) : std::string_view{};
+  std::string numbered(stem);
+  // Three digits with leading zeros, and as many as a larger number needs.
+  std::string digits = std::to_string(number < 0 ? 0 : number);
+  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+  numbered += digits;
+  numbered += ending;
+  return numbered;
+}

@@ -241,6 +241,9 @@ void outfile_discard(PlOutFile& f);
 // for a writer that opens it itself (a unit); put_in_place renames it.
 bool reserve_temporary_beside(std::string_view name, std::string& temporary);
 bool put_in_place(const std::string& temporary, std::string_view name);
+// "fig.svg" numbered: "fig000.svg", "fig001.svg", ... ("fig1000.svg" past
+// 999), as numbered PostScript files are named.
+std::string numbered_file_name(std::string_view name, int number);
 
 // Name of the file open on a unit ("" when none).
 std::string unit_filename(int unit);
