@@ -611,17 +611,28 @@ void on_file(void* self, Call call) {
   swap_state(f);
 }
 
-// Units for saved files are taken from the top of the range downward.
-int free_unit() {
-  for (int unit = 999; unit > 100; --unit)
-    if (unit != DefaultUnit && unit != LogUnit && !UNIT_IS_OPEN(unit)) return unit;
+// Units for saved files are taken from the top of the range downward; a
+// file holds its unit from its opening, before the unit itself is opened.
+bool unit_held[1000] = {};
+
+int hold_free_unit() {
+  for (int unit = 999; unit > 100; --unit) {
+    if (unit == DefaultUnit || unit == LogUnit || unit_held[unit] || UNIT_IS_OPEN(unit)) continue;
+    unit_held[unit] = true;
+    return unit;
+  }
   return -1;
 }
 
 void* ps_file_open(std::string_view name) {
-  const int unit = free_unit();
   std::string temporary;
-  if (unit < 0 || !reserve_temporary_beside(name, temporary)) return nullptr;
+  if (!reserve_temporary_beside(name, temporary)) return nullptr;
+  const int unit = hold_free_unit();
+  if (unit < 0) {
+    std::remove(temporary.c_str());
+    console_free("*** No unit free for file " + std::string(name));
+    return nullptr;
+  }
   auto* f = new PsFile;
   swap_state(*f);
   PS_SETUP(unit);
@@ -641,6 +652,7 @@ void ps_file_close(void* self) {
   PS_CLOSE();
   const bool complete = written && closed_complete;
   const std::string final_name(trimmed_name());
+  unit_held[chosen_unit] = false;
   swap_state(f);
   if (complete)
     put_in_place(f.open_under, final_name);
