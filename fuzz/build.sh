@@ -34,5 +34,6 @@ printf '%s\n' "${sources[@]}" | xargs -P 4 -I{} sh -c \
   'f="{}"; o="'"$out"'/obj/$(basename "$f" .cpp).o"; exec '"$cxx"' '"${flags[*]}"' -c "$f" -o "$o"'
 objs=()
 for f in "${sources[@]}"; do objs+=("$out/obj/$(basename "$f" .cpp).o"); done
-"$cxx" -fsanitize=fuzzer,address,undefined "${objs[@]}" -lX11 -lpthread -o "$out/plt_fuzz"
+# Built from the sources without PLT_HAVE_LIBDEFLATE, the PDF device packs with zlib.
+"$cxx" -fsanitize=fuzzer,address,undefined "${objs[@]}" -lX11 -lpthread -lz -o "$out/plt_fuzz"
 echo "built $out/plt_fuzz"
