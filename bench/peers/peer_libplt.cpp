@@ -2,6 +2,9 @@
 // records each primitive (spilling to the log file past 100,000), clips it
 // and hands it to the device.
 //   peer_libplt ps     w1|w2 N out.ps   PostScript (device 2), PLOPEN .. PLCLOSE timed
+//   peer_libplt pdf    w1|w2 N out.pdf  a PDF file (KESTREL_OUTPUT, no other device),
+//                                       PLOPEN .. PLCLOSE timed
+//   peer_libplt svg    w1|w2 N out.svg  the same for an SVG file
 //   peer_libplt screen w1|w2 N -        the window (device 1) under the X server,
 //                                       PLOPEN (window opened) .. PLCLOSE (closed) timed
 //   peer_libplt direct w1|w2 N out.ps   PostScript on a unit this program opened;
@@ -52,7 +55,7 @@ void hold() {
 
 int main(int argc, char** argv) {
   const char* mode = argc > 1 ? argv[1] : "";
-  const peers::Args a = peers::parse(argc - 1, argv + 1, "ps|screen|direct|replay w1|w2 N out.ps");
+  const peers::Args a = peers::parse(argc - 1, argv + 1, "ps|pdf|svg|screen|direct|replay w1|w2 N out");
   PLINITIALIZE();
   if (std::strcmp(mode, "ps") == 0) {
     // lunps 0 writes plot.ps in the current directory: bench/run runs this
@@ -63,6 +66,14 @@ int main(int argc, char** argv) {
     PLCLOSE();
     peers::report(t0);
     if (std::rename("plot.ps", a.out) != 0) return 1;
+  } else if (std::strcmp(mode, "pdf") == 0 || std::strcmp(mode, "svg") == 0) {
+    // The file device takes every page of the run; device 0 draws nowhere else.
+    setenv("KESTREL_OUTPUT", a.out, 1);
+    const auto t0 = peers::Clock::now();
+    PLOPEN(0.0f, 0, 0);
+    draw(a);
+    PLCLOSE();
+    peers::report(t0);
   } else if (std::strcmp(mode, "screen") == 0) {
     const auto t0 = peers::Clock::now();
     PLOPEN(0.9f, 0, 1);
