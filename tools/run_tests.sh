@@ -2,7 +2,10 @@
 # Builds libPlt from scratch and runs every test.  Installs, with apt-get,
 # only what a fresh machine lacks (Xvfb for the window tests, Ghostscript
 # for the rendering checks, XTest for synthetic input, pkg-config for the
-# packaging test, clang and libFuzzer for the fuzz run).
+# packaging test, clang and libFuzzer for the fuzz run, libdeflate and zlib
+# for the PDF device, and the readers the PDF and SVG files are checked
+# with: qpdf, pdftoppm, rsvg-convert, xmllint, with libpng for the pages
+# they draw).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,6 +14,13 @@ command -v Xvfb >/dev/null || need+=(xvfb)
 command -v gs >/dev/null || need+=(ghostscript)
 [ -e /usr/include/X11/extensions/XTest.h ] || need+=(libxtst-dev)
 command -v pkg-config >/dev/null || need+=(pkg-config)
+[ -e /usr/include/libdeflate.h ] || need+=(libdeflate-dev)
+[ -e /usr/include/zlib.h ] || need+=(zlib1g-dev)
+[ -e /usr/include/png.h ] || need+=(libpng-dev)
+command -v qpdf >/dev/null || need+=(qpdf)
+command -v pdftoppm >/dev/null || need+=(poppler-utils)
+command -v rsvg-convert >/dev/null || need+=(librsvg2-bin)
+command -v xmllint >/dev/null || need+=(libxml2-utils)
 # clang with libFuzzer builds the fuzz target.
 command -v clang++ >/dev/null || need+=(clang)
 [ -f "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a 2>/dev/null)" ] || need+=(libclang-rt-dev)

@@ -1,0 +1,558 @@
+// PDF and SVG files.  Each scene is drawn into colour PostScript, PDF and
+// SVG at once (KESTREL_OUTPUT); each file is read back by an independent
+// reader and its pages are compared with Ghostscript's drawing of the
+// PostScript: the PDF by Ghostscript and by pdftoppm, the SVG by
+// rsvg-convert.  The files must be valid (qpdf --check, xmllint), the
+// records small enough to check by hand are compared to the character, and
+// a name that cannot be written or a write that fails loses nothing.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "plt_internal.h"
+#include "render_compare.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string output_of(void (*body)()) {
+  ::testing::internal::CaptureStdout();
+  body();
+  std::fflush(stdout);
+  return ::testing::internal::GetCapturedStdout();
+}
+
+std::vector<std::string> files_here() {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+int shell(const std::string& command) { return std::system((command + " >shell.log 2>&1").c_str()); }
+
+// ---- Scenes ---------------------------------------------------------------------------
+
+void segment(float x1, float y1, float x2, float y2) {
+  PLOTABS(x1, y1, 3);
+  PLOTABS(x2, y2, 2);
+}
+
+// Every pen across, up and askew, and a zigzag whose corners show the joins.
+void scene_pens() {
+  for (int p = 0; p <= 5; ++p) {
+    NEWPEN(p);
+    const float d = 0.4f * static_cast<float>(p);
+    segment(0.5f, 0.5f + d, 3.5f, 0.5f + d);
+    segment(4.0f + d, 0.5f, 4.0f + d, 3.5f);
+    segment(7.0f + d, 0.5f, 7.6f + d, 3.5f);
+    const float zx[] = {0.5f + 1.7f * d, 0.9f + 1.7f * d, 1.3f + 1.7f * d, 1.7f + 1.7f * d};
+    const float zy[] = {4.5f, 6.5f, 4.5f, 6.5f};
+    POLYLINEABS(zx, zy, 4, 0);
+  }
+}
+
+// BITPAT's table of patterns, a pattern of no bits in the low half (solid),
+// sixteen ones (16 on, 16 off), and one pattern along a connected path of
+// 700 segments, which is stroked after 500 and goes on.
+void scene_patterns() {
+  const int patterns[] = {0x00FF, 0x0F0F, 0x00F0, 0x3333, 0x5555, 0x8001, 0xFFFF, 0x1C7F, 65536, 65535, -1};
+  NEWPEN(2);
+  float y = 0.5f;
+  for (int p : patterns) {
+    NEWPAT(p);
+    segment(0.5f, y, 6.0f, y + 0.2f);
+    y += 0.45f;
+  }
+  NEWPAT(0x0F3F);
+  PLOTABS(6.5f, 0.5f, 3);
+  for (int i = 1; i <= 700; ++i)
+    PLOTABS(6.5f + 4.0f * static_cast<float>(i) / 700.0f, 0.5f + 0.6f * static_cast<float>(i % 10), 2);
+}
+
+void square(float x, float y, float size) {
+  const float sx[] = {x, x + size, x + size, x}, sy[] = {y, y, y + size, y + size};
+  POLYLINEABS(sx, sy, 4, 1);
+}
+
+// The ten colours of the table, greys from black to white, RGB colours
+// that add entries and a spectrum, as lines and as fills.
+void scene_colours() {
+  NEWPEN(3);
+  for (int c = 1; c <= 10; ++c) {
+    NEWCOLOR(c);
+    const float x = 0.5f + 0.7f * static_cast<float>(c - 1);
+    segment(x, 0.5f, x + 0.5f, 1.5f);
+    square(x, 1.7f, 0.5f);
+  }
+  for (int g = 0; g <= 8; ++g) {
+    const int level = std::min(255, 32 * g);
+    NEWCOLORRGB(level, level, level);
+    square(0.5f + 0.7f * static_cast<float>(g), 2.6f, 0.5f);
+  }
+  const int rgb[][3] = {{12, 200, 99}, {250, 128, 3}, {90, 0, 180}, {1, 2, 3}};
+  for (int i = 0; i < 4; ++i) {
+    NEWCOLORRGB(rgb[i][0], rgb[i][1], rgb[i][2]);
+    segment(7.0f + 0.3f * static_cast<float>(i), 2.6f, 7.0f + 0.3f * static_cast<float>(i), 3.5f);
+  }
+  COLORSPECTRUMHUES(20, "BCGYR");
+  for (int k = 1; k <= 20; ++k) {
+    NEWCOLOR(-k);
+    square(0.5f + 0.45f * static_cast<float>(k - 1), 4.0f, 0.4f);
+    segment(0.5f + 0.45f * static_cast<float>(k - 1), 4.6f, 0.9f + 0.45f * static_cast<float>(k - 1), 5.4f);
+  }
+}
+
+// Filled polygons cut by a clip window, then the same under a zoom that
+// doubles the lower left quarter of the page, and a concave polygon.
+void scene_fills() {
+  const float px[] = {0.5f, 4.5f, 4.5f, 2.5f, 0.5f}, py[] = {0.5f, 0.5f, 3.0f, 4.0f, 3.0f};
+  NEWCOLOR(8);
+  POLYLINEABS(px, py, 5, 1);
+  NEWCLIPABS(1.0f, 3.5f, 1.0f, 3.5f);
+  NEWCOLOR(3);
+  POLYLINEABS(px, py, 5, 1);
+  NEWCOLOR(1);
+  segment(0.0f, 0.0f, 5.0f, 5.0f);
+  CLRCLIP();
+  const float cx[] = {6.0f, 10.0f, 10.0f, 8.0f, 6.0f}, cy[] = {0.5f, 0.5f, 4.0f, 2.0f, 4.0f};
+  NEWCOLOR(4);
+  POLYLINEABS(cx, cy, 5, 1);
+  NEWZOOMABS(-0.5f, -4.5f, 2.0f, 2.0f);
+  NEWCOLOR(7);
+  const float zx[] = {1.0f, 3.5f, 2.5f}, zy[] = {4.8f, 5.0f, 8.0f};
+  POLYLINEABS(zx, zy, 3, 1);
+  NEWCOLOR(9);
+  segment(0.5f, 4.5f, 4.0f, 8.0f);
+  NEWCLIPABS(1.5f, 3.0f, 5.5f, 7.0f);
+  NEWCOLOR(6);
+  square(1.0f, 5.0f, 3.0f);
+  CLRCLIP();
+  CLRZOOM();
+}
+
+// Text in the three fonts, at an angle, numbers and the fourteen markers.
+void scene_text() {
+  NEWPEN(2);
+  PLCHARABS(0.5f, 7.5f, 0.35f, "Kestrel plots 0123456789", 0.0f, 24);
+  PLSLANABS(0.5f, 6.8f, 0.3f, "slanted (a+b)=c", 0.0f, 15);
+  PLMATHABS(0.5f, 6.1f, 0.3f, "abcdefg", 0.0f, 7);
+  NEWPEN(1);
+  PLCHARABS(9.5f, 1.0f, 0.25f, "turned", 60.0f, 6);
+  PLNUMBABS(0.5f, 5.3f, 0.3f, -123.456f, 0.0f, 3);
+  for (int s = 0; s < 14; ++s) PLSYMBABS(0.7f + 0.6f * static_cast<float>(s), 4.0f, 0.3f, s, 0.0f, 0);
+  NEWCOLOR(3);
+  PLCHARABS(0.5f, 2.0f, 0.6f, "RED", 10.0f, 3);
+}
+
+// Three pages: a landscape page ended by PLEND, a page begun by drawing
+// after the end (it keeps pen 4, the pattern and colour 8), and a portrait
+// plot of its own.
+void scene_pages() {
+  NEWPEN(4);
+  NEWPAT(0x00FF);
+  NEWCOLOR(8);
+  segment(1.0f, 1.0f, 10.0f, 7.5f);
+  PLEND();
+  segment(1.0f, 7.5f, 10.0f, 1.0f);
+  PLOPEN(-0.5f, 0, 0);
+  NEWCOLOR(3);
+  segment(1.0f, 1.0f, 7.5f, 10.0f);
+  const float tx[] = {1.0f, 4.0f, 2.5f}, ty[] = {6.0f, 6.0f, 9.0f};
+  POLYLINEABS(tx, ty, 3, 1);
+}
+
+struct Scene {
+  const char* name;
+  void (*draw)();
+  int pages;
+};
+
+const Scene kScenes[] = {
+    {"pens", scene_pens, 1},     {"patterns", scene_patterns, 1}, {"colours", scene_colours, 1},
+    {"fills", scene_fills, 1},   {"text", scene_text, 1},         {"pages", scene_pages, 3},
+    {"mixed", scene_mixed, 2},
+};
+
+// The plot drawn on no device of its own, into base.ps, base.pdf and
+// base.svg through KESTREL_OUTPUT, landscape first.
+void draw_into_files(const Scene& scene) {
+  static const Scene* current;
+  current = &scene;
+  const std::string names = std::string(scene.name) + ".ps," + scene.name + ".pdf," + scene.name + ".svg";
+  setenv("KESTREL_OUTPUT", names.c_str(), 1);
+  output_of([] {
+    PLOPEN(0.0f, 0, 0);
+    current->draw();
+    PLCLOSE();
+  });
+  unsetenv("KESTREL_OUTPUT");
+}
+
+class VectorFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    enter_scratch_dir(std::string("vector_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    unsetenv("KESTREL_OUTPUT");
+    unsetenv("KESTREL_BACKGROUND");
+    output_of([] {
+      PLINITIALIZE();
+      // The first PLOPEN resets the zoom; the tests' plots are later ones.
+      PLOPEN(0.0f, 0, 0);
+      PLCLOSE();
+    });
+  }
+  void TearDown() override { unsetenv("KESTREL_OUTPUT"); }
+};
+
+// ---- Each format read back and compared ------------------------------------------------
+
+class DrawnScene : public VectorFiles, public ::testing::WithParamInterface<Scene> {};
+
+// How close each reader comes to Ghostscript's drawing of the PostScript,
+// after both pictures are blurred alike (render_compare.h).  Measured on
+// sound files: Ghostscript on the PDF differs by 3 at most but where a
+// long dashed path ends a dash a pixel apart (the two interpreters sum the
+// dashes in other precisions); pdftoppm, whose pixel rules differ, by
+// about 20 at radius 4; rsvg-convert by 8 against Ghostscript's exact
+// coverage, and by 16 where a dash ends on a corner (Ghostscript draws the
+// round join there, cairo does not).  A pen one step wider, a dash of
+// other lengths, another colour or a quarter point's shift each give 20 or
+// more at radius 2.
+struct Reading {
+  const char* reader;
+  int radius;
+  double tolerance;
+};
+constexpr Reading kPdfByGs = {"the PDF by Ghostscript", 2, 12.0};
+constexpr Reading kPdfByPoppler = {"the PDF by pdftoppm", 4, 32.0};
+constexpr Reading kSvgByRsvg = {"the SVG by rsvg-convert", 2, 18.0};
+
+void expect_close(const Image& reference, const Image& candidate, const Reading& r, const std::string& page) {
+  ASSERT_GT(candidate.w, 0) << r.reader << " drew nothing of " << page;
+  const Difference d = compare(reference, candidate, r.radius);
+  EXPECT_LE(d.largest, r.tolerance) << r.reader << ", " << page << ": " << d.describe();
+  if (d.largest > r.tolerance) save_difference(reference, candidate, page + "-" + r.reader[4] + "-difference.png");
+}
+
+TEST_P(DrawnScene, EveryReaderSeesThePostScriptPages) {
+  const std::string missing = missing_readers();
+  if (!missing.empty()) GTEST_SKIP() << "missing: " << missing;
+  const Scene& scene = GetParam();
+  draw_into_files(scene);
+  const std::string base = scene.name;
+
+  const Pages ps = pages_of_ps(base + ".ps", Rules::Ghostscript);
+  const Pages ps_exact = pages_of_ps(base + ".ps", Rules::Exact);
+  const Pages pdf_gs = pages_of_pdf_gs(base + ".pdf");
+  const Pages pdf_poppler = pages_of_pdf_poppler(base + ".pdf");
+  ASSERT_EQ(ps.size(), static_cast<size_t>(scene.pages));
+  ASSERT_EQ(pdf_gs.size(), ps.size());
+  ASSERT_EQ(pdf_poppler.size(), ps.size());
+  for (size_t i = 0; i < ps.size(); ++i) {
+    const std::string page = base + " page " + std::to_string(i + 1);
+    const Image reference = ps.page(i);
+    // A blank page would agree with a blank page.  (The mixed scene's
+    // second page is one line in white, the colour its first page ends with.)
+    if (i == 0) EXPECT_GT(inked_share(reference), 0.0001) << page;
+    expect_close(reference, pdf_gs.page(i), kPdfByGs, page);
+    expect_close(reference, pdf_poppler.page(i), kPdfByPoppler, page);
+    // One file a page: the name itself for a plot of one page, numbered
+    // from 000 for more.
+    const std::string svg = scene.pages == 1 ? base + ".svg" : numbered_file_name(base + ".svg", static_cast<int>(i));
+    expect_close(ps_exact.page(i), page_of_svg(svg), kSvgByRsvg, page);
+  }
+
+  EXPECT_EQ(shell("qpdf --check '" + base + ".pdf'"), 0) << read_file("shell.log");
+  EXPECT_EQ(read_file("shell.log").find("WARNING"), std::string::npos) << read_file("shell.log");
+  for (int i = 0; i < scene.pages; ++i) {
+    const std::string svg = scene.pages == 1 ? base + ".svg" : numbered_file_name(base + ".svg", i);
+    EXPECT_EQ(shell("xmllint --noout '" + svg + "'"), 0) << svg << ": " << read_file("shell.log");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, DrawnScene, ::testing::ValuesIn(kScenes),
+                         [](const ::testing::TestParamInfo<Scene>& info) { return std::string(info.param.name); });
+
+// ---- Records by hand -------------------------------------------------------------------
+
+// One segment from (1, 1) to (2, 1) with pen 3, pattern 00FF and colour 3:
+// (1, 1) is 72 + 10 = 82 points, 820 tenths, (2, 1) 1540 tenths.  The plot
+// begins as PLOPEN begins it (pen 1, solid, colour 1 sent to the devices),
+// then the segment brings pen 3 (0.75 point, 7.5 tenths), the runs 8 8 in
+// tenths and red.
+void one_red_dash() {
+  PLOPEN(0.0f, 0, 0);
+  NEWPEN(3);
+  NEWPAT(0x00FF);
+  NEWCOLOR(3);
+  segment(1.0f, 1.0f, 2.0f, 1.0f);
+  PLCLOSE();
+}
+
+TEST_F(VectorFiles, SvgOfOneSegmentIsWrittenAsWorkedOut) {
+  setenv("KESTREL_OUTPUT", "one.svg", 1);
+  output_of(one_red_dash);
+  EXPECT_EQ(read_file("one.svg"),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"11in\" height=\"8.5in\" "
+            "viewBox=\"0 0 792 612\">\n"
+            // Tenths of a point, y upward from the foot of the 612-point page.
+            "<g transform=\"matrix(.1 0 0 -.1 0 612)\" fill=\"none\" fill-rule=\"evenodd\" "
+            "stroke-linejoin=\"round\">\n"
+            "<g stroke=\"#ff0000\" stroke-width=\"7.5\" stroke-dasharray=\"80 80\">\n"
+            // From 820, 820 on by 720 tenths.
+            "<path d=\"M820 820l720 0\"/>\n"
+            "</g>\n"
+            "</g>\n"
+            "</svg>\n");
+}
+
+// The page's content streams, uncompressed by qpdf.
+std::string pdf_content(const std::string& file) {
+  if (shell("qpdf --qdf --normalize-content=n --object-streams=disable '" + file + "' plain.pdf") != 0)
+    return "";
+  const std::string all = read_file("plain.pdf");
+  std::string content;
+  for (size_t at = all.find("stream\n"); at != std::string::npos; at = all.find("stream\n", at)) {
+    at += 7;
+    const size_t end = all.find("endstream", at);
+    if (end == std::string::npos) break;
+    content += all.substr(at, end - at);
+    at = end + 9;
+  }
+  return content;
+}
+
+TEST_F(VectorFiles, PdfOfOneSegmentIsWrittenAsWorkedOut) {
+  if (!missing_readers().empty()) GTEST_SKIP() << "missing: " << missing_readers();
+  setenv("KESTREL_OUTPUT", "one.pdf", 1);
+  output_of(one_red_dash);
+  EXPECT_EQ(pdf_content("one.pdf"),
+            // PostScript's turn of a landscape page (612 0 translate 90
+            // rotate), then tenths of a point; its defaults.
+            "0 .1 -.1 0 612 0 cm\n"
+            "1 j 2.5 w [] 0 d 0 G 0 g\n"
+            // PLOPEN's pen 1, solid and colour 1.
+            "2.5 w\n[] 0 d\n0 0 0 RG 0 0 0 rg\n"
+            "7.5 w\n[80 80] 0 d\n1 0 0 RG 1 0 0 rg\n"
+            "820 820 m 1540 820 l\n"
+            "S\n");
+  // Letter paper, turned a quarter for the viewer.
+  EXPECT_NE(read_file("one.pdf").find("<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Rotate 90/Contents["),
+            std::string::npos);
+}
+
+// A connected path is stroked after 500 segments, as PostScript strokes it:
+// the 501st segment begins a path of its own with a move.
+TEST_F(VectorFiles, LongPathsAreStrokedEveryFiveHundredSegments) {
+  if (!missing_readers().empty()) GTEST_SKIP() << "missing: " << missing_readers();
+  setenv("KESTREL_OUTPUT", "long.pdf,long.svg", 1);
+  output_of([] {
+    PLOPEN(0.0f, 0, 0);
+    PLOTABS(1.0f, 1.0f, 3);
+    for (int i = 1; i <= 1200; ++i) PLOTABS(1.0f + 0.005f * static_cast<float>(i), 1.0f + 0.1f * static_cast<float>(i % 2), 2);
+    PLCLOSE();
+  });
+  const std::string content = pdf_content("long.pdf");
+  auto count = [](const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  // 1200 segments: paths of 500, 500 and 200.
+  EXPECT_EQ(count(content, " m "), 3);
+  EXPECT_EQ(count(content, "\nS\n"), 3);
+  const std::string svg = read_file("long.svg");
+  EXPECT_EQ(count(svg, "<path d=\"M"), 3);
+  // Every segment after the first of a path goes on from the last point.
+  int moves = 0, lines = 0;
+  for (size_t at = svg.find(" d=\""); at != std::string::npos; at = svg.find(" d=\"", at + 1)) {
+    const std::string d = svg.substr(at + 4, svg.find('"', at + 4) - at - 4);
+    moves += count(d, "M");
+    lines += count(d, "l");
+  }
+  EXPECT_EQ(moves, 3);
+  EXPECT_EQ(lines, 1200);
+}
+
+// A copy saved with PLSAVE is the plot itself: the replay begins as PLOPEN
+// begins and takes the same road, so it writes the very bytes the
+// environment's files receive.
+TEST_F(VectorFiles, SavedCopiesAreTheDrawnFiles) {
+  setenv("KESTREL_OUTPUT", "run.pdf,run.svg", 1);
+  output_of([] {
+    PLOPEN(0.0f, 0, 0);
+    scene_mixed();
+    PLSAVE("copy.pdf");
+    PLSAVE("copy.svg");
+    PLCLOSE();
+  });
+  const std::string run = read_file("run.pdf");
+  ASSERT_GT(run.size(), 1000u);
+  EXPECT_EQ(read_file("copy.pdf"), run);
+  // Two pages: one file each.
+  for (int page = 0; page < 2; ++page)
+    EXPECT_EQ(read_file(numbered_file_name("copy.svg", page)), read_file(numbered_file_name("run.svg", page)));
+}
+
+// A pentagram winds twice round its centre: the even-odd rule leaves the
+// middle empty and fills the five points, in PDF and SVG alike.
+TEST_F(VectorFiles, PolygonsAreFilledEvenOdd) {
+  if (!missing_readers().empty()) GTEST_SKIP() << "missing: " << missing_readers();
+  setenv("KESTREL_OUTPUT", "star.pdf,star.svg", 1);
+  output_of([] {
+    PLOPEN(0.0f, 0, 0);
+    NEWCOLOR(3);
+    // The points of a star round (5.5, 4.25), radius 3, every second one.
+    const float sx[] = {5.5f, 7.263f, 2.647f, 8.353f, 3.737f, 5.5f};
+    const float sy[] = {7.25f, 1.823f, 5.177f, 5.177f, 1.823f, 7.25f};
+    POLYLINEABS(sx, sy, 6, 1);
+    PLCLOSE();
+  });
+  // (5.5, 4.25) lies 406 points from the left and 612 - 316 = 296 from the
+  // top; (5.5, 6.5), inside the top point, 612 - 478 = 134 from the top.
+  const int centre_x = 406 * Dpi / 72, centre_y = 296 * Dpi / 72, tip_y = 134 * Dpi / 72;
+  const Pages pdf = pages_of_pdf_gs("star.pdf");
+  ASSERT_EQ(pdf.size(), 1u);
+  for (const Image& im : {pdf.page(0), page_of_svg("star.svg")}) {
+    ASSERT_GT(im.w, centre_x);
+    const unsigned char* middle = im.at(centre_x, centre_y);
+    const unsigned char* tip = im.at(centre_x, tip_y);
+    EXPECT_EQ(std::vector<int>(middle, middle + 3), (std::vector<int>{255, 255, 255}));
+    EXPECT_EQ(std::vector<int>(tip, tip + 3), (std::vector<int>{255, 0, 0}));
+  }
+}
+
+// ---- Pages of SVG ------------------------------------------------------------------------
+
+// One page keeps the name; a second page renames the first to the name
+// numbered 000 and goes on with 001, so no file keeps the bare name.
+TEST_F(VectorFiles, SvgPagesAreNumberedFromTheSecond) {
+  std::ofstream("fig.svg") << "an older figure";
+  setenv("KESTREL_OUTPUT", "fig.svg", 1);
+  output_of([] {
+    PLOPEN(0.0f, 0, 0);
+    segment(1.0f, 1.0f, 2.0f, 2.0f);
+    PLEND();
+    segment(2.0f, 1.0f, 3.0f, 2.0f);
+    PLEND();
+    segment(3.0f, 1.0f, 4.0f, 2.0f);
+    PLCLOSE();
+  });
+  EXPECT_EQ(files_here(), (std::vector<std::string>{"fig000.svg", "fig001.svg", "fig002.svg"}));
+  EXPECT_NE(read_file("fig000.svg").find("M820 820l720 720"), std::string::npos);
+  EXPECT_NE(read_file("fig002.svg").find("M2260 820l720 720"), std::string::npos);
+
+  fs::remove("fig000.svg");
+  output_of([] {
+    PLOPEN(0.0f, 0, 0);
+    segment(1.0f, 1.0f, 2.0f, 2.0f);
+    PLCLOSE();
+  });
+  EXPECT_EQ(files_here(), (std::vector<std::string>{"fig.svg", "fig001.svg", "fig002.svg"}));
+}
+
+// ---- Names that cannot be written, writes that fail ---------------------------------------
+
+// An unknown ending, an empty name, a directory that does not exist: one
+// message each, nothing written, and the plot goes on into its other files.
+TEST_F(VectorFiles, RefusedNamesWriteNothing) {
+  struct Case {
+    const char* name;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"fig.pdff", " PLSAVE: unknown file type, nothing written: fig.pdff\n"
+                   "   (the name must end in .ps, .pdf"},
+      {".svg", " PLSAVE: unknown file type, nothing written: .svg\n"},
+      {"", " PLSAVE: no file name given; nothing saved\n"},
+      {"no/such/dir/fig.pdf", " *** Cannot create file no/such/dir/fig.pdf\n"},
+      {"no/such/dir/fig.svg", " *** Cannot create file no/such/dir/fig.svg\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    static const char* name;
+    name = c.name;
+    setenv("KESTREL_OUTPUT", "plot.svg", 1);
+    const std::string out = output_of([] {
+      PLOPEN(0.0f, 0, 0);
+      segment(1.0f, 1.0f, 2.0f, 1.0f);
+      PLSAVE(name);
+      PLOTABS(2.0f, 2.0f, 2);
+      PLCLOSE();
+    });
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    EXPECT_EQ(files_here(), std::vector<std::string>{"plot.svg"});
+    // Both segments reached the plot's own file.
+    EXPECT_NE(read_file("plot.svg").find("<path d=\"M820 820l720 0l0 720\"/>"), std::string::npos);
+    fs::remove("plot.svg");
+  }
+}
+
+// A name the environment gives that cannot be written is told once and
+// left out; the other names get the plot.
+TEST_F(VectorFiles, EnvironmentNamesThatCannotBeWrittenAreLeftOut) {
+  setenv("KESTREL_OUTPUT", "no/such/dir/a.pdf, fig.tiff, b.pdf", 1);
+  const std::string out = output_of([] {
+    PLOPEN(0.0f, 0, 0);
+    segment(1.0f, 1.0f, 2.0f, 1.0f);
+    PLCLOSE();
+  });
+  EXPECT_EQ(out.rfind(" *** Cannot create file no/such/dir/a.pdf\n"
+                      " KESTREL_OUTPUT: unknown file type, nothing written: fig.tiff\n"
+                      "   (the name must end in .ps, .pdf",
+                      0),
+            0u)
+      << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3) << out;
+  EXPECT_EQ(files_here(), std::vector<std::string>{"b.pdf"});
+}
+
+// A disk that fills while a file is written: the failure is told once, the
+// older file of that name stays as it was, and no piece of the new one is
+// left behind.  The file-size limit stands in for the full disk.
+TEST_F(VectorFiles, FailedWritesLeaveTheOlderFile) {
+  for (const char* name : {"big.pdf", "big.svg"}) {
+    SCOPED_TRACE(name);
+    static const char* current;
+    current = name;
+    std::ofstream(name) << "the good figure";
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const std::string out = output_of([] {
+      PLOPEN(0.0f, 0, 0);
+      // 40000 segments: 80000 primitives stay in memory, and the file
+      // outgrows the 64 KB limit.
+      for (int i = 0; i < 40000; ++i) {
+        const float t = static_cast<float>(i) * 0.00025f;
+        segment(0.5f + t, 0.5f + 0.7f * t, 0.6f + t, 0.55f + 0.7f * t);
+      }
+      rlimit small{};
+      getrlimit(RLIMIT_FSIZE, &small);
+      small.rlim_cur = 64 * 1024;
+      setrlimit(RLIMIT_FSIZE, &small);
+      PLSAVE(current);
+      PLCLOSE();
+    });
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(out, std::string(" *** Write error on file ") + name + "\n");
+    EXPECT_EQ(read_file(name), "the good figure");
+    EXPECT_EQ(files_here(), std::vector<std::string>{name});
+    fs::remove(name);
+  }
+}
+
+}  // namespace
