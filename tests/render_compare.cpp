@@ -1,11 +1,15 @@
 #include "render_compare.h"
 
+#include <gtest/gtest.h>
 #include <png.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include "plt_internal.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -218,4 +222,63 @@ double inked_share(const Image& image) {
   for (size_t i = 0; i < image.rgb.size(); i += 3)
     inked += image.rgb[i] < 250 || image.rgb[i + 1] < 250 || image.rgb[i + 2] < 250;
   return static_cast<double>(inked) / (static_cast<double>(image.w) * image.h);
+}
+
+namespace {
+
+// How close each reader comes to Ghostscript's drawing of the PostScript,
+// after both pictures are blurred alike.  Measured on sound files:
+// Ghostscript on the PDF differs by 3 at most, but by 12 where a long
+// dashed path ends a dash a pixel apart (the two interpreters sum the
+// dashes in other precisions); pdftoppm, whose pixel rules differ, by
+// about 20 at radius 4; rsvg-convert by 8 against Ghostscript's exact
+// coverage, and by 16 where a dash ends on a corner (Ghostscript draws the
+// round join there, cairo does not).  A pen a fifth wider, a dash of other
+// lengths, another colour or a quarter point's shift each give 14 or more
+// at radius 2 (Ghostscript), 20 or more against exact coverage.
+struct Reading {
+  const char* reader;
+  char tag;  // in the name of a difference picture
+  int radius;
+  double tolerance;
+};
+constexpr Reading kPdfByGs = {"the PDF by Ghostscript", 'g', 2, 12.0};
+constexpr Reading kPdfByPoppler = {"the PDF by pdftoppm", 'p', 4, 32.0};
+constexpr Reading kSvgByRsvg = {"the SVG by rsvg-convert", 's', 2, 18.0};
+
+void expect_close(const Image& reference, const Image& candidate, const Reading& r, const std::string& page) {
+  ASSERT_GT(candidate.w, 0) << r.reader << " drew nothing of " << page;
+  const Difference d = compare(reference, candidate, r.radius);
+  EXPECT_LE(d.largest, r.tolerance) << r.reader << ", " << page << ": " << d.describe();
+  if (d.largest > r.tolerance) save_difference(reference, candidate, page + "-" + r.tag + "-difference.png");
+}
+
+int shell(const std::string& command) { return std::system((command + " >shell.log 2>&1").c_str()); }
+
+}  // namespace
+
+void expect_readers_agree(const std::string& base, int pages) {
+  const Pages ps = pages_of_ps(base + ".ps", Rules::Ghostscript);
+  const Pages ps_exact = pages_of_ps(base + ".ps", Rules::Exact);
+  const Pages pdf_gs = pages_of_pdf_gs(base + ".pdf");
+  const Pages pdf_poppler = pages_of_pdf_poppler(base + ".pdf");
+  ASSERT_EQ(ps.size(), static_cast<size_t>(pages));
+  ASSERT_EQ(ps_exact.size(), ps.size());
+  ASSERT_EQ(pdf_gs.size(), ps.size());
+  ASSERT_EQ(pdf_poppler.size(), ps.size());
+  auto svg_of = [&](int i) { return pages == 1 ? base + ".svg" : numbered_file_name(base + ".svg", i); };
+  for (int i = 0; i < pages; ++i) {
+    const std::string page = base + " page " + std::to_string(i + 1);
+    const Image reference = ps.page(i);
+    // A blank page would agree with a blank page.  (Later pages may be
+    // blank: a plot may go on in white.)
+    if (i == 0) EXPECT_GT(inked_share(reference), 0.0001) << page;
+    expect_close(reference, pdf_gs.page(i), kPdfByGs, page);
+    expect_close(reference, pdf_poppler.page(i), kPdfByPoppler, page);
+    expect_close(ps_exact.page(i), page_of_svg(svg_of(i)), kSvgByRsvg, page);
+  }
+  EXPECT_EQ(shell("qpdf --check '" + base + ".pdf'"), 0) << read_file("shell.log");
+  EXPECT_EQ(read_file("shell.log").find("WARNING"), std::string::npos) << read_file("shell.log");
+  for (int i = 0; i < pages; ++i)
+    EXPECT_EQ(shell("xmllint --noout '" + svg_of(i) + "'"), 0) << svg_of(i) << ": " << read_file("shell.log");
 }

@@ -58,3 +58,10 @@ void save_png(const Image& image, const std::string& path);
 
 // The share of the page's pixels that are not white.
 double inked_share(const Image& image);
+
+// The pages of base.ps, base.pdf and base.svg, drawn from one plot,
+// compared reader by reader with Ghostscript's drawing of the PostScript
+// (GoogleTest expectations); the PDF checked by qpdf and every SVG file by
+// xmllint.  An SVG file a page: base.svg for a plot of one page, base000.svg
+// onward for more.
+void expect_readers_agree(const std::string& base, int pages);

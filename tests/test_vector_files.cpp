@@ -219,66 +219,12 @@ class VectorFiles : public ::testing::Test {
 
 class DrawnScene : public VectorFiles, public ::testing::WithParamInterface<Scene> {};
 
-// How close each reader comes to Ghostscript's drawing of the PostScript,
-// after both pictures are blurred alike (render_compare.h).  Measured on
-// sound files: Ghostscript on the PDF differs by 3 at most but where a
-// long dashed path ends a dash a pixel apart (the two interpreters sum the
-// dashes in other precisions); pdftoppm, whose pixel rules differ, by
-// about 20 at radius 4; rsvg-convert by 8 against Ghostscript's exact
-// coverage, and by 16 where a dash ends on a corner (Ghostscript draws the
-// round join there, cairo does not).  A pen one step wider, a dash of
-// other lengths, another colour or a quarter point's shift each give 20 or
-// more at radius 2.
-struct Reading {
-  const char* reader;
-  int radius;
-  double tolerance;
-};
-constexpr Reading kPdfByGs = {"the PDF by Ghostscript", 2, 12.0};
-constexpr Reading kPdfByPoppler = {"the PDF by pdftoppm", 4, 32.0};
-constexpr Reading kSvgByRsvg = {"the SVG by rsvg-convert", 2, 18.0};
-
-void expect_close(const Image& reference, const Image& candidate, const Reading& r, const std::string& page) {
-  ASSERT_GT(candidate.w, 0) << r.reader << " drew nothing of " << page;
-  const Difference d = compare(reference, candidate, r.radius);
-  EXPECT_LE(d.largest, r.tolerance) << r.reader << ", " << page << ": " << d.describe();
-  if (d.largest > r.tolerance) save_difference(reference, candidate, page + "-" + r.reader[4] + "-difference.png");
-}
-
 TEST_P(DrawnScene, EveryReaderSeesThePostScriptPages) {
   const std::string missing = missing_readers();
   if (!missing.empty()) GTEST_SKIP() << "missing: " << missing;
   const Scene& scene = GetParam();
   draw_into_files(scene);
-  const std::string base = scene.name;
-
-  const Pages ps = pages_of_ps(base + ".ps", Rules::Ghostscript);
-  const Pages ps_exact = pages_of_ps(base + ".ps", Rules::Exact);
-  const Pages pdf_gs = pages_of_pdf_gs(base + ".pdf");
-  const Pages pdf_poppler = pages_of_pdf_poppler(base + ".pdf");
-  ASSERT_EQ(ps.size(), static_cast<size_t>(scene.pages));
-  ASSERT_EQ(pdf_gs.size(), ps.size());
-  ASSERT_EQ(pdf_poppler.size(), ps.size());
-  for (size_t i = 0; i < ps.size(); ++i) {
-    const std::string page = base + " page " + std::to_string(i + 1);
-    const Image reference = ps.page(i);
-    // A blank page would agree with a blank page.  (The mixed scene's
-    // second page is one line in white, the colour its first page ends with.)
-    if (i == 0) EXPECT_GT(inked_share(reference), 0.0001) << page;
-    expect_close(reference, pdf_gs.page(i), kPdfByGs, page);
-    expect_close(reference, pdf_poppler.page(i), kPdfByPoppler, page);
-    // One file a page: the name itself for a plot of one page, numbered
-    // from 000 for more.
-    const std::string svg = scene.pages == 1 ? base + ".svg" : numbered_file_name(base + ".svg", static_cast<int>(i));
-    expect_close(ps_exact.page(i), page_of_svg(svg), kSvgByRsvg, page);
-  }
-
-  EXPECT_EQ(shell("qpdf --check '" + base + ".pdf'"), 0) << read_file("shell.log");
-  EXPECT_EQ(read_file("shell.log").find("WARNING"), std::string::npos) << read_file("shell.log");
-  for (int i = 0; i < scene.pages; ++i) {
-    const std::string svg = scene.pages == 1 ? base + ".svg" : numbered_file_name(base + ".svg", i);
-    EXPECT_EQ(shell("xmllint --noout '" + svg + "'"), 0) << svg << ": " << read_file("shell.log");
-  }
+  expect_readers_agree(scene.name, scene.pages);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, DrawnScene, ::testing::ValuesIn(kScenes),
