@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer target with clang: the library sources, the call
-# decoder, the PostScript checker and the target, all with AddressSanitizer
+# decoder, the PostScript, PDF and SVG checkers and the target, all with AddressSanitizer
 # and UndefinedBehaviorSanitizer.
 # Usage: fuzz/build.sh [--if-available] <output directory>
 # Exit status 77 when clang++ or its libFuzzer is not available; with
@@ -28,7 +28,8 @@ if ! "$cxx" -fsanitize=fuzzer "$probe" -o "$out/obj/probe" 2>/dev/null; then
   echo "fuzz/build.sh: $cxx cannot link with -fsanitize=fuzzer: the fuzz target is not built" >&2
   exit $missing
 fi
-sources=("$src"/libPlt/*.cpp "$src"/fuzz/plt_calls.cpp "$src"/fuzz/ps_check.cpp "$src"/fuzz/plt_fuzz.cpp)
+sources=("$src"/libPlt/*.cpp "$src"/fuzz/plt_calls.cpp "$src"/fuzz/ps_check.cpp "$src"/fuzz/vector_check.cpp
+         "$src"/fuzz/plt_fuzz.cpp)
 # Four compilers at most: the machine is shared.
 printf '%s\n' "${sources[@]}" | xargs -P 4 -I{} sh -c \
   'f="{}"; o="'"$out"'/obj/$(basename "$f" .cpp).o"; exec '"$cxx"' '"${flags[*]}"' -c "$f" -o "$o"'

@@ -50,6 +50,12 @@ constexpr int NumIntEdges = sizeof int_edges / sizeof int_edges[0];
 const int program_units[] = {2, 21, 80, 81, 999};
 constexpr int NumProgramUnits = sizeof program_units / sizeof program_units[0];
 
+// Names PLSAVE is given: every format, numbered SVG pages included, and the
+// names it refuses (an unknown ending, blanks, a directory that is not there).
+const char* const save_names[] = {"save.ps", "save.pdf", "save.svg", "SAVE.PDF", "save.txt", "   ",
+                                  "no_dir/save.pdf", "no_dir/save.svg", ".pdf"};
+constexpr int NumSaveNames = sizeof save_names / sizeof save_names[0];
+
 // Most values an array argument gets; larger counts are held to it.
 constexpr int MaxArray = 1200;
 // Most decimals a number is drawn with.
@@ -74,7 +80,7 @@ const char* const names[OP_COUNT] = {
     "PLCHAR", "PLSLAN", "PLMATH", "PLSYMB", "PLNUMB", "PLOTS", "PLOTON", "PLOTOF", "ERASE",
     "FACTOR", "WHERE", "WHEREC", "WINPIX", "GETWINPIX", "GRID", "COLOR", "SETCOL", "IRAM",
     "SYMBOL", "SYMBL", "NUMBER", "SOFFSET", "SCALE", "AXIS", "AXIS2", "LINE", "CURVE",
-    "PS_SETSCALE", "UNIT_OPEN_TEXT", "UNIT_CLOSE"};
+    "PS_SETSCALE", "UNIT_OPEN_TEXT", "UNIT_CLOSE", "PLSAVE"};
 
 class Reader {
  public:
@@ -576,6 +582,12 @@ void call(Reader& r, int op, State& st) {
         std::string name = "unit" + std::to_string(unit) + ".ps";
         UNIT_OPEN_TEXT(unit, name);
       }
+      break;
+    }
+    case OP_PLSAVE: {
+      const char* name = save_names[r.byte() % NumSaveNames];
+      // A replay stops the program on a polyline longer than its buffer.
+      if (!st.long_polyline) PLSAVE(name);
       break;
     }
     case OP_PS_SETSCALE: {
