@@ -178,6 +178,9 @@ struct Scene {
   int pages;
 };
 
+// The scene's name, for the test's own name and its messages.
+void PrintTo(const Scene& scene, std::ostream* os) { *os << scene.name; }
+
 const Scene kScenes[] = {
     {"pens", scene_pens, 1},     {"patterns", scene_patterns, 1}, {"colours", scene_colours, 1},
     {"fills", scene_fills, 1},   {"text", scene_text, 1},         {"pages", scene_pages, 3},
