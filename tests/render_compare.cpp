@@ -257,7 +257,25 @@ int shell(const std::string& command) { return std::system((command + " >shell.l
 
 }  // namespace
 
+// Under ThreadSanitizer (the window tests' build) the pictures are not
+// compared: the instrumented comparison takes minutes and checks no thread.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool ComparePictures = false;
+#else
+constexpr bool ComparePictures = true;
+#endif
+
 void expect_readers_agree(const std::string& base, int pages) {
+  auto svg_of = [&](int i) { return pages == 1 ? base + ".svg" : numbered_file_name(base + ".svg", i); };
+  EXPECT_EQ(shell("qpdf --check '" + base + ".pdf'"), 0) << read_file("shell.log");
+  EXPECT_EQ(read_file("shell.log").find("WARNING"), std::string::npos) << read_file("shell.log");
+  for (int i = 0; i < pages; ++i)
+    EXPECT_EQ(shell("xmllint --noout '" + svg_of(i) + "'"), 0) << svg_of(i) << ": " << read_file("shell.log");
+  if (!ComparePictures) {
+    EXPECT_EQ(shell("qpdf --show-npages '" + base + ".pdf'"), 0);
+    EXPECT_EQ(read_file("shell.log"), std::to_string(pages) + "\n");
+    return;
+  }
   const Pages ps = pages_of_ps(base + ".ps", Rules::Ghostscript);
   const Pages ps_exact = pages_of_ps(base + ".ps", Rules::Exact);
   const Pages pdf_gs = pages_of_pdf_gs(base + ".pdf");
@@ -266,7 +284,6 @@ void expect_readers_agree(const std::string& base, int pages) {
   ASSERT_EQ(ps_exact.size(), ps.size());
   ASSERT_EQ(pdf_gs.size(), ps.size());
   ASSERT_EQ(pdf_poppler.size(), ps.size());
-  auto svg_of = [&](int i) { return pages == 1 ? base + ".svg" : numbered_file_name(base + ".svg", i); };
   for (int i = 0; i < pages; ++i) {
     const std::string page = base + " page " + std::to_string(i + 1);
     const Image reference = ps.page(i);
@@ -277,8 +294,4 @@ void expect_readers_agree(const std::string& base, int pages) {
     expect_close(reference, pdf_poppler.page(i), kPdfByPoppler, page);
     expect_close(ps_exact.page(i), page_of_svg(svg_of(i)), kSvgByRsvg, page);
   }
-  EXPECT_EQ(shell("qpdf --check '" + base + ".pdf'"), 0) << read_file("shell.log");
-  EXPECT_EQ(read_file("shell.log").find("WARNING"), std::string::npos) << read_file("shell.log");
-  for (int i = 0; i < pages; ++i)
-    EXPECT_EQ(shell("xmllint --noout '" + svg_of(i) + "'"), 0) << svg_of(i) << ": " << read_file("shell.log");
 }

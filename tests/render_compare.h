@@ -63,5 +63,6 @@ double inked_share(const Image& image);
 // compared reader by reader with Ghostscript's drawing of the PostScript
 // (GoogleTest expectations); the PDF checked by qpdf and every SVG file by
 // xmllint.  An SVG file a page: base.svg for a plot of one page, base000.svg
-// onward for more.
+// onward for more.  Under ThreadSanitizer only the files' validity and
+// their count of pages are checked.
 void expect_readers_agree(const std::string& base, int pages);
