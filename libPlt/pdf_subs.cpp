@@ -37,9 +37,11 @@ constexpr float PointsPerInch = 72.0f;
 constexpr float Offset = 10.0f;  // points, as the PostScript device's psxoff, psyoff
 constexpr int MaxPathSegments = 500;
 constexpr float NoPoint = -99999.0f;
-// Chosen by measurement (bench/run): level 1 of libdeflate writes W2's
-// million segments in a third of the time of level 6 for 10 per cent more
-// bytes; a quarter megabyte stays in the second-level cache.
+// Chosen by measurement (W2 of bench/run, a million segments): libdeflate's
+// level 1 packs them in a quarter of the time of level 6 for 7 per cent
+// more bytes, and level 2 already takes twice as long as level 1.  Chunks
+// of a megabyte were 5 per cent faster but took the peak memory from 6.5
+// to 7.6 MB; of 64 KB, 4 per cent slower.
 constexpr int Level = 1;
 constexpr std::size_t ChunkBytes = 256 * 1024;
 constexpr std::size_t LongestRecord = 64;  // "IIIII IIIII m IIIII IIIII l\n" with room
