@@ -14,7 +14,7 @@
 // lock guards the Pixmap, the graphics contexts and the pen state.  The
 // surface lock is taken before any Xlib call that draws; no lock is held
 // while the caller waits for the window thread or for a resize.
-#include "X11win.h"
+#include "gwx_window.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -715,6 +715,8 @@ void GWXDESTROY() {}
 
 void GWXRESET() {}
 
+int GWXGONE() { return gwxOpen && gwxGone.load() ? 1 : 0; }
+
 int GWXNUMEVENTS() {
   std::lock_guard<std::mutex> hold(gwxQueueLock);
   return gwxEvents ? 1 : 0;
@@ -795,7 +797,7 @@ void GWXCURS2(int& x, int& y, int& state) {
   state = s;
 }
 
-unsigned long GWXCURRENTPOINTER(int& x, int& y) {
+GwxHandle GWXCURRENTPOINTER(int& x, int& y) {
   if (!gwxDisplay) return 0;
   Window root, child = 0;
   int rx = 0, ry = 0, wx, wy;
@@ -815,7 +817,7 @@ unsigned long GWXCURRENTPOINTER(int& x, int& y) {
   return child;
 }
 
-void GWXSETPOINTER(unsigned long win, const int& x, const int& y) {
+void GWXSETPOINTER(GwxHandle win, const int& x, const int& y) {
   if (!gwxDisplay || !win) return;
   XRaiseWindow(gwxDisplay, win);
   XSetInputFocus(gwxDisplay, win, RevertToPointerRoot, CurrentTime);
@@ -1062,11 +1064,6 @@ int gwxlookupcolor(const char* name, int& value) {
   return 0;
 }
 
-// The Win32 order 0xBBGGRR; X pixels are formed from the visual instead.
-int rgb2winrgb(int rgb) {
-  return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
-}
-
 void GWXREVFLAG(int& flag) {
   flag = 1;
   const char* value = std::getenv("KESTREL_BACKGROUND");
@@ -1078,7 +1075,13 @@ void GWXREVFLAG(int& flag) {
 
 // ---- Inspection -------------------------------------------------------------------------------
 
-unsigned long gwxWindowId() { return gwxOpen ? gwxWin : 0; }
+GwxHandle gwxWindowId() { return gwxOpen ? gwxWin : 0; }
+
+bool gwxSettle(int) {
+  gwxSync();
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  return true;
+}
 
 std::vector<unsigned long> gwxReadPixels(bool window, int x, int y, int w, int h) {
   std::vector<unsigned long> out;

@@ -6,7 +6,7 @@
 
 #include "plt_internal.h"
 #include "plt_records.h"
-#include "X11win.h"
+#include "gwx_window.h"
 
 PlXwinR PL_XWINR;
 PlXwinI PL_XWINI;

@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "X11win.h"
+#include "gwx_window.h"
 #include "plt_internal.h"
 #include "plt_records.h"
 
