@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 // gtest first: Xlib's macros (None, Bool, ...) would clash with its names.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -51,6 +52,26 @@ inline void window_to_root(int x, int y, int& rx, int& ry) {
   Display* d = user_display();
   Window child;
   XTranslateCoordinates(d, gwxWindowId(), DefaultRootWindow(d), x, y, &rx, &ry, &child);
+}
+
+// A property the test puts on the plot window: a window that lacks it is a
+// new one, even when the server hands the new window the old one's id.
+inline void mark_window() {
+  Display* d = user_display();
+  Atom mark = XInternAtom(d, "PLT_TEST_MARK", False);
+  unsigned char one = 1;
+  XChangeProperty(d, gwxWindowId(), mark, XA_INTEGER, 8, PropModeReplace, &one, 1);
+  XSync(d, False);
+}
+inline bool window_marked() {
+  Display* d = user_display();
+  Atom mark = XInternAtom(d, "PLT_TEST_MARK", False);
+  int n = 0;
+  Atom* props = XListProperties(d, gwxWindowId(), &n);
+  bool found = false;
+  for (int i = 0; i < n; ++i) found = found || props[i] == mark;
+  if (props) XFree(props);
+  return found;
 }
 
 inline void user_move(int x, int y) {
