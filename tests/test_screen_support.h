@@ -105,11 +105,15 @@ inline bool wait_for_events(int millis = 2000) {
   return GWXNUMEVENTS() != 0;
 }
 
-// Lets the window thread take in what the server has sent.
+// Lets the window thread take in what the server has sent: once both
+// connections are synced, every event the test's actions caused is on its
+// way to the window thread, which reads up to a reply that comes behind
+// them and handles what it read before it answers.  The bound only stops
+// a broken layer from hanging the test.
 inline void settle() {
   gwxSync();
-  user_display() && XSync(user_display(), False);
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  if (user_display()) XSync(user_display(), False);
+  EXPECT_TRUE(gwxSettle(10000)) << "the window thread did not take in its events";
 }
 
 // Repeats a user action from another thread until stopped, so that a call
