@@ -1,15 +1,17 @@
 // The window layer over Xlib (the operations of gwx_window.h).
 //
-// Two connections to the X server.  The caller's thread opens the first at
-// GWXOPEN and keeps it: on it the caller draws into a Pixmap as large as
-// the screen, allocates colours and asks for sizes and the pointer.  Each
+// Two connections to the X server, each used by one thread only.  The
+// caller's thread opens the first at GWXOPEN and keeps it: on it the caller
+// draws into a Pixmap as large as the screen, copies it into the window at
+// a flush, allocates colours and asks for sizes and the pointer.  Each
 // window has a thread of its own with a second connection: it creates the
-// window there, selects its input, and sleeps in poll() on that
-// connection's socket and on a wake-up pipe until the server sends an event
-// or the caller wants something (close, settle).  No other thread reads the
-// window thread's connection, so no event can wait unseen in Xlib's queue
-// while the thread sleeps.  Copies of the Pixmap into the window (flush and
-// Expose) go out on the caller's connection, behind everything drawn.
+// window there, selects its input, copies the Pixmap into the window on
+// Expose, and sleeps in poll() on that connection's socket and on a wake-up
+// pipe until the server sends an event or the caller wants something
+// (close, settle).  No other thread reads the window thread's connection,
+// so no event can wait unseen in Xlib's queue while the thread sleeps; and
+// after a lost connection, whose Xlib lock stays with the thread that
+// noticed, no other thread is left to wait for that lock.
 //
 // The window is a plain top-level window whose whole area is the drawing
 // area; a window manager's frame is read from _NET_FRAME_EXTENTS only to
@@ -19,23 +21,21 @@
 // enters it or moves over it.
 //
 // Who owns what:
-//   gwxX  caller's connection, screen facts,  caller's thread; the display and
-//         window open flag, the thread handle   screen size are set once, at the
-//                                               first GWXOPEN, before any window
-//                                               thread, which then reads them
+//   gwxX  caller's connection, screen facts,  caller's thread only
+//         window open flag, the thread handle
 //   RGBmap colour table                          caller's thread only
 //   gwxT  event queue, drawing-area size and     queue lock; the thread-private
 //         ready flag, gone flag, settle count    part (own connection, window,
 //                                                frame, focus) window thread only
 //   gwxS  Pixmap, its graphics contexts, the     surface lock; drawn by the caller,
 //         pen, batched segments                  copied by the window thread
-// Hand-shake: GWXWINOPEN fills gwxT.start (position, size, background, atoms,
-// cursor, the caller's display), empties the colour table and readies the
-// surface, then starts the thread; the thread opens its connection, creates
-// and maps the window, sets the size record and the ready flag, and hands
-// back the window id with `initthread` (1 ready, -1 no window).  Locks are
-// taken surface before queue, never the other way; none is held while the
-// caller waits for the window thread.
+// Hand-shake: GWXWINOPEN empties the colour table, readies the surface and
+// fills gwxT.start (display name, position, size, background, atoms,
+// cursor, screen size, wake-up pipe), then starts the thread; the thread
+// opens its connection, creates and maps the window, sets the size record
+// and its ready flag, and hands back the window id with `initthread` (1
+// ready, -1 no window).  Locks are taken surface before queue, never the
+// other way; none is held while the caller waits for the window thread.
 //
 // A lost connection (the server gone, or the window's client killed) is
 // noticed by the I/O error handler; Xlib's exit after it is replaced by a
@@ -124,8 +124,8 @@ struct GwxEvent {
 // What GWXWINOPEN hands to a starting thread; not written while it runs.
 struct ThreadStart {
   std::string display_name;
-  Display* drawing = nullptr;  // the caller's connection, for the copies
   int x = 0, y = 0, w = 1, h = 1;
+  int rootw = 0, rooth = 0;  // the Pixmap's size
   unsigned long background = 0;
   Atom deleteAtom = 0, protocolsAtom = 0;
   Cursor crosshair = 0;
@@ -149,6 +149,7 @@ struct WindowThread {
   // Window thread only.
   Display* own = nullptr;
   Window win = 0;
+  GC copy = nullptr;  // Pixmap to window, on the thread's connection
   bool reparented = false;  // a window manager put the window in a frame
   bool focused = false;
 };
@@ -160,11 +161,11 @@ std::atomic<int> initthread{0};  // 0 starting, 1 ready, -1 no window
 // ---- The surface record (surface lock) -------------------------------------------------
 struct Surface {
   Pixmap pixmap = 0;
-  Window win = 0;  // where copies go; 0 while no window shows the surface
+  Window win = 0;  // where the caller's copies go; 0 while no window is open
   GC pen = nullptr;      // lines: width, style and colour
   GC fgbrush = nullptr;  // polygon fill and text, in the drawing colour
   GC bgbrush = nullptr;  // erase, in the background colour
-  GC copy = nullptr;     // Pixmap to window
+  GC copy = nullptr;     // Pixmap to window, on the caller's connection
   int fgcolor = 0, bgcolor = 0, fillcolor = 0;  // 0xRRGGBB
   unsigned long fgpixel = 0, bgpixel = 0;
   int penwidth = 0;
@@ -539,13 +540,18 @@ void on_configure(XConfigureEvent& c) {
   if (changed) gwxAddEvent(12, c.width, c.height, 1);
 }
 
-// The copy goes out on the caller's connection, behind what was drawn.
+// The window shows what the server has drawn into the Pixmap; lines the
+// caller still holds in its batch or in its connection's buffer show at
+// the next flush.
+void copy_to_window() {
+  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
+  if (!gwxS.pixmap) return;
+  XCopyArea(gwxT.own, gwxS.pixmap, gwxT.win, gwxT.copy, 0, 0, static_cast<unsigned>(gwxT.start.rootw),
+            static_cast<unsigned>(gwxT.start.rooth), 0, 0);
+}
+
 void on_expose() {
-  if (!gwxLost.load()) {
-    std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-    copy_surface();
-    XFlush(gwxX.display);
-  }
+  copy_to_window();
   int w, h;
   {
     std::lock_guard<std::mutex> hold(gwxQueueLock);
@@ -652,6 +658,8 @@ bool create_window(Display* d) {
   gwxT.win = win;
   gwxT.reparented = false;
   gwxT.focused = false;
+  gwxT.copy = XCreateGC(d, win, 0, nullptr);
+  XSetGraphicsExposures(d, gwxT.copy, False);
   set_window_properties(d, win);
   XSelectInput(d, win,
                ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask |
@@ -670,7 +678,8 @@ void signal_init(int value, Window win) {
 }
 
 // A settle request: everything the server has sent so far is read (the
-// reply to XSync comes behind it) and handled before the answer.
+// reply to XSync comes behind it) and handled, and what handling it asked
+// of the server (a repaint's copy) is carried out, before the answer.
 void answer_settle(Display* d) {
   unsigned target;
   {
@@ -680,6 +689,7 @@ void answer_settle(Display* d) {
   }
   XSync(d, False);
   handle_pending(d);
+  XSync(d, False);
   {
     std::lock_guard<std::mutex> hold(gwxQueueLock);
     gwxT.settleDone = target;
@@ -712,12 +722,8 @@ void Thread1() {
     gwxT.size[4] = gwxT.start.y;
     gwxT.size[5] = 1;
   }
-  if (!gwxLost.load()) {
-    std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-    gwxS.win = gwxT.win;
-    copy_surface();
-    XFlush(gwxT.start.drawing);
-  }
+  copy_to_window();
+  XFlush(d);
   signal_init(1, gwxT.win);
 
   for (;;) {
@@ -728,10 +734,6 @@ void Thread1() {
   }
 
   {
-    std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-    gwxS.win = 0;
-  }
-  {
     std::lock_guard<std::mutex> hold(gwxQueueLock);
     gwxT.running = false;
   }
@@ -741,6 +743,7 @@ void Thread1() {
   XCloseDisplay(d);
   gwxThreadDisplay.store(nullptr);
   gwxT.own = nullptr;
+  gwxT.copy = nullptr;
 }
 
 // Drawing-area origin of the window on the screen, less the frame a
@@ -840,7 +843,8 @@ void GWXWINOPEN(const int& x, const int& y, const int& w, const int& h) {
   }
   ThreadStart& s = gwxT.start;
   s.display_name = DisplayString(gwxX.display);
-  s.drawing = gwxX.display;
+  s.rootw = gwxX.rootw;
+  s.rooth = gwxX.rooth;
   s.x = x;
   s.y = y;
   // X refuses empty or oversized windows.
@@ -880,6 +884,8 @@ void GWXWINOPEN(const int& x, const int& y, const int& w, const int& h) {
   }
   gwxX.win = win;
   gwxX.open = true;
+  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
+  gwxS.win = win;
 }
 
 void GWXSTATUS(int& x, int& y, int& w, int& h) {

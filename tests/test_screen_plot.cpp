@@ -96,6 +96,34 @@ TEST_F(ScreenPlot, CloseAndOpenAgain) {
   EXPECT_EQ(surface_pixel(200, 473), 0x000000ul);
 }
 
+// Another program destroys the window: the next PLOPEN on screen and
+// PostScript shows a new one (viewable, where the old id names nothing),
+// drawn as any new window is.
+TEST_F(ScreenPlot, WindowDestroyedElsewhereIsReplacedAtTheNextOpen) {
+  Display* d = user_display();
+  XDestroyWindow(d, gwxWindowId());
+  XSync(d, False);
+  settle();
+  PLOPEN(0.7f, 0, 3);
+  ASSERT_TRUE(PL_XWINL.lwinopen);
+  ASSERT_NE(gwxWindowId(), 0ul);
+  // Looked for among the screen's windows: asking the old id about itself
+  // would be an X error.
+  Window root, parent, *children = nullptr;
+  unsigned n = 0;
+  XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
+  XWindowAttributes a{};
+  for (unsigned i = 0; i < n; ++i)
+    if (children[i] == gwxWindowId()) XGetWindowAttributes(d, children[i], &a);
+  if (children) XFree(children);
+  EXPECT_EQ(a.map_state, IsViewable);
+  EXPECT_EQ(a.width, 694);
+  EXPECT_EQ(a.height, 537);
+  draw_line();
+  PLFLUSH();
+  EXPECT_EQ(window_pixel(200, 473), 0x000000ul);
+}
+
 TEST(ScreenPlotReverse, WhiteOnBlack) {
   screen_take_turn();
   enter_scratch_dir("screen_plot_reverse");

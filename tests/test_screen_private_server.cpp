@@ -104,6 +104,9 @@ struct Child {
 // argv[0] is the program; `mode` tells this program's child test what to do.
 Child start_child(const Server& s, const std::vector<std::string>& argv, const std::string& mode,
                   const std::string& dir) {
+  // A child that died early must fail the run, not end this program with
+  // SIGPIPE when the test answers it.
+  signal(SIGPIPE, SIG_IGN);
   Child c;
   c.dir = dir;
   int out[2], in[2];
@@ -364,6 +367,21 @@ TEST(PrivateServer, ColourCellsComeBackAtANewWindow) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.output << read_file(dir + "/stderr.txt");
 }
 
+// A host program with its own X connection and its own error handler,
+// set before libPlt's: errors of the host's connection still reach it,
+// errors of the library's own connection do not.
+TEST(PrivateServer, HostErrorHandlerKeepsItsErrors) {
+  Server s = start_server("640x480x24");
+  ASSERT_GE(s.number, 0) << "no private Xvfb";
+  std::string dir = enter_scratch_dir("private_host");
+  Child c = start_child(s, this_program_as_child(), "host", dir);
+  int status = 0;
+  bool ended = wait_exit(c, status);
+  end_server(s, SIGTERM);
+  ASSERT_TRUE(ended) << "the program hung\n" << c.output;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.output << read_file(dir + "/stderr.txt");
+}
+
 // ---- The child's side ------------------------------------------------------------------
 void say(const std::string& line) {
   std::printf("%s\n", line.c_str());
@@ -440,11 +458,40 @@ void cells_child() {
   GWXCLOSE();
 }
 
+int host_errors = 0;
+int host_error_handler(Display*, XErrorEvent*) {
+  ++host_errors;
+  return 0;
+}
+
+void host_child() {
+  XSetErrorHandler(host_error_handler);
+  Display* own = XOpenDisplay(nullptr);
+  ASSERT_NE(own, nullptr);
+  PLINITIALIZE();
+  PLOPEN(0.5f, 0, 1);
+  ASSERT_NE(gwxWindowId(), 0u);
+  Window root;
+  int x, y;
+  unsigned w, h, border, depth;
+  XGetGeometry(own, 0x7FFFFFF, &root, &x, &y, &w, &h, &border, &depth);  // no such drawable
+  EXPECT_EQ(host_errors, 1);
+  XDestroyWindow(own, gwxWindowId());
+  XSync(own, False);
+  gwxReadPixels(true, 0, 0, 1, 1);  // a read of the window that is no more
+  gwxSync();
+  EXPECT_EQ(host_errors, 1);
+  PLCLOSE();
+  XCloseDisplay(own);
+}
+
 TEST(PrivateServerChild, DISABLED_Run) {
   const char* mode = std::getenv("PLT_CHILD_MODE");
   ASSERT_NE(mode, nullptr);
   if (std::string(mode) == "cells")
     cells_child();
+  else if (std::string(mode) == "host")
+    host_child();
   else
     plot_child(std::string(mode) == "cursor");
   std::fflush(stdout);

@@ -9,6 +9,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+// Event records come from nothrow new; a test makes it fail for a while.
+std::atomic<bool> fail_nothrow_new{false};
+
 namespace {
 
 struct Ev {
@@ -277,6 +280,36 @@ TEST_F(ScreenWindow, WindowDestroyedElsewhere) {
   EXPECT_FALSE(PL_XWINL.lwinopen);
 }
 
+// With no memory for an event record a press is dropped from the queue,
+// but a waiting GWXCURS still gets it: the wait is bounded here, so a
+// press that never wakes the waiter fails the test instead of hanging it.
+TEST_F(ScreenWindow, PressWithoutMemoryStillEndsTheWait) {
+  user_move(40, 50);
+  settle();
+  int x = -1, y = -1, state = -1;
+  std::atomic<bool> returned{false};
+  std::thread waiter([&] {
+    GWXCURS(x, y, state);
+    returned.store(true);
+  });
+  fail_nothrow_new.store(true);
+  {
+    Repeater r([] {
+      user_button(1, true);
+      user_button(1, false);
+    });
+    for (int i = 0; i < 1000 && !returned.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  fail_nothrow_new.store(false);
+  bool woke = returned.load();
+  if (!woke) GWXCLOSE();  // ends the wait, so the test can finish
+  waiter.join();
+  ASSERT_TRUE(woke) << "GWXCURS slept through a press it had no record for";
+  EXPECT_EQ(state, 1);
+  EXPECT_EQ(x, 40);
+  EXPECT_EQ(y, 50);
+}
+
 TEST_F(ScreenWindow, CloseEndsWindowAndThread) {
   Window old = gwxWindowId();
   GW_CLOSE();
@@ -343,4 +376,15 @@ TEST(ScreenExit, ProgramEndingWithTheWindowOpenExitsNormally) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// Only the nothrow form is replaced; it hands out what the ordinary form
+// does, so every delete still matches its new.
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  if (fail_nothrow_new.load()) return nullptr;
+  try {
+    return ::operator new(n);
+  } catch (...) {
+    return nullptr;
+  }
 }
