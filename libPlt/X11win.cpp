@@ -379,11 +379,13 @@ bool create_surface() {
   return gwxS.pixmap && !gwxDrawError.load();
 }
 
+// A GC is also Xlib's memory, freed even when the connection is lost
+// (Xlib then sends nothing).
 void release_surface() {
   std::lock_guard<std::mutex> hold(gwxSurfaceLock);
+  for (GC gc : {gwxS.pen, gwxS.fgbrush, gwxS.bgbrush, gwxS.copy})
+    if (gc) XFreeGC(gwxX.display, gc);
   if (connected()) {
-    for (GC gc : {gwxS.pen, gwxS.fgbrush, gwxS.bgbrush, gwxS.copy})
-      if (gc) XFreeGC(gwxX.display, gc);
     if (gwxS.pixmap) XFreePixmap(gwxX.display, gwxS.pixmap);
     XSync(gwxX.display, False);
   }
@@ -739,7 +741,8 @@ void Thread1() {
   }
   gwxQueueCond.notify_all();
   // Closing the connection destroys the window and everything else the
-  // thread made on it.
+  // thread made on it; the GC's client side is Xlib's memory.
+  XFreeGC(d, gwxT.copy);
   XCloseDisplay(d);
   gwxThreadDisplay.store(nullptr);
   gwxT.own = nullptr;

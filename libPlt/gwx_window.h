@@ -28,7 +28,7 @@ void GWXOPEN(int& w, int& h, int& depth);
 // Starts the window thread, which creates a window with its outer top-left
 // corner at (x, y) and a drawing area of w x h, and returns once the window
 // is ready to be drawn into.  Empties the colour table.  Does nothing while
-// a window is open.  A window or surface that cannot be created ends the
+// a window is open, or once the window system is gone.  A window or surface that cannot be created ends the
 // program ("Error: NULL window handle." / "Error: NULL window DC.", status 1).
 void GWXWINOPEN(const int& x, const int& y, const int& w, const int& h);
 // The window's outer top-left corner on the screen and its drawing-area
@@ -45,10 +45,12 @@ void GWXDESTROY();
 void GWXRESET();
 // 1 when the open window has gone without GWXCLOSE: destroyed by another
 // program, or its connection to the window system lost.  0 otherwise (no
-// window open included).  The layer has written its one message by then;
-// drawing is ignored, GWXCURS returns as for a close, and after GWXCLOSE a
-// new GWXOPEN and GWXWINOPEN may open a new window (nothing is opened if
-// the window system itself is gone).
+// window open included).  A lost connection is reported once by the layer
+// ("Kestrel.gwxioerror: connection to display "%s" lost; plot window
+// closed"), and the program goes on: GWXCURS returns as for a close, drawing
+// changes nothing that can be seen, and after GWXCLOSE a new GWXOPEN and
+// GWXWINOPEN open a new window (or, once the window system itself is gone,
+// quietly nothing).
 int GWXGONE();
 
 // Input events: type 2 key (state: character, 283 close request, 377 menu
