@@ -147,9 +147,11 @@ GwxHandle gwxWindowId();
 std::vector<unsigned long> gwxReadPixels(bool window, int x, int y, int w, int h);
 // Waits until the window system has carried out everything drawn so far.
 void gwxSync();
-// Waits, at most millis, until the window thread has taken in every event
-// the window system had for it when the call began (input another program
-// sent before the call included).  False if the bound passed first.
+// Waits, at most millis, until the window thread has handled every event
+// the window system had for it when the call began, and what handling them
+// asked of the window system (a repaint) is done.  Input that another
+// program made and saw carried out before the call is among those events.
+// True at once when no window is open; false if the bound passed first.
 bool gwxSettle(int millis);
 // Entries of the colour table in use, and the current pen state.
 int gwxColorCount();
