@@ -307,6 +307,30 @@ extern "C" void line_(const float* xarray, const float* yarray, const int* npts,
 extern "C" void curve_(const float* xarray, const float* yarray, const int* n, const float* delta) {
   CURVE(xarray, yarray, *n, *delta);
 }
+extern "C" void console_write_(const char* text, std::size_t text_len) {
+  CONSOLE_WRITE(std::string_view(text, text_len));
+}
+extern "C" void console_record_(const char* record, std::size_t record_len) {
+  CONSOLE_RECORD(std::string_view(record, record_len));
+}
+extern "C" void console_prompt_(const char* text, std::size_t text_len) {
+  CONSOLE_PROMPT(std::string_view(text, text_len));
+}
+extern "C" int console_read_(char* text, std::size_t text_len) {
+  return CONSOLE_READ(std::span<char>(text, text_len)) ? 1 : 0;
+}
+extern "C" int console_read_int_(const int* length, const int* fallback, int* value) {
+  return CONSOLE_READ_INT(*length, *fallback, *value) ? 1 : 0;
+}
+extern "C" int read_ints_(const char* text, int* values, const int* n, std::size_t text_len) {
+  return READ_INTS(std::string_view(text, text_len), values, *n);
+}
+extern "C" int read_reals_(const char* text, float* values, const int* n, std::size_t text_len) {
+  return READ_REALS(std::string_view(text, text_len), values, *n);
+}
+extern "C" void field_i_(const int* value, char* text, std::size_t text_len) {
+  FIELD_I(*value, std::span<char>(text, text_len));
+}
 extern "C" int unit_is_open_(const int* unit) {
   return UNIT_IS_OPEN(*unit) ? 1 : 0;
 }

@@ -145,6 +145,29 @@ void LINE(const float xarray[], const float yarray[], const int& npts, const int
           const int& lintyp, const int& inteq);
 void CURVE(const float xarray[], const float yarray[], const int& n, const float& delta);
 
+// ---- Console dialogue ---------------------------------------------------------------------------
+// Questions and answers on the console, built by the library's own rules.
+// A free-format record: one blank, then the text.
+void CONSOLE_WRITE(std::string_view text);
+// A record written as given.
+void CONSOLE_RECORD(std::string_view record);
+// A prompt: the text, with the cursor left after it for the answer.
+void CONSOLE_PROMPT(std::string_view text);
+// One console line read into a fixed-length text: its first characters,
+// blank-padded.  False at the end of input (the text is then all blanks).
+bool CONSOLE_READ(std::span<char> text);
+// An answer read as an integer from the first `length` characters of one
+// line: a blank answer gives `fallback`.  False at the end of input or
+// when the answer is not an integer; value is then unchanged.
+bool CONSOLE_READ_INT(const int& length, const int& fallback, int& value);
+// n values read in free form from a text (separated by blanks or commas):
+// 0 when all were read, 1 when one is not a number, 2 when the text ends first.
+int READ_INTS(std::string_view text, int values[], const int& n);
+int READ_REALS(std::string_view text, float values[], const int& n);
+// An integer written into a text as a field of the text's length,
+// right-aligned; asterisks when it does not fit (7 into 4 characters: "   7").
+void FIELD_I(const int& value, std::span<char> text);
+
 // ---- File units ------------------------------------------------------------------------------
 // Unit 80 is the PostScript device's default output and 81 the primitive
 // log file; other numbers belong to the calling program.

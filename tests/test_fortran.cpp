@@ -119,3 +119,17 @@ TEST(Fortran, QueriesReturnLogicalsTextsAndNumbers) {
 }
 
 }  // namespace
+
+// The console dialogue from Fortran: texts in and out with their hidden
+// lengths, LOGICAL and INTEGER results.  A blank first answer takes the
+// default 64; "blue" fills 4 of the 6 characters; "3, 4" reads both values
+// (outcome 0), so 0 * 100 + 3 * 10 + 4 shows as 34; 12345 does not fit 4
+// columns.
+TEST(Fortran, ConsoleDialogue) {
+  enter_scratch_dir("fortran_dialogue");
+  std::string out;
+  ASSERT_EQ(run_program("fortran_dialogue", "printf '\\nblue\\n' |", out), 0) << out;
+  EXPECT_EQ(out,
+            " Dialogue\n Enter # colors: \n"
+            "colors [  64]\nword [blue  ]\nints [  34]\nwide [****]\n");
+}
