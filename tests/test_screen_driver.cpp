@@ -152,7 +152,7 @@ TEST_F(ScreenDriver, OnePixelWindowHasNoNaNExtent) {
 
 TEST_F(ScreenDriver, PendingResizeToNewFraction) {
   open(0.7f);
-  // The fraction rule with the stored screen size of a 1280 x 1024 screen:
+  // The size from the fraction, with the stored size of a 1280 x 1024 screen:
   // 857 x 686; 857 * 0.7727273 = 662.2 is below 686, so h = 662.
   PL_XWINI.nxscr = 1280;
   PL_XWINI.nyscr = 1024;
