@@ -428,7 +428,11 @@ void A_STRIP(std::string_view ch, std::span<char> str) {
 
 // ---- Drawing side --------------------------------------------------------------
 
-void PS_LINE(const float& x1, const float& y1, const float& x2, const float& y2) {
+namespace {
+
+// The segment record; by value, so the device table's entry passes the
+// ends in registers.
+inline void write_line(float x1, float y1, float x2, float y2) {
   if (!PL_PSL.lpsopen) return;
   continue_page();
   PlPsR& r = PL_PSR;
@@ -459,6 +463,12 @@ void PS_LINE(const float& x1, const float& y1, const float& x2, const float& y2)
   r.psxlast = px2;
   r.psylast = py2;
   ++PL_PSI.npsseg;
+}
+
+}  // namespace
+
+void PS_LINE(const float& x1, const float& y1, const float& x2, const float& y2) {
+  write_line(x1, y1, x2, y2);
 }
 
 void PS_POLYLINE(const float x[], const float y[], const int& n, const int& ifill) {
@@ -611,17 +621,28 @@ void on_file(void* self, Call call) {
   swap_state(f);
 }
 
-// Units for saved files are taken from the top of the range downward.
-int free_unit() {
-  for (int unit = 999; unit > 100; --unit)
-    if (unit != DefaultUnit && unit != LogUnit && !UNIT_IS_OPEN(unit)) return unit;
+// Units for saved files are taken from the top of the range downward; a
+// file holds its unit from its opening, before the unit itself is opened.
+bool unit_held[1000] = {};
+
+int hold_free_unit() {
+  for (int unit = 999; unit > 100; --unit) {
+    if (unit == DefaultUnit || unit == LogUnit || unit_held[unit] || UNIT_IS_OPEN(unit)) continue;
+    unit_held[unit] = true;
+    return unit;
+  }
   return -1;
 }
 
 void* ps_file_open(std::string_view name) {
-  const int unit = free_unit();
   std::string temporary;
-  if (unit < 0 || !reserve_temporary_beside(name, temporary)) return nullptr;
+  if (!reserve_temporary_beside(name, temporary)) return nullptr;
+  const int unit = hold_free_unit();
+  if (unit < 0) {
+    std::remove(temporary.c_str());
+    console_free("*** No unit free for file " + std::string(name));
+    return nullptr;
+  }
   auto* f = new PsFile;
   swap_state(*f);
   PS_SETUP(unit);
@@ -641,6 +662,7 @@ void ps_file_close(void* self) {
   PS_CLOSE();
   const bool complete = written && closed_complete;
   const std::string final_name(trimmed_name());
+  unit_held[chosen_unit] = false;
   swap_state(f);
   if (complete)
     put_in_place(f.open_under, final_name);
@@ -688,7 +710,7 @@ const PlDeviceOps PS_DEVICE = {
       PS_ENDPAGE();
       PS_CLOSE();
     },
-    [](void*, float x1, float y1, float x2, float y2) { PS_LINE(x1, y1, x2, y2); },
+    [](void*, float x1, float y1, float x2, float y2) { write_line(x1, y1, x2, y2); },
     [](void*, const float x[], const float y[], int n, int ifill) { PS_POLYLINE(x, y, n, ifill); },
     [](void*, int ipen) { PS_PEN(ipen); },
     [](void*, int ipat) { PS_LINEPATTERN(ipat); },
