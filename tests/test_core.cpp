@@ -48,7 +48,7 @@ std::vector<std::string> drawn_records(void (*draw)(), int idev = 2) {
   if (body.size() >= defaults) {
     EXPECT_EQ(body[0], "  0.25 SL");
     EXPECT_EQ(body[1], " [ ] 0 setdash");
-    if (defaults == 3) EXPECT_EQ(body[2].substr(body[2].size() - 3), " CO");
+    if (defaults == 3) { EXPECT_EQ(body[2].substr(body[2].size() - 3), " CO"); }
     body.erase(body.begin(), body.begin() + defaults);
   }
   return body;

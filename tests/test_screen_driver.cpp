@@ -268,7 +268,7 @@ TEST_F(ScreenDriver, DeviceTransformExamples) {
     EXPECT_EQ(surface_pixel(c.px, c.py), 0x000000ul) << c.x << "," << c.y;
     EXPECT_EQ(surface_pixel(c.px, c.py - 1), 0xFFFFFFul) << c.x << "," << c.y;
     EXPECT_EQ(surface_pixel(c.px, c.py + 1), 0xFFFFFFul) << c.x << "," << c.y;
-    if (c.px > 0) EXPECT_EQ(surface_pixel(c.px - 1, c.py), 0xFFFFFFul) << c.x << "," << c.y;
+    if (c.px > 0) { EXPECT_EQ(surface_pixel(c.px - 1, c.py), 0xFFFFFFul) << c.x << "," << c.y; }
   }
 }
 

@@ -227,7 +227,7 @@ TEST_F(Store, UnopenableLogFileFreezesStore) {
     EXPECT_TRUE(r.protocol);
     EXPECT_TRUE(replay_was_cut());
     EXPECT_FALSE(fs::exists("nowhere"));
-    if (fs::exists("victim")) EXPECT_EQ(read_file("victim"), "keep me\n");
+    if (fs::exists("victim")) { EXPECT_EQ(read_file("victim"), "keep me\n"); }
   }
 }
 
