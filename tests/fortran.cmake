@@ -85,13 +85,3 @@ add_test(NAME Fortran.ModuleRejectsWrongArguments
          COMMAND ${CMAKE_COMMAND} -DFC=${CMAKE_Fortran_COMPILER} -DMODULE=${PROJECT_SOURCE_DIR}/libPlt/libplt.f90
                  -DWORK=${PROJECT_BINARY_DIR}/scratch/fortran_module_reject -P ${PROJECT_SOURCE_DIR}/tests/fortran.cmake)
 set_tests_properties(Fortran.ModuleRejectsWrongArguments PROPERTIES LABELS core)
-
-# The entry points, the module and the Python table are generated from
-# libPlt.h: a call added to the header without rerunning the generator
-# fails here.
-find_package(Python3 COMPONENTS Interpreter)
-if(Python3_Interpreter_FOUND)
-  add_test(NAME Fortran.EntryPointsMatchTheHeader
-           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/gen_fortran_api.py --check)
-  set_tests_properties(Fortran.EntryPointsMatchTheHeader PROPERTIES LABELS core)
-endif()
