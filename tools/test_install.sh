@@ -37,7 +37,7 @@ check_plot() {  # dir [runner...]: run ./graph there, check one complete page, t
     echo "$dir/plot.ps differs from $reference"
     exit 1
   fi
-  echo "ok: $dir"
+  echo "ok: $kind: $dir"
 }
 
 links_shared() {  # program kind: libPlt.so.1 is needed exactly when kind is shared
@@ -98,6 +98,6 @@ pythonpath=$(sed -n 's/.*Python module libplt installed: export PYTHONPATH=//p' 
 [ -n "$pythonpath" ] || { echo "cmake --install did not say where the Python module went"; exit 1; }
 mkdir -p "$work/python"
 (cd "$work/python" && env -u LD_LIBRARY_PATH PYTHONPATH="$pythonpath" PYTHONDONTWRITEBYTECODE=1 \
-   python3 "$src/examples/graph.py")
+   python3 "$src/examples/graph.py" >/dev/null)
 grep -q '^%%Pages:    1$' "$work/python/plot.ps" || { echo "no complete plot.ps from Python"; exit 1; }
-echo "ok: $work/python"
+echo "ok: shared: python"
