@@ -13,8 +13,8 @@ arguments in the same order::
     libplt.PLCLOSE()
 
 Arguments: a real takes any real number, an integer any integral number
-(not a bool, not a float), a logical a bool, a text a str (8-bit
-characters) or bytes.  NaN and infinities are refused: no call has a use
+(not a bool, not a float), a logical a bool (or an integer: nonzero is
+true), a text a str (8-bit characters) or bytes.  NaN and infinities are refused: no call has a use
 for them.  An array takes any sequence of numbers; a contiguous
 numpy.float32 / numpy.int32 array or an array.array('f') / ('i') is passed
 without a copy.  The call checks that each array holds as many values as
