@@ -72,6 +72,9 @@ extern "C" PLT_API void newpat_(const int* ipat) {
 extern "C" PLT_API void replot_(const int* idev) {
   REPLOT(*idev);
 }
+extern "C" PLT_API void plsave_(const char* name, std::size_t name_len) {
+  PLSAVE(std::string_view(name, name_len));
+}
 extern "C" PLT_API void newclip_(const float* xmin, const float* xmax, const float* ymin, const float* ymax) {
   NEWCLIP(*xmin, *xmax, *ymin, *ymax);
 }

@@ -6,6 +6,7 @@
 
 #include "plt_internal.h"
 #include "plt_records.h"
+#include "set_subs_device.h"
 #include "X11win.h"
 
 PlXwinR PL_XWINR;
@@ -22,6 +23,10 @@ int polyx[MaxPolyline];
 int polyy[MaxPolyline];
 
 char colorname[80];
+
+// Set by a resize that has changed the scale: the plot core then draws the
+// plot again on the screen (the driver draws nothing of the store itself).
+bool replay_after_resize = false;
 
 // A product of a float scale and a float position, formed exactly and
 // truncated toward zero.  NaN and huge values are held to a range that no
@@ -196,7 +201,7 @@ void GW_SETSIZE(const int& nx, const int& ny) {
   PL_XWINI.ixcur = w1 / 2 + PL_XWINI.ixoff;
   PL_XWINI.iycur = h1 / 2 + PL_XWINI.iyoff;
   set_scale();
-  REPLOT(1);
+  replay_after_resize = true;
 }
 
 void GW_GETSIZE(int& nx, int& ny, float& scale) {
@@ -338,3 +343,67 @@ void G_STRIP(std::span<char> text, int& n) {
   n = len;
   while (n > 0 && text[n - 1] == ' ') --n;
 }
+
+// ---- The screen in the device table ------------------------------------------------
+
+namespace {
+
+void screen_open(void*, const PlOpenRequest& request) {
+  if (request.first) {
+    PL_XWINL.lwinopen = false;
+    GW_SETUP(request.scrnfrac);
+    PL_XWINL.lnewsize = false;
+    return;
+  }
+  const float change = request.scrnfrac - request.previous_scrnfrac;
+  if (change > 0.01f || change < -0.01f) {
+    GW_SETUP(request.scrnfrac);
+    PL_XWINL.lnewsize = true;
+  }
+}
+
+void screen_opened(void*) {
+  if (!PL_XWINL.lresized) return;
+  console_record("");
+  std::string rec = " X-window size changed to ";
+  field_f(rec, PL_PLOTR.xwind, 6, 2);
+  rec += "\" x";
+  field_f(rec, PL_PLOTR.ywind, 6, 2);
+  rec += '"';
+  console_record(rec);
+}
+
+void screen_buffer(void*, int mode) {
+  if (mode == BUFFER_DRAW_TO_SCREEN) GW_DRAWTOSCREEN();
+  if (mode == BUFFER_DRAW_TO_BUFFER) GW_DRAWTOBUFFER();
+  if (mode == BUFFER_SHOW) GW_SHOWBUFFER();
+}
+
+bool screen_resize(void*, int nx, int ny) {
+  replay_after_resize = false;
+  GW_SETSIZE(nx, ny);
+  return replay_after_resize;
+}
+
+}  // namespace
+
+const PlDeviceOps GW_DEVICE = {
+    "screen",
+    [](void*) { GW_REVFLAG(); },
+    screen_open,
+    [](void*) { GW_INIT(); },
+    screen_opened,
+    [](void*) { GW_ENDPLOT(); },
+    [](void*) { GW_FLUSH(); },
+    [](void*) { GW_CLOSE(); },
+    [](void*, float x1, float y1, float x2, float y2) { GW_LINE(x1, y1, x2, y2); },
+    [](void*, const float x[], const float y[], int n, int ifill) { GW_POLYLINE(x, y, n, ifill); },
+    [](void*, int ipen) { GW_PEN(ipen); },
+    [](void*, int ipat) { GW_LINEPATTERN(ipat); },
+    [](void*, int icol) { GW_COLOR(icol); },
+    [](void*) { GW_NEWCMAP(); },
+    [](void*) { GW_CLEAR(); },
+    screen_buffer,
+    [](void*, float& x, float& y, int& key) { GW_CURS(x, y, key); },
+    screen_resize,
+};

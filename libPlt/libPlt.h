@@ -34,6 +34,9 @@ PLT_API void NEWPAT(const int& ipat);
 
 // ---- Replay ------------------------------------------------------------------
 PLT_API void REPLOT(const int& idev);
+// Writes the plot drawn so far, replayed from the store, into a file whose
+// format follows the name's ending: .ps, .pdf, .svg or .png.
+PLT_API void PLSAVE(std::string_view name);
 
 // ---- Clipping and zoom ---------------------------------------------------------
 PLT_API void NEWCLIP(const float& xmin, const float& xmax, const float& ymin, const float& ymax);

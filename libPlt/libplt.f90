@@ -105,6 +105,9 @@ module libplt
       import :: c_int
       integer(c_int), intent(in) :: idev
     end subroutine replot
+    subroutine plsave(name)
+      character(len=*), intent(in) :: name
+    end subroutine plsave
     subroutine newclip(xmin, xmax, ymin, ymax)
       import :: c_float
       real(c_float), intent(in) :: xmin

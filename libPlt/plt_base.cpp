@@ -1,8 +1,11 @@
 // Plot lifecycle and the public pen-motion calls.  Each public drawing call
 // records its primitive first and then takes the low-level road.
+#include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "plt_internal.h"
+#include "set_subs_device.h"
 
 PlPlotR PL_PLOTR;
 PlPlotI PL_PLOTI;
@@ -14,15 +17,26 @@ bool opened_before = false;
 float previous_scrnfrac = 0.0f;
 int previous_lunps = 0;
 
+// The files named in KESTREL_OUTPUT (comma-separated) receive every plot
+// the program draws, page after page, from the first PLOPEN after the
+// program starts or after a PLCLOSE.
+void open_environment_outputs() {
+  const char* value = std::getenv("KESTREL_OUTPUT");
+  if (value == nullptr) return;
+  std::string_view names(value);
+  while (!names.empty()) {
+    const std::size_t comma = names.find(',');
+    std::string_view name = names.substr(0, comma);
+    const std::size_t first = name.find_first_not_of(' ');
+    const std::size_t last = name.find_last_not_of(' ');
+    if (first != std::string_view::npos) add_file_device(name.substr(first, last - first + 1), "KESTREL_OUTPUT");
+    if (comma == std::string_view::npos) break;
+    names.remove_prefix(comma + 1);
+  }
+}
 
-void first_open(float scrnfrac, int lunps) {
+void first_open() {
   opened_before = true;
-  PL_XWINL.lwinopen = false;
-  GW_SETUP(scrnfrac);
-  PL_PSI.ipsunit = -1;
-  PL_PSI.ipsfile = 0;
-  PL_XWINL.lnewsize = false;
-  PS_SETUP(lunps);
   PL_PRIMI.lulog = 81;
   PL_PLOTR.xzoff = 0.0f;
   PL_PLOTR.yzoff = 0.0f;
@@ -31,30 +45,13 @@ void first_open(float scrnfrac, int lunps) {
   PL_PRIML.llog = false;
 }
 
-void later_open(float scrnfrac, int lunps) {
-  if (PL_PSL.lpsopen) PS_ENDPAGE();
-  const float change = scrnfrac - previous_scrnfrac;
-  if (change > 0.01f || change < -0.01f) {
-    GW_SETUP(scrnfrac);
-    PL_XWINL.lnewsize = true;
-  }
-  if (lunps < 0 || lunps != previous_lunps) {
-    PS_CLOSE();
-    PS_SETUP(lunps);
-  }
-  // The new plot's overflow blocks overwrite the old ones.
+// The new plot's overflow blocks overwrite the old ones.
+void later_open() {
   if (PL_PRIML.llog) UNIT_REWIND(PL_PRIMI.lulog);
 }
 
-void report_new_window_size() {
-  console_record("");
-  std::string rec = " X-window size changed to ";
-  field_f(rec, PL_PLOTR.xwind, 6, 2);
-  rec += "\" x";
-  field_f(rec, PL_PLOTR.ywind, 6, 2);
-  rec += '"';
-  console_record(rec);
-}
+// KESTREL_OUTPUT's files are open (from a PLOPEN to the PLCLOSE).
+bool environment_outputs_open = false;
 
 }  // namespace
 
@@ -87,7 +84,7 @@ void reset_drawing_state() {
 void PLINITIALIZE() {
   PL_XWINI.nxwin = 1;
   PL_XWINI.nywin = 1;
-  GW_REVFLAG();
+  devices_initialize();
   COLORMAPDEFAULT();
 }
 
@@ -95,14 +92,19 @@ void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev) {
   PL_PLOTI.idev = idev > 5 ? 1 : idev;
   set_device_flags(PL_PLOTI.idev);
   PL_PRIMI.nprim = 0;
-  if (!opened_before) {
-    first_open(scrnfrac, lunps);
+  const bool first = !opened_before;
+  if (first) {
+    first_open();
   } else {
-    later_open(scrnfrac, lunps);
+    later_open();
   }
-  if (PL_XWINL.lscreen) GW_INIT();
-  if (PL_PSL.lpsdev) PS_INIT();
-  if (PL_XWINL.lscreen && PL_XWINL.lresized) report_new_window_size();
+  devices_open({scrnfrac, lunps, first, previous_scrnfrac, previous_lunps});
+  if (!environment_outputs_open) {
+    environment_outputs_open = true;
+    open_environment_outputs();
+  }
+  devices_begin();
+  devices_opened();
 
   reset_drawing_state();
 
@@ -112,19 +114,14 @@ void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev) {
 
 void PLEND() {
   PUTPRIM(1, -999, 0.0f, 0.0f);
-  if (PL_XWINL.lscreen) GW_ENDPLOT();
-  if (PL_PSL.lpsdev) PS_ENDPAGE();
+  devices_end_page();
 }
 
-void PLFLUSH() {
-  if (PL_XWINL.lscreen) GW_FLUSH();
-  if (PL_PSL.lpsdev) PS_FLUSH();
-}
+void PLFLUSH() { devices_flush(); }
 
 void PLCLOSE() {
-  PS_ENDPAGE();
-  GW_CLOSE();
-  PS_CLOSE();
+  devices_close();
+  environment_outputs_open = false;
   if (PL_PRIML.llog) {
     UNIT_CLOSE(PL_PRIMI.lulog, false);
     PL_PRIML.llog = false;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "plt_internal.h"
+#include "set_subs_device.h"
 
 namespace {
 
@@ -212,11 +213,12 @@ void GETLASTXYABS(float& x, float& y) {
 }
 
 void GETCURSORXYABS(float& x, float& y, char& key) {
-  GW_CURS(cursor_x, cursor_y, cursor_key);
+  if (const PlDevice* pointer = pointer_device())
+    pointer->ops->cursor(pointer->self, cursor_x, cursor_y, cursor_key);
   // A key code beyond one character (close request 283, menu key 377)
   // keeps its low byte, as a one-character result must.
   key = static_cast<char>(cursor_key);
-  if (PL_XWINL.lscreen) GW_FLUSH();
+  devices_flush();
   x = X_ZM2ABS(cursor_x);
   y = Y_ZM2ABS(cursor_y);
 }
@@ -249,10 +251,8 @@ void GETREVVIDEO(bool& flag) { flag = PL_XWINL.lrevvid; }
 
 // ---- Erase and buffer switches ------------------------------------------------------
 
-void WINERASE() {
-  if (PL_XWINL.lscreen) GW_CLEAR();
-}
+void WINERASE() { devices_erase(); }
 
-void DRAWTOSCREEN() { GW_DRAWTOSCREEN(); }
-void DRAWTOBUFFER() { GW_DRAWTOBUFFER(); }
-void SHOWBUFFER() { GW_SHOWBUFFER(); }
+void DRAWTOSCREEN() { devices_buffer(BUFFER_DRAW_TO_SCREEN); }
+void DRAWTOBUFFER() { devices_buffer(BUFFER_DRAW_TO_BUFFER); }
+void SHOWBUFFER() { devices_buffer(BUFFER_SHOW); }

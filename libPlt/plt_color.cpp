@@ -8,6 +8,7 @@
 #include <string>
 
 #include "plt_internal.h"
+#include "set_subs_device.h"
 #include "plt_records.h"
 
 PlColorI PL_COLORI;
@@ -204,7 +205,7 @@ void COLORMAPDEFAULT() {
   // Ten entries are taken to be the defaults already, whatever the
   // reverse-video setting is now.
   if (PL_COLORI.ncolors == DefaultColors) return;
-  if (PL_COLORI.ncolors > 0) GW_NEWCMAP();
+  if (PL_COLORI.ncolors > 0) devices_colormap_changed();
   for (int i = 0; i < DefaultColors; ++i) {
     const DefaultColor& c = default_colors[i];
     const int* rgb = PL_XWINL.lrevvid ? c.revvid_rgb : c.rgb;

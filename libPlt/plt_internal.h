@@ -24,6 +24,9 @@ void SET_SCL(const float& fx, const float& fy);
 void SET_PEN(const int& ipen);
 void SET_PAT(const int& ipat);
 void SET_COLOR(const int& icol);
+// The window given a pixel size, and the plot drawn again on the screen at
+// the new scale.
+void SET_WINSIZE(const int& nx, const int& ny);
 
 // ---- Primitive store ---------------------------------------------------------------
 void PUTPRIM(const int& code, const int& operand, const float& x, const float& y);
@@ -217,6 +220,30 @@ inline void unit_record_end(char* end) {
 // values each, written or read without gathering them first.
 bool unit_write_binary_pair(int unit, const void* first, const void* second, int count);
 bool unit_read_binary_pair(int unit, void* first, void* second, int count);
+
+// An output file that replaces `name` only when complete (console_units_files.cpp):
+// written under a temporary name of its own in the same directory, renamed
+// into place by outfile_close when every write succeeded, removed
+// otherwise.  Failures are told once on the console.
+struct PlOutFile {
+  std::FILE* file = nullptr;
+  std::string name;       // the final name
+  std::string temporary;  // the name written under
+  bool failed = false;    // a write failed; the console has been told
+};
+bool outfile_open(PlOutFile& f, std::string_view name);
+void outfile_write(PlOutFile& f, const void* data, std::size_t n);
+void outfile_failed(PlOutFile& f);
+// True when the file is complete and in place.
+bool outfile_close(PlOutFile& f);
+void outfile_discard(PlOutFile& f);
+// A fresh temporary name beside `name`, the empty file created exclusively,
+// for a writer that opens it itself (a unit); put_in_place renames it.
+bool reserve_temporary_beside(std::string_view name, std::string& temporary);
+bool put_in_place(const std::string& temporary, std::string_view name);
+// "fig.svg" numbered: "fig000.svg", "fig001.svg", ... ("fig1000.svg" past
+// 999), as numbered PostScript files are named.
+std::string numbered_file_name(std::string_view name, int number);
 
 // Name of the file open on a unit ("" when none).
 std::string unit_filename(int unit);

@@ -24,6 +24,7 @@ CALLS = (
     ('NEWPEN', 'newpen_', 'void', (('ipen', 'int_in'),)),
     ('NEWPAT', 'newpat_', 'void', (('ipat', 'int_in'),)),
     ('REPLOT', 'replot_', 'void', (('idev', 'int_in'),)),
+    ('PLSAVE', 'plsave_', 'void', (('name', 'text_in'),)),
     ('NEWCLIP', 'newclip_', 'void', (('xmin', 'real_in'), ('xmax', 'real_in'), ('ymin', 'real_in'), ('ymax', 'real_in'),)),
     ('NEWCLIPABS', 'newclipabs_', 'void', (('xmin', 'real_in'), ('xmax', 'real_in'), ('ymin', 'real_in'), ('ymax', 'real_in'),)),
     ('CLRCLIP', 'clrclip_', 'void', ()),
