@@ -134,6 +134,8 @@ ARRAY_LENGTHS = {
     "CURVE": _curve,
     "UNIT_WRITE_BINARY": lambda a: {"values": max(a["count"], 0)},
     "UNIT_READ_BINARY": lambda a: {"dest": max(a["count"], 0)},
+    "READ_INTS": lambda a: {"values": max(a["n"], 0)},
+    "READ_REALS": lambda a: {"values": max(a["n"], 0)},
 }
 
 # Texts that a call only writes, and their length; every other text out is
