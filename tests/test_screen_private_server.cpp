@@ -270,7 +270,9 @@ void lose_connection(Server& s, const std::vector<std::string>& program, const s
     XKillClient(d, w);
     XSync(d, False);
     // The program goes on and, asked for a window again, opens one.
-    if (mode == "cursor") EXPECT_TRUE(wait_line(c, "key", ChildBoundMillis, &key)) << c.output;
+    if (mode == "cursor") {
+      EXPECT_TRUE(wait_line(c, "key", ChildBoundMillis, &key)) << c.output;
+    }
     EXPECT_TRUE(wait_line(c, "reopened", ChildBoundMillis)) << c.output;
     EXPECT_NE(plot_window(d), 0u);
     [[maybe_unused]] ssize_t n = write(c.in, "\n", 1);
@@ -283,7 +285,9 @@ void lose_connection(Server& s, const std::vector<std::string>& program, const s
   // The wait ends as for a close request: key 283, of which a one-character
   // key keeps the low byte, 27.
   if (mode == "cursor" && key.empty()) wait_line(c, "key", 0, &key);
-  if (mode == "cursor") EXPECT_EQ(key, "key 27");
+  if (mode == "cursor") {
+    EXPECT_EQ(key, "key 27");
+  }
   std::string err = read_file(dir + "/stderr.txt");
   EXPECT_EQ(count_lines(err, loss_message(s)), 1) << err;
   EXPECT_EQ(count_lines(c.output, loss_message(s)), 1) << c.output;

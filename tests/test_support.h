@@ -33,3 +33,11 @@ std::vector<Prim> recorded_primitives(int from = 0);
 // A fresh colour table of the ten normal defaults, colour 1 current, an
 // empty store and no window.
 void fresh_default_colors();
+
+// Lines, factors, an origin moved by a negative code, pen, pattern and
+// colour changes, open and filled polylines, a clip window and its removal,
+// stroke text, a grid and a page break: a plot that touches every record.
+void scene_mixed();
+
+// Every line of a PostScript file but its title, which names the file.
+std::vector<std::string> body_of(const std::string& file);

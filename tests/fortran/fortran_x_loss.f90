@@ -3,8 +3,12 @@
 ! test_screen_private_server runs it on a private Xvfb and kills the
 ! server or the window's client after the program has written "ready";
 ! with PLT_CHILD_REOPEN set, it opens the plot again and waits for a line
-! on standard input before PLCLOSE.
+! on standard input before PLCLOSE.  Built with PLT_USE_MODULE it uses
+! module libplt.
 program fortran_x_loss
+#ifdef PLT_USE_MODULE
+  use libplt
+#endif
   use iso_c_binding, only: c_int
   implicit none
   interface
