@@ -835,9 +835,13 @@ void GWXOPEN(int& w, int& h, int& depth) {
 }
 
 void GWXWINOPEN(const int& x, const int& y, const int& w, const int& h) {
-  if (!connected() || gwxX.open || gwxX.wake[0] < 0) return;
+  if (!connected() || gwxX.open) return;
   static const bool close_registered = std::atexit(close_at_exit) == 0;
   (void)close_registered;
+  if (gwxX.wake[0] < 0) {  // no pipe (no descriptors left): no window thread
+    window_message("Error: NULL window handle.");
+    std::exit(1);
+  }
   empty_color_table();
   if (!create_surface()) {
     release_surface();
