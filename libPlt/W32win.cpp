@@ -16,8 +16,6 @@
 //
 // The caller never polls: the start-up hand-shake and the cursor wait sleep
 // on condition variables, and the window thread sleeps in GetMessage.
-#include "X11win.h"
-
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -26,6 +24,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cmath>
 #include <condition_variable>
@@ -37,6 +36,7 @@
 #include <string>
 #include <thread>
 
+#include "gwx_window.h"
 #include "plt_internal.h"
 
 namespace {
@@ -44,6 +44,8 @@ namespace {
 constexpr int MaxSurfacePoints = 1000;  // points of one polyline or polygon
 constexpr int MaxRGBmap = 256;          // colours of the window layer's table
 constexpr DWORD WindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+constexpr UINT SettleMessage = WM_APP + 1;  // the window thread arms the settle timer
+constexpr UINT_PTR SettleTimer = 1;
 const char* const ClassName = "PltLib";
 
 // ---- Window, class and metrics (caller's thread, read by the window thread) ----
@@ -81,6 +83,7 @@ GwxEvent* gwxEvents = nullptr;
 GwxEvent* gwxLEvent = nullptr;
 int gwxSize[6] = {0, 1, 1, 0, 0, 0};  // 1..5 used: w, h, x, y, ready
 bool gwxGone = false;  // the window ended without GWXCLOSE (destroyed by another program)
+unsigned settleAsked = 0, settleDone = 0;  // gwxSettle's requests and the window thread's answers
 
 // ---- Surface, graphics context and pen (surface lock) ------------------------------
 struct GwxGC {
@@ -117,6 +120,9 @@ int nRGBmap = 0;
 
 // ---- Small helpers --------------------------------------------------------------------
 void both_streams(const std::string& text) { console_window_message(text); }
+
+// 0xRRGGBB to the platform's 0x00BBGGRR, and back (the swap is its own inverse).
+int rgb2winrgb(int rgb) { return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF); }
 
 int to_rgb(COLORREF c) { return rgb2winrgb(static_cast<int>(c)); }
 
@@ -347,6 +353,18 @@ LRESULT CALLBACK gwxWndProc(HWND win, UINT msg, WPARAM wp, LPARAM lp) {
       gwxAddEvent(5, GET_X_LPARAM(lp), GET_Y_LPARAM(lp), button_number(msg, wp));
       return 0;
     case WM_PALETTECHANGED: console_record("WM_PALETTECHANGED"); return 0;
+    // A timer message comes only when no input, posted message or repaint
+    // is waiting: every event that had reached the window is taken in.
+    case SettleMessage: SetTimer(win, SettleTimer, USER_TIMER_MINIMUM, nullptr); return 0;
+    case WM_TIMER:
+      if (wp != SettleTimer) return DefWindowProcA(win, msg, wp, lp);
+      KillTimer(win, SettleTimer);
+      {
+        std::lock_guard<std::mutex> hold(gwxQueueLock);
+        settleDone = settleAsked;
+      }
+      gwxQueueCond.notify_all();
+      return 0;
     case WM_USER: return 0;
     default: return DefWindowProcA(win, msg, wp, lp);
   }
@@ -638,6 +656,12 @@ void GWXDESTROY() {
 
 void GWXRESET() {}
 
+int GWXGONE() {
+  if (!gwxOpen) return 0;
+  std::lock_guard<std::mutex> hold(gwxQueueLock);
+  return gwxGone ? 1 : 0;
+}
+
 int GWXNUMEVENTS() {
   std::lock_guard<std::mutex> hold(gwxQueueLock);
   return gwxEvents ? 1 : 0;
@@ -712,9 +736,7 @@ void GWXCURS2(int& x, int& y, int& state) {
   state = s;
 }
 
-// Window handles travel as integers; a window handle's value fits in 32
-// bits on every Windows, and is sign-extended back.
-unsigned long GWXCURRENTPOINTER(int& x, int& y) {
+GwxHandle GWXCURRENTPOINTER(int& x, int& y) {
   POINT p{0, 0};
   GetCursorPos(&p);
   HWND win = WindowFromPoint(p);
@@ -722,11 +744,11 @@ unsigned long GWXCURRENTPOINTER(int& x, int& y) {
   if (win) GetWindowRect(win, &r);
   x = p.x - r.left;
   y = p.y - r.top;
-  return static_cast<unsigned long>(HandleToUlong(win));
+  return reinterpret_cast<GwxHandle>(win);
 }
 
-void GWXSETPOINTER(unsigned long handle, const int& x, const int& y) {
-  HWND win = static_cast<HWND>(LongToHandle(static_cast<LONG>(handle)));
+void GWXSETPOINTER(GwxHandle handle, const int& x, const int& y) {
+  HWND win = reinterpret_cast<HWND>(handle);
   if (!win || !IsWindow(win)) return;
   if (GetActiveWindow() != win) SetActiveWindow(win);
   if (GetFocus() != win) SetFocus(win);
@@ -985,11 +1007,6 @@ int gwxlookupcolor(const char* name, int& value) {
   return 0;
 }
 
-// 0xRRGGBB to the platform's 0x00BBGGRR, and back (the swap is its own inverse).
-int rgb2winrgb(int rgb) {
-  return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
-}
-
 void GWXREVFLAG(int& flag) {
   flag = 1;
   const char* value = std::getenv("KESTREL_BACKGROUND");
@@ -1001,7 +1018,7 @@ void GWXREVFLAG(int& flag) {
 
 // ---- Inspection -------------------------------------------------------------------------------
 
-unsigned long gwxWindowId() { return gwxOpen ? static_cast<unsigned long>(HandleToUlong(gwxWin)) : 0; }
+GwxHandle gwxWindowId() { return gwxOpen ? reinterpret_cast<GwxHandle>(gwxWin) : 0; }
 
 // Read through a 32-bit top-down DIB section, so every pixel comes back as
 // 0x00RRGGBB whatever the screen's depth.
@@ -1044,6 +1061,23 @@ void gwxSync() {
   if (window_alive()) win = gwxWin;
   DWORD_PTR result;
   if (win) SendMessageTimeoutA(win, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &result);
+}
+
+// The window thread first takes in what the window system has for it (the
+// sent message makes it look), then answers from its settle timer.
+bool gwxSettle(int millis) {
+  if (!window_alive()) return true;
+  unsigned target;
+  {
+    std::lock_guard<std::mutex> hold(gwxQueueLock);
+    target = ++settleAsked;
+  }
+  DWORD_PTR result;
+  SendMessageTimeoutA(gwxWin, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(std::max(millis, 1)), &result);
+  PostMessageA(gwxWin, SettleMessage, 0, 0);
+  std::unique_lock<std::mutex> hold(gwxQueueLock);
+  return gwxQueueCond.wait_for(hold, std::chrono::milliseconds(millis),
+                               [target] { return settleDone >= target || gwxGone; });
 }
 
 int gwxColorCount() { return nRGBmap; }

@@ -12,3 +12,10 @@ foreach(src ${TEST_SOURCES})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/libPlt)
   endif()
 endforeach()
+
+# The lost-server tests run a Fortran program too, when Fortran is built.
+if(TARGET test_screen_private_server AND TARGET fortran_x_loss)
+  add_dependencies(test_screen_private_server fortran_x_loss)
+  target_compile_definitions(test_screen_private_server
+                             PRIVATE PLT_FORTRAN_X_LOSS="$<TARGET_FILE:fortran_x_loss>")
+endif()

@@ -194,11 +194,6 @@ TEST(ScreenColorNames, TellingValues) {
   EXPECT_EQ(v, 7);
 }
 
-TEST(ScreenColorNames, WinRgbSwapsRedAndBlue) {
-  EXPECT_EQ(rgb2winrgb(0x123456), 0x563412);
-  EXPECT_EQ(rgb2winrgb(0xFF0000), 0x0000FF);
-}
-
 TEST(ScreenBackground, FlagFromEnvironment) {
   struct Case {
     const char* value;  // nullptr: unset

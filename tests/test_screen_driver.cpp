@@ -241,7 +241,8 @@ TEST_F(ScreenDriver, RefusedResizeKeepsOldSize) {
 
 TEST_F(ScreenDriver, CloseAndReopenMakesNewWindow) {
   open(0.7f);
-  unsigned long first = gwxWindowId();
+  mark_window();
+  ASSERT_TRUE(window_marked());
   GW_CLOSE();
   EXPECT_FALSE(PL_XWINL.lwinopen);
   EXPECT_EQ(gwxWindowId(), 0ul);
@@ -249,7 +250,7 @@ TEST_F(ScreenDriver, CloseAndReopenMakesNewWindow) {
   GW_INIT();
   EXPECT_TRUE(PL_XWINL.lwinopen);
   EXPECT_NE(gwxWindowId(), 0ul);
-  EXPECT_NE(gwxWindowId(), first);
+  EXPECT_FALSE(window_marked());
   EXPECT_EQ(PL_XWINI.nxwin, 694);
 }
 
