@@ -8,4 +8,6 @@ set_target_properties(legacy_fortran_graph PROPERTIES LINKER_LANGUAGE CXX
 add_dependencies(test_legacy_fortran legacy_fortran_graph)
 
 # The voltage demo is run as a program by its tests.
-add_dependencies(test_screen_voltage demo_voltage)
+if(TARGET test_screen_voltage)
+  add_dependencies(test_screen_voltage demo_voltage)
+endif()

@@ -187,9 +187,13 @@ TEST_F(ScreenDriver, HandResizePickedUpAtNextOpen) {
   settle();
   int type = 0, x = 0, y = 0, state = 0;
   while (GWXNUMEVENTS()) GWXEVENT(type, x, y, state);
+#ifdef _WIN32
+  user_resize(1000, 300);
+#else
   Display* d = user_display();
   XResizeWindow(d, gwxWindowId(), 1000, 300);
   XSync(d, False);
+#endif
   // The size change is announced by an expose event with the new size.
   ASSERT_TRUE(wait_for_events());
   ASSERT_EQ(GWXGETEVENT(12, x, y, state), 0);

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "test_screen_support.h"
+#ifndef _WIN32
 // After gtest (inside the support header): Xlib's macros clash with its names.
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#endif
 
 namespace {
 
@@ -40,6 +42,9 @@ class ScreenWindow : public ::testing::Test {
     return out;
   }
   void send_close_request() {
+#ifdef _WIN32
+    user_close_request();
+#else
     Display* d = user_display();
     XEvent ev{};
     ev.xclient.type = ClientMessage;
@@ -50,10 +55,29 @@ class ScreenWindow : public ::testing::Test {
     ev.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, gwxWindowId(), False, NoEventMask, &ev);
     XSync(d, False);
+#endif
   }
+#ifdef _WIN32
+  // Where the drawing area lies inside the outer rectangle.
+  static void frame_offset(int& fx, int& fy) {
+    RECT r;
+    POINT p{0, 0};
+    GetWindowRect(plot_window(), &r);
+    ClientToScreen(plot_window(), &p);
+    fx = p.x - r.left;
+    fy = p.y - r.top;
+  }
+#endif
 };
 
 TEST_F(ScreenWindow, ClassAndTitle) {
+#ifdef _WIN32
+  char name[64] = {};
+  ASSERT_GT(GetClassNameA(plot_window(), name, sizeof name), 0);
+  EXPECT_STREQ(name, "PltLib");
+  ASSERT_GT(GetWindowTextA(plot_window(), name, sizeof name), 0);
+  EXPECT_STREQ(name, "PltLib");
+#else
   Display* d = user_display();
   char* name = nullptr;
   ASSERT_TRUE(XFetchName(d, gwxWindowId(), &name));
@@ -65,6 +89,7 @@ TEST_F(ScreenWindow, ClassAndTitle) {
   EXPECT_STREQ(cls.res_class, "PltLib");
   XFree(cls.res_name);
   XFree(cls.res_class);
+#endif
 }
 
 TEST_F(ScreenWindow, KeysQueueTheirCodes) {
@@ -80,6 +105,22 @@ TEST_F(ScreenWindow, KeysQueueTheirCodes) {
 }
 
 TEST_F(ScreenWindow, FocusFollowsPointer) {
+#ifdef _WIN32
+  // Another window of the program takes the focus; the pointer comes back.
+  HWND other = CreateWindowExA(WS_EX_TOPMOST, "STATIC", "other", WS_POPUP | WS_VISIBLE, 800, 600, 100, 100,
+                               nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  SetForegroundWindow(other);
+  SetFocus(other);
+  user_move(300, 300);
+  user_move(10, 10);
+  settle();
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(GetWindowThreadProcessId(plot_window(), nullptr), &info);
+  EXPECT_EQ(GetForegroundWindow(), plot_window());
+  EXPECT_EQ(info.hwndFocus, plot_window());
+  DestroyWindow(other);
+#else
   Display* d = user_display();
   XSetInputFocus(d, DefaultRootWindow(d), RevertToNone, CurrentTime);
   user_move(500, 500);
@@ -89,6 +130,7 @@ TEST_F(ScreenWindow, FocusFollowsPointer) {
   int revert;
   XGetInputFocus(d, &focus, &revert);
   EXPECT_EQ(focus, gwxWindowId());
+#endif
 }
 
 TEST_F(ScreenWindow, CloseBoxQueuesKeyAndWindowStays) {
@@ -147,6 +189,14 @@ TEST_F(ScreenWindow, QueueOperations) {
 
 TEST_F(ScreenWindow, ExposeOnRepaint) {
   // Another window put over ours and taken away makes ours repaint.
+#ifdef _WIN32
+  HWND cover = CreateWindowExA(WS_EX_TOPMOST, "STATIC", "cover", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300,
+                               nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  UpdateWindow(cover);
+  settle();
+  DestroyWindow(cover);
+  settle();
+#else
   Display* d = user_display();
   Window cover = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 300, 300, 0, 0, 0);
   XSetWindowAttributes a;
@@ -158,6 +208,7 @@ TEST_F(ScreenWindow, ExposeOnRepaint) {
   XDestroyWindow(d, cover);
   XSync(d, False);
   settle();
+#endif
   std::vector<Ev> got = drain(true);
   ASSERT_FALSE(got.empty());
   for (const Ev& e : got) EXPECT_EQ(e, (Ev{12, 694, 537, 1}));
@@ -177,9 +228,13 @@ TEST_F(ScreenWindow, ResizeByRequestAndByHand) {
   EXPECT_LE(got.size(), 1u);
   for (const Ev& e : got) EXPECT_EQ(e, (Ev{12, 500, 400, 1}));
 
+#ifdef _WIN32
+  user_resize(640, 480);
+#else
   Display* d = user_display();
   XResizeWindow(d, gwxWindowId(), 640, 480);
   XSync(d, False);
+#endif
   settle();
   got = drain(true);
   ASSERT_GE(got.size(), 1u);
@@ -264,9 +319,15 @@ TEST_F(ScreenWindow, CloseWhileWaitingForMark) {
 
 // A window destroyed by another client must not leave a mark wait hanging.
 TEST_F(ScreenWindow, WindowDestroyedElsewhere) {
+#ifdef _WIN32
+  // Another program cannot destroy our window outright; it can end the
+  // window's message loop, which takes the window with it.
+  PostThreadMessageA(GetWindowThreadProcessId(plot_window(), nullptr), WM_QUIT, 0, 0);
+#else
   Display* d = user_display();
   XDestroyWindow(d, gwxWindowId());
   XSync(d, False);
+#endif
   int x = -1, y = -1, state = -1;
   GWXCURS(x, y, state);
   EXPECT_EQ(state, 283);
@@ -278,6 +339,12 @@ TEST_F(ScreenWindow, WindowDestroyedElsewhere) {
 }
 
 TEST_F(ScreenWindow, CloseEndsWindowAndThread) {
+#ifdef _WIN32
+  HWND old = plot_window();
+  GW_CLOSE();
+  EXPECT_FALSE(IsWindow(old));
+  EXPECT_EQ(FindWindowA("PltLib", nullptr), nullptr);
+#else
   Window old = gwxWindowId();
   GW_CLOSE();
   Display* d = user_display();
@@ -286,6 +353,7 @@ TEST_F(ScreenWindow, CloseEndsWindowAndThread) {
   XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
   for (unsigned i = 0; i < n; ++i) EXPECT_NE(children[i], old);
   if (children) XFree(children);
+#endif
   // A wait with no window returns at once as a close.
   int x = 5, y = 5, state = 0;
   GWXCURS(x, y, state);
@@ -312,14 +380,20 @@ TEST_F(ScreenWindow, PointerAndModifiersNow) {
   settle();
 }
 
+// Positions relative to the outer top-left corner, which on Windows lies a
+// frame away from the drawing area's.
 TEST_F(ScreenWindow, CurrentPointerAndSetPointer) {
+  int fx = 0, fy = 0;
+#ifdef _WIN32
+  frame_offset(fx, fy);
+#endif
   user_move(15, 25);
   int x = 0, y = 0;
-  unsigned long win = GWXCURRENTPOINTER(x, y);
+  GwxHandle win = GWXCURRENTPOINTER(x, y);
   EXPECT_EQ(win, gwxWindowId());
-  EXPECT_EQ(x, 15);
-  EXPECT_EQ(y, 25);
-  GWXSETPOINTER(gwxWindowId(), 33, 44);
+  EXPECT_EQ(x, 15 + fx);
+  EXPECT_EQ(y, 25 + fy);
+  GWXSETPOINTER(gwxWindowId(), 33 + fx, 44 + fy);
   int state;
   GWXCURS2(x, y, state);
   EXPECT_EQ(x, 33);

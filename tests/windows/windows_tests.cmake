@@ -8,9 +8,16 @@
 # The window tests share one X server and its pointer: they run in turn.
 
 # Programs whose cases need what only Linux has: fork() with file-size
-# limits for every case (test_faults).  The same faults reach the Windows
-# build through the demo runs of faults.cmake and the store and unit tests.
-set(PLT_LINUX_ONLY_TESTS test_faults)
+# limits for every case (test_faults; the same faults reach the Windows
+# build through the demo runs of faults.cmake and the store and unit
+# tests), demo programs driven through posix_spawn and Xlib
+# (test_screen_demos; the demos' dialogues and windows under Wine are the
+# demo runs of faults.cmake), demo programs run through the shell
+# (test_screen_font_demo, test_screen_voltage: the demo runs again, and the
+# Linux and Windows demo_voltage compared by tools/compare_windows.sh), and
+# X servers of the test's own that it kills (test_screen_private_server).
+set(PLT_LINUX_ONLY_TESTS test_faults test_screen_demos test_screen_font_demo test_screen_voltage
+                         test_screen_private_server)
 
 function(plt_windows_test name)
   if(name MATCHES "^test_screen")
