@@ -459,8 +459,9 @@ void Thread1() {
     std::lock_guard<std::mutex> hold(gwxQueueLock);
     gwxSize[1] = wxsize;
     gwxSize[2] = wysize;
-    gwxSize[3] = wxstart + 2 * gwxXmatte;
-    gwxSize[4] = wystart + 2 * gwxYmatte + gwxYbar;
+    // The drawing area lies one frame width in from the outer corner.
+    gwxSize[3] = wxstart + gwxXmatte;
+    gwxSize[4] = wystart + gwxYmatte + gwxYbar;
     gwxSize[5] = 1;
   }
   SetWindowPos(win, nullptr, 0, 0, outer_width(wxsize), outer_height(wysize),

@@ -221,6 +221,20 @@ TEST_F(ScreenDriver, SetSizeResizesAndRescales) {
     int nx, ny;
   } cases[] = {{500, 400}, {11, 5}, {1000, 300}};
   for (const Case& c : cases) {
+#ifdef _WIN32
+    // Windows keeps a window at least as wide as its caption's buttons: the
+    // 11 x 5 area is refused, and the driver keeps the size it had.
+    if (c.nx == 11) {
+      EXPECT_EQ(output_of([&c] { GW_SETSIZE(c.nx, c.ny); }), " Window resize fails, using old window size\n");
+      // The replay that follows takes in the size the system gave.
+      int x, y, w = 0, h = 0;
+      GWXSTATUS(x, y, w, h);
+      EXPECT_GT(w, c.nx);
+      EXPECT_EQ(PL_XWINI.nxwin, w);
+      EXPECT_EQ(PL_XWINI.nywin, h);
+      continue;
+    }
+#endif
     GW_SETSIZE(c.nx, c.ny);
     EXPECT_EQ(PL_XWINI.nxwin, c.nx);
     EXPECT_EQ(PL_XWINI.nywin, c.ny);
@@ -268,8 +282,10 @@ TEST_F(ScreenDriver, DeviceTransformExamples) {
       {0.0f, 0.0f, 0, 536}, {11.0f, 8.5f, 693, 1}, {5.5f, 4.25f, 346, 269}};
   for (const Case& c : cases) {
     GW_CLEAR();
-    // A one-pixel-long horizontal line starting at the point.
-    GW_LINE(c.x, c.y, c.x + 1.0f / 63.058823f, c.y);
+    // A short horizontal line starting at the point; its end lies on the next
+    // pixel (1/63.058823 inch would truncate back to the point itself, and a
+    // line that ends where it starts draws no pixel on Windows).
+    GW_LINE(c.x, c.y, c.x + 1.5f / 63.058823f, c.y);
     EXPECT_EQ(surface_pixel(c.px, c.py), 0x000000ul) << c.x << "," << c.y;
     EXPECT_EQ(surface_pixel(c.px, c.py - 1), 0xFFFFFFul) << c.x << "," << c.y;
     EXPECT_EQ(surface_pixel(c.px, c.py + 1), 0xFFFFFFul) << c.x << "," << c.y;

@@ -7,6 +7,7 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
+#include <io.h>
 #include <windows.h>
 
 #include <atomic>
@@ -56,7 +57,14 @@ inline bool run_on_host(const std::string& command) {
   return false;
 }
 
-inline bool xdotool(const std::string& args) { return run_on_host("xdotool " + args); }
+// Input sent with xdotool has reached the X server when xdotool ends; the
+// window thread is then let take it in, so that the pointer and the buttons
+// read through Windows afterwards are the ones sent, as with XTest.
+inline bool xdotool(const std::string& args) {
+  const bool ok = run_on_host("xdotool " + args);
+  gwxSettle(10000);
+  return ok;
+}
 
 // Screen position of a drawing-area pixel of the plot window.
 inline void window_to_root(int x, int y, int& rx, int& ry) {

@@ -28,3 +28,8 @@ function(plt_windows_test name)
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_MODE PRE_TEST
                        DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
+
+# tools/run_windows_tests.sh starts this first (see its source).
+if(WIN32)
+  add_executable(plt_wine_desktop ${CMAKE_CURRENT_LIST_DIR}/wine_desktop.cpp)
+endif()
