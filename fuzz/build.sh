@@ -28,7 +28,12 @@ if ! "$cxx" -fsanitize=fuzzer "$probe" -o "$out/obj/probe" 2>/dev/null; then
   echo "fuzz/build.sh: $cxx cannot link with -fsanitize=fuzzer: the fuzz target is not built" >&2
   exit $missing
 fi
-sources=("$src"/libPlt/*.cpp "$src"/fuzz/plt_calls.cpp "$src"/fuzz/ps_check.cpp "$src"/fuzz/plt_fuzz.cpp)
+# The library's Linux sources: every module but the Win32 window layer.
+sources=()
+for f in "$src"/libPlt/*.cpp; do
+  case $(basename "$f") in W32win*) ;; *) sources+=("$f") ;; esac
+done
+sources+=("$src"/fuzz/plt_calls.cpp "$src"/fuzz/ps_check.cpp "$src"/fuzz/plt_fuzz.cpp)
 # Four compilers at most: the machine is shared.
 printf '%s\n' "${sources[@]}" | xargs -P 4 -I{} sh -c \
   'f="{}"; o="'"$out"'/obj/$(basename "$f" .cpp).o"; exec '"$cxx"' '"${flags[*]}"' -c "$f" -o "$o"'

@@ -1,5 +1,10 @@
-# The window tests drive the plot window with synthetic input (XTest).
-find_library(PLT_XTST_LIBRARY Xtst REQUIRED)
+# The window tests drive the plot window with synthetic input: XTest on
+# Linux; on Windows xdotool, whose X input Wine delivers as Win32 messages.
+if(WIN32)
+  set(PLT_XTST_LIBRARY "")
+else()
+  find_library(PLT_XTST_LIBRARY Xtst REQUIRED)
+endif()
 foreach(src ${TEST_SOURCES})
   get_filename_component(name ${src} NAME_WE)
   if(name MATCHES "^test_screen")

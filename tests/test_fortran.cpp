@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -13,10 +14,33 @@
 
 namespace {
 
+#ifdef _WIN32
+// Windows' command line has no env: "env -u NAME" and "env NAME=VALUE" are
+// made in this program's environment, which the program inherits.
+void apply_env(const std::string& env) {
+  std::istringstream words(env);
+  std::string word;
+  words >> word;  // env
+  while (words >> word) {
+    if (word == "-u" && words >> word) {
+      ::unsetenv(word.c_str());
+    } else if (auto eq = word.find('='); eq != std::string::npos) {
+      ::setenv(word.substr(0, eq).c_str(), word.substr(eq + 1).c_str(), 1);
+    }
+  }
+}
+#endif
+
 // Runs a Fortran test program in the current directory; `env` goes before
 // it on the shell line.  Returns its exit status, its output in `out`.
 int run_program(const std::string& name, const std::string& env, std::string& out) {
+#ifdef _WIN32
+  apply_env(env);
+  const std::string program = std::filesystem::path(FORTRAN_BIN_DIR "/" + name).make_preferred().string();
+  std::string command = "\"" + program + "\" > program.out 2> program.err";
+#else
   std::string command = env + " " + FORTRAN_BIN_DIR + "/" + name + " > program.out 2> program.err";
+#endif
   int status = std::system(command.c_str());
   out = read_file("program.out");
   return status;

@@ -50,9 +50,13 @@ TEST_F(ScreenPlot, SetSizeReplaysAtNewScale) {
 }
 
 TEST_F(ScreenPlot, HandResizeReportedAtNextOpen) {
+#ifdef _WIN32
+  user_resize(1000, 300);
+#else
   Display* d = user_display();
   XResizeWindow(d, gwxWindowId(), 1000, 300);
   XSync(d, False);
+#endif
   settle();
   ::testing::internal::CaptureStdout();
   PLOPEN(0.7f, 0, 1);

@@ -1,16 +1,11 @@
 // Helpers of the window tests: one screen test at a time on the X server,
 // a second X connection that plays the user (synthetic pointer, keys and
 // buttons through XTest, a resize by hand), and pixel reads of the surface.
+// On Windows the user is played through the X server Wine draws on
+// (windows/screen_user_win32.h).
 #pragma once
 
 #include <gtest/gtest.h>
-// gtest first: Xlib's macros (None, Bool, ...) would clash with its names.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-#include <fcntl.h>
-#include <sys/file.h>
 
 #include <atomic>
 #include <chrono>
@@ -21,6 +16,18 @@
 #include "gwx_window.h"
 #include "plt_internal.h"
 #include "plt_records.h"
+#include "test_platform.h"
+
+#ifdef _WIN32
+#include "windows/screen_user_win32.h"
+#else
+// gtest first: Xlib's macros (None, Bool, ...) would clash with its names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <sys/file.h>
 
 // Windows of two test programs on one server would cover each other and
 // catch each other's synthetic input, so the screen tests take turns.
@@ -96,15 +103,6 @@ inline void user_key(KeySym sym) {
   XSync(d, False);
 }
 
-// Waits, a bounded time, until the window thread has queued an event.
-inline bool wait_for_events(int millis = 2000) {
-  for (int i = 0; i < millis / 5; ++i) {
-    if (GWXNUMEVENTS()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return GWXNUMEVENTS() != 0;
-}
-
 // Lets the window thread take in what the server has sent: once both
 // connections are synced, every event the test's actions caused is on its
 // way to the window thread, which reads up to a reply that comes behind
@@ -114,6 +112,16 @@ inline void settle() {
   gwxSync();
   if (user_display()) XSync(user_display(), False);
   EXPECT_TRUE(gwxSettle(10000)) << "the window thread did not take in its events";
+}
+#endif
+
+// Waits, a bounded time, until the window thread has queued an event.
+inline bool wait_for_events(int millis = 2000) {
+  for (int i = 0; i < millis / 5; ++i) {
+    if (GWXNUMEVENTS()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return GWXNUMEVENTS() != 0;
 }
 
 // Repeats a user action from another thread until stopped, so that a call

@@ -6,9 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <vector>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include "plt_internal.h"
 #include "test_support.h"
@@ -100,8 +101,9 @@ int write_errors(const std::string& out) {
 class Store : public ::testing::Test {
  protected:
   void SetUp() override {
-    enter_scratch_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // The log file of a run before is closed first: Windows removes no open file.
     if (PL_PRIML.llog) UNIT_CLOSE(PL_PRIMI.lulog, false);
+    enter_scratch_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     PL_PRIML.llog = false;
     PL_PRIMI.lulog = 81;
     PL_PRIMI.nprim = 0;
@@ -206,12 +208,15 @@ struct Blocker {
   const char* name;
   void (*make)();
 };
+// (Windows: making a symbolic link takes a privilege programs do not have.)
 const Blocker Blockers[] = {
+#ifndef _WIN32
     {"dangling symlink", [] { fs::create_symlink("nowhere", LogFile); }},
     {"symlink to a file", [] {
        std::ofstream("victim") << "keep me\n";
        fs::create_symlink("victim", LogFile);
      }},
+#endif
     {"directory", [] { fs::create_directory(LogFile); }},
 };
 
@@ -278,7 +283,7 @@ TEST_F(Store, CorruptBlockCountIsAReadError) {
     SetUp();
     record(0, 150000);
     ASSERT_EQ(replay().delivered, 150000);
-    std::string bytes = read_file(LogFile);
+    std::string bytes = read_bytes(LogFile);
     const int good = MaxPrim;
     std::size_t at = bytes.find(std::string(reinterpret_cast<const char*>(&good), 4));
     ASSERT_LT(at, 64u);
@@ -295,6 +300,8 @@ TEST_F(Store, CorruptBlockCountIsAReadError) {
   }
 }
 
+// Windows has no file-size limit to stand in for a full disk.
+#ifndef _WIN32
 // A full disk, made with a file-size limit.  The failed write is reported
 // once (by the unit layer, naming the file); the store stops there and a
 // replay delivers only what was safely kept, never a damaged tail.
@@ -408,6 +415,8 @@ TEST_F(Store, FullDiskAtReplayFlushKeepsWrittenBlocks) {
   EXPECT_EQ(again.out_of_order, 0);
   EXPECT_TRUE(replay_was_cut());
 }
+
+#endif
 
 // The program may change directory while the log file is in use: the file
 // stays where it was created, and there it is read and deleted.
