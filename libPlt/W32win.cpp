@@ -81,6 +81,11 @@ std::mutex gwxQueueLock;
 std::condition_variable gwxQueueCond;
 GwxEvent* gwxEvents = nullptr;
 GwxEvent* gwxLEvent = nullptr;
+// A press that no record could be made for, handed straight to a waiting
+// GWXCURS (under the queue lock).
+bool gwxCursWaiting = false;
+bool gwxHandoffSet = false;
+GwxEvent gwxHandoff{};
 int gwxSize[6] = {0, 1, 1, 0, 0, 0};  // 1..5 used: w, h, x, y, ready
 bool gwxGone = false;  // the window ended without GWXCLOSE (destroyed by another program)
 unsigned settleAsked = 0, settleDone = 0;  // gwxSettle's requests and the window thread's answers
@@ -189,16 +194,22 @@ void gwxfreegc() {
 [[maybe_unused]] void gwxgcfun(int code) { gwxGC.function = code; }
 
 // ---- Event queue ---------------------------------------------------------------------------
+// A press that no record can be made for still ends a waiting GWXCURS;
+// otherwise it is dropped.
 void gwxAddEvent(int type, int x, int y, int state) {
   auto* e = new (std::nothrow) GwxEvent{gwxWin, type, x, y, state, nullptr};
-  if (!e) return;  // dropped silently: no memory
   {
     std::lock_guard<std::mutex> hold(gwxQueueLock);
-    if (gwxLEvent)
-      gwxLEvent->next = e;
-    else
-      gwxEvents = e;
-    gwxLEvent = e;
+    if (e) {
+      if (gwxLEvent)
+        gwxLEvent->next = e;
+      else
+        gwxEvents = e;
+      gwxLEvent = e;
+    } else if (gwxCursWaiting && (type == 2 || type == 4)) {
+      gwxHandoff = GwxEvent{gwxWin, type, x, y, state, nullptr};
+      gwxHandoffSet = true;
+    }
   }
   gwxQueueCond.notify_all();
 }
@@ -571,6 +582,8 @@ void GWXWINOPEN(const int& x, const int& y, const int& w, const int& h) {
   {
     std::lock_guard<std::mutex> hold(gwxQueueLock);
     gwxGone = false;
+    gwxCursWaiting = false;
+    gwxHandoffSet = false;
     gwxSize[5] = 0;
   }
   initthread.store(0);
@@ -697,14 +710,23 @@ void GWXCURS(int& x, int& y, int& state) {
   GdiFlush();
   std::unique_lock<std::mutex> hold(gwxQueueLock);
   while (GwxEvent* e = take_first()) delete e;
+  gwxHandoffSet = false;
+  gwxCursWaiting = true;
   for (;;) {
-    gwxQueueCond.wait(hold, [] { return gwxEvents || !gwxSize[5] || gwxGone; });
+    gwxQueueCond.wait(hold, [] { return gwxEvents || gwxHandoffSet || !gwxSize[5] || gwxGone; });
+    if (gwxHandoffSet) {
+      x = gwxHandoff.x;
+      y = gwxHandoff.y;
+      state = gwxHandoff.state;
+      gwxHandoffSet = false;
+      break;
+    }
     GwxEvent* e = take_first();
     if (!e) {
       x = 0;
       y = 0;
       state = 283;
-      return;
+      break;
     }
     bool wanted = e->type == 2 || e->type == 4;
     if (wanted) {
@@ -713,8 +735,9 @@ void GWXCURS(int& x, int& y, int& state) {
       state = e->state;
     }
     delete e;
-    if (wanted) return;
+    if (wanted) break;
   }
+  gwxCursWaiting = false;
 }
 
 void GWXCURS2(int& x, int& y, int& state) {

@@ -236,15 +236,15 @@ TEST_F(ScreenDriver, SetSizeResizesAndRescales) {
     SCOPED_TRACE(testing::Message() << c.nx << " x " << c.ny);
 #ifdef _WIN32
     // Windows keeps a window at least as wide as its caption's buttons: the
-    // 11 x 5 area is refused, and the driver keeps the size it had.
+    // 11 x 5 area is refused, and the driver keeps the size it had (the
+    // 500 x 400 of the case before) whatever the system made of the window.
     if (c.nx == 11) {
       EXPECT_EQ(output_of([&c] { GW_SETSIZE(c.nx, c.ny); }), " Window resize fails, using old window size\n");
-      // The driver takes in the size the system gave.
       int x, y, w = 0, h = 0;
       GWXSTATUS(x, y, w, h);
       EXPECT_GT(w, c.nx);
-      EXPECT_EQ(PL_XWINI.nxwin, w);
-      EXPECT_EQ(PL_XWINI.nywin, h);
+      EXPECT_EQ(PL_XWINI.nxwin, 500);
+      EXPECT_EQ(PL_XWINI.nywin, 400);
       continue;
     }
 #endif

@@ -100,9 +100,11 @@ TEST_F(ScreenPlot, CloseAndOpenAgain) {
   EXPECT_EQ(surface_pixel(200, 473), 0x000000ul);
 }
 
-// Another program destroys the window: the next PLOPEN on screen and
+#ifndef _WIN32
+// Another X client destroys the window: the next PLOPEN on screen and
 // PostScript shows a new one (viewable, where the old id names nothing),
-// drawn as any new window is.
+// drawn as any new window is.  (On Windows no other program can destroy
+// it; the window tests end its thread instead.)
 TEST_F(ScreenPlot, WindowDestroyedElsewhereIsReplacedAtTheNextOpen) {
   Display* d = user_display();
   XDestroyWindow(d, gwxWindowId());
@@ -127,6 +129,7 @@ TEST_F(ScreenPlot, WindowDestroyedElsewhereIsReplacedAtTheNextOpen) {
   PLFLUSH();
   EXPECT_EQ(window_pixel(200, 473), 0x000000ul);
 }
+#endif
 
 TEST(ScreenPlotReverse, WhiteOnBlack) {
   screen_take_turn();

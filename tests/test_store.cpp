@@ -24,7 +24,7 @@ const std::string ReadError = " ? Kestrel: Error on reading log file.\n";
 
 // A block of the log file: three records of 4-byte values, each framed by
 // its length before and after; 1, 2 * MaxPrim and 2 * MaxPrim values.
-constexpr rlim_t BlockBytes = (4 + 4 + 4) + 2 * (4 + 8 * MaxPrim + 4);
+constexpr long long BlockBytes = (4 + 4 + 4) + 2 * (4 + 8 * MaxPrim + 4);
 
 // Primitive i carries values that tell it apart from every other one; all
 // are exact in single precision.  The salt tells one plot from another.
@@ -86,7 +86,7 @@ std::vector<int> log_blocks() {
 
 // Console lines of the unit layer reporting a failed write of the log file
 // (under the name it was opened with, plain or absolute).
-int write_errors(const std::string& out) {
+[[maybe_unused]] int write_errors(const std::string& out) {
   int n = 0;
   std::size_t at = 0;
   for (std::size_t end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
