@@ -79,24 +79,7 @@ Pixel pixel_of(float x, float y) {
   return {static_cast<int>((72.0 * x + 10.0) * 100.0 / 72.0), static_cast<int>((612.0 - (72.0 * y + 10.0)) * 100.0 / 72.0)};
 }
 
-// Saves what the plot holds as name.png and name.ps and holds every page of
-// the PNG against Ghostscript's rendering of the PostScript.
-void expect_like_ghostscript(const std::vector<std::string>& pngs, const std::string& ps, bool landscape = true) {
-  if (!pngtest::have_ghostscript()) GTEST_SKIP() << "needs Ghostscript";
-  const std::vector<Image> pages = pngtest::ghostscript_pages(ps, landscape);
-  ASSERT_EQ(pages.size(), pngs.size()) << read_file("gs.log");
-  for (size_t k = 0; k < pngs.size(); ++k) {
-    SCOPED_TRACE(pngs[k]);
-    const Image png = pngtest::read_png(pngs[k]);
-    ASSERT_GT(png.w, 0) << "not a PNG that libpng reads";
-    ASSERT_EQ(png.w, pages[k].w);
-    ASSERT_EQ(png.h, pages[k].h);
-    const pngtest::Agreement a = pngtest::agreement(png, pages[k]);
-    EXPECT_LE(a.worst, pngtest::WorstBlock) << "at block (" << a.worst_x << ", " << a.worst_y << ")";
-    EXPECT_LE(a.mean, pngtest::MeanBlock);
-    EXPECT_EQ(a.unmatched, 0) << "first at block (" << a.unmatched_x << ", " << a.unmatched_y << ")";
-  }
-}
+using pngtest::expect_like_ghostscript;
 
 void save_both(const std::string& name) {
   output_of([&] {
@@ -381,7 +364,7 @@ TEST_F(Png, PortraitPage) {
   ASSERT_EQ(png.h, 1100);
   // (2, 9) inches: column (72*2 + 10) * 100/72 = 213, row (792 - 658) * 100/72 = 186.
   EXPECT_TRUE(png.is(213, 186, 255, 165, 0));
-  expect_like_ghostscript({"tall.png"}, "tall.ps", false);
+  expect_like_ghostscript({"tall.png"}, "tall.ps");
 }
 
 // ---- Resolution -------------------------------------------------------------------------
@@ -434,6 +417,7 @@ TEST_F(Png, LowResolutionPage) {
   const pngtest::Agreement a = pngtest::agreement(pngtest::read_png("low.png"), pages[0]);
   EXPECT_LE(a.worst, pngtest::WorstBlock) << "at block (" << a.worst_x << ", " << a.worst_y << ")";
   EXPECT_LE(a.mean, 2 * pngtest::MeanBlock);  // lines are twice as thick against the blocks
+  EXPECT_EQ(a.unmatched, 0);
 }
 
 // ---- Bad input and failed writes ----------------------------------------------------------

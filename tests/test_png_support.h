@@ -5,6 +5,7 @@
 // x axis runs along the image's width as it does in the PNG.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <png.h>
 
 #include <algorithm>
@@ -187,7 +188,33 @@ inline Agreement agreement(const Image& a, const Image& b) {
 }
 
 // The bounds a PNG page keeps to Ghostscript's rendering of the same page.
-constexpr double WorstBlock = 64.0;
-constexpr double MeanBlock = 1.5;
+// A line thinner than a pixel holds a pixel's worth of ink across it in the
+// PNG and about 0.6 in Ghostscript's: 0.4 * 4 / 16 of full ink, 26 levels,
+// for each such line through a block, and a small marker crosses a block
+// two or three times.
+constexpr double WorstBlock = 80.0;
+constexpr double MeanBlock = 2.0;
+
+// Holds every PNG page against Ghostscript's rendering of the same page of
+// the PostScript file; the PNG's shape tells a landscape page.
+inline void expect_like_ghostscript(const std::vector<std::string>& pngs, const std::string& ps) {
+  if (!have_ghostscript()) GTEST_SKIP() << "needs Ghostscript";
+  ASSERT_FALSE(pngs.empty());
+  const Image first = read_png(pngs[0]);
+  ASSERT_GT(first.w, 0) << pngs[0] << ": not a PNG that libpng reads";
+  const std::vector<Image> pages = ghostscript_pages(ps, first.w > first.h);
+  ASSERT_EQ(pages.size(), pngs.size()) << read_file("gs.log");
+  for (size_t k = 0; k < pngs.size(); ++k) {
+    SCOPED_TRACE(pngs[k]);
+    const Image png = read_png(pngs[k]);
+    ASSERT_GT(png.w, 0) << "not a PNG that libpng reads";
+    ASSERT_EQ(png.w, pages[k].w);
+    ASSERT_EQ(png.h, pages[k].h);
+    const Agreement a = agreement(png, pages[k]);
+    EXPECT_LE(a.worst, WorstBlock) << "at block (" << a.worst_x << ", " << a.worst_y << ")";
+    EXPECT_LE(a.mean, MeanBlock);
+    EXPECT_EQ(a.unmatched, 0) << "first at block (" << a.unmatched_x << ", " << a.unmatched_y << ")";
+  }
+}
 
 }  // namespace pngtest
