@@ -2,7 +2,8 @@
 # Builds libPlt from scratch and runs every test.  Installs, with apt-get,
 # only what a fresh machine lacks (Xvfb for the window tests, Ghostscript
 # for the rendering checks, XTest for synthetic input, pkg-config for the
-# packaging test, clang and libFuzzer for the fuzz run).
+# packaging test, libpng and AGG for PNG output, clang and libFuzzer for the
+# fuzz run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,6 +12,9 @@ command -v Xvfb >/dev/null || need+=(xvfb)
 command -v gs >/dev/null || need+=(ghostscript)
 [ -e /usr/include/X11/extensions/XTest.h ] || need+=(libxtst-dev)
 command -v pkg-config >/dev/null || need+=(pkg-config)
+# PNG output: libpng to encode, AGG to rasterize.
+[ -e /usr/include/png.h ] || need+=(libpng-dev)
+[ -e /usr/include/agg2/agg_basics.h ] || need+=(libagg-dev)
 # clang with libFuzzer builds the fuzz target.
 command -v clang++ >/dev/null || need+=(clang)
 [ -f "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a 2>/dev/null)" ] || need+=(libclang-rt-dev)
