@@ -34,7 +34,6 @@
 #include <png.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <csetjmp>
@@ -55,8 +54,8 @@ constexpr float PenPoints = 0.25f;  // line width per pen number
 // Lines thinner than a pixel are drawn a pixel wide, as a printer draws
 // its thinnest line (pen 0) one dot wide.
 constexpr double MinLinePixels = 1.0;
-// An attribute value as no page has it, so that a page's first setting is
-// always applied.
+// The colour of a page begun before the plot core has sent one: black, as
+// the page prolog's "0 SG" (no colour index means it).
 constexpr int Unset = INT_MIN;
 
 using Path = agg::path_storage;
@@ -323,8 +322,8 @@ void png_flush_data(png_structp) {}
 [[noreturn]] void png_failed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void png_warned(png_structp, png_const_charp) {}
 
-// The raster as a grey or an RGB PNG, written through the page's file.  False when
-// libpng gave up (it can only run out of memory here).
+// The raster as a grey or an RGB PNG, written through the page's file.
+// False when libpng gave up (it can only run out of memory here).
 bool encode(PngFile& f) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned);
   if (png == nullptr) return false;
