@@ -77,7 +77,7 @@ void set_color_entry(int k, int packed, std::string_view name) {
   std::memset(PL_COLORC.colname[k], ' ', ColorNameLength);
   std::copy_n(name.begin(), std::min<size_t>(name.size(), ColorNameLength), PL_COLORC.colname[k]);
   // The screen allocates its colour anew at the next use of this entry.
-  PL_XWINI.icolpix[k] = -1;
+  screen_forget_color(k);
 }
 
 void append_entry(int packed, const char name[ColorNameLength]) {

@@ -428,7 +428,11 @@ void A_STRIP(std::string_view ch, std::span<char> str) {
 
 // ---- Drawing side --------------------------------------------------------------
 
-void PS_LINE(const float& x1, const float& y1, const float& x2, const float& y2) {
+namespace {
+
+// The segment record; by value, so the device table's entry passes the
+// ends in registers.
+inline void write_line(float x1, float y1, float x2, float y2) {
   if (!PL_PSL.lpsopen) return;
   continue_page();
   PlPsR& r = PL_PSR;
@@ -459,6 +463,12 @@ void PS_LINE(const float& x1, const float& y1, const float& x2, const float& y2)
   r.psxlast = px2;
   r.psylast = py2;
   ++PL_PSI.npsseg;
+}
+
+}  // namespace
+
+void PS_LINE(const float& x1, const float& y1, const float& x2, const float& y2) {
+  write_line(x1, y1, x2, y2);
 }
 
 void PS_POLYLINE(const float x[], const float y[], const int& n, const int& ifill) {
@@ -698,7 +708,7 @@ const PlDeviceOps PS_DEVICE = {
       PS_ENDPAGE();
       PS_CLOSE();
     },
-    [](void*, float x1, float y1, float x2, float y2) { PS_LINE(x1, y1, x2, y2); },
+    [](void*, float x1, float y1, float x2, float y2) { write_line(x1, y1, x2, y2); },
     [](void*, const float x[], const float y[], int n, int ifill) { PS_POLYLINE(x, y, n, ifill); },
     [](void*, int ipen) { PS_PEN(ipen); },
     [](void*, int ipat) { PS_LINEPATTERN(ipat); },

@@ -88,7 +88,9 @@ struct Demo {
   std::string dir;
 
   void send(const std::string& text) const {
-    if (input >= 0) EXPECT_EQ(write(input, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    if (input >= 0) {
+      EXPECT_EQ(write(input, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
   }
   bool wait_for(const std::string& text) const {
     for (auto end = Clock::now() + std::chrono::seconds(30); Clock::now() < end;) {
