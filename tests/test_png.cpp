@@ -44,12 +44,6 @@ std::vector<std::string> files_here() {
   return names;
 }
 
-int count_of(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 class Png : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -69,6 +63,12 @@ class Png : public ::testing::Test {
 #ifdef PLT_WITH_PNG
 
 using pngtest::Image;
+
+int count_of(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 
 // The pixel holding page point (x, y) inches at 100 dots per inch on the
 // landscape page: column (72 x + 10) * 100/72, row (612 - (72 y + 10)) * 100/72.
