@@ -7,10 +7,6 @@
 // at 100 dots per inch a point is 100/72 pixels; rows run down from the
 // top of the 8.5-inch (612-point) landscape page.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,6 +19,11 @@
 #include "test_support.h"
 
 #ifdef PLT_WITH_PNG
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "test_png_support.h"
 #endif
 

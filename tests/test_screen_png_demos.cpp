@@ -4,6 +4,8 @@
 // the same PostScript page.  The demos open their window: these cases take
 // the X server in turn with the other window tests.
 #include <gtest/gtest.h>
+
+#ifdef PLT_WITH_PNG
 // gtest first: Xlib's macros (None, Bool, ...) would clash with its names.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -22,13 +24,11 @@
 #include <vector>
 
 #include "plt_internal.h"
+#include "test_png_support.h"
 #include "test_support.h"
 
-#ifdef PLT_WITH_PNG
-#include "test_png_support.h"
-#endif
-
 extern char** environ;
+#endif
 
 namespace {
 
