@@ -433,6 +433,7 @@ TEST_F(Png, RefusedNamesWriteNothing) {
   const Case cases[] = {
       {"no/such/dir/fig.png", " *** Cannot create file no/such/dir/fig.png\n"},
       {"fig.pngx", " PLSAVE: unknown file type, nothing written: fig.pngx\n"},
+      {".png", " PLSAVE: unknown file type, nothing written: .png\n"},  // an ending, no name
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
