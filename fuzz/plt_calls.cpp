@@ -74,7 +74,7 @@ const char* const names[OP_COUNT] = {
     "PLCHAR", "PLSLAN", "PLMATH", "PLSYMB", "PLNUMB", "PLOTS", "PLOTON", "PLOTOF", "ERASE",
     "FACTOR", "WHERE", "WHEREC", "WINPIX", "GETWINPIX", "GRID", "COLOR", "SETCOL", "IRAM",
     "SYMBOL", "SYMBL", "NUMBER", "SOFFSET", "SCALE", "AXIS", "AXIS2", "LINE", "CURVE",
-    "PS_SETSCALE", "UNIT_OPEN_TEXT", "UNIT_CLOSE"};
+    "PS_SETSCALE", "UNIT_OPEN_TEXT", "UNIT_CLOSE", "PLSAVE"};
 
 class Reader {
  public:
@@ -576,6 +576,14 @@ void call(Reader& r, int op, State& st) {
         std::string name = "unit" + std::to_string(unit) + ".ps";
         UNIT_OPEN_TEXT(unit, name);
       }
+      break;
+    }
+    case OP_PLSAVE: {
+      // A copy of the plot in one of the file formats, in the scratch
+      // directory; the store's replay cannot take a polyline too long.
+      static const char* const saved[] = {"saved.png", "saved.ps"};
+      const char* name = saved[r.byte() % 2];
+      if (!st.long_polyline) PLSAVE(name);
       break;
     }
     case OP_PS_SETSCALE: {
