@@ -50,10 +50,11 @@ constexpr int NumIntEdges = sizeof int_edges / sizeof int_edges[0];
 const int program_units[] = {2, 21, 80, 81, 999};
 constexpr int NumProgramUnits = sizeof program_units / sizeof program_units[0];
 
-// Names PLSAVE is given: every format, numbered SVG pages included, and the
-// names it refuses (an unknown ending, blanks, a directory that is not there).
-const char* const save_names[] = {"save.ps", "save.pdf", "save.svg", "SAVE.PDF", "save.txt", "   ",
-                                  "no_dir/save.pdf", "no_dir/save.svg", ".pdf"};
+// Names PLSAVE is given, in the scratch directory: every format, numbered
+// SVG pages included, and the names it refuses (an unknown ending, blanks,
+// a directory that is not there).
+const char* const save_names[] = {"saved.png", "saved.ps", "save.pdf", "save.svg", "SAVE.PDF", "save.txt",
+                                  "   ", "no_dir/save.pdf", "no_dir/save.svg", ".pdf"};
 constexpr int NumSaveNames = sizeof save_names / sizeof save_names[0];
 
 // Most values an array argument gets; larger counts are held to it.

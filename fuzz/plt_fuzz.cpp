@@ -1,14 +1,21 @@
 // libFuzzer target: each input is a sequence of public calls (plt_calls.h).
 // After the calls the plot is closed, and every PostScript, PDF and SVG file
-// written by the input must be well formed (ps_check.h, vector_check.h); a fault aborts with the file
-// and the record.  The target works in a scratch directory of its own, with
-// console input at end of file and the screen out of reach.
+// written by the input must be well formed (ps_check.h, vector_check.h) and
+// every PNG file readable; a fault aborts with the file and the record.  The
+// target works in a scratch directory of its own, with console input at end
+// of file and the screen out of reach.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#ifdef PLT_WITH_PNG
+#include <png.h>
+#endif
+
+#include <vector>
 
 #include "libPlt.h"
 #include "plt_calls.h"
@@ -26,10 +33,32 @@ void clear_directory() {
   for (const auto& e : fs::directory_iterator(fs::current_path(), ec)) fs::remove_all(e.path(), ec);
 }
 
+// Every PNG file written must be one that libpng reads back whole.
+void check_png(const std::string& path) {
+#ifdef PLT_WITH_PNG
+  png_image im{};
+  im.version = PNG_IMAGE_VERSION;
+  bool ok = png_image_begin_read_from_file(&im, path.c_str()) != 0;
+  if (ok) {
+    im.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(im));
+    ok = png_image_finish_read(&im, nullptr, pixels.data(), 0, nullptr) != 0;
+  }
+  if (!ok) {
+    std::fprintf(stderr, "plt_fuzz: unreadable PNG file %s: %s\n", path.c_str(), im.message);
+    std::abort();
+  }
+#else
+  (void)path;
+#endif
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ::unsetenv("DISPLAY");
+  // Saved PNG pages small enough to cost the run little.
+  ::setenv("KESTREL_PNG_DPI", "20", 0);
   trace = std::getenv("PLT_FUZZ_TRACE") != nullptr;
   std::string dir;
   if (const char* d = std::getenv("PLT_FUZZ_DIR")) {
@@ -60,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fflush(stdout);
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(fs::current_path(), ec)) {
+    if (e.path().extension() == ".png") check_png(e.path().string());
     const std::string ending = e.path().extension().string();
     if (ending == ".pdf" || ending == ".svg" || ending == ".PDF") {
       const std::string fault = ending == ".svg" ? pltfuzz::check_svg_file(e.path().string())

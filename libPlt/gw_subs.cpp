@@ -6,8 +6,8 @@
 
 #include "plt_internal.h"
 #include "plt_records.h"
+#include "gwx_window.h"
 #include "set_subs_device.h"
-#include "X11win.h"
 
 PlXwinR PL_XWINR;
 PlXwinI PL_XWINI;
@@ -63,12 +63,11 @@ void set_scale() {
   PL_XWINR.pixscale = std::max(sx, sy);
   // A one-pixel area has no scale; its extent is empty rather than 0/0.
   if (PL_XWINR.pixscale <= 0.0f) {
-    PL_PLOTR.xwind = 0.0f;
-    PL_PLOTR.ywind = 0.0f;
+    set_window_extent(0.0f, 0.0f);
     return;
   }
-  PL_PLOTR.xwind = static_cast<float>(w - 1) / PL_XWINR.pixscale;
-  PL_PLOTR.ywind = static_cast<float>(h - 1) / PL_XWINR.pixscale;
+  set_window_extent(static_cast<float>(w - 1) / PL_XWINR.pixscale,
+                    static_cast<float>(h - 1) / PL_XWINR.pixscale);
 }
 
 void open_window(int& w, int& h) {
@@ -116,30 +115,23 @@ bool color_handle(int icol, const char* message, int& handle) {
 }  // namespace
 
 
-// Page orientation comes from the sign of the fraction: landscape for
-// zero or positive, portrait for negative.
+// The sign of the fraction also chooses the page's orientation, which the
+// plot core sets from it.
 void GW_SETUP(const float& scrnfrac) {
   float f = std::fabs(scrnfrac);
   if (f > 1.0f) f = 1.0f;
   if (scrnfrac == 0.0f) f = 0.67f;
   PL_XWINR.scrnfrac = f;
-  if (scrnfrac >= 0.0f) {
-    PL_PLOTR.xpage = 11.0f;
-    PL_PLOTR.ypage = 8.5f;
-    PL_PLOTI.landscape = 1;
-  } else {
-    PL_PLOTR.xpage = 8.5f;
-    PL_PLOTR.ypage = 11.0f;
-    PL_PLOTI.landscape = 0;
-  }
-  PL_PLOTR.xwind = PL_PLOTR.xpage;
-  PL_PLOTR.ywind = PL_PLOTR.ypage;
+  set_page(scrnfrac);
   PL_XWINI.ixwin = 0;
   PL_XWINI.iywin = 0;
   PL_XWINI.ixoff = 0;
   PL_XWINI.iyoff = 0;
 }
 void GW_INIT() {
+  // A window that another program destroyed, or whose connection to the
+  // window system was lost, is closed here, so that this open makes a new one.
+  if (PL_XWINL.lwinopen && GWXGONE()) GW_CLOSE();
   int w = 0, h = 0, x = PL_XWINI.ixwin, y = PL_XWINI.iywin;
   if (!PL_XWINL.lwinopen) {
     open_window(w, h);
@@ -282,6 +274,10 @@ void GW_BGCOLOR(const int& icol) {
   if (color_handle(icol, "*** gw_bgcolor - color index out of bounds ", handle)) GWXSETBGCOLOR(handle);
 }
 
+void screen_forget_color(int k) {
+  if (k >= 1 && k <= MaxColors) PL_XWINI.icolpix[k] = -1;
+}
+
 void GW_NEWCMAP() {
   if (!PL_XWINL.lwinopen || !PL_XWINL.lcolor) return;
   // Entries of equal colour share one handle; it is released once, since
@@ -348,6 +344,14 @@ void G_STRIP(std::span<char> text, int& n) {
 
 namespace {
 
+// Before any window: a one-pixel placeholder size, and reverse video from
+// the environment.
+void screen_initialize(void*) {
+  PL_XWINI.nxwin = 1;
+  PL_XWINI.nywin = 1;
+  GW_REVFLAG();
+}
+
 void screen_open(void*, const PlOpenRequest& request) {
   if (request.first) {
     PL_XWINL.lwinopen = false;
@@ -389,7 +393,7 @@ bool screen_resize(void*, int nx, int ny) {
 
 const PlDeviceOps GW_DEVICE = {
     "screen",
-    [](void*) { GW_REVFLAG(); },
+    screen_initialize,
     screen_open,
     [](void*) { GW_INIT(); },
     screen_opened,

@@ -38,10 +38,7 @@ void open_environment_outputs() {
 void first_open() {
   opened_before = true;
   PL_PRIMI.lulog = 81;
-  PL_PLOTR.xzoff = 0.0f;
-  PL_PLOTR.yzoff = 0.0f;
-  PL_PLOTR.xzfac = 1.0f;
-  PL_PLOTR.yzfac = 1.0f;
+  CLRZOOM();
   PL_PRIML.llog = false;
 }
 
@@ -81,9 +78,25 @@ void reset_drawing_state() {
   PL_PLOTR.yclipmax = PL_PLOTR.ypage;
 }
 
+void set_page(float scrnfrac) {
+  if (scrnfrac >= 0.0f) {
+    PL_PLOTR.xpage = 11.0f;
+    PL_PLOTR.ypage = 8.5f;
+    PL_PLOTI.landscape = 1;
+  } else {
+    PL_PLOTR.xpage = 8.5f;
+    PL_PLOTR.ypage = 11.0f;
+    PL_PLOTI.landscape = 0;
+  }
+  set_window_extent(PL_PLOTR.xpage, PL_PLOTR.ypage);
+}
+
+void set_window_extent(float w, float h) {
+  PL_PLOTR.xwind = w;
+  PL_PLOTR.ywind = h;
+}
+
 void PLINITIALIZE() {
-  PL_XWINI.nxwin = 1;
-  PL_XWINI.nywin = 1;
   devices_initialize();
   COLORMAPDEFAULT();
 }
@@ -129,22 +142,8 @@ void PLCLOSE() {
 }
 
 void PLOT(const float& x, const float& y, const int& ifunc) {
-  PLOTABS(PL_PLOTR.xfac * x + PL_PLOTR.xorg, PL_PLOTR.yfac * y + PL_PLOTR.yorg, ifunc);
+  PLOTABS(x_usr2abs(x), y_usr2abs(y), ifunc);
 }
-
-namespace {
-
-[[gnu::cold]] void report_unknown_code(int ifunc, float x, float y) {
-  std::string rec = "PLOTABS: Unknown function code: ";
-  free_int(rec, ifunc);
-  console_free(rec);
-  rec = "      at point X,Y =";
-  free_real(rec, x);
-  free_real(rec, y);
-  console_free(rec);
-}
-
-}  // namespace
 
 void PLOTABS(const float& x, const float& y, const int& ifunc) {
   const int code = ifunc;
@@ -156,7 +155,7 @@ void PLOTABS(const float& x, const float& y, const int& ifunc) {
   } else if (code == 999) {
     PLCLOSE();
   } else {
-    report_unknown_code(code, x, y);
+    report_function_code("PLOTABS: Unknown function code: ", "      at point X,Y =", code, x, y);
   }
 }
 
@@ -168,8 +167,8 @@ void POLYLINE(const float x[], const float y[], const int& n, const int& ifill) 
   xa.resize(n);
   ya.resize(n);
   for (int i = 0; i < n; ++i) {
-    xa[i] = PL_PLOTR.xfac * x[i] + PL_PLOTR.xorg;
-    ya[i] = PL_PLOTR.yfac * y[i] + PL_PLOTR.yorg;
+    xa[i] = x_usr2abs(x[i]);
+    ya[i] = y_usr2abs(y[i]);
   }
   POLYLINEABS(xa.data(), ya.data(), n, ifill);
 }
@@ -200,10 +199,10 @@ void NEWUSERTRANS(const float& xorg, const float& yorg, const float& xfac, const
   PL_PLOTR.yfac = yfac;
 }
 
-float XUSR2ABS(const float& x) { return PL_PLOTR.xfac * x + PL_PLOTR.xorg; }
-float YUSR2ABS(const float& y) { return PL_PLOTR.yfac * y + PL_PLOTR.yorg; }
-float XABS2USR(const float& x) { return (x - PL_PLOTR.xorg) / PL_PLOTR.xfac; }
-float YABS2USR(const float& y) { return (y - PL_PLOTR.yorg) / PL_PLOTR.yfac; }
+float XUSR2ABS(const float& x) { return x_usr2abs(x); }
+float YUSR2ABS(const float& y) { return y_usr2abs(y); }
+float XABS2USR(const float& x) { return x_abs2usr(x); }
+float YABS2USR(const float& y) { return y_abs2usr(y); }
 
 void NEWPEN(const int& ipen) {
   if (ipen == PL_PLOTI.ipen) return;

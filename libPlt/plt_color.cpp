@@ -77,7 +77,7 @@ void set_color_entry(int k, int packed, std::string_view name) {
   std::memset(PL_COLORC.colname[k], ' ', ColorNameLength);
   std::copy_n(name.begin(), std::min<size_t>(name.size(), ColorNameLength), PL_COLORC.colname[k]);
   // The screen allocates its colour anew at the next use of this entry.
-  PL_XWINI.icolpix[k] = -1;
+  screen_forget_color(k);
 }
 
 void append_entry(int packed, const char name[ColorNameLength]) {
@@ -188,6 +188,12 @@ void GETCOLORRGB(const int& icolor, int& ir, int& ig, int& ib, std::span<char> n
   ig = (v / 256) % 256;
   ib = v % 256;
   std::copy_n(PL_COLORC.colname[k], std::min<size_t>(name.size(), ColorNameLength), name.begin());
+}
+
+void device_rgb(int icol, int& r, int& g, int& b) {
+  const int index = PL_COLORI.ncolors <= 0 ? 1 : icol;
+  char name[ColorNameLength];
+  GETCOLORRGB(index, r, g, b, name);
 }
 
 void GETNUMCOLOR(int& n) { n = PL_COLORI.ncolors; }

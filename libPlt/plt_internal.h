@@ -20,6 +20,10 @@ void set_device_flags(int idev);
 // at the origin and the clip window the whole page.
 void reset_drawing_state();
 void PLOT_1(const float& x, const float& y, const int& ifunc);
+// The two console records of a pen function code that PLOTABS or PLOT_1
+// cannot take: `text` and the code, then `at` and the point.
+[[gnu::cold]] void report_function_code(std::string_view text, std::string_view at, int ifunc, float x,
+                                        float y);
 void POLYLINE_1(const float x[], const float y[], const int& n, const int& ifill);
 void SET_SCL(const float& fx, const float& fy);
 void SET_PEN(const int& ipen);
@@ -42,21 +46,41 @@ bool WR_ARRAY(const int& unit, const int& n, const int code[], const int val[], 
               const float y[]);
 bool RD_ARRAY(const int& unit, const int& n, int code[], int val[], float x[], float y[]);
 
+// ---- Coordinate transforms -------------------------------------------------------------
+// The one definition of each transform; the public calls (XUSR2ABS,
+// X_ABS2ZM, ...) and the drawing road use these.  Inline: every point of
+// every line passes them.
+// User to absolute: absolute = factor * user + origin, and back.
+inline float x_usr2abs(float x) { return PL_PLOTR.xfac * x + PL_PLOTR.xorg; }
+inline float y_usr2abs(float y) { return PL_PLOTR.yfac * y + PL_PLOTR.yorg; }
+inline float x_abs2usr(float x) { return (x - PL_PLOTR.xorg) / PL_PLOTR.xfac; }
+inline float y_abs2usr(float y) { return (y - PL_PLOTR.yorg) / PL_PLOTR.yfac; }
+// Absolute to zoom: zoom = (offset + absolute) * zoom factor.
+inline float x_abs2zm(float x) { return (PL_PLOTR.xzoff + x) * PL_PLOTR.xzfac; }
+inline float y_abs2zm(float y) { return (PL_PLOTR.yzoff + y) * PL_PLOTR.yzfac; }
+
+// The page from the sign of the screen fraction: 11 x 8.5 landscape for 0
+// or more, 8.5 x 11 portrait below; the window's extent starts as the
+// page (plt_base.cpp).
+void set_page(float scrnfrac);
+// The screen window's extent in absolute units, as the screen driver
+// measures it.
+void set_window_extent(float w, float h);
+
 // ---- Clipping and zoom ---------------------------------------------------------------
 void SET_CLIP(const float& xmin, const float& ymin, const float& xmax, const float& ymax);
 int ICLIP_1(float& a0, float& b0, float& a1, float& b1, const float& edge, const float& sign);
 
 // The clip window carried into zoom coordinates and held inside the page.
 inline void clip_window(float& left, float& bottom, float& right, float& top) {
-  const PlPlotR& r = PL_PLOTR;
-  left = (r.xzoff + r.xclipmin) * r.xzfac;
-  bottom = (r.yzoff + r.yclipmin) * r.yzfac;
-  right = (r.xzoff + r.xclipmax) * r.xzfac;
-  top = (r.yzoff + r.yclipmax) * r.yzfac;
+  left = x_abs2zm(PL_PLOTR.xclipmin);
+  bottom = y_abs2zm(PL_PLOTR.yclipmin);
+  right = x_abs2zm(PL_PLOTR.xclipmax);
+  top = y_abs2zm(PL_PLOTR.yclipmax);
   if (left < 0.0f) left = 0.0f;
   if (bottom < 0.0f) bottom = 0.0f;
-  if (right > r.xpage) right = r.xpage;
-  if (top > r.ypage) top = r.ypage;
+  if (right > PL_PLOTR.xpage) right = PL_PLOTR.xpage;
+  if (top > PL_PLOTR.ypage) top = PL_PLOTR.ypage;
 }
 
 // A segment not wholly inside the window, cut edge by edge with ICLIP_1
@@ -69,11 +93,10 @@ bool cut_at_edges(float& x0, float& y0, float& x1, float& y1, float left, float 
 inline void CLIP_LS(float& x0, float& y0, float& x1, float& y1, bool& visible) {
   float left, bottom, right, top;
   clip_window(left, bottom, right, top);
-  // The zoom transform written out (X_ABS2ZM, Y_ABS2ZM), in locals, which
-  // no store can alias.
-  const PlPlotR& r = PL_PLOTR;
-  const float a0 = (r.xzoff + x0) * r.xzfac, b0 = (r.yzoff + y0) * r.yzfac;
-  const float a1 = (r.xzoff + x1) * r.xzfac, b1 = (r.yzoff + y1) * r.yzfac;
+  // Both ends carried into zoom coordinates first, in locals, which no
+  // store can alias.
+  const float a0 = x_abs2zm(x0), b0 = y_abs2zm(y0);
+  const float a1 = x_abs2zm(x1), b1 = y_abs2zm(y1);
   x0 = a0;
   y0 = b0;
   x1 = a1;
@@ -115,6 +138,13 @@ void PS_COLOR(const int& icolor);
 // the index names no entry.  Every device that draws in colour takes it here.
 void device_color_rgb(int icolor, int& ir, int& ig, int& ib);
 
+// ---- Colour for the file devices (plt_color.cpp) --------------------------------------
+// The red, green and blue a colour device draws internal colour index icol
+// in: GETCOLORRGB's answer for it, or for colour 1 when the table is empty;
+// -1 each (after GETCOLORRGB's message) when the index names no entry.
+// The parts are not range-tested; a device holds them to 0 .. 255.
+void device_rgb(int icol, int& r, int& g, int& b);
+
 // ---- Screen device driver ---------------------------------------------------------------
 void GW_SETUP(const float& scrnfrac);
 void GW_INIT();
@@ -135,6 +165,9 @@ void GW_LINEPATTERN(const int& ipat);
 void GW_COLOR(const int& icol);
 void GW_BGCOLOR(const int& icol);
 void GW_NEWCMAP();
+// Entry k of the colour table was (re)defined: the screen forgets the
+// window colour it holds for k and allocates one anew at k's next use.
+void screen_forget_color(int k);
 // ir, ig, ib come back -1 when the name is not known (or no window is open).
 void GW_CNAME2RGB(std::string_view name, int& ir, int& ig, int& ib);
 void GW_ALLOCRGBCOLOR(const int& ir, const int& ig, const int& ib, int& ipix);
@@ -289,6 +322,11 @@ std::string numbered_file_name(std::string_view name, int number);
 // Name of the file open on a unit ("" when none).
 std::string unit_filename(int unit);
 
+// ---- Legacy interface ---------------------------------------------------------------------
+// Cosine and sine of an angle in degrees, right angles exact (the
+// quarter-turn table), for legacy text and axes (plt_old_symbol.cpp).
+void legacy_direction(float angle, float& c, float& s);
+
 // ---- Legacy font (plt_old_font.cpp, generated) ----------------------------------------
 // Index entry per 7-bit code: start byte * 32 + (count - 1); the stroke
 // stream holds two bytes per word, the high byte first.
@@ -296,6 +334,15 @@ constexpr int LegacyFontBytes = 935;
 constexpr int LegacyFontWords = (LegacyFontBytes + 1) / 2;
 extern const unsigned short LEGACY_FONT_INDEX[128];
 extern const unsigned short LEGACY_FONT_STROKES[LegacyFontWords];
+
+// ---- Numbers (plt_font.cpp) -------------------------------------------------------------
+// 10^k in single precision by repeated multiplication (inf once it
+// overflows, 1/10^-k for negative k).
+float power_of_ten(long long k);
+// The characters PLNUMBABS and NUMBER draw for a finite value with ndig
+// digits after the point (0: a point after the rounded integer, -1: the
+// rounded integer, below -1: its -ndig-1 last digits cut off).
+std::string number_characters(float value, int ndig);
 
 // ---- Stroke fonts (plt_font_glyphs.cpp, generated by tools/fonts/make_glyphs.py) ----
 // 92 glyphs per character font, 20 stroke words each, indexed by the

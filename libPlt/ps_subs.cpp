@@ -549,19 +549,13 @@ void BITPAT(const int& ipat, int& nruns, int iruns[]) {
   }
 }
 
-void device_color_rgb(int icolor, int& ir, int& ig, int& ib) {
-  const int index = PL_COLORI.ncolors <= 0 ? 1 : icolor;
-  char name[ColorNameLength];
-  GETCOLORRGB(index, ir, ig, ib, name);
-}
-
 void PS_COLOR(const int& icolor) {
   page_color = icolor;
   page_color_set = true;
   if (!PL_PSL.lpsopen || !PL_PSL.lpscolor || !PL_PSL.lpspage) return;
   stroke_pending();
   int ir = 0, ig = 0, ib = 0;
-  device_color_rgb(icolor, ir, ig, ib);
+  device_rgb(icolor, ir, ig, ib);
   start_record(" ");
   for (int part : {ir, ig, ib}) field_i(rec, fitting_part(part), 5);
   field_text(rec, " CO");

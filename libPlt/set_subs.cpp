@@ -24,7 +24,9 @@ void draw_polygon(const float x[], const float y[], int n, int ifill) {
   devices_polyline(x, y, n, ifill);
 }
 
-[[gnu::cold]] void write_bad_code(std::string_view text, std::string_view at, int ifunc, float x, float y) {
+}  // namespace
+
+void report_function_code(std::string_view text, std::string_view at, int ifunc, float x, float y) {
   std::string rec(text);
   free_int(rec, ifunc);
   console_free(rec);
@@ -33,8 +35,6 @@ void draw_polygon(const float x[], const float y[], int n, int ifill) {
   free_real(rec, y);
   console_free(rec);
 }
-
-}  // namespace
 
 void PLOT_1(const float& x, const float& y, const int& ifunc) {
   const int code = ifunc;
@@ -45,7 +45,7 @@ void PLOT_1(const float& x, const float& y, const int& ifunc) {
     CLIP_LS(x0, y0, x1, y1, visible);
     if (visible) draw_segment(x0, y0, x1, y1);
   } else if (code != 3 && code != -3) {
-    write_bad_code("PLOTABS_1: unknown function code ", "       at point X,Y =", code, xe, ye);
+    report_function_code("PLOTABS_1: unknown function code ", "       at point X,Y =", code, xe, ye);
     return;
   }
   PL_PLOTR.xpen = xe;
@@ -72,8 +72,8 @@ void POLYLINE_1(const float x[], const float y[], const int& n, const int& ifill
   PL_PLOTR.ypen = y[n - 1];
   float xz[MaxPolyline], yz[MaxPolyline];
   for (int i = 0; i < n; ++i) {
-    xz[i] = X_ABS2ZM(x[i]);
-    yz[i] = Y_ABS2ZM(y[i]);
+    xz[i] = x_abs2zm(x[i]);
+    yz[i] = y_abs2zm(y[i]);
   }
   float xout[MaxPolyline], yout[MaxPolyline];
   int nout = 0;

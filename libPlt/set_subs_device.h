@@ -102,6 +102,7 @@ extern const PlDeviceOps PS_DEVICE;  // ps_subs.cpp
 extern const PlFileDeviceOps PS_FILE_DEVICE;  // ps_subs.cpp
 extern const PlFileDeviceOps PDF_FILE_DEVICE;  // pdf_subs.cpp
 extern const PlFileDeviceOps SVG_FILE_DEVICE;  // svg_subs.cpp
+extern const PlFileDeviceOps PNG_FILE_DEVICE;  // png_subs.cpp
 
 // ---- Dispatch: one place per operation --------------------------------------------
 // Drawing and page operations go to the selected devices, in list order;

@@ -82,8 +82,8 @@ CornerOutcome get_corner(int number, bool lcursor, float& x, float& y) {
 void mark_corner(float x, float y, float w, float h) {
   const PlDevice* screen = pointer_device();
   if (screen == nullptr) return;
-  const float zx = (PL_PLOTR.xzoff + x) * PL_PLOTR.xzfac;
-  const float zy = (PL_PLOTR.yzoff + y) * PL_PLOTR.yzfac;
+  const float zx = x_abs2zm(x);
+  const float zy = y_abs2zm(y);
   screen->ops->color(screen->self, 1);
   screen->ops->line(screen->self, zx, 0.0f, zx, h);
   screen->ops->line(screen->self, 0.0f, zy, w, zy);

@@ -6,7 +6,8 @@
 # build trees do not run it again.
 set(PLT_FUZZ_DIR ${PROJECT_BINARY_DIR}/fuzz)
 find_program(PLT_CLANGXX clang++)
-if(NOT PLT_SANITIZE)
+# The fuzz target is a Linux program: a Windows build leaves it to the Linux one.
+if(NOT PLT_SANITIZE AND NOT WIN32)
   if(PLT_CLANGXX)
     file(GLOB PLT_FUZZ_INPUTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/libPlt/*.cpp
          ${PROJECT_SOURCE_DIR}/libPlt/*.h ${PROJECT_SOURCE_DIR}/fuzz/*.cpp ${PROJECT_SOURCE_DIR}/fuzz/*.h)

@@ -289,7 +289,9 @@ void expect_readers_agree(const std::string& base, int pages) {
     const Image reference = ps.page(i);
     // A blank page would agree with a blank page.  (Later pages may be
     // blank: a plot may go on in white.)
-    if (i == 0) EXPECT_GT(inked_share(reference), 0.0001) << page;
+    if (i == 0) {
+      EXPECT_GT(inked_share(reference), 0.0001) << page;
+    }
     expect_close(reference, pdf_gs.page(i), kPdfByGs, page);
     expect_close(reference, pdf_poppler.page(i), kPdfByPoppler, page);
     expect_close(ps_exact.page(i), page_of_svg(svg_of(i)), kSvgByRsvg, page);

@@ -152,7 +152,7 @@ TEST_F(ScreenDriver, OnePixelWindowHasNoNaNExtent) {
 
 TEST_F(ScreenDriver, PendingResizeToNewFraction) {
   open(0.7f);
-  // The fraction rule with the stored screen size of a 1280 x 1024 screen:
+  // The size from the fraction, with the stored size of a 1280 x 1024 screen:
   // 857 x 686; 857 * 0.7727273 = 662.2 is below 686, so h = 662.
   PL_XWINI.nxscr = 1280;
   PL_XWINI.nyscr = 1024;
@@ -187,9 +187,13 @@ TEST_F(ScreenDriver, HandResizePickedUpAtNextOpen) {
   settle();
   int type = 0, x = 0, y = 0, state = 0;
   while (GWXNUMEVENTS()) GWXEVENT(type, x, y, state);
+#ifdef _WIN32
+  user_resize(1000, 300);
+#else
   Display* d = user_display();
   XResizeWindow(d, gwxWindowId(), 1000, 300);
   XSync(d, False);
+#endif
   // The size change is announced by an expose event with the new size.
   ASSERT_TRUE(wait_for_events());
   ASSERT_EQ(GWXGETEVENT(12, x, y, state), 0);
@@ -211,19 +215,43 @@ TEST_F(ScreenDriver, SetSizeTooSmallOnlyWrites) {
   EXPECT_EQ(PL_XWINI.nywin, 537);
 }
 
+// The scale is the larger of (nx - 1) / 11 and (ny - 1) / 8.5, the extent
+// (nx - 1) and (ny - 1) over it, the cursor the area's integer middle.
 TEST_F(ScreenDriver, SetSizeResizesAndRescales) {
   open(0.7f);
   struct Case {
     int nx, ny;
-  } cases[] = {{500, 400}, {11, 5}, {1000, 300}};
+    float pixscale, xwind, ywind;
+    int ixcur, iycur;
+  } cases[] = {
+      // 499 / 11 = 45.363636 < 399 / 8.5 = 46.941177: the height decides,
+      // and 499 / 46.941177 = 10.630325 inches of the width show.
+      {500, 400, 46.941177f, 10.630325f, 8.5f, 250, 200},
+      // 10 / 11 = 0.90909094 > 4 / 8.5 = 0.47058824; 4 / 0.90909094 = 4.4.
+      {11, 5, 0.90909094f, 11.0f, 4.4f, 5, 2},
+      // 999 / 11 = 90.818184 > 299 / 8.5 = 35.176472; 299 / 90.818184 = 3.292292.
+      {1000, 300, 90.818184f, 11.0f, 3.292292f, 500, 150},
+  };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.nx << " x " << c.ny);
+#ifdef _WIN32
+    // Windows keeps a window at least as wide as its caption's buttons: the
+    // 11 x 5 area is refused, and the driver keeps the size it had (the
+    // 500 x 400 of the case before) whatever the system made of the window.
+    if (c.nx == 11) {
+      EXPECT_EQ(output_of([&c] { GW_SETSIZE(c.nx, c.ny); }), " Window resize fails, using old window size\n");
+      int x, y, w = 0, h = 0;
+      GWXSTATUS(x, y, w, h);
+      EXPECT_GT(w, c.nx);
+      EXPECT_EQ(PL_XWINI.nxwin, 500);
+      EXPECT_EQ(PL_XWINI.nywin, 400);
+      continue;
+    }
+#endif
     GW_SETSIZE(c.nx, c.ny);
-    EXPECT_EQ(PL_XWINI.nxwin, c.nx);
-    EXPECT_EQ(PL_XWINI.nywin, c.ny);
-    EXPECT_EQ(PL_XWINI.ixcur, c.nx / 2);
-    EXPECT_EQ(PL_XWINI.iycur, c.ny / 2);
-    float expect = std::max(static_cast<float>(c.nx - 1) / 11.0f, static_cast<float>(c.ny - 1) / 8.5f);
-    EXPECT_EQ(PL_XWINR.pixscale, expect);
+    expect_window(c.nx, c.ny, c.pixscale, c.xwind, c.ywind);
+    EXPECT_EQ(PL_XWINI.ixcur, c.ixcur);
+    EXPECT_EQ(PL_XWINI.iycur, c.iycur);
   }
 }
 
@@ -241,7 +269,8 @@ TEST_F(ScreenDriver, RefusedResizeKeepsOldSize) {
 
 TEST_F(ScreenDriver, CloseAndReopenMakesNewWindow) {
   open(0.7f);
-  unsigned long first = gwxWindowId();
+  mark_window();
+  ASSERT_TRUE(window_marked());
   GW_CLOSE();
   EXPECT_FALSE(PL_XWINL.lwinopen);
   EXPECT_EQ(gwxWindowId(), 0ul);
@@ -249,11 +278,15 @@ TEST_F(ScreenDriver, CloseAndReopenMakesNewWindow) {
   GW_INIT();
   EXPECT_TRUE(PL_XWINL.lwinopen);
   EXPECT_NE(gwxWindowId(), 0ul);
-  EXPECT_NE(gwxWindowId(), first);
+  EXPECT_FALSE(window_marked());
   EXPECT_EQ(PL_XWINI.nxwin, 694);
 }
 
-// The worked transform examples on the 694 x 537 area at 63.058823.
+// Pixel (trunc(s x), 537 - trunc(s y) - 1) on the 694 x 537 area, with s
+// = 536 / 8.5 in single precision, 63.05882263..., a little below the
+// quotient: the products with 8.5 and 4.25 are 535.9999924 and 267.9999962,
+// which truncate to rows 537 - 535 - 1 = 1 and 537 - 267 - 1 = 269; 11 and
+// 5.5 give 693.647 and 346.824, columns 693 and 346.
 TEST_F(ScreenDriver, DeviceTransformExamples) {
   open(0.7f);
   struct Case {
@@ -263,12 +296,16 @@ TEST_F(ScreenDriver, DeviceTransformExamples) {
       {0.0f, 0.0f, 0, 536}, {11.0f, 8.5f, 693, 1}, {5.5f, 4.25f, 346, 269}};
   for (const Case& c : cases) {
     GW_CLEAR();
-    // A one-pixel-long horizontal line starting at the point.
-    GW_LINE(c.x, c.y, c.x + 1.0f / 63.058823f, c.y);
+    // A short horizontal line starting at the point; its end lies on the next
+    // pixel (1/63.058823 inch would truncate back to the point itself, and a
+    // line that ends where it starts draws no pixel on Windows).
+    GW_LINE(c.x, c.y, c.x + 1.5f / 63.058823f, c.y);
     EXPECT_EQ(surface_pixel(c.px, c.py), 0x000000ul) << c.x << "," << c.y;
     EXPECT_EQ(surface_pixel(c.px, c.py - 1), 0xFFFFFFul) << c.x << "," << c.y;
     EXPECT_EQ(surface_pixel(c.px, c.py + 1), 0xFFFFFFul) << c.x << "," << c.y;
-    if (c.px > 0) EXPECT_EQ(surface_pixel(c.px - 1, c.py), 0xFFFFFFul) << c.x << "," << c.y;
+    if (c.px > 0) {
+      EXPECT_EQ(surface_pixel(c.px - 1, c.py), 0xFFFFFFul) << c.x << "," << c.y;
+    }
   }
 }
 

@@ -52,7 +52,9 @@ struct Demo {
 
   std::string output() const { return read_file(dir + "/stdout.txt"); }
   void send(const std::string& text) const {
-    if (input >= 0) EXPECT_EQ(write(input, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    if (input >= 0) {
+      EXPECT_EQ(write(input, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
   }
   bool wait_for(const std::string& text, int n, int seconds = 30) const {
     for (auto end = Clock::now() + std::chrono::seconds(seconds); Clock::now() < end;) {

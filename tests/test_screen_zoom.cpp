@@ -8,7 +8,9 @@
 #include "test_screen_support.h"
 #include "test_support.h"
 
+#ifndef _WIN32
 #include <X11/Xutil.h>
+#endif
 
 namespace {
 
@@ -19,6 +21,16 @@ constexpr unsigned long kBlue = 0x0000FFul;
 
 // A pixel of the window as the server shows it, read over the user's own
 // connection, so the clicking thread can watch while the library waits.
+#ifdef _WIN32
+// (On Windows: read from the window's own device context.)
+unsigned long server_pixel(int x, int y) {
+  HDC dc = GetDC(plot_window());
+  const COLORREF c = GetPixel(dc, x, y);
+  ReleaseDC(plot_window(), dc);
+  if (c == CLR_INVALID) return 0xDEADBEEFul;
+  return ((c & 0xFFul) << 16) | (c & 0xFF00ul) | ((c >> 16) & 0xFFul);
+}
+#else
 unsigned long server_pixel(int x, int y) {
   Display* d = user_display();
   XImage* im = XGetImage(d, gwxWindowId(), x, y, 1, 1, AllPlanes, ZPixmap);
@@ -27,6 +39,7 @@ unsigned long server_pixel(int x, int y) {
   XDestroyImage(im);
   return p;
 }
+#endif
 
 struct Pixel {
   int x, y;
@@ -121,8 +134,9 @@ class ScreenZoom : public ::testing::Test {
 
 // An 800 x 600 window at 80 pixels per inch is a window of 10 x 7.5
 // inches: absolute (1, 1) is read back from pixel (80, 600 - 80) and
-// (3, 2) from (240, 600 - 160), exactly.
-TEST_F(ScreenZoom, ClickedCornersGiveTheWorkedExamples) {
+// (3, 2) from (240, 600 - 160), exactly.  The corners span dx = 2 and dy =
+// 1: offsets -1, factors 10 / 2 = 5 and 7.5 / 1 = 7.5.
+TEST_F(ScreenZoom, ClickedCornersSetTheZoom) {
   struct Case {
     bool laspect;
     Zoom expected;

@@ -6,9 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <vector>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include "plt_internal.h"
 #include "test_support.h"
@@ -20,6 +21,10 @@ namespace {
 const char* const LogFile = "kestrel_logfile";
 const std::string OpenError = " *** Open error on kestrel_logfile, logging disabled\n";
 const std::string ReadError = " ? Kestrel: Error on reading log file.\n";
+
+// A block of the log file: three records of 4-byte values, each framed by
+// its length before and after; 1, 2 * MaxPrim and 2 * MaxPrim values.
+constexpr long long BlockBytes = (4 + 4 + 4) + 2 * (4 + 8 * MaxPrim + 4);
 
 // Primitive i carries values that tell it apart from every other one; all
 // are exact in single precision.  The salt tells one plot from another.
@@ -81,7 +86,7 @@ std::vector<int> log_blocks() {
 
 // Console lines of the unit layer reporting a failed write of the log file
 // (under the name it was opened with, plain or absolute).
-int write_errors(const std::string& out) {
+[[maybe_unused]] int write_errors(const std::string& out) {
   int n = 0;
   std::size_t at = 0;
   for (std::size_t end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
@@ -96,8 +101,9 @@ int write_errors(const std::string& out) {
 class Store : public ::testing::Test {
  protected:
   void SetUp() override {
-    enter_scratch_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // The log file of a run before is closed first: Windows removes no open file.
     if (PL_PRIML.llog) UNIT_CLOSE(PL_PRIMI.lulog, false);
+    enter_scratch_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     PL_PRIML.llog = false;
     PL_PRIMI.lulog = 81;
     PL_PRIMI.nprim = 0;
@@ -202,12 +208,15 @@ struct Blocker {
   const char* name;
   void (*make)();
 };
+// (Windows: making a symbolic link takes a privilege programs do not have.)
 const Blocker Blockers[] = {
+#ifndef _WIN32
     {"dangling symlink", [] { fs::create_symlink("nowhere", LogFile); }},
     {"symlink to a file", [] {
        std::ofstream("victim") << "keep me\n";
        fs::create_symlink("victim", LogFile);
      }},
+#endif
     {"directory", [] { fs::create_directory(LogFile); }},
 };
 
@@ -227,7 +236,9 @@ TEST_F(Store, UnopenableLogFileFreezesStore) {
     EXPECT_TRUE(r.protocol);
     EXPECT_TRUE(replay_was_cut());
     EXPECT_FALSE(fs::exists("nowhere"));
-    if (fs::exists("victim")) EXPECT_EQ(read_file("victim"), "keep me\n");
+    if (fs::exists("victim")) {
+      EXPECT_EQ(read_file("victim"), "keep me\n");
+    }
   }
 }
 
@@ -272,7 +283,7 @@ TEST_F(Store, CorruptBlockCountIsAReadError) {
     SetUp();
     record(0, 150000);
     ASSERT_EQ(replay().delivered, 150000);
-    std::string bytes = read_file(LogFile);
+    std::string bytes = read_bytes(LogFile);
     const int good = MaxPrim;
     std::size_t at = bytes.find(std::string(reinterpret_cast<const char*>(&good), 4));
     ASSERT_LT(at, 64u);
@@ -289,6 +300,8 @@ TEST_F(Store, CorruptBlockCountIsAReadError) {
   }
 }
 
+// Windows has no file-size limit to stand in for a full disk.
+#ifndef _WIN32
 // A full disk, made with a file-size limit.  The failed write is reported
 // once (by the unit layer, naming the file); the store stops there and a
 // replay delivers only what was safely kept, never a damaged tail.
@@ -299,15 +312,21 @@ TEST_F(Store, FullDiskStopsStoreAtWhatIsSafe) {
     int delivered;
     bool log_kept;
   };
-  // A block of 100000 primitives takes 1.6 MB plus its framing.
+  // Block 1 ends at byte BlockBytes, block 2 at twice that.  The unit hands
+  // its records to the system through a buffer (64 KiB) far smaller than a
+  // block: a write fails once what it has handed on passes the limit.
   const Limit cases[] = {
+      // The limit lies 600000 bytes before block 1's end: its write fails and
+      // the block never counts as logged; memory still holds it whole.
       {"first block fails: memory keeps it", 1000000, MaxPrim, false},
+      // Block 1 lies whole below the limit; block 2's write fails.
       {"second block fails: the first is safe", 2500000, MaxPrim, true},
-      // With a buffered unit, block 1's tail may wait in the buffer and fail
-      // only while block 2 is written: then nothing in the file is whole and
-      // memory holds block 2, so nothing can be replayed (-1: 0 or 100000,
-      // as the unit's buffering decides; never a part of a block).
-      {"first block cut short", 1500000, -1, false},
+      // One byte short of block 1: the writes of block 1 all succeed, its
+      // last bytes (at least the 4-byte end marker) waiting in the buffer,
+      // and fail only when block 2 pushes them out.  Then nothing in the
+      // file is whole and memory holds block 2, not the start of the plot:
+      // nothing can be replayed.
+      {"first block cut short", BlockBytes - 1, 0, false},
   };
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit old{};
@@ -326,10 +345,7 @@ TEST_F(Store, FullDiskStopsStoreAtWhatIsSafe) {
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_EQ(write_errors(out), 1) << out;
     EXPECT_EQ(out.find("Error on reading"), std::string::npos) << out;
-    if (c.delivered >= 0)
-      EXPECT_EQ(r.delivered, c.delivered);
-    else
-      EXPECT_TRUE(r.delivered == 0 || r.delivered == MaxPrim) << r.delivered;
+    EXPECT_EQ(r.delivered, c.delivered);
     EXPECT_EQ(r.out_of_order, 0);
     EXPECT_TRUE(r.protocol);
     EXPECT_EQ(again.delivered, r.delivered);
@@ -382,7 +398,7 @@ TEST_F(Store, FullDiskAtReplayFlushKeepsWrittenBlocks) {
   getrlimit(RLIMIT_FSIZE, &old);
   record(0, 150000);  // block 1 in the file, 50000 in memory
   rlimit lim = old;
-  lim.rlim_cur = 1700000;  // block 1 takes 1.6 MB; the 50000 do not fit after it
+  lim.rlim_cur = 1700000;  // block 1 takes 1600028 bytes; the 50000 need 800028 more
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
   ::testing::internal::CaptureStdout();
   Replay r = replay();
@@ -399,6 +415,8 @@ TEST_F(Store, FullDiskAtReplayFlushKeepsWrittenBlocks) {
   EXPECT_EQ(again.out_of_order, 0);
   EXPECT_TRUE(replay_was_cut());
 }
+
+#endif
 
 // The program may change directory while the log file is in use: the file
 // stays where it was created, and there it is read and deleted.

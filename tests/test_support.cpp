@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -22,17 +21,36 @@ std::string enter_scratch_dir(const std::string& name) {
   for (char& c : unique)
     if (c == '/') c = '_';
   fs::path dir = fs::path(PLT_BINARY_DIR) / "scratch" / unique;
-  fs::remove_all(dir);
+  // A death test's child started afresh (as on Windows) runs the fixture
+  // again: it works in the directory its parent made and is judged from.
+  // (Out of it first: Windows removes no directory that is in use.)
+  if (!::testing::internal::InDeathTestChild()) {
+    fs::create_directories(dir.parent_path());
+    fs::current_path(dir.parent_path());
+    fs::remove_all(dir);
+  }
   fs::create_directories(dir);
   fs::current_path(dir);
   return dir.string();
 }
 
-std::string read_file(const std::string& path) {
+std::string read_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+std::string read_file(const std::string& path) {
+  std::string text = read_bytes(path);
+#ifdef _WIN32
+  std::string lf;
+  lf.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf += text[i];
+  text.swap(lf);
+#endif
+  return text;
 }
 
 std::vector<std::string> read_lines(const std::string& path) {
@@ -43,7 +61,7 @@ std::vector<std::string> read_lines(const std::string& path) {
 }
 
 void feed_stdin(const std::string& text) {
-  std::string path = (fs::temp_directory_path() / ("plt_stdin_" + std::to_string(::getpid()))).string();
+  std::string path = (fs::temp_directory_path() / ("plt_stdin_" + std::to_string(process_id()))).string();
   { std::ofstream(path, std::ios::binary) << text; }
   if (!std::freopen(path.c_str(), "r", stdin)) std::perror("feed_stdin");
 }

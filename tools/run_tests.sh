@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds libPlt from scratch and runs every test.  Installs, with apt-get,
-# only what a fresh machine lacks (Xvfb for the window tests, Ghostscript
-# for the rendering checks, XTest for synthetic input, pkg-config for the
-# packaging test, clang and libFuzzer for the fuzz run, libdeflate and zlib
-# for the PDF device, and the readers the PDF and SVG files are checked
-# with: qpdf, pdftoppm, rsvg-convert, xmllint, with libpng for the pages
-# they draw).
+# Builds libPlt from scratch and runs every test, for Linux and then for
+# Windows (cross-built, under Wine).  Installs, with apt-get, only what a
+# fresh machine lacks (Xvfb for the window tests, Ghostscript for the
+# rendering checks, XTest for synthetic input, pkg-config for the packaging
+# test, libpng and AGG for PNG output, libdeflate and zlib for PDF output,
+# the readers the PDF and SVG files are checked with (qpdf, pdftoppm,
+# rsvg-convert, xmllint), clang and libFuzzer for the fuzz run, the system's
+# python3 with numpy for the Python module's tests; mingw-w64, Wine, the
+# GoogleTest sources and xdotool through tools/run_windows_tests.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,9 +16,13 @@ command -v Xvfb >/dev/null || need+=(xvfb)
 command -v gs >/dev/null || need+=(ghostscript)
 [ -e /usr/include/X11/extensions/XTest.h ] || need+=(libxtst-dev)
 command -v pkg-config >/dev/null || need+=(pkg-config)
+# PNG output: libpng to encode, AGG to rasterize.
+[ -e /usr/include/png.h ] || need+=(libpng-dev)
+[ -e /usr/include/agg2/agg_basics.h ] || need+=(libagg-dev)
+# PDF output: libdeflate (zlib where it is missing, and for the fuzz target).
 [ -e /usr/include/libdeflate.h ] || need+=(libdeflate-dev)
 [ -e /usr/include/zlib.h ] || need+=(zlib1g-dev)
-[ -e /usr/include/png.h ] || need+=(libpng-dev)
+# The readers the PDF and SVG files are checked with.
 command -v qpdf >/dev/null || need+=(qpdf)
 command -v pdftoppm >/dev/null || need+=(poppler-utils)
 command -v rsvg-convert >/dev/null || need+=(librsvg2-bin)
@@ -24,20 +30,29 @@ command -v xmllint >/dev/null || need+=(libxml2-utils)
 # clang with libFuzzer builds the fuzz target.
 command -v clang++ >/dev/null || need+=(clang)
 [ -f "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a 2>/dev/null)" ] || need+=(libclang-rt-dev)
+# The Python module is tested with the system's python3, and with numpy
+# arrays passed to it.
+/usr/bin/python3 -c 'import numpy' 2>/dev/null || need+=(python3 python3-numpy)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq && apt-get install -y -qq "${need[@]}" >/dev/null
 fi
 
-# Three builds: the normal one runs every test; one with AddressSanitizer
-# and UndefinedBehaviorSanitizer (with LeakSanitizer) runs every test again, halting on the
-# first report; one with ThreadSanitizer runs the window tests.
+# Four builds, warnings as errors in each, every optional part required:
+# the normal one (static) runs every test; one with a shared libPlt runs
+# them again (but the fuzz run) with the export check and the Python
+# module; one with AddressSanitizer and UndefinedBehaviorSanitizer (with
+# LeakSanitizer) runs every test again, halting on the first report; one
+# with ThreadSanitizer runs the window tests.
 jobs=$(nproc)
-build_tree() {  # dir sanitizers
-  rm -rf "$1"
-  cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLT_SANITIZE="$2" -DPLT_BUILD_BENCH=OFF >/dev/null
-  cmake --build "$1" -j "$jobs"
+build_tree() {  # dir sanitizers [cmake options]
+  local dir=$1 sanitize=$2
+  shift 2
+  rm -rf "$dir"
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLT_SANITIZE="$sanitize" -DPLT_WERROR=ON \
+    -DPLT_BUILD_TESTS=ON -DPLT_FORTRAN=ON -DPLT_BUILD_EXAMPLES=ON -DPLT_PNG=ON -DPLT_BUILD_BENCH=OFF "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
 }
 
 # The window tests need an X server.
@@ -50,10 +65,13 @@ run_suite() {  # dir [ctest options]
 }
 
 echo "== normal build"
-build_tree build-test ""
 # The benchmarks are built (not run) so that they keep compiling.
-cmake -S . -B build-test -DPLT_BUILD_BENCH=ON >/dev/null && cmake --build build-test -j "$jobs"
+build_tree build-test "" -DPLT_BUILD_BENCH=ON
 run_suite build-test
+
+echo "== shared library"
+build_tree build-shared "" -DBUILD_SHARED_LIBS=ON -DPLT_PYTHON=ON -DPython3_EXECUTABLE=/usr/bin/python3
+run_suite build-shared -LE fuzz
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 build_tree build-asan "address,undefined"
@@ -62,4 +80,13 @@ ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_
 
 echo "== ThreadSanitizer, window tests"
 build_tree build-tsan "thread"
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_suite build-tsan -L screen
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tools/tsan.supp" run_suite build-tsan -L screen
+
+# The Windows build: cross-built with mingw-w64, every test run under Wine
+# (which, with the compilers, is installed by the script when missing),
+# then set beside the Linux build: the same PostScript from demo_voltage
+# and a gfortran program, and the same window pixels where the rules fix them.
+echo "== Windows build under Wine"
+rm -rf build-win-test
+bash tools/run_windows_tests.sh build-win-test
+bash tools/compare_windows.sh build-test build-win-test

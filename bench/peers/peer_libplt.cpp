@@ -2,15 +2,15 @@
 // records each primitive (spilling to the log file past 100,000), clips it
 // and hands it to the device.
 //   peer_libplt ps     w1|w2 N out.ps   PostScript (device 2), PLOPEN .. PLCLOSE timed
-//   peer_libplt pdf    w1|w2 N out.pdf  a PDF file (KESTREL_OUTPUT, no other device),
-//                                       PLOPEN .. PLCLOSE timed
-//   peer_libplt svg    w1|w2 N out.svg  the same for an SVG file
 //   peer_libplt screen w1|w2 N -        the window (device 1) under the X server,
 //                                       PLOPEN (window opened) .. PLCLOSE (closed) timed
 //   peer_libplt direct w1|w2 N out.ps   PostScript on a unit this program opened;
 //                                       drawing and PLCLOSE timed
 //   peer_libplt replay w1|w2 N out.ps   recorded on no device, then REPLOT(2) onto
 //                                       the same kind of unit; REPLOT and PLCLOSE timed
+//   peer_libplt file   w1|w2 N out.EXT  on no device, into the file KESTREL_OUTPUT
+//                                       names (its ending picks the format);
+//                                       PLOPEN .. PLCLOSE timed
 // direct and replay write the same file, which bench/run compares.
 #include <cstdlib>
 #include <cstring>
@@ -55,7 +55,7 @@ void hold() {
 
 int main(int argc, char** argv) {
   const char* mode = argc > 1 ? argv[1] : "";
-  const peers::Args a = peers::parse(argc - 1, argv + 1, "ps|pdf|svg|screen|direct|replay w1|w2 N out");
+  const peers::Args a = peers::parse(argc - 1, argv + 1, "ps|screen|direct|replay|file w1|w2 N out.ps");
   PLINITIALIZE();
   if (std::strcmp(mode, "ps") == 0) {
     // lunps 0 writes plot.ps in the current directory: bench/run runs this
@@ -66,8 +66,7 @@ int main(int argc, char** argv) {
     PLCLOSE();
     peers::report(t0);
     if (std::rename("plot.ps", a.out) != 0) return 1;
-  } else if (std::strcmp(mode, "pdf") == 0 || std::strcmp(mode, "svg") == 0) {
-    // The file device takes every page of the run; device 0 draws nowhere else.
+  } else if (std::strcmp(mode, "file") == 0) {
     setenv("KESTREL_OUTPUT", a.out, 1);
     const auto t0 = peers::Clock::now();
     PLOPEN(0.0f, 0, 0);
