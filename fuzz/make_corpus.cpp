@@ -142,9 +142,9 @@ Encoder save_formats() {
   e.op(OP_PLOTABS).f(1).f(1).i(3).op(OP_PLOTABS).f(5).f(4).i(2).op(OP_PLOTABS).f(6).f(1).i(2);
   e.op(OP_POLYLINEABS).i(4).floats({7, 9, 8, 7}).floats({1, 1, 3, 1}).i(1);
   e.op(OP_PLEND).op(OP_PLOTABS).f(2).f(2).i(2);
-  for (std::uint8_t k = 0; k < 9; ++k) e.op(OP_PLSAVE).edge(k);
+  for (std::uint8_t k = 0; k < 10; ++k) e.op(OP_PLSAVE).edge(k);
   e.op(OP_PLOPEN).f(-0.5f).i(0).i(0).op(OP_PLCHARABS).f(1).f(1).f(0.3f).text("Kestrel").f(0).i(7);
-  e.op(OP_PLSAVE).edge(1).op(OP_PLSAVE).edge(2).op(OP_PLCLOSE);
+  e.op(OP_PLSAVE).edge(2).op(OP_PLSAVE).edge(3).op(OP_PLCLOSE);
   return e;
 }
 

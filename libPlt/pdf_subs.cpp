@@ -244,7 +244,7 @@ void put_part(std::string& rec, int part) {
 
 void put_color(PdfFile& f, int icolor) {
   int ir = 0, ig = 0, ib = 0;
-  device_color_rgb(icolor, ir, ig, ib);
+  device_rgb(icolor, ir, ig, ib);
   std::string rgb;
   put_part(rgb, ir);
   rgb += ' ';

@@ -132,11 +132,6 @@ void PS_PEN(const int& ipen);
 void PS_LINEPATTERN(const int& ipat);
 void BITPAT(const int& ipat, int& nruns, int iruns[]);
 void PS_COLOR(const int& icolor);
-// The red, green and blue (0 to 255 in normal use) that colour PostScript
-// draws internal colour `icolor` in: colour 1 when the table is empty, else
-// GETCOLORRGB's answer, which is -1 for each part, after its message, when
-// the index names no entry.  Every device that draws in colour takes it here.
-void device_color_rgb(int icolor, int& ir, int& ig, int& ib);
 
 // ---- Colour for the file devices (plt_color.cpp) --------------------------------------
 // The red, green and blue a colour device draws internal colour index icol

@@ -140,7 +140,7 @@ std::string dash_list(int ipat) {
 // so is it here.
 std::string color_of(int icolor) {
   int rgb[3] = {0, 0, 0};
-  device_color_rgb(icolor, rgb[0], rgb[1], rgb[2]);
+  device_rgb(icolor, rgb[0], rgb[1], rgb[2]);
   static constexpr char Hex[] = "0123456789abcdef";
   std::string c = "#";
   for (int part : rgb) {
