@@ -84,23 +84,24 @@ fi
 draw legacy_plot 100 1 "" "$build/examples/gallery/legacy_plot"
 
 # The example graph: C++, and the Fortran 77, Fortran 90 and Python
-# programs where this build has them; every one must draw the same picture.
+# programs where this build has them.  The Fortran programs compute the data
+# in single precision as the C++ one does and must draw the same picture;
+# Python computes them in double precision, which moves a few points by a
+# tenth of a point: its page must be there.
 draw example_graph 100 1 "" "$build/examples/example_graph"
 for variant in example_graph_f example_graph_f90; do
   [ -x "$build/examples/$variant" ] || continue
   draw "$variant" 100 1 "" "$build/examples/$variant"
+  cmp -s "$work/pictures/example_graph.png" "$work/pictures/$variant.png" ||
+    fail "$variant.png differs from example_graph.png"
+  rm "$work/pictures/$variant.png"
 done
 if grep -q '^BUILD_SHARED_LIBS:BOOL=ON$' "$cache" && ! grep -q '^PLT_SANITIZE:STRING=.' "$cache" &&
    command -v python3 >/dev/null; then
   draw example_graph_py 100 1 "" env PYTHONPATH="$src/python" LD_LIBRARY_PATH="$build/libPlt" \
     PYTHONDONTWRITEBYTECODE=1 python3 "$src/examples/graph.py"
+  rm "$work/pictures/example_graph_py.png"
 fi
-for variant in example_graph_f example_graph_f90 example_graph_py; do
-  [ -e "$work/pictures/$variant.png" ] || continue
-  cmp -s "$work/pictures/example_graph.png" "$work/pictures/$variant.png" ||
-    fail "$variant.png differs from example_graph.png"
-  rm "$work/pictures/$variant.png"
-done
 
 # The demos open their plot window.
 source "$src/tools/xvfb.sh"
