@@ -6,6 +6,8 @@
 // Xvfb that the test starts and kills; a child that does not end within
 // the bound is a hang and fails the run.
 #include <gtest/gtest.h>
+
+#include <fstream>
 // gtest first: Xlib's macros (None, Bool, ...) would clash with its names.
 #include <X11/Xlib.h>
 #include <fcntl.h>
@@ -84,10 +86,17 @@ void end_server(Server& s, int sig) {
   if (s.pid < 0) return;
   kill(s.pid, sig);
   waitpid(s.pid, nullptr, 0);
-  // A killed server leaves its lock and socket behind.
+  // A killed server leaves its lock and socket behind.  They are removed
+  // only while the lock still names it: a new server started meanwhile
+  // may already have taken the number over (as a stale lock allows), and
+  // its socket must stay.
   std::string n = std::to_string(s.number);
-  unlink(("/tmp/.X" + n + "-lock").c_str());
-  unlink(("/tmp/.X11-unix/X" + n).c_str());
+  std::ifstream lock("/tmp/.X" + n + "-lock");
+  long owner = -1;
+  if (lock >> owner && owner == static_cast<long>(s.pid)) {
+    unlink(("/tmp/.X" + n + "-lock").c_str());
+    unlink(("/tmp/.X11-unix/X" + n).c_str());
+  }
   s.pid = -1;
 }
 

@@ -9,14 +9,24 @@ if [ -z "${DISPLAY:-}" ]; then
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq && apt-get install -y -qq xvfb >/dev/null
   fi
-  for n in $(seq 90 130); do
-    { [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; } && continue
+  # A number from 90 up whose server is ours: one that another run took at
+  # the same moment (its lock names another process) is passed over.  The
+  # low numbers stay for servers that choose their own (Xvfb -displayfd).
+  for n in $(seq 90 160); do
+    [ -e "/tmp/.X$n-lock" ] && continue
     Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
     plt_xvfb_pid=$!
-    export DISPLAY=":$n"
-    break
+    for _ in $(seq 100); do
+      { [ -e "/tmp/.X11-unix/X$n" ] || ! kill -0 "$plt_xvfb_pid" 2>/dev/null; } && break
+      sleep 0.05
+    done
+    if kill -0 "$plt_xvfb_pid" 2>/dev/null && [ "$(tr -dc '0-9' <"/tmp/.X$n-lock" 2>/dev/null)" = "$plt_xvfb_pid" ]; then
+      export DISPLAY=":$n"
+      break
+    fi
+    kill "$plt_xvfb_pid" 2>/dev/null || true
+    plt_xvfb_pid=""
   done
   [ -n "$plt_xvfb_pid" ] || { echo "no free display number for Xvfb" >&2; exit 1; }
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] && break; sleep 0.1; done
   trap '[ -n "$plt_xvfb_pid" ] && kill "$plt_xvfb_pid" 2>/dev/null || true' EXIT
 fi

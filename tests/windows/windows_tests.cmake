@@ -38,7 +38,9 @@ if(WIN32)
   add_executable(plt_wine_desktop ${CMAKE_CURRENT_LIST_DIR}/wine_desktop.cpp)
 endif()
 
-# The scene that tools/compare_windows.sh draws through both window layers.
+# The scene that tools/compare_windows.sh draws through both window layers;
+# it calls the window layer itself, so it links plt_full (in a shared build
+# libPlt.so hides those calls).
 add_executable(plt_window_scene ${CMAKE_CURRENT_LIST_DIR}/window_scene.cpp)
-target_link_libraries(plt_window_scene PRIVATE Plt)
+target_link_libraries(plt_window_scene PRIVATE plt_full)
 target_include_directories(plt_window_scene PRIVATE ${PROJECT_SOURCE_DIR}/libPlt ${CMAKE_CURRENT_LIST_DIR}/..)
