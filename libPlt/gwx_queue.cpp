@@ -23,6 +23,18 @@ GwxEvent* take_first() {
   return e;
 }
 
+// Two neighbouring fields of the size record: 1 the size, 3 the position.
+void set_pair(int i, int a, int b) {
+  std::lock_guard<std::mutex> hold(gwxQueueLock);
+  gwxQueue.size[i] = a;
+  gwxQueue.size[i + 1] = b;
+}
+void get_pair(int i, int& a, int& b) {
+  std::lock_guard<std::mutex> hold(gwxQueueLock);
+  a = gwxQueue.size[i];
+  b = gwxQueue.size[i + 1];
+}
+
 void copy_out(const GwxEvent& e, int& x, int& y, int& state) {
   x = e.x;
   y = e.y;
@@ -194,11 +206,7 @@ void gwx_report_size(int w, int h, int& recw, int& rech) {
   if (changed) gwxAddEvent(12, w, h, 1);
 }
 
-void gwx_record_position(int x, int y) {
-  std::lock_guard<std::mutex> hold(gwxQueueLock);
-  gwxQueue.size[3] = x;
-  gwxQueue.size[4] = y;
-}
+void gwx_record_position(int x, int y) { set_pair(3, x, y); }
 
 void gwx_queue_expose() {
   int w, h;
@@ -206,20 +214,8 @@ void gwx_queue_expose() {
   gwxAddEvent(12, w, h, 1);
 }
 
-void gwx_recorded_size(int& w, int& h) {
-  std::lock_guard<std::mutex> hold(gwxQueueLock);
-  w = gwxQueue.size[1];
-  h = gwxQueue.size[2];
-}
+void gwx_recorded_size(int& w, int& h) { get_pair(1, w, h); }
 
-void gwx_set_recorded_size(int w, int h) {
-  std::lock_guard<std::mutex> hold(gwxQueueLock);
-  gwxQueue.size[1] = w;
-  gwxQueue.size[2] = h;
-}
+void gwx_set_recorded_size(int w, int h) { set_pair(1, w, h); }
 
-void gwx_recorded_position(int& x, int& y) {
-  std::lock_guard<std::mutex> hold(gwxQueueLock);
-  x = gwxQueue.size[3];
-  y = gwxQueue.size[4];
-}
+void gwx_recorded_position(int& x, int& y) { get_pair(3, x, y); }
