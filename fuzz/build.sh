@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer target with clang: the library sources, the call
-# decoder, the PostScript checker and the target, all with AddressSanitizer
-# and UndefinedBehaviorSanitizer (and libpng and AGG for PNG output when
-# they are installed).
+# decoder, the PostScript, PDF and SVG checkers and the target, all with
+# AddressSanitizer and UndefinedBehaviorSanitizer (and libpng and AGG for
+# PNG output when they are installed).
 # Usage: fuzz/build.sh [--if-available] <output directory>
 # Exit status 77 when clang++ or its libFuzzer is not available; with
 # --if-available that case is a message and status 0 (the build goes on).
@@ -40,11 +40,12 @@ sources=()
 for f in "$src"/libPlt/*.cpp; do
   case $(basename "$f") in W32win*) ;; *) sources+=("$f") ;; esac
 done
-sources+=("$src"/fuzz/plt_calls.cpp "$src"/fuzz/ps_check.cpp "$src"/fuzz/plt_fuzz.cpp)
+sources+=("$src"/fuzz/plt_calls.cpp "$src"/fuzz/ps_check.cpp "$src"/fuzz/vector_check.cpp "$src"/fuzz/plt_fuzz.cpp)
 # Four compilers at most: the machine is shared.
 printf '%s\n' "${sources[@]}" | xargs -P 4 -I{} sh -c \
   'f="{}"; o="'"$out"'/obj/$(basename "$f" .cpp).o"; exec '"$cxx"' '"${flags[*]}"' -c "$f" -o "$o"'
 objs=()
 for f in "${sources[@]}"; do objs+=("$out/obj/$(basename "$f" .cpp).o"); done
-"$cxx" -fsanitize=fuzzer,address,undefined "${objs[@]}" "${png_libs[@]}" -lX11 -lpthread -o "$out/plt_fuzz"
+# Built from the sources without PLT_HAVE_LIBDEFLATE, the PDF device packs with zlib.
+"$cxx" -fsanitize=fuzzer,address,undefined "${objs[@]}" "${png_libs[@]}" -lX11 -lpthread -lz -o "$out/plt_fuzz"
 echo "built $out/plt_fuzz"

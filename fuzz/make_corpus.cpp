@@ -133,6 +133,21 @@ Encoder numbered_files() {
   return e;
 }
 
+// A plot of two pages saved under every name the decoder gives PLSAVE
+// (each format, and the names it refuses), then one more page and again.
+Encoder save_formats() {
+  Encoder e;
+  open_plot(e, 0.5f, 0, 0);
+  e.op(OP_NEWPEN).i(3).op(OP_NEWPAT).i(0x00FF).op(OP_NEWCOLOR).i(3);
+  e.op(OP_PLOTABS).f(1).f(1).i(3).op(OP_PLOTABS).f(5).f(4).i(2).op(OP_PLOTABS).f(6).f(1).i(2);
+  e.op(OP_POLYLINEABS).i(4).floats({7, 9, 8, 7}).floats({1, 1, 3, 1}).i(1);
+  e.op(OP_PLEND).op(OP_PLOTABS).f(2).f(2).i(2);
+  for (std::uint8_t k = 0; k < 10; ++k) e.op(OP_PLSAVE).edge(k);
+  e.op(OP_PLOPEN).f(-0.5f).i(0).i(0).op(OP_PLCHARABS).f(1).f(1).f(0.3f).text("Kestrel").f(0).i(7);
+  e.op(OP_PLSAVE).edge(2).op(OP_PLSAVE).edge(3).op(OP_PLCLOSE);
+  return e;
+}
+
 Encoder long_paths() {
   Encoder e;
   open_plot(e, 0.5f, 0, 2);
@@ -288,6 +303,7 @@ int main(int argc, char** argv) {
   write(dir, "grid_clip_zoom", grid_clip_zoom());
   write(dir, "numbered_files", numbered_files());
   write(dir, "long_paths", long_paths());
+  write(dir, "save_formats", save_formats());
   write(dir, "log_file", log_file());
   write(dir, "odd_values", odd_values());
   write(dir, "external_unit", external_unit());

@@ -50,6 +50,13 @@ constexpr int NumIntEdges = sizeof int_edges / sizeof int_edges[0];
 const int program_units[] = {2, 21, 80, 81, 999};
 constexpr int NumProgramUnits = sizeof program_units / sizeof program_units[0];
 
+// Names PLSAVE is given, in the scratch directory: every format, numbered
+// SVG pages included, and the names it refuses (an unknown ending, blanks,
+// a directory that is not there).
+const char* const save_names[] = {"saved.png", "saved.ps", "save.pdf", "save.svg", "SAVE.PDF", "save.txt",
+                                  "   ", "no_dir/save.pdf", "no_dir/save.svg", ".pdf"};
+constexpr int NumSaveNames = sizeof save_names / sizeof save_names[0];
+
 // Most values an array argument gets; larger counts are held to it.
 constexpr int MaxArray = 1200;
 // Most decimals a number is drawn with.
@@ -579,10 +586,8 @@ void call(Reader& r, int op, State& st) {
       break;
     }
     case OP_PLSAVE: {
-      // A copy of the plot in one of the file formats, in the scratch
-      // directory; the store's replay cannot take a polyline too long.
-      static const char* const saved[] = {"saved.png", "saved.ps"};
-      const char* name = saved[r.byte() % 2];
+      const char* name = save_names[r.byte() % NumSaveNames];
+      // A replay stops the program on a polyline longer than its buffer.
       if (!st.long_polyline) PLSAVE(name);
       break;
     }

@@ -1,9 +1,9 @@
 // libFuzzer target: each input is a sequence of public calls (plt_calls.h).
-// After the calls the plot is closed, and every PostScript file written by
-// the input must be well formed (ps_check.h) and every PNG file readable; a
-// fault aborts with the file and the record.  The target works in a scratch
-// directory of its own, with console input at end of file and the screen
-// out of reach.
+// After the calls the plot is closed, and every PostScript, PDF and SVG file
+// written by the input must be well formed (ps_check.h, vector_check.h) and
+// every PNG file readable; a fault aborts with the file and the record.  The
+// target works in a scratch directory of its own, with console input at end
+// of file and the screen out of reach.
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,6 +20,7 @@
 #include "libPlt.h"
 #include "plt_calls.h"
 #include "ps_check.h"
+#include "vector_check.h"
 
 namespace fs = std::filesystem;
 
@@ -89,6 +90,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(fs::current_path(), ec)) {
     if (e.path().extension() == ".png") check_png(e.path().string());
+    const std::string ending = e.path().extension().string();
+    if (ending == ".pdf" || ending == ".svg" || ending == ".PDF") {
+      const std::string fault = ending == ".svg" ? pltfuzz::check_svg_file(e.path().string())
+                                                 : pltfuzz::check_pdf_file(e.path().string());
+      if (!fault.empty()) {
+        std::fprintf(stderr, "plt_fuzz: malformed file %s: %s\n", e.path().c_str(), fault.c_str());
+        fs::copy_file(e.path(), fs::current_path().string() + ".fault" + ending, fs::copy_options::overwrite_existing, ec);
+        std::abort();
+      }
+      continue;
+    }
     if (e.path().extension() != ".ps") continue;
     // A file the program opened on a unit that the device never wrote into.
     if (e.path().filename().string().rfind("unit", 0) == 0 && fs::is_empty(e.path())) continue;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -198,6 +199,41 @@ inline char* put_i(char* out, int value, int w, int m = 1) {
   if (value < 0) *--p = '-';
   while (p > out) *--p = ' ';
   return end;
+}
+// "00" .. "99": digits go down two at a time.
+inline constexpr char TwoDigits[] =
+    "0001020304050607080910111213141516171819"
+    "2021222324252627282930313233343536373839"
+    "4041424344454647484950515253545556575859"
+    "6061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+// An integer in as few columns as it needs (I0), for records whose fields
+// are separated rather than aligned; returns the end.  Inline: the PDF and
+// SVG devices write every coordinate with it.
+inline char* put_i0(char* out, int value) {
+  std::uint32_t mag = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  if (value < 0) *out++ = '-';
+  if (mag - 1000u < 9000u) {  // most coordinates of a page in tenths of a point
+    std::memcpy(out, TwoDigits + 2 * (mag / 100), 2);
+    std::memcpy(out + 2, TwoDigits + 2 * (mag % 100), 2);
+    return out + 4;
+  }
+  char digits[10];
+  char* p = digits + sizeof digits;
+  while (mag >= 100) {
+    p -= 2;
+    std::memcpy(p, TwoDigits + 2 * (mag % 100), 2);
+    mag /= 100;
+  }
+  if (mag >= 10) {
+    p -= 2;
+    std::memcpy(p, TwoDigits + 2 * mag, 2);
+  } else {
+    *--p = static_cast<char>('0' + mag);
+  }
+  const std::size_t n = static_cast<std::size_t>(digits + sizeof digits - p);
+  std::memcpy(out, p, n);
+  return out + n;
 }
 void field_f(std::string& rec, float value, int w, int d);  // Fw.d
 void field_x(std::string& rec, int n);                       // nX

@@ -3,9 +3,11 @@
 # Windows (cross-built, under Wine).  Installs, with apt-get, only what a
 # fresh machine lacks (Xvfb for the window tests, Ghostscript for the
 # rendering checks, XTest for synthetic input, pkg-config for the packaging
-# test, libpng and AGG for PNG output, clang and libFuzzer for the fuzz run,
-# the system's python3 with numpy for the Python module's tests; mingw-w64,
-# Wine, the GoogleTest sources and xdotool through tools/run_windows_tests.sh).
+# test, libpng and AGG for PNG output, libdeflate and zlib for PDF output,
+# the readers the PDF and SVG files are checked with (qpdf, pdftoppm,
+# rsvg-convert, xmllint), clang and libFuzzer for the fuzz run, the system's
+# python3 with numpy for the Python module's tests; mingw-w64, Wine, the
+# GoogleTest sources and xdotool through tools/run_windows_tests.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +19,14 @@ command -v pkg-config >/dev/null || need+=(pkg-config)
 # PNG output: libpng to encode, AGG to rasterize.
 [ -e /usr/include/png.h ] || need+=(libpng-dev)
 [ -e /usr/include/agg2/agg_basics.h ] || need+=(libagg-dev)
+# PDF output: libdeflate (zlib where it is missing, and for the fuzz target).
+[ -e /usr/include/libdeflate.h ] || need+=(libdeflate-dev)
+[ -e /usr/include/zlib.h ] || need+=(zlib1g-dev)
+# The readers the PDF and SVG files are checked with.
+command -v qpdf >/dev/null || need+=(qpdf)
+command -v pdftoppm >/dev/null || need+=(poppler-utils)
+command -v rsvg-convert >/dev/null || need+=(librsvg2-bin)
+command -v xmllint >/dev/null || need+=(libxml2-utils)
 # clang with libFuzzer builds the fuzz target.
 command -v clang++ >/dev/null || need+=(clang)
 [ -f "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a 2>/dev/null)" ] || need+=(libclang-rt-dev)

@@ -4,7 +4,7 @@
 # private Xvfb when DISPLAY is unset).
 #   tools/run_windows_tests.sh [build-dir]        (default build-win)
 # Installs with apt-get, when missing: the mingw-w64 C++ and Fortran cross
-# compilers, Wine, the GoogleTest sources and xdotool.  The Wine prefix is
+# compilers, Wine, the GoogleTest sources, xdotool and zlib.  The Wine prefix is
 # made once, in PLT_WINEPREFIX (default ~/.cache/libplt/wine).  Every Wine
 # run is bounded: by ctest's time-outs, and by `timeout` here.
 set -euo pipefail
@@ -18,6 +18,8 @@ command -v wine >/dev/null || need+=(wine)
 command -v wine64 >/dev/null || need+=(wine64)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 command -v xdotool >/dev/null || need+=(xdotool)
+# zlib for the PDF device (libdeflate has no Windows package).
+[ -f /usr/x86_64-w64-mingw32/include/zlib.h ] || need+=(libz-mingw-w64-dev)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   export DEBIAN_FRONTEND=noninteractive

@@ -2,7 +2,9 @@
 // coordinates in inches (0..11 by 0..8.5).  The walk goes in polylines of
 // 1000 points (plline, PLplot's fastest call for connected lines), the
 // disjoint segments one pljoin each.
-//   peer_plplot ps   w1|w2 N out.ps   the ps driver (black and white)
+//   peer_plplot ps   w1|w2 N out.ps   the ps driver (black and white); likewise
+//   peer_plplot pdf | pdfcairo | svg  w1|w2 N out   the pdf (libharu), pdfcairo
+//                                     and svg drivers, into a file of that kind
 //   peer_plplot pngcairo w1|w2 N out.png  the pngcairo driver, 1100 x 850 pixels,
 //                                     black on white
 //   peer_plplot xwin w1|w2 N - W H    the xwin driver, a W x H window,
@@ -52,10 +54,11 @@ void page() {
 
 int main(int argc, char** argv) {
   const char* mode = argc > 1 ? argv[1] : "";
-  const peers::Args a = peers::parse(argc - 1, argv + 1, "ps|pngcairo|xwin w1|w2 N out.ps [W H]");
-  if (std::strcmp(mode, "ps") == 0) {
+  const peers::Args a = peers::parse(argc - 1, argv + 1, "ps|pdf|pdfcairo|svg|pngcairo|xwin w1|w2 N out [W H]");
+  if (std::strcmp(mode, "ps") == 0 || std::strcmp(mode, "pdf") == 0 || std::strcmp(mode, "pdfcairo") == 0 ||
+      std::strcmp(mode, "svg") == 0) {
     const auto t0 = peers::Clock::now();
-    plsdev("ps");
+    plsdev(mode);
     plsfnam(a.out);
     plinit();
     page();

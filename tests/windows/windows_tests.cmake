@@ -15,9 +15,13 @@
 # demo runs of faults.cmake), demo programs run through the shell
 # (test_screen_font_demo, test_screen_voltage: the demo runs again, and the
 # Linux and Windows demo_voltage compared by tools/compare_windows.sh), and
-# X servers of the test's own that it kills (test_screen_private_server).
+# X servers of the test's own that it kills (test_screen_private_server),
+# and the PDF and SVG files read back by Ghostscript, pdftoppm and
+# rsvg-convert, with file-size limits (test_vector_files, and the demos
+# driven through posix_spawn and Xlib, test_screen_vector_demos; the
+# records of both devices are test_vector_records, which runs on Windows).
 set(PLT_LINUX_ONLY_TESTS test_faults test_screen_demos test_screen_font_demo test_screen_voltage
-                         test_screen_private_server)
+                         test_screen_private_server test_vector_files test_screen_vector_demos)
 
 function(plt_windows_test name)
   if(name MATCHES "^test_screen")
