@@ -39,7 +39,7 @@
 #include <thread>
 
 #include "gwx_layer.h"
-#include "plt_internal.h"
+#include "console_units_internal.h"
 
 namespace {
 

@@ -69,7 +69,7 @@
 #include <thread>
 
 #include "gwx_layer.h"
-#include "plt_internal.h"
+#include "console_units_internal.h"
 
 // libX11 1.7 and later let a program return from a lost connection instead
 // of exiting; with an older library the symbol is absent and the I/O error

@@ -25,7 +25,7 @@
 #include <io.h>
 #endif
 
-#include "plt_internal.h"
+#include "console_units_internal.h"
 
 PlRecordStage PL_RECSTAGE;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "plt_internal.h"
+#include "console_units_internal.h"
 
 void CONSOLE_WRITE(std::string_view text) { console_free(text); }
 

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "plt_internal.h"
+#include "plt_base_internal.h"
+#include "gw_subs_internal.h"
+#include "console_units_internal.h"
 #include "plt_records.h"
 #include "gwx_window.h"
 #include "set_subs_device.h"

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "gwx_layer.h"
-#include "plt_internal.h"
+#include "console_units_internal.h"
 
 std::mutex gwxQueueLock;
 std::condition_variable gwxQueueCond;

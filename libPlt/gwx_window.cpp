@@ -10,7 +10,7 @@
 #include <string>
 
 #include "gwx_layer.h"
-#include "plt_internal.h"
+#include "console_units_internal.h"
 
 GwxColor RGBmap[MaxRGBmap];
 int nRGBmap = 0;

@@ -4,7 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "plt_internal.h"
+#include "set_subs_internal.h"
+#include "plt_base_internal.h"
 #include "set_subs_device.h"
 
 PlPlotR PL_PLOTR;

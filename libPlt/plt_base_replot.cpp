@@ -2,7 +2,9 @@
 // low-level road as the first drawing, recording nothing.
 #include <cstdlib>
 
-#include "plt_internal.h"
+#include "set_subs_internal.h"
+#include "plt_base_internal.h"
+#include "console_units_internal.h"
 #include "set_subs_device.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // pointer, erasing the window and the buffer switches.  They reach the
 // window through the device table (the device with a pointer, or every
 // device with buffers), so nothing here knows which device that is.
-#include "plt_internal.h"
+#include "plt_base_internal.h"
 #include "set_subs_device.h"
 
 namespace {

@@ -7,7 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "plt_internal.h"
+#include "set_subs_internal.h"
+#include "gw_subs_internal.h"
+#include "plt_color_internal.h"
+#include "console_units_internal.h"
 #include "set_subs_device.h"
 #include "plt_records.h"
 

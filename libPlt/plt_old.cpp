@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "plt_internal.h"
+#include "plt_font_internal.h"
+#include "plt_old_internal.h"
+#include "console_units_internal.h"
 
 Plt10Old PLT10_OLD;
 

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <string>
 
-#include "plt_internal.h"
+#include "plt_font_internal.h"
+#include "plt_old_internal.h"
+#include "console_units_internal.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "plt_internal.h"
+#include "set_subs_internal.h"
+#include "console_units_internal.h"
 
 PlPrimI PL_PRIMI;
 PlPrimR PL_PRIMR;
