@@ -50,6 +50,12 @@ bool is_fwd(std::string_view f, int d, double* value = nullptr) {
   return true;
 }
 
+// Width of a page number field: I4, or past 9999 the digits the number
+// needs (a field of more than four digits, no blank in it).
+size_t number_width(std::string_view f) {
+  return f.size() > 4 && f.find(' ') == std::string_view::npos && f[0] != '*' ? f.size() : 4;
+}
+
 class Checker {
  public:
   explicit Checker(std::string_view text) {
@@ -90,7 +96,8 @@ class Checker {
     long n = 0;
     if (at_ >= lines_.size()) return fault(at_, "missing %%Pages record");
     const std::string& p = line();
-    if (p.size() != 13 || p.rfind("%%Pages: ", 0) != 0 || !is_iw(std::string_view(p).substr(9), &n))
+    if (p.size() < 13 || p.rfind("%%Pages: ", 0) != 0 || number_width(std::string_view(p).substr(9)) != p.size() - 9 ||
+        !is_iw(std::string_view(p).substr(9), &n))
       return fault(at_, "bad %%Pages record");
     if (n != pages) return fault(at_, "%%Pages says " + std::to_string(n) + ", file has " + std::to_string(pages));
     ++at_;
@@ -139,8 +146,12 @@ class Checker {
   bool page(int number) {
     const std::string& p = line();
     long a = 0, b = 0;
-    if (p.size() != 18 || p.substr(12, 2) != "  " || !is_iw(std::string_view(p).substr(8, 4), &a) ||
-        !is_iw(std::string_view(p).substr(14, 4), &b))
+    // "%%Page: " and the number twice, two blanks apart, each in I4 or, past
+    // 9999, in the digits it needs.
+    const size_t w = p.size() >= 18 ? (p.size() - 10) / 2 : 4;
+    if (p.size() != 10 + 2 * w || number_width(std::string_view(p).substr(8, w)) != w ||
+        p.substr(8 + w, 2) != "  " || !is_iw(std::string_view(p).substr(8, w), &a) ||
+        !is_iw(std::string_view(p).substr(10 + w, w), &b))
       return fail("bad %%Page record");
     if (a != number || b != number) return fail("page numbered out of order, expected " + std::to_string(number));
     ++at_;

@@ -13,6 +13,8 @@ namespace {
 bool opened_before = false;
 float previous_scrnfrac = 0.0f;
 int previous_lunps = 0;
+// PLCLOSE has ended the plot and no PLOPEN has begun another.
+bool plot_closed = false;
 
 
 void first_open(float scrnfrac, int lunps) {
@@ -92,6 +94,7 @@ void PLINITIALIZE() {
 }
 
 void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev) {
+  plot_closed = false;
   PL_PLOTI.idev = idev > 5 ? 1 : idev;
   set_device_flags(PL_PLOTI.idev);
   PL_PRIMI.nprim = 0;
@@ -125,11 +128,11 @@ void PLCLOSE() {
   PS_ENDPAGE();
   GW_CLOSE();
   PS_CLOSE();
-  if (PL_PRIML.llog) {
-    UNIT_CLOSE(PL_PRIMI.lulog, false);
-    PL_PRIML.llog = false;
-  }
+  close_store();
+  plot_closed = true;
 }
+
+bool plot_is_closed() { return plot_closed; }
 
 void PLOT(const float& x, const float& y, const int& ifunc) {
   PLOTABS(PL_PLOTR.xfac * x + PL_PLOTR.xorg, PL_PLOTR.yfac * y + PL_PLOTR.yorg, ifunc);

@@ -18,6 +18,8 @@ void set_device_flags(int idev);
 // colour 1 forced onto the devices, the identity user transform, the pen
 // at the origin and the clip window the whole page.
 void reset_drawing_state();
+// True between PLCLOSE and the next PLOPEN.
+bool plot_is_closed();
 void PLOT_1(const float& x, const float& y, const int& ifunc);
 void POLYLINE_1(const float x[], const float y[], const int& n, const int& ifill);
 void SET_SCL(const float& fx, const float& fy);
@@ -33,6 +35,9 @@ void GETPRIM(int& status, int& code, int& operand, float& x, float& y);
 // True when the replay just ended delivered less than the plot recorded: a
 // frozen store, a failed log-file write, or a read error that ended it early.
 bool replay_was_cut();
+// PLCLOSE's end of the store: the log file closed (and so gone), the store
+// empty, as the next plot begins it.
+void close_store();
 // Records 2 and 3 of a block; false when either record failed.
 bool WR_ARRAY(const int& unit, const int& n, const int code[], const int val[], const float x[],
               const float y[]);
@@ -220,6 +225,18 @@ bool unit_read_binary_pair(int unit, void* first, void* second, int count);
 
 // Name of the file open on a unit ("" when none).
 std::string unit_filename(int unit);
+
+// A binary unit on a file of this process's own, in the working directory,
+// that no other process can reach and that no name leads to: it goes when
+// the unit is closed or the process ends, however it ends.  `name` is the
+// file's name in messages.  False when no such file can be made.
+bool unit_open_private(int unit, std::string_view name);
+// Starts a binary unit's stream afresh on the same file, through its
+// descriptor: what the stream holds is written out first, and the result
+// says whether every write since the unit was opened (or last started
+// afresh) reached the file.  The unit is then at the file's start, as if
+// just opened.  The way to read back what was written.
+bool unit_reopen(int unit);
 
 // ---- Legacy font (plt_old_font.cpp, generated) ----------------------------------------
 // Index entry per 7-bit code: start byte * 32 + (count - 1); the stroke

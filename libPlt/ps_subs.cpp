@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -192,6 +193,23 @@ void write_header() {
   write_record("");
 }
 
+// A program may end without PLCLOSE: by returning from main, by a Fortran
+// STOP, or by one of the library's own messages that end it.  The document
+// is finished then (the open page ended, the trailer written), so that the
+// file the user finds is complete.  A signal ends the program without this:
+// what the program does on a signal is its own business.
+void finish_at_exit() {
+  PS_ENDPAGE();
+  PS_CLOSE();
+}
+
+// Registered once the unit table exists (the first open asks it about the
+// unit), so that it runs before the table closes its units at exit.
+void finish_document_at_exit() {
+  static const bool registered = std::atexit(finish_at_exit) == 0;
+  (void)registered;
+}
+
 // Opens the output (or takes the caller's open unit) and writes the header.
 // False when no file could be opened: this plot then has no PostScript.
 bool open_output() {
@@ -208,6 +226,7 @@ bool open_output() {
       }
     }
   }
+  finish_document_at_exit();
   write_header();
   PL_PSL.lpsopen = true;
   // Each header starts a document whose pages are counted from 1.
@@ -227,11 +246,19 @@ void report_page(bool appending) {
   console_record(rec);
 }
 
+// A page number in I4; past 9999 with the digits it needs, since a DSC
+// reader takes no asterisks for a page number.
+void field_page(std::string& r, int n) {
+  int width = 4;
+  for (int k = n; k > 9999 && width < 10; k /= 10) ++width;
+  field_i(r, n, width);
+}
+
 void write_prolog() {
   start_record("%%Page: ");
-  field_i(rec, PL_PSI.npspage, 4);
+  field_page(rec, PL_PSI.npspage);
   field_x(rec, 2);
-  field_i(rec, PL_PSI.npspage, 4);
+  field_page(rec, PL_PSI.npspage);
   write_record(rec);
   write_record("gsave  %Save current context");
   write_record("% Define macros for drawing");
@@ -396,7 +423,7 @@ void PS_CLOSE() {
   if (!PL_PSL.lpsopen) return;
   write_record("%%Trailer");
   start_record("%%Pages: ");
-  field_i(rec, PL_PSI.npspage, 4);
+  field_page(rec, PL_PSI.npspage);
   write_record(rec);
   if (!PL_PSL.lpsext) {
     UNIT_CLOSE(PL_PSI.ipsunit, true);

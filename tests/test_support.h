@@ -33,3 +33,11 @@ std::vector<Prim> recorded_primitives(int from = 0);
 // A fresh colour table of the ten normal defaults, colour 1 current, an
 // empty store and no window.
 void fresh_default_colors();
+
+// The file this process holds open without a name, made in directory
+// `dir` (the store's log file), as the process itself reaches it:
+// "/proc/self/fd/N".  "" when there is none.
+std::string private_file_in(const std::string& dir);
+
+// The names in a directory, sorted.
+std::vector<std::string> names_in(const std::string& dir);
