@@ -19,8 +19,16 @@ if ! command -v "$cxx" >/dev/null; then
   echo "fuzz/build.sh: $cxx not found: the fuzz target is not built" >&2
   exit $missing
 fi
-flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined
+flags=(-std=c++20 -g -O2 -fno-omit-frame-pointer -fsanitize=address,undefined
        -fno-sanitize-recover=all -I"$src/libPlt" -I"$src/fuzz")
+# Coverage guides the fuzzer through the library and the call decoder; the
+# target and the PostScript checker only judge, and are left uninstrumented
+# (they would cost time and count as coverage of their own).  Comparisons
+# are traced in the decoder only: the values the library compares with are
+# in the decoder's tables of edge values, and tracing every loop bound of
+# the library costs a quarter of its time.
+guided=-fsanitize=fuzzer-no-link
+untraced="-fsanitize=fuzzer-no-link -fno-sanitize-coverage=trace-cmp"
 # libFuzzer comes with clang's runtime; a clang without it cannot link a target.
 probe="$out/obj/probe.cpp"
 echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$probe"
@@ -28,11 +36,22 @@ if ! "$cxx" -fsanitize=fuzzer "$probe" -o "$out/obj/probe" 2>/dev/null; then
   echo "fuzz/build.sh: $cxx cannot link with -fsanitize=fuzzer: the fuzz target is not built" >&2
   exit $missing
 fi
-sources=("$src"/libPlt/*.cpp "$src"/fuzz/plt_calls.cpp "$src"/fuzz/ps_check.cpp "$src"/fuzz/plt_fuzz.cpp)
+library_sources=("$src"/libPlt/*.cpp)
+guided_sources=("$src"/fuzz/plt_calls.cpp)
+judging_sources=("$src"/fuzz/ps_check.cpp "$src"/fuzz/plt_fuzz.cpp)
 # Four compilers at most: the machine is shared.
-printf '%s\n' "${sources[@]}" | xargs -P 4 -I{} sh -c \
-  'f="{}"; o="'"$out"'/obj/$(basename "$f" .cpp).o"; exec '"$cxx"' '"${flags[*]}"' -c "$f" -o "$o"'
+compile() {  # extra flags, then sources
+  local extra=$1
+  shift
+  printf '%s\n' "$@" | xargs -P 4 -I{} sh -c \
+    'f="{}"; o="'"$out"'/obj/$(basename "$f" .cpp).o"; exec '"$cxx"' '"${flags[*]} $extra"' -c "$f" -o "$o"'
+}
+compile "$untraced" "${library_sources[@]}"
+compile "$guided" "${guided_sources[@]}"
+compile "" "${judging_sources[@]}"
 objs=()
-for f in "${sources[@]}"; do objs+=("$out/obj/$(basename "$f" .cpp).o"); done
+for f in "${library_sources[@]}" "${guided_sources[@]}" "${judging_sources[@]}"; do
+  objs+=("$out/obj/$(basename "$f" .cpp).o")
+done
 "$cxx" -fsanitize=fuzzer,address,undefined "${objs[@]}" -lX11 -lpthread -o "$out/plt_fuzz"
 echo "built $out/plt_fuzz"

@@ -2,6 +2,7 @@
 // programs and the tests make, one file per sequence; and the regression
 // inputs: the calls of each fault the fuzzer found, cut to the shortest.
 // Usage: make_corpus <corpus dir> <regression dir>  (fuzz/make_corpus.sh runs it)
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -244,6 +245,40 @@ Encoder inside_out_window() {
   return e;
 }
 
+// A point near -5e18: single precision overflowed in the segment's length,
+// which became infinite, and the curve stepped on for millions of points.
+Encoder curve_far_point() {
+  Encoder e;
+  open_plot(e, 0.5f, 0, 2);
+  e.op(OP_CURVE).i(3).f(0.1f).floats({-5e18f, 1, 2}).floats({0, 1, 1.5f});
+  e.op(OP_CURVE).i(3).f(-0.1f).floats({-5e18f, 0, 1}).floats({0, 0, 0});
+  e.op(OP_PLCLOSE);
+  return e;
+}
+
+// The most negative count: there is no array of its length.
+Encoder curve_most_negative_count() {
+  Encoder e;
+  open_plot(e, 0.5f, 0, 2);
+  e.op(OP_CURVE).i(INT_MIN).f(0.1f).floats({}).floats({}).op(OP_PLCLOSE);
+  return e;
+}
+
+// A plot that spilled into the log file, closed, then replayed: the store
+// kept its count after PLCLOSE and the replay read stale blocks, ending the
+// program over a clip corner without its partner and cutting plot.ps.
+Encoder replot_after_close() {
+  Encoder e;
+  open_plot(e, 0.5f, 0, 2);
+  for (int k = 0; k < 205; ++k) {
+    if (k % 20 == 0) e.op(OP_NEWCLIPABS).f(1).f(1).f(9).f(7);
+    e.op(OP_POLYLINEABS).i(501).ramp(1.0f, 0.01f).ramp(1.0f + 0.02f * static_cast<float>(k), 0.001f).i(0);
+  }
+  e.op(OP_PLCLOSE).op(OP_REPLOT).i(0).op(OP_REPLOT).i(2).op(OP_PLOTABS).f(1).f(1).i(3);
+  e.op(OP_PLOTABS).f(2).f(2).i(2).op(OP_REPLOT).i(4);
+  return e;
+}
+
 void write(const std::string& dir, const std::string& name, const Encoder& e) {
   std::ofstream out(dir + "/" + name, std::ios::binary);
   out.write(reinterpret_cast<const char*>(e.bytes.data()), static_cast<std::streamsize>(e.bytes.size()));
@@ -265,6 +300,9 @@ int main(int argc, char** argv) {
   write(regress, "replot_on_open_page", replot_on_open_page());
   write(regress, "drawing_after_page_end", drawing_after_page_end());
   write(regress, "inside_out_window", inside_out_window());
+  write(regress, "curve_far_point", curve_far_point());
+  write(regress, "curve_most_negative_count", curve_most_negative_count());
+  write(regress, "replot_after_close", replot_after_close());
   write(dir, "one_line", one_line());
   write(dir, "colour_polygons", colour_polygons());
   write(dir, "grey_spectrum", grey_spectrum());

@@ -912,3 +912,12 @@ std::string unit_filename(int unit) {
   Unit* u = find_unit(unit);
   return u == nullptr ? std::string() : u->name;
 }
+
+void reset_units() {
+  take_back_stage();
+  UnitTable& units = unit_table();
+  for (auto& [number, u] : units.open) close_file(u, true);
+  units.open.clear();
+  cached = nullptr;
+  cached_unit = 0;
+}

@@ -338,3 +338,9 @@ void G_STRIP(std::span<char> text, int& n) {
   n = len;
   while (n > 0 && text[n - 1] == ' ') --n;
 }
+
+void reset_screen_driver() {
+  PL_XWINR = {};
+  PL_XWINI = {};
+  PL_XWINL = {};
+}

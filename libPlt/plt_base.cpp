@@ -225,3 +225,12 @@ void NEWPAT(const int& ipat) {
   PL_PLOTI.ipat = ipat;
   PUTPRIM(5, ipat, 0.0f, 0.0f);
 }
+
+void reset_plot_core() {
+  PL_PLOTR = {};
+  PL_PLOTI = {};
+  opened_before = false;
+  previous_scrnfrac = 0.0f;
+  previous_lunps = 0;
+  plot_closed = false;
+}

@@ -256,3 +256,9 @@ void WINERASE() {
 void DRAWTOSCREEN() { GW_DRAWTOSCREEN(); }
 void DRAWTOBUFFER() { GW_DRAWTOBUFFER(); }
 void SHOWBUFFER() { GW_SHOWBUFFER(); }
+
+void reset_grid_queries() {
+  cursor_x = 0.0f;
+  cursor_y = 0.0f;
+  cursor_key = 0;
+}

@@ -238,6 +238,23 @@ bool unit_open_private(int unit, std::string_view name);
 // just opened.  The way to read back what was written.
 bool unit_reopen(int unit);
 
+// ---- Program-start state ------------------------------------------------------------
+// Every record and every module's private state as the program found them,
+// for a caller that makes many programs' worth of plots in one process,
+// each as if it were the first (the fuzz target, where each input must
+// behave as it does alone).  Every unit is closed, keeping its file; no
+// window may be open.  Each module resets what it owns.
+void reset_library();                 // plt_base_reset.cpp: all of the below
+void reset_plot_core();               // plt_base
+void reset_grid_queries();            // plt_base_grid
+void reset_store();                   // set_subs_store
+void reset_postscript();              // ps_subs
+void reset_screen_driver();           // gw_subs
+void reset_colors();                  // plt_color
+void reset_legacy();                  // plt_old
+void reset_legacy_symbols();          // plt_old_symbol
+void reset_units();                   // console_units
+
 // ---- Legacy font (plt_old_font.cpp, generated) ----------------------------------------
 // Index entry per 7-bit code: start byte * 32 + (count - 1); the stroke
 // stream holds two bytes per word, the high byte first.

@@ -538,3 +538,9 @@ void CURVE(const float xarray[], const float yarray[], const int& n, const float
   plot_vec(pts[m - 1], code);
   PLFLUSH();
 }
+
+void reset_legacy() {
+  PLT10_OLD = {};
+  plots_run = false;
+  setcol_run = false;
+}

@@ -571,3 +571,16 @@ void PS_COLOR(const int& icolor) {
   field_text(rec, " CO");
   write_record(rec);
 }
+
+void reset_postscript() {
+  PL_PSC = {};
+  PL_PSR = {};
+  PL_PSI = {};
+  PL_PSL = {};
+  chosen_unit = DefaultUnit;
+  rec.clear();
+  page_pen = 1;
+  page_pat = -1;
+  page_color = 1;
+  page_color_set = false;
+}

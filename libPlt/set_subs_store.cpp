@@ -232,3 +232,14 @@ bool RD_ARRAY(const int& unit, const int& n, int code[], int val[], float x[], f
   if (m > MaxPrim) return false;
   return unit_read_binary_pair(unit, code, val, m) && unit_read_binary_pair(unit, x, y, m);
 }
+
+void reset_store() {
+  if (PL_PRIML.llog) UNIT_CLOSE(PL_PRIMI.lulog, false);
+  PL_PRIMI = {};
+  PL_PRIMR = {};
+  PL_PRIML = {};
+  nmem = 0;
+  iread = 0;
+  lsealed = false;
+  lcut = false;
+}
