@@ -3,11 +3,11 @@
 // position, at a saturation the user chooses; each click in the window
 // reports the red, green and blue values at the point.
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <string>
+#include <string_view>
 
 #include "libPlt.h"
-#include "plt_internal.h"
 
 namespace {
 
@@ -101,27 +101,31 @@ void draw_triangle(const Triangle& t, int nrow) {
 
 // The saturation question; false when the input ends or is not an integer.
 bool ask_saturation(int& isat) {
-  console_record("");
-  console_prompt(" Enter % saturation (0..300) : ");
-  std::string line;
-  if (!console_read_line(line)) return false;
+  CONSOLE_RECORD("");
+  CONSOLE_PROMPT(" Enter % saturation (0..300) : ");
+  std::array<char, 80> line;
+  if (!CONSOLE_READ(line)) return false;
   int v = 0;
-  if (read_ints(line, &v, 1) != READ_OK) {
-    console_free("demo_colormap: the saturation must be a whole number; ending");
+  if (READ_INTS(std::string_view(line.data(), line.size()), &v, 1) != 0) {
+    CONSOLE_WRITE("demo_colormap: the saturation must be a whole number; ending");
     return false;
   }
   isat = v;
   return true;
 }
 
+// " R G B  = ", then each part in 4 columns, separated by commas.
 void report_colour(int red, int green, int blue) {
-  std::string rec = " R G B  = ";
-  field_i(rec, red, 4);
-  rec += ",";
-  field_i(rec, green, 4);
-  rec += ",";
-  field_i(rec, blue, 4);
-  console_record(rec);
+  std::array<char, 24> rec;
+  const std::string_view head = " R G B  = ";
+  std::copy(head.begin(), head.end(), rec.begin());
+  const int parts[3] = {red, green, blue};
+  for (int i = 0; i < 3; ++i) {
+    char* field = rec.data() + head.size() + 5 * i;
+    FIELD_I(parts[i], std::span<char>(field, 4));
+    if (i < 2) field[4] = ',';
+  }
+  CONSOLE_RECORD(std::string_view(rec.data(), rec.size()));
 }
 
 // Reports clicks until one falls where a part lies outside 0..255.
@@ -148,7 +152,7 @@ void run_pass(int isat) {
   NEWFACTOR(3.0f);
   draw_triangle(t, nrow);
   PLFLUSH();
-  console_free("Click on colors...");
+  CONSOLE_WRITE("Click on colors...");
   click_loop(t);
 }
 

@@ -8,59 +8,46 @@
 #include <string_view>
 
 #include "libPlt.h"
-#include "plt_internal.h"
 
 namespace {
 
-// One answer read into a text of 4 characters: blank takes the default.
-// False when the input has ended or the answer is not an integer.
-bool ask_int(int& value, int fallback) {
-  std::array<char, 4> text;
-  if (!console_read_text(text)) return false;
-  const std::string_view answer(text.data(), text.size());
-  if (answer.find_first_not_of(' ') == std::string_view::npos) {
-    value = fallback;
-    return true;
-  }
-  int v = 0;
-  if (read_ints(answer, &v, 1) != READ_OK) return false;
-  value = v;
-  return true;
-}
+// One answer read from the first 4 characters of its line: blank takes the
+// default.  False when the input has ended or the answer is not an integer.
+bool ask_int(int& value, int fallback) { return CONSOLE_READ_INT(4, fallback, value); }
 
 bool open_external_file(int unit) {
-  console_free("Enter file name for PSFILE");
+  CONSOLE_WRITE("Enter file name for PSFILE");
   std::array<char, 80> name;
-  if (!console_read_text(name)) return false;
+  if (!CONSOLE_READ(name)) return false;
   const std::string_view text(name.data(), name.size());
   if (UNIT_OPEN_TEXT(unit, text)) return true;
   std::string rec = "demo_fonts: cannot open the PostScript file ";
   const size_t end = text.find_last_not_of(' ');
   rec += text.substr(0, end == std::string_view::npos ? 0 : end + 1);
-  console_free(rec);
+  CONSOLE_WRITE(rec);
   return false;
 }
 
 // The dialogue; false when it must end the program.
 bool ask_settings(int& idev, int& lunps, int& ncolors) {
-  console_free(" ");
-  console_free("Font plot test");
-  console_free(" You may just <cr> for each question to take defaults");
-  console_free(" ");
-  console_free(" Enter -1 for no PS, 0 for B&W PS, 1 for color PS");
+  CONSOLE_WRITE(" ");
+  CONSOLE_WRITE("Font plot test");
+  CONSOLE_WRITE(" You may just <cr> for each question to take defaults");
+  CONSOLE_WRITE(" ");
+  CONSOLE_WRITE(" Enter -1 for no PS, 0 for B&W PS, 1 for color PS");
   int mode;
   if (!ask_int(mode, -1)) return false;
   idev = mode < 0 ? 1 : (mode == 0 ? 3 : 5);
 
-  console_free(" ");
-  console_free(" Enter  0 for default  PSfile");
-  console_free("      #>0 for external PSfile on unit #");
-  console_free(" Enter -1 for separate PSfiles");
+  CONSOLE_WRITE(" ");
+  CONSOLE_WRITE(" Enter  0 for default  PSfile");
+  CONSOLE_WRITE("      #>0 for external PSfile on unit #");
+  CONSOLE_WRITE(" Enter -1 for separate PSfiles");
   if (!ask_int(lunps, 0)) return false;
   if (lunps > 0 && !open_external_file(lunps)) return false;
 
   PLINITIALIZE();
-  console_free(" Enter # colors (0 or 1 gives no colors)");
+  CONSOLE_WRITE(" Enter # colors (0 or 1 gives no colors)");
   if (!ask_int(ncolors, 32)) return false;
   if (ncolors < 1) ncolors = 1;
   COLORSPECTRUMHUES(ncolors, "MBCGYR");
@@ -113,10 +100,10 @@ int main() {
       PLOT(0.1f, 0.1f, -3);
       draw_page(font, ncolors);
       PLFLUSH();
-      console_free("Hit return to proceed...");
+      CONSOLE_WRITE("Hit return to proceed...");
       // The page prompt ends the program like the questions do when input ends.
-      std::string line;
-      if (!console_read_line(line)) break;
+      std::array<char, 1> line;
+      if (!CONSOLE_READ(line)) break;
       PLEND();
     }
   }

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "libPlt.h"
-#include "plt_internal.h"
 
 namespace {
 
@@ -20,30 +19,23 @@ bool is_lone(const Answer& a, char lower, char upper) {
   return (t[0] == lower || t[0] == upper) && t.substr(1) == "   ";
 }
 
-bool is_blank(const Answer& a) { return text_of(a) == "    "; }
-
 // The dialogue; false when the input ends or the colour answer is not an
 // integer, which ends the program.
 bool ask_settings(bool& double_buffer, int& n) {
-  console_free(" ");
-  console_free("SQUARES Plot test");
-  console_free(" You may just <cr> for each question to take defaults");
-  console_free(" ");
-  console_free(" Double buffer? (Y/n)");
+  CONSOLE_WRITE(" ");
+  CONSOLE_WRITE("SQUARES Plot test");
+  CONSOLE_WRITE(" You may just <cr> for each question to take defaults");
+  CONSOLE_WRITE(" ");
+  CONSOLE_WRITE(" Double buffer? (Y/n)");
   Answer answer;
-  if (!console_read_text(answer)) return false;
+  if (!CONSOLE_READ(answer)) return false;
   // Only a lone n turns it off: "no" keeps double buffering.
   double_buffer = !is_lone(answer, 'n', 'N');
 
   PLINITIALIZE();
-  console_free(" Enter # colors (0 or 1 gives no colors)");
-  if (!console_read_text(answer)) return false;
-  n = 64;
-  if (!is_blank(answer)) {
-    int v = 0;
-    if (read_ints(text_of(answer), &v, 1) != READ_OK) return false;
-    n = v;
-  }
+  CONSOLE_WRITE(" Enter # colors (0 or 1 gives no colors)");
+  // Read from the answer's first 4 characters; blank gives 64.
+  if (!CONSOLE_READ_INT(4, 64, n)) return false;
   if (n <= 1) n = 0;
   COLORSPECTRUMHUES(n, "MBCGYR");
   // The squares use the colours the spectrum really has: a count the table
@@ -96,9 +88,9 @@ void draw_frame(int k, int n, bool double_buffer) {
 // One run: 2n + 1 frames.  True when the user asks for another run.
 bool run_animation(int n, bool double_buffer) {
   for (int k = 1; k <= 2 * n + 1; ++k) draw_frame(k, n, double_buffer);
-  console_free("Hit return to end test, R to recycle");
+  CONSOLE_WRITE("Hit return to end test, R to recycle");
   Answer answer;
-  if (!console_read_text(answer)) return false;
+  if (!CONSOLE_READ(answer)) return false;
   return is_lone(answer, 'r', 'R');
 }
 

@@ -1,9 +1,9 @@
 // demo_voltage: a time-versus-voltage graph drawn three times through the
 // legacy pen-plotter calls, on the screen and into plot.ps, with the
 // colours cycled between the passes.
-#include <string>
+#include <array>
 
-#include "plt_internal.h"
+#include "libPlt.h"
 
 namespace {
 
@@ -72,10 +72,10 @@ int main() {
     define_colours(pass);
     draw_graph();
     PLOT(0.0f, 0.0f, -999);
-    console_free("<cr> to cycle colors");
-    std::string answer;
+    CONSOLE_WRITE("<cr> to cycle colors");
+    std::array<char, 1> answer;  // its text does not matter
     // No more input: the pages drawn so far are kept and the plot closed.
-    if (!console_read_line(answer)) break;
+    if (!CONSOLE_READ(answer)) break;
   }
   PLOT(0.0f, 0.0f, 999);
   return 0;

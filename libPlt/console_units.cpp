@@ -140,7 +140,9 @@ void asterisks(std::string& rec, int w) {
 
 // ---- Console output ----------------------------------------------------------------
 
-// The window thread writes messages too: the lock keeps each line whole.
+// Console lines are written from the caller's thread only: the window
+// thread queues events and writes nothing.  The stream is locked once for
+// the text, its line end and the flush rather than once for each.
 void write_line(std::FILE* stream, std::string_view text) {
   flockfile(stream);
   fwrite_unlocked(text.data(), 1, text.size(), stream);

@@ -4,321 +4,361 @@
 // Fortran-callable entry points: lower-case names with one trailing
 // underscore, every argument by pointer, a hidden length after the visible
 // arguments for each CHARACTER argument, LOGICAL as a 4-byte 0 or 1.
-// Overloaded calls have no entry: UNIT_READ_BINARY, UNIT_WRITE_BINARY.
+// Calls overloaded on an array's element type have one entry per type,
+// named with _int or _real.
 #include <cstddef>
 #include <span>
 #include <string_view>
 
 #include "libPlt.h"
 
-extern "C" void plinitialize_() {
+extern "C" PLT_API void plinitialize_() {
   PLINITIALIZE();
 }
-extern "C" void plopen_(const float* scrnfrac, const int* lunps, const int* idev) {
+extern "C" PLT_API void plopen_(const float* scrnfrac, const int* lunps, const int* idev) {
   PLOPEN(*scrnfrac, *lunps, *idev);
 }
-extern "C" void plend_() {
+extern "C" PLT_API void plend_() {
   PLEND();
 }
-extern "C" void plflush_() {
+extern "C" PLT_API void plflush_() {
   PLFLUSH();
 }
-extern "C" void plclose_() {
+extern "C" PLT_API void plclose_() {
   PLCLOSE();
 }
-extern "C" void plot_(const float* x, const float* y, const int* ifunc) {
+extern "C" PLT_API void plot_(const float* x, const float* y, const int* ifunc) {
   PLOT(*x, *y, *ifunc);
 }
-extern "C" void plotabs_(const float* x, const float* y, const int* ifunc) {
+extern "C" PLT_API void plotabs_(const float* x, const float* y, const int* ifunc) {
   PLOTABS(*x, *y, *ifunc);
 }
-extern "C" void polyline_(const float* x, const float* y, const int* n, const int* ifill) {
+extern "C" PLT_API void polyline_(const float* x, const float* y, const int* n, const int* ifill) {
   POLYLINE(x, y, *n, *ifill);
 }
-extern "C" void polylineabs_(const float* x, const float* y, const int* n, const int* ifill) {
+extern "C" PLT_API void polylineabs_(const float* x, const float* y, const int* n, const int* ifill) {
   POLYLINEABS(x, y, *n, *ifill);
 }
-extern "C" void neworigin_(const float* x, const float* y) {
+extern "C" PLT_API void neworigin_(const float* x, const float* y) {
   NEWORIGIN(*x, *y);
 }
-extern "C" void newfactor_(const float* f) {
+extern "C" PLT_API void newfactor_(const float* f) {
   NEWFACTOR(*f);
 }
-extern "C" void newfactors_(const float* fx, const float* fy) {
+extern "C" PLT_API void newfactors_(const float* fx, const float* fy) {
   NEWFACTORS(*fx, *fy);
 }
-extern "C" void newusertrans_(const float* xorg, const float* yorg, const float* xfac, const float* yfac) {
+extern "C" PLT_API void newusertrans_(const float* xorg, const float* yorg, const float* xfac, const float* yfac) {
   NEWUSERTRANS(*xorg, *yorg, *xfac, *yfac);
 }
-extern "C" float xusr2abs_(const float* x) {
+extern "C" PLT_API float xusr2abs_(const float* x) {
   return XUSR2ABS(*x);
 }
-extern "C" float yusr2abs_(const float* y) {
+extern "C" PLT_API float yusr2abs_(const float* y) {
   return YUSR2ABS(*y);
 }
-extern "C" float xabs2usr_(const float* x) {
+extern "C" PLT_API float xabs2usr_(const float* x) {
   return XABS2USR(*x);
 }
-extern "C" float yabs2usr_(const float* y) {
+extern "C" PLT_API float yabs2usr_(const float* y) {
   return YABS2USR(*y);
 }
-extern "C" void newpen_(const int* ipen) {
+extern "C" PLT_API void newpen_(const int* ipen) {
   NEWPEN(*ipen);
 }
-extern "C" void newpat_(const int* ipat) {
+extern "C" PLT_API void newpat_(const int* ipat) {
   NEWPAT(*ipat);
 }
-extern "C" void replot_(const int* idev) {
+extern "C" PLT_API void replot_(const int* idev) {
   REPLOT(*idev);
 }
-extern "C" void newclip_(const float* xmin, const float* xmax, const float* ymin, const float* ymax) {
+extern "C" PLT_API void plsave_(const char* name, std::size_t name_len) {
+  PLSAVE(std::string_view(name, name_len));
+}
+extern "C" PLT_API void newclip_(const float* xmin, const float* xmax, const float* ymin, const float* ymax) {
   NEWCLIP(*xmin, *xmax, *ymin, *ymax);
 }
-extern "C" void newclipabs_(const float* xmin, const float* xmax, const float* ymin, const float* ymax) {
+extern "C" PLT_API void newclipabs_(const float* xmin, const float* xmax, const float* ymin, const float* ymax) {
   NEWCLIPABS(*xmin, *xmax, *ymin, *ymax);
 }
-extern "C" void clrclip_() {
+extern "C" PLT_API void clrclip_() {
   CLRCLIP();
 }
-extern "C" void getclip_(float* xmin, float* xmax, float* ymin, float* ymax) {
+extern "C" PLT_API void getclip_(float* xmin, float* xmax, float* ymin, float* ymax) {
   GETCLIP(*xmin, *xmax, *ymin, *ymax);
 }
-extern "C" void getclipabs_(float* xmin, float* xmax, float* ymin, float* ymax) {
+extern "C" PLT_API void getclipabs_(float* xmin, float* xmax, float* ymin, float* ymax) {
   GETCLIPABS(*xmin, *xmax, *ymin, *ymax);
 }
-extern "C" float x_abs2zm_(const float* x) {
+extern "C" PLT_API float x_abs2zm_(const float* x) {
   return X_ABS2ZM(*x);
 }
-extern "C" float y_abs2zm_(const float* y) {
+extern "C" PLT_API float y_abs2zm_(const float* y) {
   return Y_ABS2ZM(*y);
 }
-extern "C" float x_zm2abs_(const float* x) {
+extern "C" PLT_API float x_zm2abs_(const float* x) {
   return X_ZM2ABS(*x);
 }
-extern "C" float y_zm2abs_(const float* y) {
+extern "C" PLT_API float y_zm2abs_(const float* y) {
   return Y_ZM2ABS(*y);
 }
-extern "C" void newzoomabs_(const float* xoff, const float* yoff, const float* xfac, const float* yfac) {
+extern "C" PLT_API void newzoomabs_(const float* xoff, const float* yoff, const float* xfac, const float* yfac) {
   NEWZOOMABS(*xoff, *yoff, *xfac, *yfac);
 }
-extern "C" void getzoomabs_(float* xoff, float* yoff, float* xfac, float* yfac) {
+extern "C" PLT_API void getzoomabs_(float* xoff, float* yoff, float* xfac, float* yfac) {
   GETZOOMABS(*xoff, *yoff, *xfac, *yfac);
 }
-extern "C" void clrzoom_() {
+extern "C" PLT_API void clrzoom_() {
   CLRZOOM();
 }
-extern "C" void usetzoom_(const int* laspect, const int* lcursor) {
+extern "C" PLT_API void usetzoom_(const int* laspect, const int* lcursor) {
   USETZOOM((*laspect != 0), (*lcursor != 0));
 }
-extern "C" void plgrid_(const float* x, const float* y, const int* nx, const float* xd, const int* ny, const float* yd, const int* lmask) {
+extern "C" PLT_API void plgrid_(const float* x, const float* y, const int* nx, const float* xd, const int* ny, const float* yd, const int* lmask) {
   PLGRID(*x, *y, *nx, xd, *ny, yd, *lmask);
 }
-extern "C" void plgridabs_(const float* x, const float* y, const int* nx, const float* xd, const int* ny, const float* yd, const int* lmask) {
+extern "C" PLT_API void plgridabs_(const float* x, const float* y, const int* nx, const float* xd, const int* ny, const float* yd, const int* lmask) {
   PLGRIDABS(*x, *y, *nx, xd, *ny, yd, *lmask);
 }
-extern "C" void getpen_(int* ipen) {
+extern "C" PLT_API void getpen_(int* ipen) {
   GETPEN(*ipen);
 }
-extern "C" void getpat_(int* ipat) {
+extern "C" PLT_API void getpat_(int* ipat) {
   GETPAT(*ipat);
 }
-extern "C" void getorigin_(float* x, float* y) {
+extern "C" PLT_API void getorigin_(float* x, float* y) {
   GETORIGIN(*x, *y);
 }
-extern "C" void getfactors_(float* fx, float* fy) {
+extern "C" PLT_API void getfactors_(float* fx, float* fy) {
   GETFACTORS(*fx, *fy);
 }
-extern "C" void getusertrans_(float* xorg, float* yorg, float* xfac, float* yfac) {
+extern "C" PLT_API void getusertrans_(float* xorg, float* yorg, float* xfac, float* yfac) {
   GETUSERTRANS(*xorg, *yorg, *xfac, *yfac);
 }
-extern "C" void getlastxy_(float* x, float* y) {
+extern "C" PLT_API void getlastxy_(float* x, float* y) {
   GETLASTXY(*x, *y);
 }
-extern "C" void getlastxyabs_(float* x, float* y) {
+extern "C" PLT_API void getlastxyabs_(float* x, float* y) {
   GETLASTXYABS(*x, *y);
 }
-extern "C" void getcursorxyabs_(float* x, float* y, char* key, std::size_t /*key_len*/) {
+extern "C" PLT_API void getcursorxyabs_(float* x, float* y, char* key, std::size_t /*key_len*/) {
   GETCURSORXYABS(*x, *y, *key);
 }
-extern "C" void getcursorxy_(float* x, float* y, char* key, std::size_t /*key_len*/) {
+extern "C" PLT_API void getcursorxy_(float* x, float* y, char* key, std::size_t /*key_len*/) {
   GETCURSORXY(*x, *y, *key);
 }
-extern "C" void getwinsize_(float* w, float* h) {
+extern "C" PLT_API void getwinsize_(float* w, float* h) {
   GETWINSIZE(*w, *h);
 }
-extern "C" void getpagesize_(float* w, float* h) {
+extern "C" PLT_API void getpagesize_(float* w, float* h) {
   GETPAGESIZE(*w, *h);
 }
-extern "C" void getrevvideo_(int* flag) {
+extern "C" PLT_API void getrevvideo_(int* flag) {
   bool flag_value = *flag != 0;
   GETREVVIDEO(flag_value);
   *flag = flag_value ? 1 : 0;
 }
-extern "C" void winerase_() {
+extern "C" PLT_API void winerase_() {
   WINERASE();
 }
-extern "C" void drawtoscreen_() {
+extern "C" PLT_API void drawtoscreen_() {
   DRAWTOSCREEN();
 }
-extern "C" void drawtobuffer_() {
+extern "C" PLT_API void drawtobuffer_() {
   DRAWTOBUFFER();
 }
-extern "C" void showbuffer_() {
+extern "C" PLT_API void showbuffer_() {
   SHOWBUFFER();
 }
-extern "C" void newcolor_(const int* icolor) {
+extern "C" PLT_API void newcolor_(const int* icolor) {
   NEWCOLOR(*icolor);
 }
-extern "C" void getcolor_(int* icolor) {
+extern "C" PLT_API void getcolor_(int* icolor) {
   GETCOLOR(*icolor);
 }
-extern "C" void getcolorindex_(int* index) {
+extern "C" PLT_API void getcolorindex_(int* index) {
   GETCOLORINDEX(*index);
 }
-extern "C" void newcolorname_(const char* name, std::size_t name_len) {
+extern "C" PLT_API void newcolorname_(const char* name, std::size_t name_len) {
   NEWCOLORNAME(std::string_view(name, name_len));
 }
-extern "C" void newcolorrgb_(const int* ir, const int* ig, const int* ib) {
+extern "C" PLT_API void newcolorrgb_(const int* ir, const int* ig, const int* ib) {
   NEWCOLORRGB(*ir, *ig, *ib);
 }
-extern "C" void getcolorrgb_(const int* icolor, int* ir, int* ig, int* ib, char* name, std::size_t name_len) {
+extern "C" PLT_API void getcolorrgb_(const int* icolor, int* ir, int* ig, int* ib, char* name, std::size_t name_len) {
   GETCOLORRGB(*icolor, *ir, *ig, *ib, std::span<char>(name, name_len));
 }
-extern "C" void getnumcolor_(int* n) {
+extern "C" PLT_API void getnumcolor_(int* n) {
   GETNUMCOLOR(*n);
 }
-extern "C" void getnumspectrum_(int* n) {
+extern "C" PLT_API void getnumspectrum_(int* n) {
   GETNUMSPECTRUM(*n);
 }
-extern "C" void colormapdefault_() {
+extern "C" PLT_API void colormapdefault_() {
   COLORMAPDEFAULT();
 }
-extern "C" void convrt2uc_(char* str, std::size_t str_len) {
+extern "C" PLT_API void convrt2uc_(char* str, std::size_t str_len) {
   CONVRT2UC(std::span<char>(str, str_len));
 }
-extern "C" void lwr2upr_(char* str, std::size_t str_len) {
+extern "C" PLT_API void lwr2upr_(char* str, std::size_t str_len) {
   LWR2UPR(std::span<char>(str, str_len));
 }
-extern "C" void colorspectrumhues_(const int* ncols, const char* hues, std::size_t hues_len) {
+extern "C" PLT_API void colorspectrumhues_(const int* ncols, const char* hues, std::size_t hues_len) {
   COLORSPECTRUMHUES(*ncols, std::string_view(hues, hues_len));
 }
-extern "C" void colorspectrumtrp_(const int* ncols, const int* nbase, const int* irgbbase, const float* colwidth) {
+extern "C" PLT_API void colorspectrumtrp_(const int* ncols, const int* nbase, const int* irgbbase, const float* colwidth) {
   COLORSPECTRUMTRP(*ncols, *nbase, irgbbase, colwidth);
 }
-extern "C" void colorspectrumrgb_(const int* ncols, const int* irgb) {
+extern "C" PLT_API void colorspectrumrgb_(const int* ncols, const int* irgb) {
   COLORSPECTRUMRGB(*ncols, irgb);
 }
-extern "C" void plcharabs_(const float* x, const float* y, const float* size, const char* text, const float* angle, const int* nchar, std::size_t text_len) {
+extern "C" PLT_API void plcharabs_(const float* x, const float* y, const float* size, const char* text, const float* angle, const int* nchar, std::size_t text_len) {
   PLCHARABS(*x, *y, *size, std::string_view(text, text_len), *angle, *nchar);
 }
-extern "C" void plslanabs_(const float* x, const float* y, const float* size, const char* text, const float* angle, const int* nchar, std::size_t text_len) {
+extern "C" PLT_API void plslanabs_(const float* x, const float* y, const float* size, const char* text, const float* angle, const int* nchar, std::size_t text_len) {
   PLSLANABS(*x, *y, *size, std::string_view(text, text_len), *angle, *nchar);
 }
-extern "C" void plmathabs_(const float* x, const float* y, const float* size, const char* text, const float* angle, const int* nchar, std::size_t text_len) {
+extern "C" PLT_API void plmathabs_(const float* x, const float* y, const float* size, const char* text, const float* angle, const int* nchar, std::size_t text_len) {
   PLMATHABS(*x, *y, *size, std::string_view(text, text_len), *angle, *nchar);
 }
-extern "C" void plsymbabs_(const float* x, const float* y, const float* size, const int* isym, const float* angle, const int* iconnect) {
+extern "C" PLT_API void plsymbabs_(const float* x, const float* y, const float* size, const int* isym, const float* angle, const int* iconnect) {
   PLSYMBABS(*x, *y, *size, *isym, *angle, *iconnect);
 }
-extern "C" void plnumbabs_(const float* x, const float* y, const float* size, const float* value, const float* angle, const int* ndig) {
+extern "C" PLT_API void plnumbabs_(const float* x, const float* y, const float* size, const float* value, const float* angle, const int* ndig) {
   PLNUMBABS(*x, *y, *size, *value, *angle, *ndig);
 }
-extern "C" void plchar_(const float* x, const float* y, const float* size, const char* text, const float* angle, const int* nchar, std::size_t text_len) {
+extern "C" PLT_API void plchar_(const float* x, const float* y, const float* size, const char* text, const float* angle, const int* nchar, std::size_t text_len) {
   PLCHAR(*x, *y, *size, std::string_view(text, text_len), *angle, *nchar);
 }
-extern "C" void plslan_(const float* x, const float* y, const float* size, const char* text, const float* angle, const int* nchar, std::size_t text_len) {
+extern "C" PLT_API void plslan_(const float* x, const float* y, const float* size, const char* text, const float* angle, const int* nchar, std::size_t text_len) {
   PLSLAN(*x, *y, *size, std::string_view(text, text_len), *angle, *nchar);
 }
-extern "C" void plmath_(const float* x, const float* y, const float* size, const char* text, const float* angle, const int* nchar, std::size_t text_len) {
+extern "C" PLT_API void plmath_(const float* x, const float* y, const float* size, const char* text, const float* angle, const int* nchar, std::size_t text_len) {
   PLMATH(*x, *y, *size, std::string_view(text, text_len), *angle, *nchar);
 }
-extern "C" void plsymb_(const float* x, const float* y, const float* size, const int* isym, const float* angle, const int* iconnect) {
+extern "C" PLT_API void plsymb_(const float* x, const float* y, const float* size, const int* isym, const float* angle, const int* iconnect) {
   PLSYMB(*x, *y, *size, *isym, *angle, *iconnect);
 }
-extern "C" void plnumb_(const float* x, const float* y, const float* size, const float* value, const float* angle, const int* ndig) {
+extern "C" PLT_API void plnumb_(const float* x, const float* y, const float* size, const float* value, const float* angle, const int* ndig) {
   PLNUMB(*x, *y, *size, *value, *angle, *ndig);
 }
-extern "C" void plots_(const int* ibuf, const int* ips, const int* iscr) {
+extern "C" PLT_API void plots_(const int* ibuf, const int* ips, const int* iscr) {
   PLOTS(*ibuf, *ips, *iscr);
 }
-extern "C" void ploton_() {
+extern "C" PLT_API void ploton_() {
   PLOTON();
 }
-extern "C" void plotof_() {
+extern "C" PLT_API void plotof_() {
   PLOTOF();
 }
-extern "C" void erase_() {
+extern "C" PLT_API void erase_() {
   ERASE();
 }
-extern "C" void factor_(const float* f) {
+extern "C" PLT_API void factor_(const float* f) {
   FACTOR(*f);
 }
-extern "C" void where_(float* x, float* y, float* f) {
+extern "C" PLT_API void where_(float* x, float* y, float* f) {
   WHERE(*x, *y, *f);
 }
-extern "C" void wherec_(float* x, float* y) {
+extern "C" PLT_API void wherec_(float* x, float* y) {
   WHEREC(*x, *y);
 }
-extern "C" void winpix_(int* nx, int* ny, float* scale) {
+extern "C" PLT_API void winpix_(int* nx, int* ny, float* scale) {
   WINPIX(*nx, *ny, *scale);
 }
-extern "C" void getwinpix_(int* nx, int* ny, float* scale) {
+extern "C" PLT_API void getwinpix_(int* nx, int* ny, float* scale) {
   GETWINPIX(*nx, *ny, *scale);
 }
-extern "C" void grid_(const float* x, const float* y, const int* nx, const float* xd, const int* ny, const float* yd, const int* lmask) {
+extern "C" PLT_API void grid_(const float* x, const float* y, const int* nx, const float* xd, const int* ny, const float* yd, const int* lmask) {
   GRID(*x, *y, *nx, xd, *ny, yd, *lmask);
 }
-extern "C" void color_(const int* kcolor) {
+extern "C" PLT_API void color_(const int* kcolor) {
   COLOR(*kcolor);
 }
-extern "C" void setcol_(const int* kcolor, const float* r, const float* g, const float* b) {
+extern "C" PLT_API void setcol_(const int* kcolor, const float* r, const float* g, const float* b) {
   SETCOL(*kcolor, *r, *g, *b);
 }
-extern "C" int iram_(const int* i, const int* n, const int* mask) {
+extern "C" PLT_API int iram_(const int* i, const int* n, const int* mask) {
   return IRAM(*i, *n, *mask);
 }
-extern "C" void symbol_(const float* x, const float* y, const float* height, const char* text, const float* angle, const int* nchar, std::size_t text_len) {
+extern "C" PLT_API void symbol_(const float* x, const float* y, const float* height, const char* text, const float* angle, const int* nchar, std::size_t text_len) {
   SYMBOL(*x, *y, *height, std::string_view(text, text_len), *angle, *nchar);
 }
-extern "C" void symbl_(const float* x, const float* y, const float* height, const int* isym, const float* angle, const int* nc) {
+extern "C" PLT_API void symbl_(const float* x, const float* y, const float* height, const int* isym, const float* angle, const int* nc) {
   SYMBL(*x, *y, *height, *isym, *angle, *nc);
 }
-extern "C" void number_(const float* x, const float* y, const float* height, const float* value, const float* angle, const int* ndec) {
+extern "C" PLT_API void number_(const float* x, const float* y, const float* height, const float* value, const float* angle, const int* ndec) {
   NUMBER(*x, *y, *height, *value, *angle, *ndec);
 }
-extern "C" void soffset_(const float* scale, const float* cosa, const float* sina, float* xtab, float* ytab) {
+extern "C" PLT_API void soffset_(const float* scale, const float* cosa, const float* sina, float* xtab, float* ytab) {
   SOFFSET(*scale, *cosa, *sina, xtab, ytab);
 }
-extern "C" void scale_(float* array, const float* axlen, const int* npts, const int* inc) {
+extern "C" PLT_API void scale_(float* array, const float* axlen, const int* npts, const int* inc) {
   SCALE(array, *axlen, *npts, *inc);
 }
-extern "C" void axis_(const float* x, const float* y, const char* title, const int* nc, const float* axlen, const float* angle, const float* firstv, const float* deltav, std::size_t title_len) {
+extern "C" PLT_API void axis_(const float* x, const float* y, const char* title, const int* nc, const float* axlen, const float* angle, const float* firstv, const float* deltav, std::size_t title_len) {
   AXIS(*x, *y, std::string_view(title, title_len), *nc, *axlen, *angle, *firstv, *deltav);
 }
-extern "C" void axis2_(const float* x, const float* y, const char* title, const int* nc, const float* chfac, const float* axlen, const float* dtic, const float* angle, const float* firstv, const float* deltav, std::size_t title_len) {
+extern "C" PLT_API void axis2_(const float* x, const float* y, const char* title, const int* nc, const float* chfac, const float* axlen, const float* dtic, const float* angle, const float* firstv, const float* deltav, std::size_t title_len) {
   AXIS2(*x, *y, std::string_view(title, title_len), *nc, *chfac, *axlen, *dtic, *angle, *firstv, *deltav);
 }
-extern "C" void line_(const float* xarray, const float* yarray, const int* npts, const int* inc, const int* lintyp, const int* inteq) {
+extern "C" PLT_API void line_(const float* xarray, const float* yarray, const int* npts, const int* inc, const int* lintyp, const int* inteq) {
   LINE(xarray, yarray, *npts, *inc, *lintyp, *inteq);
 }
-extern "C" void curve_(const float* xarray, const float* yarray, const int* n, const float* delta) {
+extern "C" PLT_API void curve_(const float* xarray, const float* yarray, const int* n, const float* delta) {
   CURVE(xarray, yarray, *n, *delta);
 }
-extern "C" int unit_is_open_(const int* unit) {
+extern "C" PLT_API void console_write_(const char* text, std::size_t text_len) {
+  CONSOLE_WRITE(std::string_view(text, text_len));
+}
+extern "C" PLT_API void console_record_(const char* record, std::size_t record_len) {
+  CONSOLE_RECORD(std::string_view(record, record_len));
+}
+extern "C" PLT_API void console_prompt_(const char* text, std::size_t text_len) {
+  CONSOLE_PROMPT(std::string_view(text, text_len));
+}
+extern "C" PLT_API int console_read_(char* text, std::size_t text_len) {
+  return CONSOLE_READ(std::span<char>(text, text_len)) ? 1 : 0;
+}
+extern "C" PLT_API int console_read_int_(const int* length, const int* fallback, int* value) {
+  return CONSOLE_READ_INT(*length, *fallback, *value) ? 1 : 0;
+}
+extern "C" PLT_API int read_ints_(const char* text, int* values, const int* n, std::size_t text_len) {
+  return READ_INTS(std::string_view(text, text_len), values, *n);
+}
+extern "C" PLT_API int read_reals_(const char* text, float* values, const int* n, std::size_t text_len) {
+  return READ_REALS(std::string_view(text, text_len), values, *n);
+}
+extern "C" PLT_API void field_i_(const int* value, char* text, std::size_t text_len) {
+  FIELD_I(*value, std::span<char>(text, text_len));
+}
+extern "C" PLT_API int unit_is_open_(const int* unit) {
   return UNIT_IS_OPEN(*unit) ? 1 : 0;
 }
-extern "C" int unit_open_text_(const int* unit, const char* filename, std::size_t filename_len) {
+extern "C" PLT_API int unit_open_text_(const int* unit, const char* filename, std::size_t filename_len) {
   return UNIT_OPEN_TEXT(*unit, std::string_view(filename, filename_len)) ? 1 : 0;
 }
-extern "C" int unit_open_binary_(const int* unit, const char* filename, std::size_t filename_len) {
+extern "C" PLT_API int unit_open_binary_(const int* unit, const char* filename, std::size_t filename_len) {
   return UNIT_OPEN_BINARY(*unit, std::string_view(filename, filename_len)) ? 1 : 0;
 }
-extern "C" int unit_write_text_(const int* unit, const char* record, std::size_t record_len) {
+extern "C" PLT_API int unit_write_text_(const int* unit, const char* record, std::size_t record_len) {
   return UNIT_WRITE_TEXT(*unit, std::string_view(record, record_len)) ? 1 : 0;
 }
-extern "C" int unit_rewind_(const int* unit) {
+extern "C" PLT_API int unit_write_binary_int_(const int* unit, const int* values, const int* count) {
+  return UNIT_WRITE_BINARY(*unit, values, *count) ? 1 : 0;
+}
+extern "C" PLT_API int unit_write_binary_real_(const int* unit, const float* values, const int* count) {
+  return UNIT_WRITE_BINARY(*unit, values, *count) ? 1 : 0;
+}
+extern "C" PLT_API int unit_read_binary_int_(const int* unit, const int* count, int* dest) {
+  return UNIT_READ_BINARY(*unit, *count, dest) ? 1 : 0;
+}
+extern "C" PLT_API int unit_read_binary_real_(const int* unit, const int* count, float* dest) {
+  return UNIT_READ_BINARY(*unit, *count, dest) ? 1 : 0;
+}
+extern "C" PLT_API int unit_rewind_(const int* unit) {
   return UNIT_REWIND(*unit) ? 1 : 0;
 }
-extern "C" int unit_close_(const int* unit, const int* keep) {
+extern "C" PLT_API int unit_close_(const int* unit, const int* keep) {
   return UNIT_CLOSE(*unit, (*keep != 0)) ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 
 #include "plt_internal.h"
 #include "plt_records.h"
+#include "set_subs_device.h"
 #include "X11win.h"
 
 PlXwinR PL_XWINR;
@@ -22,6 +23,10 @@ int polyx[MaxPolyline];
 int polyy[MaxPolyline];
 
 char colorname[80];
+
+// Set by a resize that has changed the scale: the plot core then draws the
+// plot again on the screen (the driver draws nothing of the store itself).
+bool replay_after_resize = false;
 
 // A product of a float scale and a float position, formed exactly and
 // truncated toward zero.  NaN and huge values are held to a range that no
@@ -58,12 +63,11 @@ void set_scale() {
   PL_XWINR.pixscale = std::max(sx, sy);
   // A one-pixel area has no scale; its extent is empty rather than 0/0.
   if (PL_XWINR.pixscale <= 0.0f) {
-    PL_PLOTR.xwind = 0.0f;
-    PL_PLOTR.ywind = 0.0f;
+    set_window_extent(0.0f, 0.0f);
     return;
   }
-  PL_PLOTR.xwind = static_cast<float>(w - 1) / PL_XWINR.pixscale;
-  PL_PLOTR.ywind = static_cast<float>(h - 1) / PL_XWINR.pixscale;
+  set_window_extent(static_cast<float>(w - 1) / PL_XWINR.pixscale,
+                    static_cast<float>(h - 1) / PL_XWINR.pixscale);
 }
 
 void open_window(int& w, int& h) {
@@ -111,24 +115,14 @@ bool color_handle(int icol, const char* message, int& handle) {
 }  // namespace
 
 
-// Page orientation comes from the sign of the fraction: landscape for
-// zero or positive, portrait for negative.
+// The sign of the fraction also chooses the page's orientation, which the
+// plot core sets from it.
 void GW_SETUP(const float& scrnfrac) {
   float f = std::fabs(scrnfrac);
   if (f > 1.0f) f = 1.0f;
   if (scrnfrac == 0.0f) f = 0.67f;
   PL_XWINR.scrnfrac = f;
-  if (scrnfrac >= 0.0f) {
-    PL_PLOTR.xpage = 11.0f;
-    PL_PLOTR.ypage = 8.5f;
-    PL_PLOTI.landscape = 1;
-  } else {
-    PL_PLOTR.xpage = 8.5f;
-    PL_PLOTR.ypage = 11.0f;
-    PL_PLOTI.landscape = 0;
-  }
-  PL_PLOTR.xwind = PL_PLOTR.xpage;
-  PL_PLOTR.ywind = PL_PLOTR.ypage;
+  set_page(scrnfrac);
   PL_XWINI.ixwin = 0;
   PL_XWINI.iywin = 0;
   PL_XWINI.ixoff = 0;
@@ -196,7 +190,7 @@ void GW_SETSIZE(const int& nx, const int& ny) {
   PL_XWINI.ixcur = w1 / 2 + PL_XWINI.ixoff;
   PL_XWINI.iycur = h1 / 2 + PL_XWINI.iyoff;
   set_scale();
-  REPLOT(1);
+  replay_after_resize = true;
 }
 
 void GW_GETSIZE(int& nx, int& ny, float& scale) {
@@ -277,6 +271,10 @@ void GW_BGCOLOR(const int& icol) {
   if (color_handle(icol, "*** gw_bgcolor - color index out of bounds ", handle)) GWXSETBGCOLOR(handle);
 }
 
+void screen_forget_color(int k) {
+  if (k >= 1 && k <= MaxColors) PL_XWINI.icolpix[k] = -1;
+}
+
 void GW_NEWCMAP() {
   if (!PL_XWINL.lwinopen || !PL_XWINL.lcolor) return;
   // Entries of equal colour share one handle; it is released once, since
@@ -344,3 +342,74 @@ void reset_screen_driver() {
   PL_XWINI = {};
   PL_XWINL = {};
 }
+// ---- The screen in the device table ------------------------------------------------
+
+namespace {
+
+// Before any window: a one-pixel placeholder size, and reverse video from
+// the environment.
+void screen_initialize(void*) {
+  PL_XWINI.nxwin = 1;
+  PL_XWINI.nywin = 1;
+  GW_REVFLAG();
+}
+
+void screen_open(void*, const PlOpenRequest& request) {
+  if (request.first) {
+    PL_XWINL.lwinopen = false;
+    GW_SETUP(request.scrnfrac);
+    PL_XWINL.lnewsize = false;
+    return;
+  }
+  const float change = request.scrnfrac - request.previous_scrnfrac;
+  if (change > 0.01f || change < -0.01f) {
+    GW_SETUP(request.scrnfrac);
+    PL_XWINL.lnewsize = true;
+  }
+}
+
+void screen_opened(void*) {
+  if (!PL_XWINL.lresized) return;
+  console_record("");
+  std::string rec = " X-window size changed to ";
+  field_f(rec, PL_PLOTR.xwind, 6, 2);
+  rec += "\" x";
+  field_f(rec, PL_PLOTR.ywind, 6, 2);
+  rec += '"';
+  console_record(rec);
+}
+
+void screen_buffer(void*, int mode) {
+  if (mode == BUFFER_DRAW_TO_SCREEN) GW_DRAWTOSCREEN();
+  if (mode == BUFFER_DRAW_TO_BUFFER) GW_DRAWTOBUFFER();
+  if (mode == BUFFER_SHOW) GW_SHOWBUFFER();
+}
+
+bool screen_resize(void*, int nx, int ny) {
+  replay_after_resize = false;
+  GW_SETSIZE(nx, ny);
+  return replay_after_resize;
+}
+
+}  // namespace
+
+const PlDeviceOps GW_DEVICE = {
+    "screen",
+    screen_initialize,
+    screen_open,
+    [](void*) { GW_INIT(); },
+    screen_opened,
+    [](void*) { GW_ENDPLOT(); },
+    [](void*) { GW_FLUSH(); },
+    [](void*) { GW_CLOSE(); },
+    [](void*, float x1, float y1, float x2, float y2) { GW_LINE(x1, y1, x2, y2); },
+    [](void*, const float x[], const float y[], int n, int ifill) { GW_POLYLINE(x, y, n, ifill); },
+    [](void*, int ipen) { GW_PEN(ipen); },
+    [](void*, int ipat) { GW_LINEPATTERN(ipat); },
+    [](void*, int icol) { GW_COLOR(icol); },
+    [](void*) { GW_NEWCMAP(); },
+    [](void*) { GW_CLEAR(); },
+    screen_buffer,
+    [](void*, float& x, float& y, int& key) { GW_CURS(x, y, key); },
+    screen_resize,
+};

@@ -1,8 +1,11 @@
 // Plot lifecycle and the public pen-motion calls.  Each public drawing call
 // records its primitive first and then takes the low-level road.
+#include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "plt_internal.h"
+#include "set_subs_device.h"
 
 PlPlotR PL_PLOTR;
 PlPlotI PL_PLOTI;
@@ -16,47 +19,38 @@ int previous_lunps = 0;
 // PLCLOSE has ended the plot and no PLOPEN has begun another.
 bool plot_closed = false;
 
+// The files named in KESTREL_OUTPUT (comma-separated) receive every plot
+// the program draws, page after page, from the first PLOPEN after the
+// program starts or after a PLCLOSE.
+void open_environment_outputs() {
+  const char* value = std::getenv("KESTREL_OUTPUT");
+  if (value == nullptr) return;
+  std::string_view names(value);
+  while (!names.empty()) {
+    const std::size_t comma = names.find(',');
+    std::string_view name = names.substr(0, comma);
+    const std::size_t first = name.find_first_not_of(' ');
+    const std::size_t last = name.find_last_not_of(' ');
+    if (first != std::string_view::npos) add_file_device(name.substr(first, last - first + 1), "KESTREL_OUTPUT");
+    if (comma == std::string_view::npos) break;
+    names.remove_prefix(comma + 1);
+  }
+}
 
-void first_open(float scrnfrac, int lunps) {
+void first_open() {
   opened_before = true;
-  PL_XWINL.lwinopen = false;
-  GW_SETUP(scrnfrac);
-  PL_PSI.ipsunit = -1;
-  PL_PSI.ipsfile = 0;
-  PL_XWINL.lnewsize = false;
-  PS_SETUP(lunps);
   PL_PRIMI.lulog = 81;
-  PL_PLOTR.xzoff = 0.0f;
-  PL_PLOTR.yzoff = 0.0f;
-  PL_PLOTR.xzfac = 1.0f;
-  PL_PLOTR.yzfac = 1.0f;
+  CLRZOOM();
   PL_PRIML.llog = false;
 }
 
-void later_open(float scrnfrac, int lunps) {
-  if (PL_PSL.lpsopen) PS_ENDPAGE();
-  const float change = scrnfrac - previous_scrnfrac;
-  if (change > 0.01f || change < -0.01f) {
-    GW_SETUP(scrnfrac);
-    PL_XWINL.lnewsize = true;
-  }
-  if (lunps < 0 || lunps != previous_lunps) {
-    PS_CLOSE();
-    PS_SETUP(lunps);
-  }
-  // The new plot's overflow blocks overwrite the old ones.
+// The new plot's overflow blocks overwrite the old ones.
+void later_open() {
   if (PL_PRIML.llog) UNIT_REWIND(PL_PRIMI.lulog);
 }
 
-void report_new_window_size() {
-  console_record("");
-  std::string rec = " X-window size changed to ";
-  field_f(rec, PL_PLOTR.xwind, 6, 2);
-  rec += "\" x";
-  field_f(rec, PL_PLOTR.ywind, 6, 2);
-  rec += '"';
-  console_record(rec);
-}
+// KESTREL_OUTPUT's files are open (from a PLOPEN to the PLCLOSE).
+bool environment_outputs_open = false;
 
 }  // namespace
 
@@ -86,10 +80,26 @@ void reset_drawing_state() {
   PL_PLOTR.yclipmax = PL_PLOTR.ypage;
 }
 
+void set_page(float scrnfrac) {
+  if (scrnfrac >= 0.0f) {
+    PL_PLOTR.xpage = 11.0f;
+    PL_PLOTR.ypage = 8.5f;
+    PL_PLOTI.landscape = 1;
+  } else {
+    PL_PLOTR.xpage = 8.5f;
+    PL_PLOTR.ypage = 11.0f;
+    PL_PLOTI.landscape = 0;
+  }
+  set_window_extent(PL_PLOTR.xpage, PL_PLOTR.ypage);
+}
+
+void set_window_extent(float w, float h) {
+  PL_PLOTR.xwind = w;
+  PL_PLOTR.ywind = h;
+}
+
 void PLINITIALIZE() {
-  PL_XWINI.nxwin = 1;
-  PL_XWINI.nywin = 1;
-  GW_REVFLAG();
+  devices_initialize();
   COLORMAPDEFAULT();
 }
 
@@ -98,14 +108,19 @@ void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev) {
   PL_PLOTI.idev = idev > 5 ? 1 : idev;
   set_device_flags(PL_PLOTI.idev);
   PL_PRIMI.nprim = 0;
-  if (!opened_before) {
-    first_open(scrnfrac, lunps);
+  const bool first = !opened_before;
+  if (first) {
+    first_open();
   } else {
-    later_open(scrnfrac, lunps);
+    later_open();
   }
-  if (PL_XWINL.lscreen) GW_INIT();
-  if (PL_PSL.lpsdev) PS_INIT();
-  if (PL_XWINL.lscreen && PL_XWINL.lresized) report_new_window_size();
+  devices_open({scrnfrac, lunps, first, previous_scrnfrac, previous_lunps});
+  if (!environment_outputs_open) {
+    environment_outputs_open = true;
+    open_environment_outputs();
+  }
+  devices_begin();
+  devices_opened();
 
   reset_drawing_state();
 
@@ -115,19 +130,14 @@ void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev) {
 
 void PLEND() {
   PUTPRIM(1, -999, 0.0f, 0.0f);
-  if (PL_XWINL.lscreen) GW_ENDPLOT();
-  if (PL_PSL.lpsdev) PS_ENDPAGE();
+  devices_end_page();
 }
 
-void PLFLUSH() {
-  if (PL_XWINL.lscreen) GW_FLUSH();
-  if (PL_PSL.lpsdev) PS_FLUSH();
-}
+void PLFLUSH() { devices_flush(); }
 
 void PLCLOSE() {
-  PS_ENDPAGE();
-  GW_CLOSE();
-  PS_CLOSE();
+  devices_close();
+  environment_outputs_open = false;
   close_store();
   plot_closed = true;
 }
@@ -135,22 +145,8 @@ void PLCLOSE() {
 bool plot_is_closed() { return plot_closed; }
 
 void PLOT(const float& x, const float& y, const int& ifunc) {
-  PLOTABS(PL_PLOTR.xfac * x + PL_PLOTR.xorg, PL_PLOTR.yfac * y + PL_PLOTR.yorg, ifunc);
+  PLOTABS(x_usr2abs(x), y_usr2abs(y), ifunc);
 }
-
-namespace {
-
-[[gnu::cold]] void report_unknown_code(int ifunc, float x, float y) {
-  std::string rec = "PLOTABS: Unknown function code: ";
-  free_int(rec, ifunc);
-  console_free(rec);
-  rec = "      at point X,Y =";
-  free_real(rec, x);
-  free_real(rec, y);
-  console_free(rec);
-}
-
-}  // namespace
 
 void PLOTABS(const float& x, const float& y, const int& ifunc) {
   const int code = ifunc;
@@ -162,7 +158,7 @@ void PLOTABS(const float& x, const float& y, const int& ifunc) {
   } else if (code == 999) {
     PLCLOSE();
   } else {
-    report_unknown_code(code, x, y);
+    report_function_code("PLOTABS: Unknown function code: ", "      at point X,Y =", code, x, y);
   }
 }
 
@@ -174,8 +170,8 @@ void POLYLINE(const float x[], const float y[], const int& n, const int& ifill) 
   xa.resize(n);
   ya.resize(n);
   for (int i = 0; i < n; ++i) {
-    xa[i] = PL_PLOTR.xfac * x[i] + PL_PLOTR.xorg;
-    ya[i] = PL_PLOTR.yfac * y[i] + PL_PLOTR.yorg;
+    xa[i] = x_usr2abs(x[i]);
+    ya[i] = y_usr2abs(y[i]);
   }
   POLYLINEABS(xa.data(), ya.data(), n, ifill);
 }
@@ -206,10 +202,10 @@ void NEWUSERTRANS(const float& xorg, const float& yorg, const float& xfac, const
   PL_PLOTR.yfac = yfac;
 }
 
-float XUSR2ABS(const float& x) { return PL_PLOTR.xfac * x + PL_PLOTR.xorg; }
-float YUSR2ABS(const float& y) { return PL_PLOTR.yfac * y + PL_PLOTR.yorg; }
-float XABS2USR(const float& x) { return (x - PL_PLOTR.xorg) / PL_PLOTR.xfac; }
-float YABS2USR(const float& y) { return (y - PL_PLOTR.yorg) / PL_PLOTR.yfac; }
+float XUSR2ABS(const float& x) { return x_usr2abs(x); }
+float YUSR2ABS(const float& y) { return y_usr2abs(y); }
+float XABS2USR(const float& x) { return x_abs2usr(x); }
+float YABS2USR(const float& y) { return y_abs2usr(y); }
 
 void NEWPEN(const int& ipen) {
   if (ipen == PL_PLOTI.ipen) return;
@@ -233,4 +229,5 @@ void reset_plot_core() {
   previous_scrnfrac = 0.0f;
   previous_lunps = 0;
   plot_closed = false;
+  environment_outputs_open = false;
 }

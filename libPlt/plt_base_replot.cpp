@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "plt_internal.h"
+#include "set_subs_device.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ namespace {
 // that its thread has ended before the program's exit runs.
 [[noreturn]] void stop_program(std::string_view message) {
   console_free(message);
-  GW_CLOSE();
+  if (const PlDevice* screen = pointer_device()) screen->ops->close(screen->self);
   std::exit(0);
 }
 
@@ -36,19 +37,8 @@ void append_point(Polyline& p, float x, float y) {
   p.n += 1;
 }
 
-}  // namespace
-
-void REPLOT(const int& idev) {
-  const int idevold = PL_PLOTI.idev;
-  if (idev >= 1 && idev <= 5) PL_PLOTI.idev = idev;
-  set_device_flags(PL_PLOTI.idev);
-  if (PL_PSL.lpsdev && plot_is_closed()) refuse_postscript();
-
-  if (PL_XWINL.lscreen) GW_INIT();
-  if (PL_PSL.lpsdev) PS_INIT();
-
-  reset_drawing_state();
-
+// Draws the stored plot on the selected devices, recording nothing.
+void replay_store() {
   static Polyline poly;  // 4 KB; kept off the stack of the caller
   poly.n = 0;
   float xminclip = 0.0f, yminclip = 0.0f;
@@ -61,7 +51,7 @@ void REPLOT(const int& idev) {
     if (status < 0) break;
     switch (code) {
       case 1:
-        if (operand == -999 && PL_PSL.lpsdev) PS_ENDPAGE();
+        if (operand == -999) devices_end_page();
         break;
       case 2: PLOT_1(x, y, operand); break;
       case 3: PL_PLOTI.ipen = operand; break;
@@ -97,9 +87,63 @@ void REPLOT(const int& idev) {
   // polyline through no damage of its own: its head is dropped, the program
   // goes on.  Only a complete store without the polyline's end is damaged.
   if (poly.n > 0 && !replay_was_cut()) stop_program("? REPLOT -- No end to polyline command.");
-  if (PL_XWINL.lscreen) GW_FLUSH();
-  if (PL_PSL.lpsdev) PS_FLUSH();
+}
 
+}  // namespace
+
+void REPLOT(const int& idev) {
+  const int idevold = PL_PLOTI.idev;
+  if (idev >= 1 && idev <= 5) PL_PLOTI.idev = idev;
+  set_device_flags(PL_PLOTI.idev);
+  if (PL_PSL.lpsdev && plot_is_closed()) refuse_postscript();
+  // A replay draws on the devices of its device code; the files that take
+  // every page of the program have had this plot already.
+  select_file_devices(FirstFileDevice, false);
+
+  devices_begin();
+  reset_drawing_state();
+  replay_store();
+  devices_flush();
+
+  select_file_devices(FirstFileDevice, true);
   PL_PLOTI.idev = idevold;
   set_device_flags(idevold);
+}
+
+void PLSAVE(std::string_view name) {
+  const std::size_t last = name.find_last_not_of(' ');
+  if (last == std::string_view::npos) {
+    console_free("PLSAVE: no file name given; nothing saved");
+    return;
+  }
+  name = name.substr(0, last + 1);
+  // Every device but the new file sits the replay out, and the plot state
+  // comes back as it was: saving draws nothing anywhere else and leaves
+  // the pen, transform and clip window where the program left them.
+  const PlPlotR plot_r = PL_PLOTR;
+  const PlPlotI plot_i = PL_PLOTI;
+  const bool screen = PL_XWINL.lscreen, postscript = PL_PSL.lpsdev, color = PL_PSL.lpscolor;
+  const int at = add_file_device(name, "PLSAVE");
+  if (at < 0) return;
+  PL_XWINL.lscreen = false;
+  PL_PSL.lpsdev = false;
+  select_file_devices(FirstFileDevice, false);
+  select_file_devices(at, true);
+
+  devices_begin();
+  reset_drawing_state();
+  replay_store();
+  remove_file_devices(at);
+
+  select_file_devices(FirstFileDevice, true);
+  PL_XWINL.lscreen = screen;
+  PL_PSL.lpsdev = postscript;
+  PL_PSL.lpscolor = color;
+  PL_PLOTR = plot_r;
+  PL_PLOTI = plot_i;
+}
+
+void SET_WINSIZE(const int& nx, const int& ny) {
+  const PlDevice* screen = pointer_device();
+  if (screen != nullptr && screen->ops->resize(screen->self, nx, ny)) REPLOT(1);
 }

@@ -6,7 +6,7 @@ void reset_library() {
   reset_postscript();
   reset_units();
   reset_plot_core();
-  reset_grid_queries();
+  reset_pointer();
   reset_screen_driver();
   reset_colors();
   reset_legacy();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "plt_internal.h"
+#include "set_subs_device.h"
 #include "plt_records.h"
 
 PlColorI PL_COLORI;
@@ -76,7 +77,7 @@ void set_color_entry(int k, int packed, std::string_view name) {
   std::memset(PL_COLORC.colname[k], ' ', ColorNameLength);
   std::copy_n(name.begin(), std::min<size_t>(name.size(), ColorNameLength), PL_COLORC.colname[k]);
   // The screen allocates its colour anew at the next use of this entry.
-  PL_XWINI.icolpix[k] = -1;
+  screen_forget_color(k);
 }
 
 void append_entry(int packed, const char name[ColorNameLength]) {
@@ -204,7 +205,7 @@ void COLORMAPDEFAULT() {
   // Ten entries are taken to be the defaults already, whatever the
   // reverse-video setting is now.
   if (PL_COLORI.ncolors == DefaultColors) return;
-  if (PL_COLORI.ncolors > 0) GW_NEWCMAP();
+  if (PL_COLORI.ncolors > 0) devices_colormap_changed();
   for (int i = 0; i < DefaultColors; ++i) {
     const DefaultColor& c = default_colors[i];
     const int* rgb = PL_XWINL.lrevvid ? c.revvid_rgb : c.rgb;

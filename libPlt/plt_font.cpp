@@ -84,13 +84,6 @@ void draw_text(const int table[][FontWords], float x, float y, float size, std::
   restore_pattern(saved);
 }
 
-// 10^k in single precision (inf once it overflows), k >= 0.
-float power_of_ten(long long k) {
-  float p = 1.0f;
-  for (long long i = 0; i < k && std::isfinite(p); ++i) p *= 10.0f;
-  return p;
-}
-
 void number_char(char c, bool first, float x, float y, float size, float angle) {
   const char text[1] = {c};
   const int one = 1;
@@ -138,18 +131,18 @@ void PLSYMBABS(const float& x, const float& y, const float& size, const int& isy
 
 constexpr long long MaxNumberDecimals = 149;
 
-void PLNUMBABS(const float& x, const float& y, const float& size, const float& value, const float& angle,
-               const int& ndig) {
-  // NaN never ends the digit count and infinity never drops below 10.
-  if (!std::isfinite(value)) {
-    console_free("PLNUMBABS: value is not a finite number, nothing drawn");
-    return;
-  }
-  bool first = true;
+float power_of_ten(long long k) {
+  float p = 1.0f;
+  const long long n = k < 0 ? -k : k;
+  for (long long i = 0; i < n && std::isfinite(p); ++i) p *= 10.0f;
+  return k >= 0 ? p : 1.0f / p;
+}
+
+std::string number_characters(float value, int ndig) {
+  std::string out;
   float v = value;
   if (value < 0.0f) {
-    number_char('-', first, x, y, size, angle);
-    first = false;
+    out += '-';
     v = -value;
   }
   // Wide integers: ndig may be anywhere in the int range.  Past 149
@@ -173,22 +166,33 @@ void PLNUMBABS(const float& x, const float& y, const float& size, const float& v
     w = w / 10.0f;
     d = d + 1;
   }
-  long long count = d - e;
+  long long count = d - e;  // at least 1
   while (count > 0) {
     if (d != 0) {
-      // 0 <= w < 10 here, so the digit converts safely.
-      const int q = static_cast<int>(w);
-      number_char(static_cast<char>('0' + q), first, x, y, size, angle);
-      first = false;
+      // 0 <= w < 10 here; the limit only guards the conversion.
+      int q = static_cast<int>(w);
+      if (q > 9) q = 9;
+      out += static_cast<char>('0' + q);
       w = (w - static_cast<float>(q)) * 10.0f;
       count = count - 1;
     } else if (nd >= 0) {
-      number_char('.', first, x, y, size, angle);
-      first = false;
+      out += '.';
       if (nd == 0) count = count - 1;
     }
     d = d - 1;
   }
+  return out;
+}
+
+void PLNUMBABS(const float& x, const float& y, const float& size, const float& value, const float& angle,
+               const int& ndig) {
+  // NaN never ends the digit count and infinity never drops below 10.
+  if (!std::isfinite(value)) {
+    console_free("PLNUMBABS: value is not a finite number, nothing drawn");
+    return;
+  }
+  const std::string text = number_characters(value, ndig);
+  for (std::size_t i = 0; i < text.size(); ++i) number_char(text[i], i == 0, x, y, size, angle);
 }
 
 void PLCHAR(const float& x, const float& y, const float& size, std::string_view text, const float& angle,

@@ -21,11 +21,18 @@ void reset_drawing_state();
 // True between PLCLOSE and the next PLOPEN.
 bool plot_is_closed();
 void PLOT_1(const float& x, const float& y, const int& ifunc);
+// The two console records of a pen function code that PLOTABS or PLOT_1
+// cannot take: `text` and the code, then `at` and the point.
+[[gnu::cold]] void report_function_code(std::string_view text, std::string_view at, int ifunc, float x,
+                                        float y);
 void POLYLINE_1(const float x[], const float y[], const int& n, const int& ifill);
 void SET_SCL(const float& fx, const float& fy);
 void SET_PEN(const int& ipen);
 void SET_PAT(const int& ipat);
 void SET_COLOR(const int& icol);
+// The window given a pixel size, and the plot drawn again on the screen at
+// the new scale.
+void SET_WINSIZE(const int& nx, const int& ny);
 
 // ---- Primitive store ---------------------------------------------------------------
 void PUTPRIM(const int& code, const int& operand, const float& x, const float& y);
@@ -43,21 +50,41 @@ bool WR_ARRAY(const int& unit, const int& n, const int code[], const int val[], 
               const float y[]);
 bool RD_ARRAY(const int& unit, const int& n, int code[], int val[], float x[], float y[]);
 
+// ---- Coordinate transforms -------------------------------------------------------------
+// The one definition of each transform; the public calls (XUSR2ABS,
+// X_ABS2ZM, ...) and the drawing road use these.  Inline: every point of
+// every line passes them.
+// User to absolute: absolute = factor * user + origin, and back.
+inline float x_usr2abs(float x) { return PL_PLOTR.xfac * x + PL_PLOTR.xorg; }
+inline float y_usr2abs(float y) { return PL_PLOTR.yfac * y + PL_PLOTR.yorg; }
+inline float x_abs2usr(float x) { return (x - PL_PLOTR.xorg) / PL_PLOTR.xfac; }
+inline float y_abs2usr(float y) { return (y - PL_PLOTR.yorg) / PL_PLOTR.yfac; }
+// Absolute to zoom: zoom = (offset + absolute) * zoom factor.
+inline float x_abs2zm(float x) { return (PL_PLOTR.xzoff + x) * PL_PLOTR.xzfac; }
+inline float y_abs2zm(float y) { return (PL_PLOTR.yzoff + y) * PL_PLOTR.yzfac; }
+
+// The page from the sign of the screen fraction: 11 x 8.5 landscape for 0
+// or more, 8.5 x 11 portrait below; the window's extent starts as the
+// page (plt_base.cpp).
+void set_page(float scrnfrac);
+// The screen window's extent in absolute units, as the screen driver
+// measures it.
+void set_window_extent(float w, float h);
+
 // ---- Clipping and zoom ---------------------------------------------------------------
 void SET_CLIP(const float& xmin, const float& ymin, const float& xmax, const float& ymax);
 int ICLIP_1(float& a0, float& b0, float& a1, float& b1, const float& edge, const float& sign);
 
 // The clip window carried into zoom coordinates and held inside the page.
 inline void clip_window(float& left, float& bottom, float& right, float& top) {
-  const PlPlotR& r = PL_PLOTR;
-  left = (r.xzoff + r.xclipmin) * r.xzfac;
-  bottom = (r.yzoff + r.yclipmin) * r.yzfac;
-  right = (r.xzoff + r.xclipmax) * r.xzfac;
-  top = (r.yzoff + r.yclipmax) * r.yzfac;
+  left = x_abs2zm(PL_PLOTR.xclipmin);
+  bottom = y_abs2zm(PL_PLOTR.yclipmin);
+  right = x_abs2zm(PL_PLOTR.xclipmax);
+  top = y_abs2zm(PL_PLOTR.yclipmax);
   if (left < 0.0f) left = 0.0f;
   if (bottom < 0.0f) bottom = 0.0f;
-  if (right > r.xpage) right = r.xpage;
-  if (top > r.ypage) top = r.ypage;
+  if (right > PL_PLOTR.xpage) right = PL_PLOTR.xpage;
+  if (top > PL_PLOTR.ypage) top = PL_PLOTR.ypage;
 }
 
 // A segment not wholly inside the window, cut edge by edge with ICLIP_1
@@ -70,11 +97,10 @@ bool cut_at_edges(float& x0, float& y0, float& x1, float& y1, float left, float 
 inline void CLIP_LS(float& x0, float& y0, float& x1, float& y1, bool& visible) {
   float left, bottom, right, top;
   clip_window(left, bottom, right, top);
-  // The zoom transform written out (X_ABS2ZM, Y_ABS2ZM), in locals, which
-  // no store can alias.
-  const PlPlotR& r = PL_PLOTR;
-  const float a0 = (r.xzoff + x0) * r.xzfac, b0 = (r.yzoff + y0) * r.yzfac;
-  const float a1 = (r.xzoff + x1) * r.xzfac, b1 = (r.yzoff + y1) * r.yzfac;
+  // Both ends carried into zoom coordinates first, in locals, which no
+  // store can alias.
+  const float a0 = x_abs2zm(x0), b0 = y_abs2zm(y0);
+  const float a1 = x_abs2zm(x1), b1 = y_abs2zm(y1);
   x0 = a0;
   y0 = b0;
   x1 = a1;
@@ -131,6 +157,9 @@ void GW_LINEPATTERN(const int& ipat);
 void GW_COLOR(const int& icol);
 void GW_BGCOLOR(const int& icol);
 void GW_NEWCMAP();
+// Entry k of the colour table was (re)defined: the screen forgets the
+// window colour it holds for k and allocates one anew at k's next use.
+void screen_forget_color(int k);
 // ir, ig, ib come back -1 when the name is not known (or no window is open).
 void GW_CNAME2RGB(std::string_view name, int& ir, int& ig, int& ib);
 void GW_ALLOCRGBCOLOR(const int& ir, const int& ig, const int& ib, int& ipix);
@@ -223,6 +252,30 @@ inline void unit_record_end(char* end) {
 bool unit_write_binary_pair(int unit, const void* first, const void* second, int count);
 bool unit_read_binary_pair(int unit, void* first, void* second, int count);
 
+// An output file that replaces `name` only when complete (console_units_files.cpp):
+// written under a temporary name of its own in the same directory, renamed
+// into place by outfile_close when every write succeeded, removed
+// otherwise.  Failures are told once on the console.
+struct PlOutFile {
+  std::FILE* file = nullptr;
+  std::string name;       // the final name
+  std::string temporary;  // the name written under
+  bool failed = false;    // a write failed; the console has been told
+};
+bool outfile_open(PlOutFile& f, std::string_view name);
+void outfile_write(PlOutFile& f, const void* data, std::size_t n);
+void outfile_failed(PlOutFile& f);
+// True when the file is complete and in place.
+bool outfile_close(PlOutFile& f);
+void outfile_discard(PlOutFile& f);
+// A fresh temporary name beside `name`, the empty file created exclusively,
+// for a writer that opens it itself (a unit); put_in_place renames it.
+bool reserve_temporary_beside(std::string_view name, std::string& temporary);
+bool put_in_place(const std::string& temporary, std::string_view name);
+// "fig.svg" numbered: "fig000.svg", "fig001.svg", ... ("fig1000.svg" past
+// 999), as numbered PostScript files are named.
+std::string numbered_file_name(std::string_view name, int number);
+
 // Name of the file open on a unit ("" when none).
 std::string unit_filename(int unit);
 
@@ -246,7 +299,7 @@ bool unit_reopen(int unit);
 // window may be open.  Each module resets what it owns.
 void reset_library();                 // plt_base_reset.cpp: all of the below
 void reset_plot_core();               // plt_base
-void reset_grid_queries();            // plt_base_grid
+void reset_pointer();                 // plt_base_window
 void reset_store();                   // set_subs_store
 void reset_postscript();              // ps_subs
 void reset_screen_driver();           // gw_subs
@@ -254,6 +307,10 @@ void reset_colors();                  // plt_color
 void reset_legacy();                  // plt_old
 void reset_legacy_symbols();          // plt_old_symbol
 void reset_units();                   // console_units
+// ---- Legacy interface ---------------------------------------------------------------------
+// Cosine and sine of an angle in degrees, right angles exact (the
+// quarter-turn table), for legacy text and axes (plt_old_symbol.cpp).
+void legacy_direction(float angle, float& c, float& s);
 
 // ---- Legacy font (plt_old_font.cpp, generated) ----------------------------------------
 // Index entry per 7-bit code: start byte * 32 + (count - 1); the stroke
@@ -262,6 +319,15 @@ constexpr int LegacyFontBytes = 935;
 constexpr int LegacyFontWords = (LegacyFontBytes + 1) / 2;
 extern const unsigned short LEGACY_FONT_INDEX[128];
 extern const unsigned short LEGACY_FONT_STROKES[LegacyFontWords];
+
+// ---- Numbers (plt_font.cpp) -------------------------------------------------------------
+// 10^k in single precision by repeated multiplication (inf once it
+// overflows, 1/10^-k for negative k).
+float power_of_ten(long long k);
+// The characters PLNUMBABS and NUMBER draw for a finite value with ndig
+// digits after the point (0: a point after the rounded integer, -1: the
+// rounded integer, below -1: its -ndig-1 last digits cut off).
+std::string number_characters(float value, int ndig);
 
 // ---- Stroke fonts (plt_font_glyphs.cpp, generated by tools/fonts/make_glyphs.py) ----
 // 92 glyphs per character font, 20 stroke words each, indexed by the

@@ -18,8 +18,6 @@ namespace {
 constexpr float ScreenFraction = 0.6666f;
 constexpr int DefaultPsFile = 0;
 constexpr float Sentinel = 999.0f;
-constexpr float RightAngleSlack = 0.0000277f;
-constexpr float DegToRad = 0.017453291f;
 constexpr int MostTicks = 100000;  // bounds the tick loops for absurd lengths
 
 bool plots_run = false;
@@ -43,23 +41,6 @@ int colour_part(float f) {
   return static_cast<int>(p);
 }
 
-// Direction of an axis; right angles exact, so axes at 90 degrees stay
-// on their grid lines.
-void direction(float angle, float& c, float& s) {
-  float r = angle - 360.0f * std::trunc(angle / 360.0f);
-  if (r < 0.0f) r += 360.0f;
-  const float q = std::trunc((r + RightAngleSlack) / 90.0f);
-  static constexpr float qc[5] = {1.0f, 0.0f, -1.0f, 0.0f, 1.0f};
-  static constexpr float qs[5] = {0.0f, 1.0f, 0.0f, -1.0f, 0.0f};
-  if (q >= 0.0f && q <= 4.0f && std::fabs(r - 90.0f * q) <= RightAngleSlack) {
-    c = qc[static_cast<int>(q)];
-    s = qs[static_cast<int>(q)];
-  } else {
-    c = std::cos(angle * DegToRad);
-    s = std::sin(angle * DegToRad);
-  }
-}
-
 // A point given along (a) and across (b) an axis from its start.
 struct AxisFrame {
   float x, y, c, s;
@@ -81,12 +62,6 @@ int label_exponent(float deltav) {
     --n;
   }
   return n;
-}
-
-float power_of_ten(int k) {
-  float p = 1.0f;
-  for (int i = 0; i < std::abs(k) && std::isfinite(p); ++i) p *= 10.0f;
-  return k >= 0 ? p : 1.0f / p;
 }
 
 int tick_count(float t) {
@@ -244,7 +219,7 @@ void AXIS(const float& x, const float& y, std::string_view title, const int& nc,
   const int nexp = label_exponent(deltav);
   const float f = power_of_ten(-nexp);
   AxisFrame ax{x, y, 1.0f, 0.0f};
-  direction(angle, ax.c, ax.s);
+  legacy_direction(angle, ax.c, ax.s);
   const int ntic = tick_count(std::trunc(axlen + 1.0f));
 
   const float dv = deltav * f;
@@ -286,7 +261,7 @@ void AXIS2(const float& x, const float& y, std::string_view title, const int& nc
   const int nexp = label_exponent(deltav);
   const float f = power_of_ten(-nexp);
   AxisFrame ax{x, y, 1.0f, 0.0f};
-  direction(angle, ax.c, ax.s);
+  legacy_direction(angle, ax.c, ax.s);
 
   // Without a tick distance there are no ticks, labels or title, only the axis.
   if (d > 0.0f) {

@@ -18,6 +18,25 @@ constexpr float ShiftScale = 0.7f;      // size of a raised or lowered character
 constexpr float QuarterCos[5] = {1.0f, 0.0f, -1.0f, 0.0f, 1.0f};
 constexpr float QuarterSin[5] = {0.0f, 1.0f, 0.0f, -1.0f, 0.0f};
 
+}  // namespace
+
+void legacy_direction(float angle, float& c, float& s) {
+  // Reduced with the sign of the angle, then into 0..360.  std::trunc keeps
+  // huge or non-finite angles free of integer overflow.
+  float r = angle - 360.0f * std::trunc(angle / 360.0f);
+  if (r < 0.0f) r += 360.0f;
+  float q = std::trunc((r + RightAngleSlack) / 90.0f);
+  if (q >= 0.0f && q <= 4.0f && std::fabs(r - 90.0f * q) <= RightAngleSlack) {
+    c = QuarterCos[static_cast<int>(q)];
+    s = QuarterSin[static_cast<int>(q)];
+  } else {
+    c = std::cos(angle * DegToRad);
+    s = std::sin(angle * DegToRad);
+  }
+}
+
+namespace {
+
 enum Shift { Subscript = 0, Normal = 1, Superscript = 2 };
 
 // Kept from call to call: continuation and "height 0" rely on it.
@@ -32,21 +51,6 @@ struct SymbolState {
 SymbolState st;
 
 void rebuild_tables() { SOFFSET(st.unit, st.cosa, st.sina, st.cx, st.sx); }
-
-void set_angle(float angle) {
-  // Reduced with the sign of the angle, then into 0..360.  std::trunc keeps
-  // huge or non-finite angles free of integer overflow.
-  float r = angle - 360.0f * std::trunc(angle / 360.0f);
-  if (r < 0.0f) r += 360.0f;
-  float q = std::trunc((r + RightAngleSlack) / 90.0f);
-  if (q >= 0.0f && q <= 4.0f && std::fabs(r - 90.0f * q) <= RightAngleSlack) {
-    st.cosa = QuarterCos[static_cast<int>(q)];
-    st.sina = QuarterSin[static_cast<int>(q)];
-  } else {
-    st.cosa = std::cos(angle * DegToRad);
-    st.sina = std::sin(angle * DegToRad);
-  }
-}
 
 void set_unit(float unit) {
   st.unit = unit;
@@ -139,58 +143,6 @@ void draw_glyph(int ch) {
   st.yn = y0;
 }
 
-// The characters NUMBER draws: the same digits, sign and point as the
-// stroke-font number routine, all in single precision.
-std::string number_text(float value, int ndec) {
-  std::string out;
-  float v = value;
-  if (value < 0.0f) {
-    out += '-';
-    v = -value;
-  }
-  float w;
-  int e;
-  if (ndec > 0) {
-    // Past 149 decimals (the last a float can carry) only zeros follow:
-    // a larger count draws 149 of them rather than running on for millions.
-    const int places = std::min(ndec, 149);
-    float p = 1.0f;
-    for (int i = 0; i < places && std::isfinite(p); ++i) p *= 10.0f;
-    w = v + 0.5f / p;
-    e = -places;
-  } else if (ndec >= -1) {
-    w = std::trunc(v + 0.5f) + 0.5f;
-    e = (ndec == 0) ? -1 : 0;
-  } else {
-    float p = 1.0f;
-    // Counted in long: the most negative ndec has no int negation.
-    for (long i = 0; i < -static_cast<long>(ndec) - 1 && std::isfinite(p); ++i) p *= 10.0f;
-    w = std::trunc((v + 0.5f) / p) + 0.5f;
-    e = 0;
-  }
-  if (!std::isfinite(w)) return out + '*';  // no digits to show
-  int d = 1;
-  while (w >= 10.0f) {
-    w /= 10.0f;
-    ++d;
-  }
-  long count = static_cast<long>(d) - e;
-  do {
-    if (d != 0) {
-      int q = static_cast<int>(w);
-      if (q > 9) q = 9;
-      out += static_cast<char>('0' + q);
-      w = (w - static_cast<float>(q)) * 10.0f;
-      --count;
-    } else if (ndec >= 0) {
-      out += '.';
-      if (ndec == 0) --count;
-    }
-    --d;
-  } while (count > 0);
-  return out;
-}
-
 }  // namespace
 
 void SYMBOL(const float& x, const float& y, const float& height, std::string_view text,
@@ -214,7 +166,7 @@ void SYMBOL(const float& x, const float& y, const float& height, std::string_vie
         const float u = height / static_cast<float>(divisor);
         if (angle != st.angle) {
           st.angle = angle;
-          set_angle(angle);
+          legacy_direction(angle, st.cosa, st.sina);
           set_unit(u);
         } else if (u != st.unit) {
           set_unit(u);
@@ -244,7 +196,10 @@ void SYMBL(const float& x, const float& y, const float& height, const int& isym,
 
 void NUMBER(const float& x, const float& y, const float& height, const float& value,
             const float& angle, const int& ndec) {
-  const std::string text = number_text(value, ndec);
+  // The characters of PLNUMBABS; a value that is not finite has no digits
+  // and shows as an asterisk, after the sign of a negative infinity.
+  const std::string text =
+      std::isfinite(value) ? number_characters(value, ndec) : std::string(value < 0.0f ? "-*" : "*");
   for (size_t i = 0; i < text.size(); ++i) {
     const float px = i == 0 ? x : Sentinel;
     const float py = i == 0 ? y : Sentinel;

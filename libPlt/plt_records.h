@@ -3,6 +3,15 @@
 // numbering (element 0 unused), so code reads like the rules.
 #pragma once
 
+// PLT_API marks what libPlt exports: the public calls, the Fortran entry
+// points and these records.  The library is built with every other symbol
+// hidden, so a shared libPlt.so exports exactly these.
+#if defined(__GNUC__) && !defined(_WIN32)
+#define PLT_API __attribute__((visibility("default")))
+#else
+#define PLT_API
+#endif
+
 constexpr int MaxPrim = 100000;     // primitives held in memory
 constexpr int MaxPolyline = 501;    // most points in one polyline or polygon
 constexpr int MaxColors = 256;      // entries of the colour table
@@ -27,8 +36,8 @@ struct PlPlotI {
   int ipat, ipatset;
   int icol, icolset;
 };
-extern PlPlotR PL_PLOTR;
-extern PlPlotI PL_PLOTI;
+extern PLT_API PlPlotR PL_PLOTR;
+extern PLT_API PlPlotI PL_PLOTI;
 
 // Primitive store (plot core).  Positions 0..MaxPrim-1 hold the in-memory block.
 struct PlPrimI {
@@ -46,9 +55,9 @@ struct PlPrimR {
 struct PlPrimL {
   bool llog;  // the log file is open and in use
 };
-extern PlPrimI PL_PRIMI;
-extern PlPrimR PL_PRIMR;
-extern PlPrimL PL_PRIML;
+extern PLT_API PlPrimI PL_PRIMI;
+extern PLT_API PlPrimR PL_PRIMR;
+extern PLT_API PlPrimL PL_PRIML;
 
 // PostScript device state.
 struct PlPsC {
@@ -76,10 +85,10 @@ struct PlPsL {
   bool lpsext;    // the unit was opened by the calling program
   bool lpsnamed;  // one named file (true) or numbered files (false)
 };
-extern PlPsC PL_PSC;
-extern PlPsR PL_PSR;
-extern PlPsI PL_PSI;
-extern PlPsL PL_PSL;
+extern PLT_API PlPsC PL_PSC;
+extern PLT_API PlPsR PL_PSR;
+extern PLT_API PlPsI PL_PSI;
+extern PLT_API PlPsL PL_PSL;
 
 // Screen device state.
 struct PlXwinR {
@@ -103,9 +112,9 @@ struct PlXwinL {
   bool lresized;  // drawing-area size changed at the last GW_INIT / GW_SETSIZE
   bool lnewsize;  // a resize to a new screen fraction is waiting
 };
-extern PlXwinR PL_XWINR;
-extern PlXwinI PL_XWINI;
-extern PlXwinL PL_XWINL;
+extern PLT_API PlXwinR PL_XWINR;
+extern PLT_API PlXwinI PL_XWINI;
+extern PLT_API PlXwinL PL_XWINL;
 
 // Colour table, entries 1..256.
 struct PlColorI {
@@ -117,12 +126,12 @@ struct PlColorI {
 struct PlColorC {
   char colname[MaxColors + 1][ColorNameLength];  // upper case, blank-padded
 };
-extern PlColorI PL_COLORI;
-extern PlColorC PL_COLORC;
+extern PLT_API PlColorI PL_COLORI;
+extern PLT_API PlColorC PL_COLORC;
 
 // Legacy colour map: legacy colour number 0..256 -> user colour index.
 struct Plt10Old {
   int nsetcol;
   int icolmap[257];
 };
-extern Plt10Old PLT10_OLD;
+extern PLT_API Plt10Old PLT10_OLD;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "plt_internal.h"
+#include "set_subs_device.h"
 
 PlPsC PL_PSC;
 PlPsR PL_PSR;
@@ -39,6 +40,12 @@ int page_pen = 1;
 int page_pat = -1;
 int page_color = 1;
 bool page_color_set = false;
+
+// A saved copy of the plot is written under a temporary name of its own
+// while its records name the final file; empty for the main device.
+std::string open_under;
+// Whether the last file PS_CLOSE closed was complete (every write made).
+bool closed_complete = false;
 
 void write_record(std::string_view text) { UNIT_WRITE_TEXT(PL_PSI.ipsunit, text); }
 
@@ -201,6 +208,9 @@ void write_header() {
 void finish_at_exit() {
   PS_ENDPAGE();
   PS_CLOSE();
+  // The files that take a copy of the plot (PLSAVE, KESTREL_OUTPUT) are
+  // finished and put in place the same way.
+  remove_file_devices(FirstFileDevice);
 }
 
 // Registered once the unit table exists (the first open asks it about the
@@ -218,7 +228,8 @@ bool open_output() {
   PL_PSL.lpsext = UNIT_IS_OPEN(PL_PSI.ipsunit);
   if (!PL_PSL.lpsext) {
     if (!PL_PSL.lpsnamed) set_numbered_name();
-    while (!UNIT_OPEN_TEXT(PL_PSI.ipsunit, trimmed_name())) {
+    while (!UNIT_OPEN_TEXT(PL_PSI.ipsunit, open_under.empty() ? trimmed_name() : open_under)) {
+      if (!open_under.empty()) return false;
       if (!ask_file_name()) {
         console_free("PS_OPEN: console input ended before a file name was given; "
                      "no PostScript output for this plot");
@@ -425,8 +436,9 @@ void PS_CLOSE() {
   start_record("%%Pages: ");
   field_page(rec, PL_PSI.npspage);
   write_record(rec);
+  closed_complete = true;
   if (!PL_PSL.lpsext) {
-    UNIT_CLOSE(PL_PSI.ipsunit, true);
+    closed_complete = UNIT_CLOSE(PL_PSI.ipsunit, true);
     PL_PSI.ipsunit = -1;
   }
   PL_PSL.lpsopen = false;
@@ -446,7 +458,11 @@ void A_STRIP(std::string_view ch, std::span<char> str) {
 
 // ---- Drawing side --------------------------------------------------------------
 
-void PS_LINE(const float& x1, const float& y1, const float& x2, const float& y2) {
+namespace {
+
+// The segment record; by value, so the device table's entry passes the
+// ends in registers.
+inline void write_line(float x1, float y1, float x2, float y2) {
   if (!PL_PSL.lpsopen) return;
   continue_page();
   PlPsR& r = PL_PSR;
@@ -477,6 +493,12 @@ void PS_LINE(const float& x1, const float& y1, const float& x2, const float& y2)
   r.psxlast = px2;
   r.psylast = py2;
   ++PL_PSI.npsseg;
+}
+
+}  // namespace
+
+void PS_LINE(const float& x1, const float& y1, const float& x2, const float& y2) {
+  write_line(x1, y1, x2, y2);
 }
 
 void PS_POLYLINE(const float x[], const float y[], const int& n, const int& ifill) {
@@ -572,7 +594,168 @@ void PS_COLOR(const int& icolor) {
   write_record(rec);
 }
 
+// ---- PostScript in the device table ------------------------------------------------
+
+namespace {
+
+void ps_open(void*, const PlOpenRequest& request) {
+  if (request.first) {
+    PL_PSI.ipsunit = -1;
+    PL_PSI.ipsfile = 0;
+    PS_SETUP(request.lunps);
+    return;
+  }
+  if (PL_PSL.lpsopen) PS_ENDPAGE();
+  if (request.lunps < 0 || request.lunps != request.previous_lunps) {
+    PS_CLOSE();
+    PS_SETUP(request.lunps);
+  }
+}
+
+// ---- A PostScript file of its own (PLSAVE, KESTREL_OUTPUT) -----------------------
+// The same device on records of its own: each call swaps the file's
+// records in, lets the device do its work, and swaps them out again, so
+// the main PostScript output is left exactly as it was.
+struct PsFile {
+  PlPsC c{};
+  PlPsR r{};
+  PlPsI i{};
+  PlPsL l{};
+  int chosen_unit = DefaultUnit;
+  int page_pen = 1;
+  int page_pat = -1;
+  int page_color = 1;
+  bool page_color_set = false;
+  std::string open_under;
+};
+
+void swap_state(PsFile& f) {
+  std::swap(f.c, PL_PSC);
+  std::swap(f.r, PL_PSR);
+  std::swap(f.i, PL_PSI);
+  std::swap(f.l, PL_PSL);
+  std::swap(f.chosen_unit, chosen_unit);
+  std::swap(f.page_pen, page_pen);
+  std::swap(f.page_pat, page_pat);
+  std::swap(f.page_color, page_color);
+  std::swap(f.page_color_set, page_color_set);
+  std::swap(f.open_under, open_under);
+}
+
+// Runs a device call on a saved file's own records.
+template <typename Call>
+void on_file(void* self, Call call) {
+  PsFile& f = *static_cast<PsFile*>(self);
+  swap_state(f);
+  call();
+  swap_state(f);
+}
+
+// Units for saved files are taken from the top of the range downward; a
+// file holds its unit from its opening, before the unit itself is opened.
+bool unit_held[1000] = {};
+
+int hold_free_unit() {
+  for (int unit = 999; unit > 100; --unit) {
+    if (unit == DefaultUnit || unit == LogUnit || unit_held[unit] || UNIT_IS_OPEN(unit)) continue;
+    unit_held[unit] = true;
+    return unit;
+  }
+  return -1;
+}
+
+void* ps_file_open(std::string_view name) {
+  std::string temporary;
+  if (!reserve_temporary_beside(name, temporary)) return nullptr;
+  const int unit = hold_free_unit();
+  if (unit < 0) {
+    std::remove(temporary.c_str());
+    console_free("*** No unit free for file " + std::string(name));
+    return nullptr;
+  }
+  auto* f = new PsFile;
+  swap_state(*f);
+  PS_SETUP(unit);
+  set_name(name);
+  PL_PSL.lpsdev = true;
+  PL_PSL.lpscolor = true;
+  open_under = temporary;
+  swap_state(*f);
+  return f;
+}
+
+void ps_file_close(void* self) {
+  PsFile& f = *static_cast<PsFile*>(self);
+  swap_state(f);
+  PS_ENDPAGE();
+  const bool written = PL_PSL.lpsopen;
+  PS_CLOSE();
+  const bool complete = written && closed_complete;
+  const std::string final_name(trimmed_name());
+  unit_held[chosen_unit] = false;
+  swap_state(f);
+  if (complete)
+    put_in_place(f.open_under, final_name);
+  else
+    std::remove(f.open_under.c_str());
+  delete &f;
+}
+
+const PlDeviceOps PS_FILE_OPS = {
+    "PostScript file",
+    nullptr,
+    [](void* self, const PlOpenRequest&) { on_file(self, [] { PS_ENDPAGE(); }); },
+    [](void* self) { on_file(self, [] { PS_INIT(); }); },
+    nullptr,
+    [](void* self) { on_file(self, [] { PS_ENDPAGE(); }); },
+    nullptr,
+    ps_file_close,
+    [](void* self, float x1, float y1, float x2, float y2) {
+      on_file(self, [&] { PS_LINE(x1, y1, x2, y2); });
+    },
+    [](void* self, const float x[], const float y[], int n, int ifill) {
+      on_file(self, [&] { PS_POLYLINE(x, y, n, ifill); });
+    },
+    [](void* self, int ipen) { on_file(self, [&] { PS_PEN(ipen); }); },
+    [](void* self, int ipat) { on_file(self, [&] { PS_LINEPATTERN(ipat); }); },
+    [](void* self, int icol) { on_file(self, [&] { PS_COLOR(icol); }); },
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+}  // namespace
+
+const PlDeviceOps PS_DEVICE = {
+    "PostScript",
+    nullptr,
+    ps_open,
+    [](void*) { PS_INIT(); },
+    nullptr,
+    [](void*) { PS_ENDPAGE(); },
+    [](void*) { PS_FLUSH(); },
+    [](void*) {
+      PS_ENDPAGE();
+      PS_CLOSE();
+    },
+    [](void*, float x1, float y1, float x2, float y2) { write_line(x1, y1, x2, y2); },
+    [](void*, const float x[], const float y[], int n, int ifill) { PS_POLYLINE(x, y, n, ifill); },
+    [](void*, int ipen) { PS_PEN(ipen); },
+    [](void*, int ipat) { PS_LINEPATTERN(ipat); },
+    [](void*, int icol) { PS_COLOR(icol); },
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+const PlFileDeviceOps PS_FILE_DEVICE = {".ps", &PS_FILE_OPS, ps_file_open};
+
 void reset_postscript() {
+  remove_file_devices(FirstFileDevice);
   PL_PSC = {};
   PL_PSR = {};
   PL_PSI = {};
@@ -583,4 +766,7 @@ void reset_postscript() {
   page_pat = -1;
   page_color = 1;
   page_color_set = false;
+  open_under.clear();
+  closed_complete = false;
+  std::fill(std::begin(unit_held), std::end(unit_held), false);
 }

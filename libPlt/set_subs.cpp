@@ -2,11 +2,12 @@
 // replayed, passes PLOT_1 / POLYLINE_1 on its way to the devices.  Nothing
 // here records a primitive.
 #include "plt_internal.h"
+#include "set_subs_device.h"
 
 namespace {
 
-// Brings pen, pattern and colour up to date on the active devices, screen
-// first, just before something visible is drawn.
+// Brings pen, pattern and colour up to date on the selected devices, in
+// list order, just before something visible is drawn.
 inline void send_pending_state() {
   if (PL_PLOTI.ipenset != PL_PLOTI.ipen) SET_PEN(PL_PLOTI.ipen);
   if (PL_PLOTI.ipatset != PL_PLOTI.ipat) SET_PAT(PL_PLOTI.ipat);
@@ -15,17 +16,17 @@ inline void send_pending_state() {
 
 void draw_segment(float x0, float y0, float x1, float y1) {
   send_pending_state();
-  if (PL_XWINL.lscreen) GW_LINE(x0, y0, x1, y1);
-  if (PL_PSL.lpsdev) PS_LINE(x0, y0, x1, y1);
+  devices_line(x0, y0, x1, y1);
 }
 
 void draw_polygon(const float x[], const float y[], int n, int ifill) {
   send_pending_state();
-  if (PL_XWINL.lscreen) GW_POLYLINE(x, y, n, ifill);
-  if (PL_PSL.lpsdev) PS_POLYLINE(x, y, n, ifill);
+  devices_polyline(x, y, n, ifill);
 }
 
-[[gnu::cold]] void write_bad_code(std::string_view text, std::string_view at, int ifunc, float x, float y) {
+}  // namespace
+
+void report_function_code(std::string_view text, std::string_view at, int ifunc, float x, float y) {
   std::string rec(text);
   free_int(rec, ifunc);
   console_free(rec);
@@ -34,8 +35,6 @@ void draw_polygon(const float x[], const float y[], int n, int ifill) {
   free_real(rec, y);
   console_free(rec);
 }
-
-}  // namespace
 
 void PLOT_1(const float& x, const float& y, const int& ifunc) {
   const int code = ifunc;
@@ -46,7 +45,7 @@ void PLOT_1(const float& x, const float& y, const int& ifunc) {
     CLIP_LS(x0, y0, x1, y1, visible);
     if (visible) draw_segment(x0, y0, x1, y1);
   } else if (code != 3 && code != -3) {
-    write_bad_code("PLOTABS_1: unknown function code ", "       at point X,Y =", code, xe, ye);
+    report_function_code("PLOTABS_1: unknown function code ", "       at point X,Y =", code, xe, ye);
     return;
   }
   PL_PLOTR.xpen = xe;
@@ -73,8 +72,8 @@ void POLYLINE_1(const float x[], const float y[], const int& n, const int& ifill
   PL_PLOTR.ypen = y[n - 1];
   float xz[MaxPolyline], yz[MaxPolyline];
   for (int i = 0; i < n; ++i) {
-    xz[i] = X_ABS2ZM(x[i]);
-    yz[i] = Y_ABS2ZM(y[i]);
+    xz[i] = x_abs2zm(x[i]);
+    yz[i] = y_abs2zm(y[i]);
   }
   float xout[MaxPolyline], yout[MaxPolyline];
   int nout = 0;
@@ -89,18 +88,15 @@ void SET_SCL(const float& fx, const float& fy) {
 
 void SET_PEN(const int& ipen) {
   PL_PLOTI.ipenset = ipen;
-  if (PL_XWINL.lscreen) GW_PEN(ipen);
-  if (PL_PSL.lpsdev) PS_PEN(ipen);
+  devices_pen(ipen);
 }
 
 void SET_PAT(const int& ipat) {
   PL_PLOTI.ipatset = ipat;
-  if (PL_XWINL.lscreen) GW_LINEPATTERN(ipat);
-  if (PL_PSL.lpsdev) PS_LINEPATTERN(ipat);
+  devices_pattern(ipat);
 }
 
 void SET_COLOR(const int& icol) {
   PL_PLOTI.icolset = icol;
-  if (PL_XWINL.lscreen) GW_COLOR(icol);
-  if (PL_PSL.lpsdev) PS_COLOR(icol);
+  devices_color(icol);
 }

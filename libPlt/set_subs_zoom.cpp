@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "plt_internal.h"
+#include "set_subs_device.h"
 
 namespace {
 
@@ -79,13 +80,20 @@ CornerOutcome get_corner(int number, bool lcursor, float& x, float& y) {
 // A vertical and a horizontal line across the whole window through the
 // corner, on the screen only: not clipped, not recorded.
 void mark_corner(float x, float y, float w, float h) {
-  const float zx = (PL_PLOTR.xzoff + x) * PL_PLOTR.xzfac;
-  const float zy = (PL_PLOTR.yzoff + y) * PL_PLOTR.yzfac;
-  const float zero = 0.0f;
-  GW_COLOR(1);
-  GW_LINE(zx, zero, zx, h);
-  GW_LINE(zero, zy, w, zy);
-  GW_FLUSH();
+  const PlDevice* screen = pointer_device();
+  if (screen == nullptr) return;
+  const float zx = x_abs2zm(x);
+  const float zy = y_abs2zm(y);
+  screen->ops->color(screen->self, 1);
+  screen->ops->line(screen->self, zx, 0.0f, zx, h);
+  screen->ops->line(screen->self, 0.0f, zy, w, zy);
+  screen->ops->flush(screen->self);
+}
+
+// The marks were drawn in colour 1: the pointer's device gets the plot's
+// colour back.
+void restore_mark_color(int icol) {
+  if (const PlDevice* screen = pointer_device()) screen->ops->color(screen->self, icol);
 }
 
 bool usable_zoom(float xoff, float yoff, float xfac, float yfac) {
@@ -112,16 +120,16 @@ void SET_ZOOM(float& xoff, float& yoff, float& xfac, float& yfac, const bool& la
 
   float x1 = 0.0f, y1 = 0.0f, x2 = 0.0f, y2 = 0.0f;
   if (get_corner(1, lcursor, x1, y1) == CORNER_END) {
-    GW_COLOR(saved_color);
+    restore_mark_color(saved_color);
     return;
   }
   mark_corner(x1, y1, w, h);
   if (get_corner(2, lcursor, x2, y2) == CORNER_END) {
-    GW_COLOR(saved_color);
+    restore_mark_color(saved_color);
     return;
   }
   mark_corner(x2, y2, w, h);
-  GW_COLOR(saved_color);
+  restore_mark_color(saved_color);
 
   if (x2 == x1 && y2 == y1) return;
   float dx = std::fabs(x2 - x1);

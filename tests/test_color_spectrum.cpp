@@ -50,18 +50,31 @@ void with_console_on_stderr(const std::function<void()>& action) {
 
 }  // namespace
 
-TEST_F(Spectrum, WorkedExamplesComeOutToTheUnit) {
+// Colour j of n lies at x = (j - 1) * X / (n - 1) on the axis of band
+// centres, X the last centre.  Between the centres c1 and c2 around it,
+// t = (x - c1) / (c2 - c1), the weight is f = t w2 / (w1 + (w2 - w1) t)
+// with the two bands' widths, and each part (b - a) f + a + 0.5 truncated.
+TEST_F(Spectrum, HueSpectraComeOutToTheUnit) {
   struct Case {
     int ncols;
     const char* hues;
     std::vector<Rgb> colours;
   };
   const Case cases[] = {
+      // Widths 1.5, 1, 1, 1, 1, 1.5: centres 0, 1.25, 2.25, 3.25, 4.25, 5.5.
+      // Colour 2 at x = 5.5 / 9 = 0.6111 between magenta and blue: t =
+      // 0.4889, f = 0.4889 / (1.5 - 0.5 * 0.4889) = 0.3894; red -208 f +
+      // 240.5 = 159.5, green 32 f + 0.5 = 12.96, blue 15 f + 240.5 = 246.3.
       {10, "MBCGYR", {{240, 0, 240}, {159, 12, 246}, {39, 31, 255}, {13, 153, 246}, {6, 243, 200},
                       {26, 252, 72}, {119, 249, 19}, {240, 233, 1}, {249, 113, 20}, {255, 32, 32}}},
-      // Band centres 0, 1.25, 2.25, 3.25, 4.25, 5.25, 6.5: one colour per centre.
+      // Band centres 0, 1.25, 2.25, 3.25, 4.25, 5.25, 6.5.  Colour 4 at x =
+      // 3.25 is green itself; colour 2 at x = 1.0833: t = 0.8667, f = 0.8667
+      // / 1.0667 = 0.8125; red -208 f + 240.5 = 71.5, green 26.5, blue 252.7.
       {7, "MBCGYOR", {{240, 0, 240}, {71, 26, 252}, {3, 223, 241}, {32, 255, 32}, {241, 233, 0},
                       {255, 136, 6}, {255, 32, 32}}},
+      // Widths 1 and 1.5: centres 0 and 1.25, t = (j - 1) / 4, f = 1.5 t /
+      // (1 + 0.5 t).  Colour 2: f = 0.375 / 1.125 = 1/3; red 223 f + 32.5 =
+      // 106.8, blue -223 f + 255.5 = 181.2.
       {5, "BR", {{32, 32, 255}, {106, 32, 181}, {166, 32, 121}, {214, 32, 73}, {255, 32, 32}}},
       // Two colours: exactly the two ends.
       {2, "MBCGYR", {{240, 0, 240}, {255, 32, 32}}},

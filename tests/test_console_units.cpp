@@ -11,9 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -222,25 +220,6 @@ TEST(Console, RecordsPromptsAndWindowMessages) {
   out = console_of([] { console_window_message("Kestrel.gwxsetcolor: color index 300 out of range"); });
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Kestrel.gwxsetcolor: color index 300 out of range\n");
   EXPECT_EQ(out, "Kestrel.gwxsetcolor: color index 300 out of range\n");
-}
-
-// The window thread's messages and the caller's records may meet: each
-// line stays whole.
-TEST(Console, LinesFromTwoThreadsStayWhole) {
-  const std::string a(200, 'a'), b(200, 'b');
-  ::testing::internal::CaptureStderr();
-  std::string out = console_of([&] {
-    std::thread window([&] {
-      for (int i = 0; i < 2000; ++i) console_window_message(b);
-    });
-    for (int i = 0; i < 2000; ++i) console_record(a);
-    window.join();
-  });
-  ::testing::internal::GetCapturedStderr();
-  std::istringstream in(out);
-  int lines = 0;
-  for (std::string line; std::getline(in, line); ++lines) ASSERT_TRUE(line == a || line == b) << line;
-  EXPECT_EQ(lines, 4000);
 }
 
 TEST(Console, ReadLines) {

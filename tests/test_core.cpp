@@ -41,14 +41,16 @@ std::vector<std::string> drawn_records(void (*draw)(), int idev = 2) {
   auto pages = page_bodies("plot.ps");
   if (pages.empty()) return {"<no page>"};
   std::vector<std::string> body = pages[0];
-  // PLOPEN's own pen and pattern records come first.
-  // (colour PostScript also writes colour 1's RGB record).
+  // PLOPEN's own pen 1 and solid pattern records come first; colour
+  // PostScript also writes colour 1, black in either set of defaults.
   const size_t defaults = idev >= 4 ? 3 : 2;
   EXPECT_GE(body.size(), defaults);
   if (body.size() >= defaults) {
     EXPECT_EQ(body[0], "  0.25 SL");
     EXPECT_EQ(body[1], " [ ] 0 setdash");
-    if (defaults == 3) EXPECT_EQ(body[2].substr(body[2].size() - 3), " CO");
+    if (defaults == 3) {
+      EXPECT_EQ(body[2], "     0    0    0 CO");
+    }
     body.erase(body.begin(), body.begin() + defaults);
   }
   return body;
@@ -117,12 +119,13 @@ TEST_F(Core, PendingStateGoesOutOnceBeforeTheNextVisibleSegment) {
         PLOTABS(2.0f, 2.0f, 2);
       },
       4);
-  // Pen, pattern, colour, in that order, then the joined path.
+  // Pen, pattern, colour, in that order, then the joined path: pen 3 is
+  // 0.75 points, pattern 00FF eight on and eight off, colour 3 red.
   ASSERT_EQ(body.size(), 6u);
   EXPECT_EQ(body[0], "  0.75 SL");
   EXPECT_EQ(body[1], " [  8  8");
   EXPECT_EQ(body[2], " ] 0 setdash");
-  EXPECT_EQ(body[3].substr(body[3].size() - 3), " CO");
+  EXPECT_EQ(body[3], "   255    0    0 CO");
   EXPECT_EQ(body[4], "  820   820 M  1540   820 L");
   EXPECT_EQ(body[5], " 1540  1540 L");
 }

@@ -515,7 +515,9 @@ TEST_F(Faults, DocumentFinishedAtProgramEnd) {
     EXPECT_EQ(r.status, e.status);
     const std::string ps = read_file(e.file);
     EXPECT_EQ(pltfuzz::check_ps_text(ps), "");
-    if (e.status == 0 && std::string(e.how) == "exit") EXPECT_EQ(ps, closed);
+    if (std::string(e.how) == "exit") {
+      EXPECT_EQ(ps, closed);
+    }
     fs::remove(e.file);
   }
 

@@ -71,7 +71,7 @@ TEST_P(FuzzInput, RunsToTheEndAndWritesWellFormedPostScript) {
     if (e.path().filename().string().rfind("unit", 0) == 0 && fs::is_empty(e.path())) continue;
     const std::string file = e.path().filename().string();
     EXPECT_EQ(pltfuzz::check_ps_file(file), "") << file;
-    if (gs) EXPECT_EQ(render(file), 0) << file << ": " << read_file("gs.log");
+    if (gs) { EXPECT_EQ(render(file), 0) << file << ": " << read_file("gs.log"); }
   }
   EXPECT_FALSE(fs::exists("kestrel_logfile")) << "PLCLOSE deletes the log file";
 }
@@ -102,7 +102,7 @@ TEST(FaultFound, ColourPartTooLongForItsField) {
   // = 255, 19660551 % 256 = 7.
   EXPECT_NE(std::find(lines.begin(), lines.end(), "   299  255    7 CO"), lines.end());
   EXPECT_EQ(pltfuzz::check_ps_file("plot.ps"), "");
-  if (have_ghostscript()) EXPECT_EQ(render("plot.ps"), 0) << read_file("gs.log");
+  if (have_ghostscript()) { EXPECT_EQ(render("plot.ps"), 0) << read_file("gs.log"); }
 }
 
 // A filled polygon whose vertices lie some 1e30 away: its cuts with the clip

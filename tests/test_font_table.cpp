@@ -95,7 +95,7 @@ TEST(FontTable, EveryGlyphStartsWithAMoveUsesKnownOpsAndIsTidyAfterItsEnd) {
       for (int k = 0; k < FontWords; ++k) {
         EXPECT_GE(w[k], 0);
         EXPECT_LE(w[k] / 10000, 2);
-        if (ended) EXPECT_EQ(w[k], 0) << "word " << k << " after the end";
+        if (ended) { EXPECT_EQ(w[k], 0) << "word " << k << " after the end"; }
         if (w[k] == 0) ended = true;
       }
       // Inside the cell's reach: the underscore and overbar span -8..56,
@@ -193,7 +193,7 @@ TEST(FontTable, MathematicalKeysCarryTheirSymbols) {
     EXPECT_EQ(strokes(FONT_MATH[index_of(c)], 16), strokes(FONT_UPRIGHT[index_of(c)], 16)) << c;
   // Every key outside the blank list draws something.
   for (int g = 0; g < FontGlyphs; ++g)
-    if (!blank_in_math(FONT_CHARSET[g])) EXPECT_NE(FONT_MATH[g][0], 0) << FONT_CHARSET[g];
+    if (!blank_in_math(FONT_CHARSET[g])) { EXPECT_NE(FONT_MATH[g][0], 0) << FONT_CHARSET[g]; }
   // Raised digits for exponents: about 24 wide, from 44 to 80.
   for (char c : std::string_view("0123456789")) {
     const Box b = box(FONT_MATH[index_of(c)]);
@@ -221,10 +221,10 @@ TEST(FontTable, MathematicalKeysCarryTheirSymbols) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, c.key));
     const Box b = box(FONT_MATH[index_of(c.key)]);
-    if (c.xmin != -999) EXPECT_EQ(b.xmin, c.xmin);
-    if (c.xmax != -999) EXPECT_EQ(b.xmax, c.xmax);
-    if (c.ymin != -999) EXPECT_EQ(b.ymin, c.ymin);
-    if (c.ymax != -999) EXPECT_EQ(b.ymax, c.ymax);
+    if (c.xmin != -999) { EXPECT_EQ(b.xmin, c.xmin); }
+    if (c.xmax != -999) { EXPECT_EQ(b.xmax, c.xmax); }
+    if (c.ymin != -999) { EXPECT_EQ(b.ymin, c.ymin); }
+    if (c.ymax != -999) { EXPECT_EQ(b.ymax, c.ymax); }
   }
   // The ellipsis: three small squares on the baseline.
   const std::vector<Point> dots = points(FONT_MATH[index_of(':')], 16);

@@ -100,7 +100,7 @@ TEST_F(FontText, TextEdgeCasesThroughThePen) {
     PLCHARABS(c.x, c.y, c.size, c.text, c.angle, c.nchar);
     const std::vector<Prim> steps = steps_since(from);
     ASSERT_FALSE(steps.empty());
-    if (c.ndraws >= 0) EXPECT_EQ(draws(steps), c.ndraws);
+    if (c.ndraws >= 0) { EXPECT_EQ(draws(steps), c.ndraws); }
     EXPECT_EQ(steps.front().operand, 3);
     EXPECT_NEAR(steps.front().x, c.first_x, 1e-6f);
     EXPECT_NEAR(steps.front().y, c.first_y, 1e-6f);

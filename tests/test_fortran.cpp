@@ -69,27 +69,36 @@ TEST(Fortran, PlotFileEqualsTheOneFromCpp) {
   ASSERT_EQ(from_cpp.rfind("%!PS", 0), 0u) << "the C++ calls wrote no PostScript file";
   ASSERT_NE(from_cpp.find(" L"), std::string::npos) << "the C++ plot has no lines";
 
-  std::string f_dir = enter_scratch_dir("fortran_plot_f");
-  std::string out;
-  ASSERT_EQ(run_program("fortran_plot", "env -u KESTREL_BACKGROUND", out), 0) << out;
-  EXPECT_EQ(read_file(f_dir + "/plot.ps"), from_cpp);
+  // With and without module libplt: the module only lets the compiler
+  // check the calls, what they pass stays the same.
+  for (const char* program : {"fortran_plot", "fortran_plot_module"}) {
+    std::string f_dir = enter_scratch_dir(program);
+    std::string out;
+    ASSERT_EQ(run_program(program, "env -u KESTREL_BACKGROUND", out), 0) << program << ": " << out;
+    EXPECT_EQ(read_file(f_dir + "/plot.ps"), from_cpp) << program;
+  }
 }
+
+// fortran_args, built without and with module libplt.
+const char* const args_programs[] = {"fortran_args", "fortran_args_module"};
 
 // Text in (with its hidden length), logical in and logical function
 // results, through the unit calls.
 TEST(Fortran, UnitCallsTakeTextAndLogicals) {
-  std::string dir = enter_scratch_dir("fortran_args_units");
-  std::string out;
-  ASSERT_EQ(run_program("fortran_args", "env -u KESTREL_BACKGROUND", out), 0) << out;
-  auto items = by_name(out);
-  EXPECT_EQ(items["open"], "T");
-  EXPECT_EQ(items["is_open"], "T");
-  EXPECT_EQ(items["write"], "T");
-  EXPECT_EQ(items["close"], "T");
-  EXPECT_EQ(items["reopened"], "F");
-  EXPECT_EQ(items["late_write"], "F");
-  // The record keeps its two trailing blanks; the file name lost its three.
-  EXPECT_EQ(read_file(dir + "/fortran_args.txt"), "two blanks follow  \n");
+  for (const char* program : args_programs) {
+    std::string dir = enter_scratch_dir("fortran_args_units");
+    std::string out;
+    ASSERT_EQ(run_program(program, "env -u KESTREL_BACKGROUND", out), 0) << program << ": " << out;
+    auto items = by_name(out);
+    EXPECT_EQ(items["open"], "T") << program;
+    EXPECT_EQ(items["is_open"], "T") << program;
+    EXPECT_EQ(items["write"], "T") << program;
+    EXPECT_EQ(items["close"], "T") << program;
+    EXPECT_EQ(items["reopened"], "F") << program;
+    EXPECT_EQ(items["late_write"], "F") << program;
+    // The record keeps its two trailing blanks; the file name lost its three.
+    EXPECT_EQ(read_file(dir + "/fortran_args.txt"), "two blanks follow  \n") << program;
+  }
 }
 
 // A logical out, a text out cut to its declared length, a text updated in
@@ -104,18 +113,34 @@ TEST(Fortran, QueriesReturnLogicalsTextsAndNumbers) {
       {"env -u KESTREL_BACKGROUND", "T", "   0 255   0 [GREEN   ]"},
       {"env KESTREL_BACKGROUND=White", "F", "   0 225   0 [GREEN   ]"},
   };
-  for (const auto& c : cases) {
-    enter_scratch_dir("fortran_args_queries");
-    std::string out;
-    ASSERT_EQ(run_program("fortran_args", c.env, out), 0) << out;
-    auto items = by_name(out);
-    EXPECT_EQ(items["revvideo_from_false"], c.revvideo) << c.env;
-    EXPECT_EQ(items["revvideo_from_true"], c.revvideo) << c.env;
-    EXPECT_EQ(items["color6"], c.color6) << c.env;
-    EXPECT_EQ(items["upper"], "[MIXED CASE]");
-    EXPECT_EQ(items["xusr2abs"], "   2.000");  // 0.5 * 2 + 1 in F8.3
-    EXPECT_EQ(items["iram"], "    18");        // the high byte of 0x1234
+  for (const char* program : args_programs) {
+    for (const auto& c : cases) {
+      enter_scratch_dir("fortran_args_queries");
+      std::string out;
+      ASSERT_EQ(run_program(program, c.env, out), 0) << program << ": " << out;
+      auto items = by_name(out);
+      EXPECT_EQ(items["revvideo_from_false"], c.revvideo) << program << " " << c.env;
+      EXPECT_EQ(items["revvideo_from_true"], c.revvideo) << program << " " << c.env;
+      EXPECT_EQ(items["color6"], c.color6) << program << " " << c.env;
+      EXPECT_EQ(items["upper"], "[MIXED CASE]") << program;
+      EXPECT_EQ(items["xusr2abs"], "   2.000") << program;  // 0.5 * 2 + 1 in F8.3
+      EXPECT_EQ(items["iram"], "    18") << program;        // the high byte of 0x1234
+    }
   }
 }
 
 }  // namespace
+
+// The console dialogue from Fortran: texts in and out with their hidden
+// lengths, LOGICAL and INTEGER results.  A blank first answer takes the
+// default 64; "blue" fills 4 of the 6 characters; "3, 4" reads both values
+// (outcome 0), so 0 * 100 + 3 * 10 + 4 shows as 34; 12345 does not fit 4
+// columns.
+TEST(Fortran, ConsoleDialogue) {
+  enter_scratch_dir("fortran_dialogue");
+  std::string out;
+  ASSERT_EQ(run_program("fortran_dialogue", "printf '\\nblue\\n' |", out), 0) << out;
+  EXPECT_EQ(out,
+            " Dialogue\n Enter # colors: \n"
+            "colors [  64]\nword [blue  ]\nints [  34]\nwide [****]\n");
+}

@@ -49,7 +49,7 @@ TEST(LegacyFontTable, EveryGlyphLiesInTheStreamAndUsesOnlyGridPointsAndCommands)
       const int b = stroke_byte(glyph_start(code) + i);
       if (b >= 0xF0) {
         // A command that ends the character is the glyph's last byte.
-        if (b > 0xF0) EXPECT_EQ(i, glyph_count(code) - 1);
+        if (b > 0xF0) { EXPECT_EQ(i, glyph_count(code) - 1); }
       } else {
         EXPECT_LE(b >> 4, 13);
         EXPECT_LE(b & 15, 13);

@@ -12,10 +12,15 @@
 namespace {
 
 TEST(LegacyFortran, OldStyleProgramDrawsWhatTheSameCallsDrawFromCpp) {
-  enter_scratch_dir("legacy_fortran_f77");
-  const std::string prog = std::string(PLT_BINARY_DIR) + "/tests/legacy_fortran_graph > console.txt";
-  ASSERT_EQ(std::system(prog.c_str()), 0) << read_file("console.txt");
-  const std::string from_fortran = read_file("plot.ps");
+  // Without and with module libplt, which must change nothing drawn.
+  std::string from_fortran[2];
+  for (int k = 0; k < 2; ++k) {
+    const std::string name = k == 0 ? "legacy_fortran_graph" : "legacy_fortran_graph_module";
+    enter_scratch_dir(name);
+    const std::string prog = std::string(PLT_BINARY_DIR) + "/tests/" + name + " > console.txt";
+    ASSERT_EQ(std::system(prog.c_str()), 0) << name << ": " << read_file("console.txt");
+    from_fortran[k] = read_file("plot.ps");
+  }
 
   enter_scratch_dir("legacy_fortran_cpp");
   constexpr int n = 24;
@@ -40,7 +45,8 @@ TEST(LegacyFortran, OldStyleProgramDrawsWhatTheSameCallsDrawFromCpp) {
 
   ASSERT_NE(from_cpp.find("%%Trailer"), std::string::npos);
   EXPECT_GT(from_cpp.size(), 5000u);
-  EXPECT_EQ(from_fortran, from_cpp);
+  EXPECT_EQ(from_fortran[0], from_cpp);
+  EXPECT_EQ(from_fortran[1], from_cpp);
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ TEST_F(LegacyLine, SymbolsOnlyAndLinesOnly) {
   EXPECT_EQ(p[0].ifunc, 3);
   for (int j = 1; j <= 10; ++j) {
     EXPECT_FLOAT_EQ(p[j - 1].x, static_cast<float>(j));
-    if (j > 1) EXPECT_EQ(p[j - 1].ifunc, 2);
+    if (j > 1) { EXPECT_EQ(p[j - 1].ifunc, 2); }
   }
 }
 

@@ -262,8 +262,9 @@ TEST_F(LegacySymbol, SymblDrawsTheLowByteOrComplains) {
 }
 
 TEST_F(LegacySymbol, NumberDrawsTheCharactersOfTheStrokeFontRules) {
-  // Expected texts from the number rules: half-up rounding at the last
-  // shown place; ndec 0 keeps a point, -1 drops it, below -1 cuts digits.
+  // The texts PLNUMBABS writes for these numbers: half-up rounding at the
+  // last shown place; ndec 0 keeps a point, -1 drops it, below -1 cuts
+  // digits.
   struct Case {
     float value;
     int ndec;

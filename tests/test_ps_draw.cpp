@@ -249,8 +249,11 @@ TEST_F(PsDraw, OpenPolylines) {
                            " CPSM", "  820   820 M  1540   820 L", " 1180  1540 L", " CPSM"}));
 }
 
-// The grey page body of the worked example: a triangle in spectrum colour
-// -1 of a 10-colour spectrum, q = 0, grey 0.1.
+// A triangle (1, 1), (2, 1), (1.5, 2), (1, 1) filled in spectrum colour -1
+// of 10 on grey PostScript: in tenths of 72 x + 10 points the corners are
+// 820, 1540 and 1180; one M record, then L records continuing the path;
+// q = (1 - 1) / 9 = 0, so grey 0.1 ("  0.10 SG"), and after the fill the
+// return to black.
 TEST_F(PsDraw, GreyTriangleInSpectrumColour) {
   colour_table_with_spectrum(10);
   current_colour(11);

@@ -50,7 +50,9 @@ void finish_plot() {
   PS_CLOSE();
 }
 
-// The one-line plot of the worked example: absolute (1, 1) to (2, 1).
+// The one line of the reference plot: absolute (1, 1) to (2, 1), at 72
+// points per inch plus 10 the points (82, 82) and (154, 82), written in
+// tenths as "  820   820 M  1540   820 L".
 void example_line() { PS_LINE(1.0f, 1.0f, 2.0f, 1.0f); }
 
 std::vector<std::string> golden(const std::string& name) {
@@ -87,9 +89,14 @@ std::string console_of(F body) {
 
 }  // namespace
 
-// The 35-line file of a landscape plot with one line (golden file written
-// line by line from the header, prolog, rotation and record rules; the
-// rotation height is 8.5 in * 72 pt = 612).
+// The 35 lines of a landscape plot with that line (ps_complete.ps): the
+// header (8 lines: "%%Title: " with "plot.ps" padded to 80 characters,
+// "%%Orientation: Landscape", an empty line after "%%EndComments"), the
+// page 1 prolog (17 lines), the rotation " 612    0 translate   90 rotate"
+// (page height 8.5 in * 72 pt, I4), pen 1 "  0.25 SL" and the solid
+// pattern " [ ] 0 setdash" as PLOPEN sends them, the line, the page end with
+// the box "%%BoundingBox:     82.0    82.0   154.0    82.0" (F8.1 each) and an
+// empty line, then "%%Trailer" and "%%Pages:    1".
 TEST_F(PsFile, CompleteLandscapeFile) {
   setup(0, true);
   const std::string out = console_of([] {

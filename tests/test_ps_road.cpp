@@ -35,7 +35,10 @@ class PsRoad : public ::testing::Test {
 
 }  // namespace
 
-// The complete file of the worked example, through the public road.
+// A landscape plot on the default file holding one line from (1, 1) to
+// (2, 1), through the public road: the 35-line file of ps_complete.ps,
+// whose body is pen 1 and the solid pattern (sent by PLOPEN) and the line
+// "  820   820 M  1540   820 L" (tenths of 72 x + 10 points).
 TEST_F(PsRoad, CompleteFileThroughPlopen) {
   PLOPEN(0.0f, 0, 2);
   PLOTABS(1.0f, 1.0f, 3);

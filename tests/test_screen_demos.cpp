@@ -168,7 +168,7 @@ struct Demo {
   std::string output() const { return read_file(dir + "/stdout.txt"); }
 
   void send(const std::string& text) const {
-    if (input >= 0) EXPECT_EQ(write(input, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    if (input >= 0) { EXPECT_EQ(write(input, text.data(), text.size()), static_cast<ssize_t>(text.size())); }
   }
 
   int count(const std::string& text) const {

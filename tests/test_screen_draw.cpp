@@ -107,8 +107,9 @@ TEST_F(ScreenDraw, RunsOfPatterns) {
     int total = 0;
     for (int i = 0; i < n; ++i) total += runs[i];
     EXPECT_EQ(total, 16) << std::hex << c.pattern;
-    if (c.pattern & 0xFFFF)
+    if (c.pattern & 0xFFFF) {
       for (int i = 0; i < n; ++i) EXPECT_EQ(runs[i], c.runs[static_cast<size_t>(i)]) << std::hex << c.pattern;
+    }
   }
 }
 

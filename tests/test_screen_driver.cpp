@@ -152,7 +152,7 @@ TEST_F(ScreenDriver, OnePixelWindowHasNoNaNExtent) {
 
 TEST_F(ScreenDriver, PendingResizeToNewFraction) {
   open(0.7f);
-  // The fraction rule with the stored screen size of a 1280 x 1024 screen:
+  // The size from the fraction, with the stored size of a 1280 x 1024 screen:
   // 857 x 686; 857 * 0.7727273 = 662.2 is below 686, so h = 662.
   PL_XWINI.nxscr = 1280;
   PL_XWINI.nyscr = 1024;
@@ -211,19 +211,29 @@ TEST_F(ScreenDriver, SetSizeTooSmallOnlyWrites) {
   EXPECT_EQ(PL_XWINI.nywin, 537);
 }
 
+// The scale is the larger of (nx - 1) / 11 and (ny - 1) / 8.5, the extent
+// (nx - 1) and (ny - 1) over it, the cursor the area's integer middle.
 TEST_F(ScreenDriver, SetSizeResizesAndRescales) {
   open(0.7f);
   struct Case {
     int nx, ny;
-  } cases[] = {{500, 400}, {11, 5}, {1000, 300}};
+    float pixscale, xwind, ywind;
+    int ixcur, iycur;
+  } cases[] = {
+      // 499 / 11 = 45.363636 < 399 / 8.5 = 46.941177: the height decides,
+      // and 499 / 46.941177 = 10.630325 inches of the width show.
+      {500, 400, 46.941177f, 10.630325f, 8.5f, 250, 200},
+      // 10 / 11 = 0.90909094 > 4 / 8.5 = 0.47058824; 4 / 0.90909094 = 4.4.
+      {11, 5, 0.90909094f, 11.0f, 4.4f, 5, 2},
+      // 999 / 11 = 90.818184 > 299 / 8.5 = 35.176472; 299 / 90.818184 = 3.292292.
+      {1000, 300, 90.818184f, 11.0f, 3.292292f, 500, 150},
+  };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.nx << " x " << c.ny);
     GW_SETSIZE(c.nx, c.ny);
-    EXPECT_EQ(PL_XWINI.nxwin, c.nx);
-    EXPECT_EQ(PL_XWINI.nywin, c.ny);
-    EXPECT_EQ(PL_XWINI.ixcur, c.nx / 2);
-    EXPECT_EQ(PL_XWINI.iycur, c.ny / 2);
-    float expect = std::max(static_cast<float>(c.nx - 1) / 11.0f, static_cast<float>(c.ny - 1) / 8.5f);
-    EXPECT_EQ(PL_XWINR.pixscale, expect);
+    expect_window(c.nx, c.ny, c.pixscale, c.xwind, c.ywind);
+    EXPECT_EQ(PL_XWINI.ixcur, c.ixcur);
+    EXPECT_EQ(PL_XWINI.iycur, c.iycur);
   }
 }
 
@@ -253,7 +263,11 @@ TEST_F(ScreenDriver, CloseAndReopenMakesNewWindow) {
   EXPECT_EQ(PL_XWINI.nxwin, 694);
 }
 
-// The worked transform examples on the 694 x 537 area at 63.058823.
+// Pixel (trunc(s x), 537 - trunc(s y) - 1) on the 694 x 537 area, with s
+// = 536 / 8.5 in single precision, 63.05882263..., a little below the
+// quotient: the products with 8.5 and 4.25 are 535.9999924 and 267.9999962,
+// which truncate to rows 537 - 535 - 1 = 1 and 537 - 267 - 1 = 269; 11 and
+// 5.5 give 693.647 and 346.824, columns 693 and 346.
 TEST_F(ScreenDriver, DeviceTransformExamples) {
   open(0.7f);
   struct Case {
@@ -268,7 +282,9 @@ TEST_F(ScreenDriver, DeviceTransformExamples) {
     EXPECT_EQ(surface_pixel(c.px, c.py), 0x000000ul) << c.x << "," << c.y;
     EXPECT_EQ(surface_pixel(c.px, c.py - 1), 0xFFFFFFul) << c.x << "," << c.y;
     EXPECT_EQ(surface_pixel(c.px, c.py + 1), 0xFFFFFFul) << c.x << "," << c.y;
-    if (c.px > 0) EXPECT_EQ(surface_pixel(c.px - 1, c.py), 0xFFFFFFul) << c.x << "," << c.y;
+    if (c.px > 0) {
+      EXPECT_EQ(surface_pixel(c.px - 1, c.py), 0xFFFFFFul) << c.x << "," << c.y;
+    }
   }
 }
 

@@ -161,8 +161,9 @@ TEST(FontDemoDialogue, ALetterOrTheEndOfInputEndsTheProgramInOrder) {
     ASSERT_EQ(r.out.size(), c.records);
     const std::vector<std::string> d = dialogue(false);
     for (size_t i = 0; i < std::min<size_t>(c.records, 9); ++i) EXPECT_EQ(r.out[i], d[i]);
-    if (std::string(c.name) == "unopenable_file")
+    if (std::string(c.name) == "unopenable_file") {
       EXPECT_EQ(r.out.back(), " demo_fonts: cannot open the PostScript file no_such_dir/f.ps");
+    }
     if (c.pages < 0) {
       EXPECT_FALSE(fs::exists("plot.ps"));
     } else {

@@ -39,7 +39,7 @@ TEST_F(ScreenPlot, LineDrawnFlushedErased) {
 
 TEST_F(ScreenPlot, SetSizeReplaysAtNewScale) {
   draw_line();
-  GW_SETSIZE(1000, 300);
+  SET_WINSIZE(1000, 300);
   // 90.818184 pixels per inch: row 300 - 90 - 1 = 209, columns 90 to 454.
   EXPECT_FLOAT_EQ(PL_XWINR.pixscale, 90.818184f);
   EXPECT_EQ(surface_pixel(400, 209), 0x000000ul);

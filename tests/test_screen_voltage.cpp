@@ -93,8 +93,12 @@ TEST(LegacyVoltageDemo, InputEndingAtThePromptClosesThePlot) {
 }
 
 // The labels the demo must show, each drawn on its own by the same calls at
-// the positions worked out from the axis rules (origin (1.05, 1.05),
-// factor 0.9), and looked for among the demo's strokes.
+// the positions AXIS gives them, under the demo's origin (1.05, 1.05) and
+// factor 0.9, and looked for among the demo's strokes.  A point (a, b)
+// relative to an axis lies a along it and b across it (to its left for
+// side +1): labels at (k - 0.1, 0.15 side - 0.05), the title at (axlen / 2
+// - 0.07 cnt, 0.325 side - 0.075) with cnt the title's length plus 6 for
+// the multiplier, the exponent at the title plus 0.14 * (length + 5, 0.8).
 TEST(LegacyVoltageDemo, LabelsOfTheGraph) {
   if (!have_screen()) GTEST_SKIP() << "needs an X server";
   DemoRun r = run_demo("legacy_voltage_labels", "\n\n\n");

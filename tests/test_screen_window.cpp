@@ -222,7 +222,9 @@ TEST_F(ScreenWindow, CursorTakesKeys) {
   EXPECT_EQ(y, 80);
 }
 
-// The worked read-back examples: 694 x 537 at 63.058823.
+// GW_CURS reads pixel (px, py) of the 694 x 537 area back as (px, 537 - py)
+// / 63.058823: (0, 536) as (0, 0.015858), one pixel above the page's corner,
+// and (693, 1) as (10.989739, 536 / 63.058823 = 8.5).
 TEST_F(ScreenWindow, DriverCursorPositions) {
   struct Case {
     int px, py;

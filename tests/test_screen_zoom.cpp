@@ -121,8 +121,9 @@ class ScreenZoom : public ::testing::Test {
 
 // An 800 x 600 window at 80 pixels per inch is a window of 10 x 7.5
 // inches: absolute (1, 1) is read back from pixel (80, 600 - 80) and
-// (3, 2) from (240, 600 - 160), exactly.
-TEST_F(ScreenZoom, ClickedCornersGiveTheWorkedExamples) {
+// (3, 2) from (240, 600 - 160), exactly.  The corners span dx = 2 and dy =
+// 1: offsets -1, factors 10 / 2 = 5 and 7.5 / 1 = 7.5.
+TEST_F(ScreenZoom, ClickedCornersSetTheZoom) {
   struct Case {
     bool laspect;
     Zoom expected;

@@ -24,6 +24,10 @@ const char* const LogFile = "kestrel_logfile";
 const std::string OpenError = " *** Open error on kestrel_logfile, logging disabled\n";
 const std::string ReadError = " ? Kestrel: Error on reading log file.\n";
 
+// A block of the log file: three records of 4-byte values, each framed by
+// its length before and after; 1, 2 * MaxPrim and 2 * MaxPrim values.
+constexpr rlim_t BlockBytes = (4 + 4 + 4) + 2 * (4 + 8 * MaxPrim + 4);
+
 // Primitive i carries values that tell it apart from every other one; all
 // are exact in single precision.  The salt tells one plot from another.
 int salt = 0;
@@ -258,8 +262,12 @@ TEST_F(Store, NameOfTheLogFileInTheWayIsLeftAlone) {
     EXPECT_FALSE(replay_was_cut());
     EXPECT_EQ(names_in(scratch), before);
     EXPECT_FALSE(fs::exists("nowhere"));
-    if (fs::is_regular_file(LogFile)) EXPECT_EQ(read_file(LogFile), kept);
-    if (fs::exists("victim")) EXPECT_EQ(read_file("victim"), "keep me\n");
+    if (fs::is_regular_file(LogFile)) {
+      EXPECT_EQ(read_file(LogFile), kept);
+    }
+    if (fs::exists("victim")) {
+      EXPECT_EQ(read_file("victim"), "keep me\n");
+    }
     EXPECT_EQ(fs::symlink_status(LogFile).permissions(), perms);
   }
 }
@@ -353,15 +361,21 @@ TEST_F(Store, FullDiskStopsStoreAtWhatIsSafe) {
     int delivered;
     bool log_kept;
   };
-  // A block of 100000 primitives takes 1.6 MB plus its framing.
+  // Block 1 ends at byte BlockBytes, block 2 at twice that.  The unit hands
+  // its records to the system through a buffer (64 KiB) far smaller than a
+  // block: a write fails once what it has handed on passes the limit.
   const Limit cases[] = {
+      // The limit lies 600000 bytes before block 1's end: its write fails and
+      // the block never counts as logged; memory still holds it whole.
       {"first block fails: memory keeps it", 1000000, MaxPrim, false},
+      // Block 1 lies whole below the limit; block 2's write fails.
       {"second block fails: the first is safe", 2500000, MaxPrim, true},
-      // With a buffered unit, block 1's tail may wait in the buffer and fail
-      // only while block 2 is written: then nothing in the file is whole and
-      // memory holds block 2, so nothing can be replayed (-1: 0 or 100000,
-      // as the unit's buffering decides; never a part of a block).
-      {"first block cut short", 1500000, -1, false},
+      // One byte short of block 1: the writes of block 1 all succeed, its
+      // last bytes (at least the 4-byte end marker) waiting in the buffer,
+      // and fail only when block 2 pushes them out.  Then nothing in the
+      // file is whole and memory holds block 2, not the start of the plot:
+      // nothing can be replayed.
+      {"first block cut short", BlockBytes - 1, 0, false},
   };
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit old{};
@@ -380,10 +394,7 @@ TEST_F(Store, FullDiskStopsStoreAtWhatIsSafe) {
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_EQ(write_errors(out), 1) << out;
     EXPECT_EQ(out.find("Error on reading"), std::string::npos) << out;
-    if (c.delivered >= 0)
-      EXPECT_EQ(r.delivered, c.delivered);
-    else
-      EXPECT_TRUE(r.delivered == 0 || r.delivered == MaxPrim) << r.delivered;
+    EXPECT_EQ(r.delivered, c.delivered);
     EXPECT_EQ(r.out_of_order, 0);
     EXPECT_TRUE(r.protocol);
     EXPECT_EQ(again.delivered, r.delivered);
@@ -436,7 +447,7 @@ TEST_F(Store, FullDiskAtReplayFlushKeepsWrittenBlocks) {
   getrlimit(RLIMIT_FSIZE, &old);
   record(0, 150000);  // block 1 in the file, 50000 in memory
   rlimit lim = old;
-  lim.rlim_cur = 1700000;  // block 1 takes 1.6 MB; the 50000 do not fit after it
+  lim.rlim_cur = 1700000;  // block 1 takes 1600028 bytes; the 50000 need 800028 more
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
   ::testing::internal::CaptureStdout();
   Replay r = replay();

@@ -99,3 +99,50 @@ std::vector<std::string> names_in(const std::string& dir) {
   std::sort(names.begin(), names.end());
   return names;
 }
+
+// Lines, factors, an origin moved by a negative code, pen, pattern and
+// colour changes, open and filled polylines, a clip window and its removal,
+// stroke text, a grid and a page break.
+void scene_mixed() {
+  PLOT(1.0f, 1.0f, 3);
+  PLOT(3.0f, 1.0f, 2);
+  PLOT(3.0f, 3.0f, 2);
+  NEWFACTOR(0.5f);
+  PLOT(2.0f, 2.0f, 3);
+  PLOT(8.0f, 4.0f, 2);
+  NEWFACTORS(1.0f, 1.0f);
+  NEWPEN(3);
+  NEWPAT(0x00FF);
+  NEWCOLOR(3);
+  PLOTABS(5.0f, 5.0f, -3);
+  PLOT(1.0f, 0.5f, 2);
+  const float px[] = {1.0f, 2.0f, 2.5f, 1.0f}, py[] = {5.0f, 5.0f, 6.0f, 6.0f};
+  POLYLINEABS(px, py, 4, 0);
+  const float qx[] = {7.0f, 9.0f, 8.0f}, qy[] = {1.0f, 1.0f, 2.5f};
+  NEWCOLOR(2);
+  POLYLINEABS(qx, qy, 3, 1);
+  NEWCLIPABS(2.0f, 6.0f, 2.0f, 6.0f);
+  NEWPAT(-1);
+  PLOTABS(0.0f, 0.0f, 3);
+  PLOTABS(8.0f, 8.0f, 2);
+  CLRCLIP();
+  PLOTABS(0.0f, 8.0f, 3);
+  PLOTABS(8.0f, 0.0f, 2);
+  NEWPEN(2);
+  PLCHARABS(1.0f, 7.0f, 0.3f, "Kestrel", 0.0f, 7);
+  const float gx[] = {1.0f, 1.0f}, gy[] = {1.0f, 1.0f};
+  PLGRIDABS(6.0f, 6.0f, 2, gx, 2, gy, 0x3333);
+  PLEND();
+  NEWPEN(1);
+  PLOTABS(2.0f, 2.0f, 3);
+  PLOTABS(9.0f, 2.0f, 2);
+}
+
+// Every line of a PostScript file but its title, which names the file.
+std::vector<std::string> body_of(const std::string& file) {
+  std::vector<std::string> lines;
+  for (const std::string& line : read_lines(file))
+    if (line.rfind("%%Title:", 0) != 0) lines.push_back(line);
+  return lines;
+}
+

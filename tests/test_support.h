@@ -41,3 +41,11 @@ std::string private_file_in(const std::string& dir);
 
 // The names in a directory, sorted.
 std::vector<std::string> names_in(const std::string& dir);
+
+// Lines, factors, an origin moved by a negative code, pen, pattern and
+// colour changes, open and filled polylines, a clip window and its removal,
+// stroke text, a grid and a page break: a plot that touches every record.
+void scene_mixed();
+
+// Every line of a PostScript file but its title, which names the file.
+std::vector<std::string> body_of(const std::string& file);

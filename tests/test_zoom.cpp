@@ -35,7 +35,11 @@ Zoom run_dialogue(const std::string& answers, bool laspect, std::string* console
 
 }  // namespace
 
-TEST(Zoom, TypedCornersGiveTheWorkedExamples) {
+// Corners (1, 1) and (3, 2) on the 10 x 7.5 inch window: dx = 2, dy = 1,
+// offsets -min = -1, factors 10 / 2 = 5 and 7.5 / 1 = 7.5.  Keeping the
+// aspect takes f = min(5, 7.5) = 5 and centres the height: yoff = -1 +
+// 0.5 * (7.5 / 5 - 1) = -0.75, xoff = -1 + 0.5 * (10 / 5 - 2) = -1.
+TEST(Zoom, TypedCornersSetTheZoom) {
   struct Case {
     const char* answers;
     bool laspect;

@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
-"""Writes libPlt/fortran_api.cpp, the Fortran-callable entry points, from the
-public calls declared in libPlt/libPlt.h.
+"""Writes, from the public calls declared in libPlt/libPlt.h:
+
+  libPlt/fortran_api.cpp    the Fortran-callable entry points;
+  libPlt/libplt.f90         module libplt: an explicit interface for each;
+  python/libplt/_calls.py   the table the Python module builds its calls from.
 
 Each routine gets an extern "C" entry named in lower case with one trailing
 underscore (gfortran's default).  Every argument is a pointer; each
 CHARACTER argument (std::string_view, std::span<char>, char&) adds a hidden
 size_t length after the visible arguments, in order.  LOGICAL is a 4-byte
-integer, 0 or 1.  Overloaded C++ names get no entry: Fortran cannot tell
-them apart.
+integer, 0 or 1.  A C++ name overloaded on the element type of an array
+(UNIT_WRITE_BINARY with int or float values) gets one entry per type, its
+name ending in _int or _real; the module joins them under the C++ name as
+one generic interface.
 
-Usage: gen_fortran_api.py [--check]   (--check: fail if the file is stale)
+Usage: gen_fortran_api.py [--check]   (--check: fail if a file is stale)
 """
 import collections
 import pathlib
@@ -18,76 +23,117 @@ import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 HEADER = ROOT / "libPlt" / "libPlt.h"
-OUTPUT = ROOT / "libPlt" / "fortran_api.cpp"
+CPP_OUTPUT = ROOT / "libPlt" / "fortran_api.cpp"
+F90_OUTPUT = ROOT / "libPlt" / "libplt.f90"
+PY_OUTPUT = ROOT / "python" / "libplt" / "_calls.py"
 
-DECL = re.compile(r"^(void|float|int|bool)\s+([A-Z][A-Z0-9_]*)\s*\(([^;]*?)\)\s*;", re.M | re.S)
+DECL = re.compile(r"^(PLT_API\s+)?(void|float|int|bool)\s+([A-Z][A-Z0-9_]*)\s*\(([^;]*?)\)\s*;",
+                  re.M | re.S)
 PARAM = re.compile(r"^(.*?)\s*\b([A-Za-z_][A-Za-z0-9_]*)\s*(\[\])?$")
+
+# C++ parameter type -> kind of argument.  Arrays are keyed with "[]".
+KINDS = {
+    "const float&": "real_in",
+    "const int&": "int_in",
+    "const bool&": "bool_in",
+    "float&": "real_out",
+    "int&": "int_out",
+    "bool&": "bool_out",
+    "char&": "char_out",
+    "std::string_view": "text_in",
+    "std::span<char>": "text_out",
+    "const float[]": "real_array_in",
+    "const int[]": "int_array_in",
+    "float[]": "real_array",
+    "int[]": "int_array",
+}
+CHARACTER = ("char_out", "text_in", "text_out")
 
 
 class Arg:
     """One C++ parameter: how it arrives from Fortran and how it is passed on."""
 
-    def __init__(self, text):
+    def __init__(self, text, call):
         m = PARAM.match(" ".join(text.split()))
         if not m:
-            sys.exit(f"gen_fortran_api: cannot read parameter '{text}'")
+            sys.exit(f"gen_fortran_api: cannot read parameter '{text}' of {call}")
         ctype, self.name, array = m.group(1).replace(" &", "&"), m.group(2), m.group(3)
-        self.hidden_decl = ""  # the hidden length, for CHARACTER arguments
-        self.before = self.after = ""
-        n = self.name
-        if array:
-            if ctype not in ("const float", "const int", "float", "int"):
-                sys.exit(f"gen_fortran_api: unknown array type '{ctype}' of {n}")
-            self.decl, self.call = f"{ctype}* {n}", n
-        elif ctype in ("const float&", "const int&"):
-            self.decl, self.call = f"{ctype[:-1]}* {n}", f"*{n}"
-        elif ctype in ("float&", "int&"):
-            self.decl, self.call = f"{ctype[:-1]}* {n}", f"*{n}"
-        elif ctype == "const bool&":
-            self.decl, self.call = f"const int* {n}", f"(*{n} != 0)"
-        elif ctype == "bool&":
-            self.decl, self.call = f"int* {n}", f"{n}_value"
-            self.before = f"  bool {n}_value = *{n} != 0;\n"
-            self.after = f"  *{n} = {n}_value ? 1 : 0;\n"
-        elif ctype == "char&":
-            self.decl, self.call = f"char* {n}", f"*{n}"
-            self.hidden_decl = f"std::size_t /*{n}_len*/"  # one character: the length is 1
-        elif ctype == "std::string_view":
-            self.decl, self.call = f"const char* {n}", f"std::string_view({n}, {n}_len)"
-            self.hidden_decl = f"std::size_t {n}_len"
-        elif ctype == "std::span<char>":
-            self.decl, self.call = f"char* {n}", f"std::span<char>({n}, {n}_len)"
-            self.hidden_decl = f"std::size_t {n}_len"
-        else:
-            sys.exit(f"gen_fortran_api: unknown parameter type '{ctype}' of {n}")
-        self.character = ctype in ("char&", "std::string_view", "std::span<char>")
+        self.kind = KINDS.get(ctype + ("[]" if array else ""))
+        if self.kind is None:
+            sys.exit(f"gen_fortran_api: unknown parameter type '{ctype}{array or ''}' of {self.name} in {call}")
+        self.ctype = ctype
+        self.character = self.kind in CHARACTER
 
 
-def entry(ret, name, params):
-    args = [Arg(p) for p in params.split(",")] if params.strip() else []
-    decls = [a.decl for a in args] + [a.hidden_decl for a in args if a.character]
-    call = f"{name}({', '.join(a.call for a in args)})"
-    cret = "int" if ret == "bool" else ret
-    before = "".join(a.before for a in args)
-    after = "".join(a.after for a in args)
-    if ret == "void":
+class Call:
+    def __init__(self, exported, ret, name, params):
+        self.exported, self.ret, self.name = exported, ret, name
+        self.args = [Arg(p, name) for p in params.split(",")] if params.strip() else []
+        self.entry = name.lower()  # Fortran name; overloads get a suffix
+
+
+def read_calls():
+    text = re.sub(r"//[^\n]*", "", HEADER.read_text())
+    calls = [Call(bool(e), r, n, p) for e, r, n, p in DECL.findall(text)]
+    hidden = [c.name for c in calls if not c.exported]
+    if hidden:
+        sys.exit(f"gen_fortran_api: declared without PLT_API in libPlt.h: {', '.join(hidden)}")
+    by_name = collections.defaultdict(list)
+    for c in calls:
+        by_name[c.name].append(c)
+    for name, group in by_name.items():
+        if len(group) == 1:
+            continue
+        # Overloads are told apart by the element type of their first array.
+        for c in group:
+            arrays = [a for a in c.args if "array" in a.kind]
+            if not arrays:
+                sys.exit(f"gen_fortran_api: overloaded {name} has no array to tell it apart by")
+            c.entry = f"{name.lower()}_{arrays[0].kind.split('_')[0]}"
+        if len({c.entry for c in group}) != len(group):
+            sys.exit(f"gen_fortran_api: the overloads of {name} share an array type")
+    return calls
+
+
+# ---- C++ entry points --------------------------------------------------------
+
+def cpp_arg(a):
+    """(declaration, call expression, code before, code after, hidden length)."""
+    n, k = a.name, a.kind
+    if "array" in k:
+        return f"{a.ctype}* {n}", n, "", "", ""
+    if k in ("real_in", "int_in", "real_out", "int_out"):
+        return f"{a.ctype[:-1]}* {n}", f"*{n}", "", "", ""
+    if k == "bool_in":
+        return f"const int* {n}", f"(*{n} != 0)", "", "", ""
+    if k == "bool_out":
+        return (f"int* {n}", f"{n}_value", f"  bool {n}_value = *{n} != 0;\n",
+                f"  *{n} = {n}_value ? 1 : 0;\n", "")
+    if k == "char_out":  # one character: the length is 1
+        return f"char* {n}", f"*{n}", "", "", f"std::size_t /*{n}_len*/"
+    if k == "text_in":
+        return f"const char* {n}", f"std::string_view({n}, {n}_len)", "", "", f"std::size_t {n}_len"
+    return f"char* {n}", f"std::span<char>({n}, {n}_len)", "", "", f"std::size_t {n}_len"
+
+
+def cpp_entry(c):
+    parts = [cpp_arg(a) for a in c.args]
+    decls = [p[0] for p in parts] + [p[4] for p in parts if p[4]]
+    call = f"{c.name}({', '.join(p[1] for p in parts)})"
+    before = "".join(p[2] for p in parts)
+    after = "".join(p[3] for p in parts)
+    cret = "int" if c.ret == "bool" else c.ret
+    value = f"{call} ? 1 : 0" if c.ret == "bool" else call
+    if c.ret == "void":
         body = f"{before}  {call};\n{after}"
-    elif ret == "bool" and after:
-        body = f"{before}  int result = {call} ? 1 : 0;\n{after}  return result;\n"
-    elif ret == "bool":
-        body = f"{before}  return {call} ? 1 : 0;\n"
     elif after:
-        body = f"{before}  {ret} result = {call};\n{after}  return result;\n"
+        body = f"{before}  {cret} result = {value};\n{after}  return result;\n"
     else:
-        body = f"{before}  return {call};\n"
-    return f'extern "C" {cret} {name.lower()}_({", ".join(decls)}) {{\n{body}}}\n'
+        body = f"{before}  return {value};\n"
+    return f'extern "C" PLT_API {cret} {c.entry}_({", ".join(decls)}) {{\n{body}}}\n'
 
 
-def generate():
-    text = HEADER.read_text()
-    text = re.sub(r"//[^\n]*", "", text)
-    decls = DECL.findall(text)
-    count = collections.Counter(name for _, name, _ in decls)
+def generate_cpp(calls):
     out = [
         "// Generated by tools/gen_fortran_api.py from libPlt/libPlt.h: do not edit,\n",
         "// rerun the script when the public calls change.\n",
@@ -95,24 +141,139 @@ def generate():
         "// Fortran-callable entry points: lower-case names with one trailing\n",
         "// underscore, every argument by pointer, a hidden length after the visible\n",
         "// arguments for each CHARACTER argument, LOGICAL as a 4-byte 0 or 1.\n",
-        "// Overloaded calls have no entry:",
+        "// Calls overloaded on an array's element type have one entry per type,\n",
+        "// named with _int or _real.\n",
+        '#include <cstddef>\n#include <span>\n#include <string_view>\n\n#include "libPlt.h"\n\n',
     ]
-    skipped = sorted({n for n, c in count.items() if c > 1})
-    out.append(" " + ", ".join(skipped) + ".\n" if skipped else " none.\n")
-    out.append('#include <cstddef>\n#include <span>\n#include <string_view>\n\n#include "libPlt.h"\n\n')
-    for ret, name, params in decls:
-        if count[name] == 1:
-            out.append(entry(ret, name, params))
+    out += [cpp_entry(c) for c in calls]
     return "".join(out)
 
 
+# ---- Fortran module ------------------------------------------------------------
+
+F90_TYPES = {
+    "real_in": ("real(c_float), intent(in)", ""),
+    "int_in": ("integer(c_int), intent(in)", ""),
+    "bool_in": ("logical(plt_logical), intent(in)", ""),
+    "real_out": ("real(c_float), intent(inout)", ""),
+    "int_out": ("integer(c_int), intent(inout)", ""),
+    "bool_out": ("logical(plt_logical), intent(inout)", ""),
+    "char_out": ("character(len=1), intent(inout)", ""),
+    "text_in": ("character(len=*), intent(in)", ""),
+    "text_out": ("character(len=*), intent(inout)", ""),
+    "real_array_in": ("real(c_float), intent(in)", "(*)"),
+    "int_array_in": ("integer(c_int), intent(in)", "(*)"),
+    "real_array": ("real(c_float), intent(inout)", "(*)"),
+    "int_array": ("integer(c_int), intent(inout)", "(*)"),
+}
+F90_RESULTS = {"float": "real(c_float)", "int": "integer(c_int)", "bool": "logical(plt_logical)"}
+
+
+def f90_lines(head, names, indent):
+    """`head(a, b, ...)`, continued with & so that no line passes 100 columns."""
+    lines, line = [], f"{indent}{head}("
+    for i, n in enumerate(names):
+        piece = n + (", " if i + 1 < len(names) else ")")
+        if len(line) + len(piece) > 98:
+            lines.append(line.rstrip() + " &")
+            line = indent + "    "
+        line += piece
+    if not names:
+        line += ")"
+    lines.append(line)
+    return lines
+
+
+def f90_body(c, indent):
+    names = [a.name for a in c.args]
+    if c.ret == "void":
+        end = "end subroutine"
+        lines = f90_lines(f"subroutine {c.entry}", names, indent)
+    else:
+        end = "end function"
+        lines = f90_lines(f"{F90_RESULTS[c.ret]} function {c.entry}", names, indent)
+    decls = [f"{F90_TYPES[a.kind][0]} :: {a.name}{F90_TYPES[a.kind][1]}" for a in c.args]
+    kinds = [k for k in ("c_float", "c_int", "plt_logical") if any(f"({k})" in d for d in decls + lines)]
+    if kinds:
+        lines.append(f"{indent}  import :: {', '.join(kinds)}")
+    lines += [f"{indent}  {d}" for d in decls]
+    lines.append(f"{indent}{end} {c.entry}")
+    return lines
+
+
+def generate_f90(calls):
+    lines = [
+        "! Generated by tools/gen_fortran_api.py from libPlt/libPlt.h: do not edit,",
+        "! rerun the script when the public calls change.",
+        "!",
+        "! module libplt: an explicit interface for every Fortran entry point of",
+        "! libPlt, so that the compiler checks each call's arguments (a REAL where",
+        "! an INTEGER belongs is an error instead of a wrong picture).  Compile",
+        "! this file with your own compiler, beside your program, and USE libplt;",
+        "! the calls keep their external names and argument passing, so programs",
+        "! without the module link the same library as before.",
+        "! UNIT_WRITE_BINARY and UNIT_READ_BINARY are generic: INTEGER or REAL data.",
+        "module libplt",
+        "  use, intrinsic :: iso_c_binding, only: c_float, c_int",
+        "  implicit none",
+        "  ! LOGICAL as the library reads it: 4 bytes (gfortran's kind 4).",
+        "  integer, parameter :: plt_logical = 4",
+        "  private :: c_float, c_int, plt_logical",
+        "",
+    ]
+    by_name = collections.defaultdict(list)
+    for c in calls:
+        by_name[c.name].append(c)
+    lines.append("  interface")
+    for c in calls:
+        if len(by_name[c.name]) == 1:
+            lines += f90_body(c, "    ")
+    lines.append("  end interface")
+    for name, group in by_name.items():
+        if len(group) > 1:
+            lines.append("")
+            lines.append(f"  interface {name.lower()}")
+            for c in group:
+                lines += f90_body(c, "    ")
+            lines.append(f"  end interface {name.lower()}")
+    lines.append("end module libplt")
+    return "\n".join(lines) + "\n"
+
+
+# ---- Python table ----------------------------------------------------------------
+
+def generate_py(calls):
+    lines = [
+        "# Generated by tools/gen_fortran_api.py from libPlt/libPlt.h: do not edit,",
+        "# rerun the script when the public calls change.",
+        "#",
+        "# Every public call: its C++ name, the entry point it is made through, the",
+        "# kind of its result and of each argument, in the order of libPlt.h.",
+        "CALLS = (",
+    ]
+    for c in calls:
+        args = "".join(f"({a.name!r}, {a.kind!r}), " for a in c.args)
+        lines.append(f"    ({c.name!r}, {c.entry + '_'!r}, {c.ret!r}, ({args.rstrip()})),")
+    lines.append(")")
+    return "\n".join(lines) + "\n"
+
+
+def outputs():
+    calls = read_calls()
+    return {CPP_OUTPUT: generate_cpp(calls), F90_OUTPUT: generate_f90(calls), PY_OUTPUT: generate_py(calls)}
+
+
 def main():
-    code = generate()
+    files = outputs()
     if sys.argv[1:] == ["--check"]:
-        if not OUTPUT.exists() or OUTPUT.read_text() != code:
-            sys.exit(f"{OUTPUT} is out of date: run tools/gen_fortran_api.py")
+        stale = [str(p.relative_to(ROOT)) for p, text in files.items()
+                 if not p.exists() or p.read_text() != text]
+        if stale:
+            sys.exit(f"out of date: {', '.join(stale)}: run tools/gen_fortran_api.py")
         return
-    OUTPUT.write_text(code)
+    for path, text in files.items():
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text(text)
 
 
 if __name__ == "__main__":

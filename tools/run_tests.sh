@@ -2,7 +2,8 @@
 # Builds libPlt from scratch and runs every test.  Installs, with apt-get,
 # only what a fresh machine lacks (Xvfb for the window tests, Ghostscript
 # for the rendering checks, XTest for synthetic input, pkg-config for the
-# packaging test, clang and libFuzzer for the fuzz run).
+# packaging test, clang and libFuzzer for the fuzz run, the system's
+# python3 with numpy for the Python module's tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,20 +15,29 @@ command -v pkg-config >/dev/null || need+=(pkg-config)
 # clang with libFuzzer builds the fuzz target.
 command -v clang++ >/dev/null || need+=(clang)
 [ -f "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a 2>/dev/null)" ] || need+=(libclang-rt-dev)
+# The Python module is tested with the system's python3, and with numpy
+# arrays passed to it.
+/usr/bin/python3 -c 'import numpy' 2>/dev/null || need+=(python3 python3-numpy)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq && apt-get install -y -qq "${need[@]}" >/dev/null
 fi
 
-# Three builds: the normal one runs every test; one with AddressSanitizer
-# and UndefinedBehaviorSanitizer (with LeakSanitizer) runs every test again, halting on the
-# first report; one with ThreadSanitizer runs the window tests.
+# Four builds, warnings as errors in each, every optional part required:
+# the normal one (static) runs every test; one with a shared libPlt runs
+# them again (but the fuzz run) with the export check and the Python
+# module; one with AddressSanitizer and UndefinedBehaviorSanitizer (with
+# LeakSanitizer) runs every test again, halting on the first report; one
+# with ThreadSanitizer runs the window tests.
 jobs=$(nproc)
-build_tree() {  # dir sanitizers
-  rm -rf "$1"
-  cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLT_SANITIZE="$2" -DPLT_BUILD_BENCH=OFF >/dev/null
-  cmake --build "$1" -j "$jobs"
+build_tree() {  # dir sanitizers [cmake options]
+  local dir=$1 sanitize=$2
+  shift 2
+  rm -rf "$dir"
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLT_SANITIZE="$sanitize" -DPLT_WERROR=ON \
+    -DPLT_BUILD_TESTS=ON -DPLT_FORTRAN=ON -DPLT_BUILD_EXAMPLES=ON -DPLT_BUILD_BENCH=OFF "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
 }
 
 # The window tests need an X server.
@@ -40,10 +50,13 @@ run_suite() {  # dir [ctest options]
 }
 
 echo "== normal build"
-build_tree build-test ""
 # The benchmarks are built (not run) so that they keep compiling.
-cmake -S . -B build-test -DPLT_BUILD_BENCH=ON >/dev/null && cmake --build build-test -j "$jobs"
+build_tree build-test "" -DPLT_BUILD_BENCH=ON
 run_suite build-test
+
+echo "== shared library"
+build_tree build-shared "" -DBUILD_SHARED_LIBS=ON -DPLT_PYTHON=ON -DPython3_EXECUTABLE=/usr/bin/python3
+run_suite build-shared -LE fuzz
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 build_tree build-asan "address,undefined"

@@ -1,11 +1,17 @@
 ! Passes CHARACTER and LOGICAL arguments and function results through the
 ! Fortran entry points of libPlt and prints what came back, one item per
-! line, each line starting with its name.
+! line, each line starting with its name.  Built with PLT_USE_MODULE it
+! uses module libplt instead of declaring the functions it calls.
 program fortran_args
+#ifdef PLT_USE_MODULE
+  use libplt
+  implicit none
+#else
   implicit none
   logical :: unit_is_open, unit_open_text, unit_write_text, unit_close
   real :: xusr2abs
   integer :: iram
+#endif
   logical :: flag
   integer :: ir, ig, ib
   character(len=8) :: cname

@@ -1,7 +1,11 @@
 ! Draws a small plot into plot.ps through the Fortran entry points of
 ! libPlt.  test_fortran makes the same calls from C++ and compares the two
-! files byte for byte.
+! files byte for byte.  Built with PLT_USE_MODULE it uses module libplt,
+! which must change nothing in what it draws.
 program fortran_plot
+#ifdef PLT_USE_MODULE
+  use libplt
+#endif
   implicit none
   real :: x(5), y(5)
   x = [1.0, 3.0, 3.0, 1.0, 1.0]

@@ -1,8 +1,12 @@
 C     The legacy pen-plotter calls from a Fortran 77 program: a scaled
 C     data line with symbols, two labelled axes, a title and a number,
 C     written into plot.ps.  tests/test_legacy_fortran.cpp makes the same
-C     calls from C++ and compares the two files.
+C     calls from C++ and compares the two files.  Built with
+C     PLT_USE_MODULE it uses module libplt, which changes nothing drawn.
       PROGRAM LEGACY
+#ifdef PLT_USE_MODULE
+      USE LIBPLT
+#endif
       INTEGER N, I
       PARAMETER (N = 24)
       REAL T(N + 2), V(N + 2)

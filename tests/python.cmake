@@ -1,0 +1,22 @@
+# The Python module, tested with python3's unittest (tests/python): plots
+# from Python against the same calls from C++ (scene.cpp), results, arrays,
+# bad arguments and the loading of the shared library.  A sanitizer build's
+# library cannot be loaded into an interpreter that lacks the sanitizer
+# runtime: the module is tested on the normal shared build.
+if(NOT PLT_WITH_PYTHON OR PLT_SANITIZE)
+  return()
+endif()
+add_executable(python_scene ${CMAKE_CURRENT_SOURCE_DIR}/python/scene.cpp)
+target_link_libraries(python_scene PRIVATE Plt)
+plt_warnings(python_scene)
+set(env "PYTHONPATH=${PROJECT_SOURCE_DIR}/python:${CMAKE_CURRENT_SOURCE_DIR}/python"
+        "LD_LIBRARY_PATH=$<TARGET_FILE_DIR:Plt>" "PLT_LIBRARY=$<TARGET_FILE:Plt>"
+        "PLT_SCENE=$<TARGET_FILE:python_scene>" "PLT_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "PYTHONDONTWRITEBYTECODE=1")
+if(TARGET example_graph)
+  list(APPEND env "PLT_GRAPH=$<TARGET_FILE:example_graph>")
+endif()
+foreach(group SamePlotAsCpp Results NoCopy BadArguments Loading)
+  add_test(NAME Python.${group} COMMAND ${Python3_EXECUTABLE} -m unittest -v test_libplt.${group}
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(Python.${group} PROPERTIES LABELS "core;shared" ENVIRONMENT "${env}")
+endforeach()

@@ -1,0 +1,178 @@
+// Saving and extra outputs: PLSAVE writes the plot drawn so far into a file
+// of its own by replaying the store, and KESTREL_OUTPUT names files that
+// receive every page the program draws.  Both leave every other output as
+// it would be without them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "plt_internal.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string output_of(void (*body)()) {
+  ::testing::internal::CaptureStdout();
+  body();
+  std::fflush(stdout);
+  return ::testing::internal::GetCapturedStdout();
+}
+
+// The files in the scratch directory, sorted.
+std::vector<std::string> files_here() {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class Save : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    enter_scratch_dir(std::string("save_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    unsetenv("KESTREL_OUTPUT");
+    PLINITIALIZE();
+    PLOPEN(0.0f, 0, 0);  // the first PLOPEN resets the zoom; the tests' plots are later ones
+    PLCLOSE();
+  }
+  void TearDown() override { unsetenv("KESTREL_OUTPUT"); }
+};
+
+// A saved copy is the plot itself: the replay starts as PLOPEN starts
+// (pen 1, solid, colour 1) and goes through the same road, so a plot drawn
+// on colour PostScript (device 4) and its saved copy differ only in the
+// title, which names the file.
+TEST_F(Save, SavedPostScriptIsTheColourPlot) {
+  output_of([] {
+    PLOPEN(0.0f, 0, 4);
+    scene_mixed();
+    PLSAVE("copy.ps");
+    PLCLOSE();
+  });
+  const std::vector<std::string> plot = body_of("plot.ps"), copy = body_of("copy.ps");
+  ASSERT_GT(plot.size(), 40u);
+  EXPECT_EQ(copy, plot);
+  EXPECT_EQ(read_lines("copy.ps")[1].rfind("%%Title: copy.ps ", 0), 0u);
+}
+
+// Saving in the middle of a plot changes nothing of it: the devices, the
+// pen, the transform and the clip window are where the program left them,
+// so the rest of the plot lands exactly where it would have.
+TEST_F(Save, SavingMidwayLeavesThePlotAlone) {
+  output_of([] {
+    UNIT_OPEN_TEXT(21, "without.ps");
+    PLOPEN(0.0f, 21, 4);
+    scene_mixed();
+    PLOT(3.0f, 4.0f, 2);
+    PLCLOSE();
+    UNIT_CLOSE(21, true);
+
+    UNIT_OPEN_TEXT(22, "with.ps");
+    PLOPEN(0.0f, 22, 4);
+    scene_mixed();
+    PLSAVE("midway.ps");
+    PLOT(3.0f, 4.0f, 2);
+    PLCLOSE();
+    UNIT_CLOSE(22, true);
+  });
+  EXPECT_EQ(body_of("with.ps"), body_of("without.ps"));
+  // The copy ends where the plot stood at the save: one segment short.
+  EXPECT_LT(body_of("midway.ps").size(), body_of("with.ps").size());
+}
+
+// A name that gives no format, an empty name, a directory that does not
+// exist: one message each, no file, and the plot goes on.
+TEST_F(Save, RefusedNamesWriteNothing) {
+  struct Case {
+    const char* name;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"fig.xyz", " PLSAVE: unknown file type, nothing written: fig.xyz\n"
+                  "   (the name must end in .ps"},
+      {"", " PLSAVE: no file name given; nothing saved\n"},
+      {"     ", " PLSAVE: no file name given; nothing saved\n"},
+      {"no/such/dir/fig.ps", " *** Cannot create file no/such/dir/fig.ps\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    static const char* name;
+    name = c.name;
+    const std::string out = output_of([] {
+      UNIT_OPEN_TEXT(23, "plot23.ps");
+      PLOPEN(0.0f, 23, 2);
+      PLOTABS(1.0f, 1.0f, 3);
+      PLOTABS(2.0f, 1.0f, 2);
+      PLSAVE(name);
+      PLOTABS(2.0f, 2.0f, 2);
+      PLCLOSE();
+      UNIT_CLOSE(23, true);
+    });
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    EXPECT_EQ(files_here(), std::vector<std::string>{"plot23.ps"});
+    // Both segments reached the plot's own file: (1, 1) is 72 + 10 = 82
+    // points, written in tenths as I5 fields.
+    const std::vector<std::string> lines = read_lines("plot23.ps");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "  820   820 M  1540   820 L"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), " 1540  1540 L"), lines.end());
+    fs::remove("plot23.ps");
+  }
+}
+
+// KESTREL_OUTPUT: every page of every plot, as the PostScript device
+// appends pages, in each file named, whatever the device code; a replay is
+// not drawn into them a second time.
+TEST_F(Save, EnvironmentOutputsTakeEveryPage) {
+  setenv("KESTREL_OUTPUT", "first.ps, second.ps", 1);
+  output_of([] {
+    PLOPEN(0.0f, 0, 4);
+    scene_mixed();  // ends with a page break and one more segment
+    REPLOT(0);
+    PLOPEN(0.0f, 0, 4);
+    PLOTABS(1.0f, 1.0f, 3);
+    PLOTABS(4.0f, 3.0f, 2);
+    PLCLOSE();
+  });
+  ASSERT_TRUE(fs::exists("first.ps"));
+  ASSERT_TRUE(fs::exists("second.ps"));
+  // plot.ps had the replay as well: its pages are the environment files'
+  // pages with the replayed ones in between.
+  const std::vector<std::string> first = body_of("first.ps");
+  EXPECT_EQ(body_of("second.ps"), first);
+  int pages = 0;
+  for (const std::string& line : first) pages += line.rfind("%%Page:", 0) == 0;
+  EXPECT_EQ(pages, 3);  // the scene's two pages and the second plot's one
+  EXPECT_EQ(first.back(), "%%Pages:    3");
+
+  // Without the variable the next run writes plot.ps alone.
+  unsetenv("KESTREL_OUTPUT");
+  fs::remove("first.ps");
+  output_of([] {
+    PLOPEN(0.0f, 0, 2);
+    PLOTABS(1.0f, 1.0f, 3);
+    PLCLOSE();
+  });
+  EXPECT_FALSE(fs::exists("first.ps"));
+}
+
+// An output for a device code without PostScript: the screenless plot on
+// device 0 is still drawn into the environment's file.
+TEST_F(Save, EnvironmentOutputOfAPlotOnNoDevice) {
+  setenv("KESTREL_OUTPUT", "only.ps", 1);
+  output_of([] {
+    PLOPEN(0.0f, 0, 0);
+    PLOTABS(1.0f, 1.0f, 3);
+    PLOTABS(2.0f, 1.0f, 2);
+    PLCLOSE();
+  });
+  EXPECT_FALSE(fs::exists("plot.ps"));
+  const std::vector<std::string> lines = read_lines("only.ps");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "  820   820 M  1540   820 L"), lines.end());
+}
+
+}  // namespace
