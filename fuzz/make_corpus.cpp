@@ -245,6 +245,19 @@ Encoder inside_out_window() {
   return e;
 }
 
+// A copy saved while the plot runs, and the console calls of the programs.
+Encoder save_and_console() {
+  Encoder e;
+  open_plot(e, 0.5f, 0, 2);
+  e.op(OP_PLOTABS).f(1).f(1).i(3).op(OP_PLOTABS).f(3).f(2).i(2);
+  e.op(OP_PLSAVE).size(0).op(OP_PLEND).op(OP_PLOTABS).f(2).f(2).i(2).op(OP_PLSAVE).size(2);
+  e.op(OP_CONSOLE_WRITE).text("Font plot test").op(OP_CONSOLE_PROMPT).text(" Enter # colors: ");
+  e.op(OP_CONSOLE_READ).size(20).op(OP_CONSOLE_READ_INT).i(4).i(64);
+  e.op(OP_READ_INTS).text("1, 2 ,3 x").i(4).op(OP_READ_REALS).text("1.5e3 -2D-1 .5").i(3);
+  e.op(OP_FIELD_I).i(12345).size(4).op(OP_FIELD_I).i(-7).size(6).op(OP_PLCLOSE);
+  return e;
+}
+
 // A point near -5e18: single precision overflowed in the segment's length,
 // which became infinite, and the curve stepped on for millions of points.
 Encoder curve_far_point() {
@@ -314,5 +327,6 @@ int main(int argc, char** argv) {
   write(dir, "log_file", log_file());
   write(dir, "odd_values", odd_values());
   write(dir, "external_unit", external_unit());
+  write(dir, "save_and_console", save_and_console());
   return 0;
 }

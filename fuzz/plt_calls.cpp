@@ -53,6 +53,11 @@ constexpr int NumIntEdges = sizeof int_edges / sizeof int_edges[0];
 const int program_units[] = {2, 21, 80, 81, 999};
 constexpr int NumProgramUnits = sizeof program_units / sizeof program_units[0];
 
+// Names a program saves its plot under: known and unknown endings, case,
+// no name, and the name of the main PostScript file.
+const char* const save_names[] = {"save.ps", "Save.PS", "save.pdf", "save", "   ", "plot.ps", "save.ps.ps"};
+constexpr int NumSaveNames = sizeof save_names / sizeof save_names[0];
+
 // Most values an array argument gets; larger counts are held to it.
 constexpr int MaxArray = 1200;
 // Most decimals a number is drawn with: past the first digit of the
@@ -86,7 +91,8 @@ const char* const names[OP_COUNT] = {
     "PLCHAR", "PLSLAN", "PLMATH", "PLSYMB", "PLNUMB", "PLOTS", "PLOTON", "PLOTOF", "ERASE",
     "FACTOR", "WHERE", "WHEREC", "WINPIX", "GETWINPIX", "GRID", "COLOR", "SETCOL", "IRAM",
     "SYMBOL", "SYMBL", "NUMBER", "SOFFSET", "SCALE", "AXIS", "AXIS2", "LINE", "CURVE",
-    "PS_SETSCALE", "UNIT_OPEN_TEXT", "UNIT_CLOSE"};
+    "PS_SETSCALE", "UNIT_OPEN_TEXT", "UNIT_CLOSE", "PLSAVE", "CONSOLE_WRITE", "CONSOLE_RECORD",
+    "CONSOLE_PROMPT", "CONSOLE_READ", "CONSOLE_READ_INT", "READ_INTS", "READ_REALS", "FIELD_I"};
 
 class Reader {
  public:
@@ -681,6 +687,55 @@ void call(Reader& r, int op, State& st) {
       float scale = r.f();
       if (!(scale >= 0.0f && scale <= 10.0f)) scale = 1.0f;
       PS_SETSCALE(scale);
+      break;
+    }
+    case OP_PLSAVE: {
+      const std::string_view name = save_names[r.byte() % NumSaveNames];
+      // A program that saves over a finished plot.ps names it itself; the
+      // library never rewrites a finished file on its own (see check_finished).
+      if (plot_is_closed() && name.rfind("plot", 0) == 0) break;
+      // Saving replays the store, with the replay's cost.
+      st.work += PL_PRIMI.nprim;
+      if (!st.long_polyline && st.work <= WorkBudget && ++st.replays <= MaxReplays) PLSAVE(name);
+      break;
+    }
+    case OP_CONSOLE_WRITE:
+    case OP_CONSOLE_RECORD:
+    case OP_CONSOLE_PROMPT: {
+      Block<char> t = read_text(r);
+      if (op == OP_CONSOLE_WRITE) CONSOLE_WRITE(view(t));
+      if (op == OP_CONSOLE_RECORD) CONSOLE_RECORD(view(t));
+      if (op == OP_CONSOLE_PROMPT) CONSOLE_PROMPT(view(t));
+      break;
+    }
+    case OP_CONSOLE_READ: {
+      Block<char> t(r.byte() % 96);
+      sink_i = CONSOLE_READ(std::span<char>(t.data(), t.n));
+      break;
+    }
+    case OP_CONSOLE_READ_INT: {
+      const int length = r.i(), fallback = r.i();
+      int value = 0;
+      sink_i = CONSOLE_READ_INT(length, fallback, value) + value;
+      break;
+    }
+    case OP_READ_INTS:
+    case OP_READ_REALS: {
+      Block<char> t = read_text(r);
+      const int n = held_count(r.i());
+      if (op == OP_READ_INTS) {
+        Block<int> v(n > 0 ? static_cast<std::size_t>(n) : 0);
+        sink_i = READ_INTS(view(t), v.data(), n);
+      } else {
+        Block<float> v(n > 0 ? static_cast<std::size_t>(n) : 0);
+        sink_i = READ_REALS(view(t), v.data(), n);
+      }
+      break;
+    }
+    case OP_FIELD_I: {
+      const int value = r.i();
+      Block<char> t(r.byte() % 48);
+      FIELD_I(value, std::span<char>(t.data(), t.n));
       break;
     }
   }
