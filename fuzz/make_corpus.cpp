@@ -245,6 +245,14 @@ Encoder inside_out_window() {
   return e;
 }
 
+// An answer's length of INT_MAX: the text was made that long (2 GB) before
+// the line was read.
+Encoder console_read_int_longest_length() {
+  Encoder e;
+  e.op(OP_PLINITIALIZE).op(OP_CONSOLE_READ_INT).i(INT_MAX).i(64);
+  return e;
+}
+
 // A copy saved while the plot runs, and the console calls of the programs.
 Encoder save_and_console() {
   Encoder e;
@@ -316,6 +324,7 @@ int main(int argc, char** argv) {
   write(regress, "curve_far_point", curve_far_point());
   write(regress, "curve_most_negative_count", curve_most_negative_count());
   write(regress, "replot_after_close", replot_after_close());
+  write(regress, "console_read_int_longest_length", console_read_int_longest_length());
   write(dir, "one_line", one_line());
   write(dir, "colour_polygons", colour_polygons());
   write(dir, "grey_spectrum", grey_spectrum());

@@ -57,7 +57,10 @@ inputs=("$work"/artifacts/crash-* "$work"/artifacts/timeout-* "$work"/artifacts/
         "$work"/artifacts/slow-unit-*)
 for f in "${inputs[@]}"; do
   out=$(PLT_FUZZ_DIR="$scratch" timeout 120 "$work/plt_fuzz" -timeout=25 -rss_limit_mb=2048 "$f" 2>&1) && rc=0 || rc=$?
-  fault=$(grep -m1 -E '^SUMMARY: |^plt_fuzz: |ERROR: libFuzzer: ' <<<"$out" | sed -E 's/0x[0-9a-f]+/0x…/g' || true)
+  # Without what differs from one process to the next: addresses, the
+  # process number, the memory in use.
+  fault=$(grep -m1 -E '^SUMMARY: |^plt_fuzz: |ERROR: libFuzzer: ' <<<"$out" |
+    sed -E 's/0x[0-9a-f]+/0x…/g; s/==[0-9]+== ?//g; s/used: [0-9]+Mb; //' || true)
   [ $rc -eq 0 ] && fault="does not reproduce alone"
   [ $rc -eq 124 ] && fault="hangs (over 120 s alone)"
   printf '%s\t%s\n' "${fault:-ends with status $rc}" "$(basename "$f")" >>"$findings"
