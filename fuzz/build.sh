@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer target with clang: the library sources, the call
 # decoder, the PostScript checker and the target, all with AddressSanitizer
-# and UndefinedBehaviorSanitizer.
+# and UndefinedBehaviorSanitizer (and libpng and AGG for PNG output when
+# they are installed).
 # Usage: fuzz/build.sh [--if-available] <output directory>
 # Exit status 77 when clang++ or its libFuzzer is not available; with
 # --if-available that case is a message and status 0 (the build goes on).
@@ -36,7 +37,17 @@ if ! "$cxx" -fsanitize=fuzzer "$probe" -o "$out/obj/probe" 2>/dev/null; then
   echo "fuzz/build.sh: $cxx cannot link with -fsanitize=fuzzer: the fuzz target is not built" >&2
   exit $missing
 fi
-library_sources=("$src"/libPlt/*.cpp)
+# PNG output when libpng and AGG are there, as in the library's own build.
+png_libs=()
+if pkg-config --exists libpng 2>/dev/null && [ -e /usr/include/agg2/agg_basics.h ]; then
+  flags+=(-DPLT_WITH_PNG -isystem /usr/include/agg2 $(pkg-config --cflags libpng))
+  png_libs=(-lagg $(pkg-config --libs libpng) -lz)
+fi
+# The library's Linux sources: every module but the Win32 window layer.
+library_sources=()
+for f in "$src"/libPlt/*.cpp; do
+  case $(basename "$f") in W32win*) ;; *) library_sources+=("$f") ;; esac
+done
 guided_sources=("$src"/fuzz/plt_calls.cpp)
 judging_sources=("$src"/fuzz/ps_check.cpp "$src"/fuzz/plt_fuzz.cpp)
 # Four compilers at most: the machine is shared.
@@ -53,5 +64,5 @@ objs=()
 for f in "${library_sources[@]}" "${guided_sources[@]}" "${judging_sources[@]}"; do
   objs+=("$out/obj/$(basename "$f" .cpp).o")
 done
-"$cxx" -fsanitize=fuzzer,address,undefined "${objs[@]}" -lX11 -lpthread -o "$out/plt_fuzz"
+"$cxx" -fsanitize=fuzzer,address,undefined "${objs[@]}" "${png_libs[@]}" -lX11 -lpthread -o "$out/plt_fuzz"
 echo "built $out/plt_fuzz"

@@ -258,7 +258,7 @@ Encoder save_and_console() {
   Encoder e;
   open_plot(e, 0.5f, 0, 2);
   e.op(OP_PLOTABS).f(1).f(1).i(3).op(OP_PLOTABS).f(3).f(2).i(2);
-  e.op(OP_PLSAVE).size(0).op(OP_PLEND).op(OP_PLOTABS).f(2).f(2).i(2).op(OP_PLSAVE).size(2);
+  e.op(OP_PLSAVE).size(1).op(OP_PLEND).op(OP_PLOTABS).f(2).f(2).i(2).op(OP_PLSAVE).size(4);
   e.op(OP_CONSOLE_WRITE).text("Font plot test").op(OP_CONSOLE_PROMPT).text(" Enter # colors: ");
   e.op(OP_CONSOLE_READ).size(20).op(OP_CONSOLE_READ_INT).i(4).i(64);
   e.op(OP_READ_INTS).text("1, 2 ,3 x").i(4).op(OP_READ_REALS).text("1.5e3 -2D-1 .5").i(3);
@@ -300,6 +300,21 @@ Encoder replot_after_close() {
   return e;
 }
 
+// Copies saved midway and at the end, as PNG (selector 0) and PostScript
+// (selector 1), of a colour plot with a page break, a fill, a dash and a zoom.
+Encoder saved_copies() {
+  Encoder e;
+  open_plot(e, 0.5f, 0, 4);
+  e.op(OP_NEWCOLOR).i(3).op(OP_NEWPEN).i(4).op(OP_NEWPAT).i(0x1C7F);
+  e.op(OP_PLOTABS).f(1).f(1).i(3).op(OP_PLOTABS).f(9).f(6).i(2);
+  e.op(OP_PLSAVE).size(0);
+  e.op(OP_PLEND).op(OP_NEWCOLOR).i(8);
+  e.op(OP_POLYLINEABS).i(5).floats({3, 6, 4, 4.5f, 5}).floats({3, 3, 5, 1.5f, 5}).i(1);
+  e.op(OP_NEWZOOMABS).f(-1).f(-1).f(1.5f).f(1.5f);
+  e.op(OP_PLSAVE).size(0).op(OP_PLSAVE).size(1).op(OP_PLCLOSE);
+  return e;
+}
+
 void write(const std::string& dir, const std::string& name, const Encoder& e) {
   std::ofstream out(dir + "/" + name, std::ios::binary);
   out.write(reinterpret_cast<const char*>(e.bytes.data()), static_cast<std::streamsize>(e.bytes.size()));
@@ -337,5 +352,6 @@ int main(int argc, char** argv) {
   write(dir, "odd_values", odd_values());
   write(dir, "external_unit", external_unit());
   write(dir, "save_and_console", save_and_console());
+  write(dir, "saved_copies", saved_copies());
   return 0;
 }

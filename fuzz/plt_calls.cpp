@@ -53,9 +53,10 @@ constexpr int NumIntEdges = sizeof int_edges / sizeof int_edges[0];
 const int program_units[] = {2, 21, 80, 81, 999};
 constexpr int NumProgramUnits = sizeof program_units / sizeof program_units[0];
 
-// Names a program saves its plot under: known and unknown endings, case,
-// no name, and the name of the main PostScript file.
-const char* const save_names[] = {"save.ps", "Save.PS", "save.pdf", "save", "   ", "plot.ps", "save.ps.ps"};
+// Names a program saves its plot under: the file formats, an unknown
+// ending, case, no name, and the name of the main PostScript file.
+const char* const save_names[] = {"saved.png", "saved.ps", "Saved.PS", "saved", "saved.pdf", "   ",
+                                   "plot.ps", "saved.ps.ps", "saved.svg"};
 constexpr int NumSaveNames = sizeof save_names / sizeof save_names[0];
 
 // Most values an array argument gets; larger counts are held to it.
@@ -690,6 +691,8 @@ void call(Reader& r, int op, State& st) {
       break;
     }
     case OP_PLSAVE: {
+      // A copy of the plot in one of the file formats, in the scratch
+      // directory; the store's replay cannot take a polyline too long.
       const std::string_view name = save_names[r.byte() % NumSaveNames];
       // A program that saves over a finished plot.ps names it itself; the
       // library never rewrites a finished file on its own (see check_finished).

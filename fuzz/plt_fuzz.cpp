@@ -2,8 +2,8 @@
 // made as a program of its own would make them: the library starts from
 // its program-start state for every input, so that a finding reproduces
 // from its file alone.  After the calls the plot is closed, and every
-// PostScript file written by the input must be well formed (ps_check.h); a
-// fault aborts with the file and the record.  The target works in a
+// PostScript file written by the input must be well formed (ps_check.h) and
+// every PNG file readable; a fault aborts with the file and the record.  The target works in a
 // scratch directory of its own on a memory file system where there is one,
 // with console input at end of file and the screen out of reach.
 #include <unistd.h>
@@ -13,6 +13,10 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#ifdef PLT_WITH_PNG
+#include <png.h>
+#endif
 
 #include "libPlt.h"
 #include "plt_calls.h"
@@ -38,6 +42,26 @@ void clear_directory() {
   for (const auto& e : fs::directory_iterator(fs::current_path(), ec)) fs::remove_all(e.path(), ec);
 }
 
+// Every PNG file written must be one that libpng reads back whole.
+void check_png(const std::string& path) {
+#ifdef PLT_WITH_PNG
+  png_image im{};
+  im.version = PNG_IMAGE_VERSION;
+  bool ok = png_image_begin_read_from_file(&im, path.c_str()) != 0;
+  if (ok) {
+    im.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(im));
+    ok = png_image_finish_read(&im, nullptr, pixels.data(), 0, nullptr) != 0;
+  }
+  if (!ok) {
+    std::fprintf(stderr, "plt_fuzz: unreadable PNG file %s: %s\n", path.c_str(), im.message);
+    std::abort();
+  }
+#else
+  (void)path;
+#endif
+}
+
 // Files cost nothing to write and read back on a memory file system.
 std::string scratch_parent() {
   if (const char* d = std::getenv("PLT_FUZZ_DIR")) return d;
@@ -50,6 +74,8 @@ std::string scratch_parent() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ::unsetenv("DISPLAY");
+  // Saved PNG pages small enough to cost the run little.
+  ::setenv("KESTREL_PNG_DPI", "20", 0);
   trace = std::getenv("PLT_FUZZ_TRACE") != nullptr;
   // One directory per process: in fork mode several run at once.
   scratch = scratch_parent() + "/plt_fuzz." + std::to_string(::getpid());
@@ -78,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<fs::path> files;
   for (const auto& e : fs::directory_iterator(fs::current_path(), ec)) files.push_back(e.path());
   for (const fs::path& file : files) {
+    if (file.extension() == ".png") check_png(file.string());
     if (file.extension() != ".ps") continue;
     // A file the program opened on a unit that the device never wrote into.
     if (file.filename().string().rfind("unit", 0) == 0 && fs::is_empty(file, ec)) continue;

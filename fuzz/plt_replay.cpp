@@ -24,6 +24,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   ::unsetenv("DISPLAY");
+  // PNG pages as small as the fuzz target makes them.
+  ::setenv("KESTREL_PNG_DPI", "20", 0);
   if (!std::freopen("/dev/null", "r", stdin)) return 2;
   const fs::path out = fs::absolute(argv[1]);
   for (int k = 2; k < argc; ++k) {

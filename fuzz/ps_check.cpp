@@ -273,8 +273,9 @@ class Checker {
 
 std::string check_ps_text(std::string_view text) { return Checker(text).run(); }
 
+// Read as text: a file written on Windows ends its records with CR LF.
 std::string check_ps_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path);
   if (!in) return "cannot read " + path;
   std::stringstream ss;
   ss << in.rdbuf();

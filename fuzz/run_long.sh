@@ -28,8 +28,13 @@ trap 'rm -rf "$scratch"' EXIT
 log="$work/run_long.log"
 echo "fuzzing for $seconds s on $workers workers; log in $log"
 set +e
+# While fuzzing, the sanitizer keeps short allocation stacks (every
+# allocation records one); a finding is run again alone below with full ones.
+# Inputs of up to 2 KB (some 250 calls): the 4 KB inputs of a grown corpus
+# took twice as long for a few per cent more edges.
+ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=4} \
 PLT_FUZZ_DIR="$scratch" "$work/plt_fuzz" -fork="$workers" -ignore_crashes=1 -ignore_timeouts=1 \
-  -ignore_ooms=1 -artifact_prefix="$work/artifacts/" -max_len=4096 -timeout=25 -rss_limit_mb=2048 \
+  -ignore_ooms=1 -artifact_prefix="$work/artifacts/" -max_len=2048 -timeout=25 -rss_limit_mb=2048 \
   -max_total_time="$seconds" -print_final_stats=1 \
   "$work/corpus" "$src/fuzz/corpus" "$src/tests/regress" >"$log" 2>&1
 status=$?

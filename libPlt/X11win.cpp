@@ -1,27 +1,54 @@
-// The window layer over Xlib.  One plot window, served by a window thread
-// that creates it, runs the event loop and turns X events into records of
-// an input queue.  The caller's thread draws into an off-screen Pixmap of
-// the screen's size; a flush or an expose copies it into the window.
+// The window layer over Xlib (the operations of gwx_window.h).
 //
-// X11 has no window-class registry and no frame metrics of its own: the
-// class is the WM_CLASS property "PltLib", the X window we create is the
-// drawing area itself, so the frame widths (gwxXmatte, gwxYmatte, gwxYbar)
-// are 0, and a window manager's frame is read from _NET_FRAME_EXTENTS only
-// to report the outer corner.  A display that cannot be opened takes the
-// place of a class that cannot be registered.
+// Two connections to the X server, each used by one thread only.  The
+// caller's thread opens the first at GWXOPEN and keeps it: on it the caller
+// draws into a Pixmap as large as the screen, copies it into the window at
+// a flush, allocates colours and asks for sizes and the pointer.  Each
+// window has a thread of its own with a second connection: it creates the
+// window there, selects its input, copies the Pixmap into the window on
+// Expose, and sleeps in poll() on that connection's socket and on a wake-up
+// pipe until the server sends an event or the caller wants something
+// (close, settle).  No other thread reads the window thread's connection,
+// so no event can wait unseen in Xlib's queue while the thread sleeps; and
+// after a lost connection, whose Xlib lock stays with the thread that
+// noticed, no other thread is left to wait for that lock.
 //
-// Locks: the queue lock guards the event queue and gwxSize; the surface
-// lock guards the Pixmap, the graphics contexts and the pen state.  The
-// surface lock is taken before any Xlib call that draws; no lock is held
-// while the caller waits for the window thread or for a resize.
-#include "X11win.h"
-
+// The window is a plain top-level window whose whole area is the drawing
+// area; a window manager's frame is read from _NET_FRAME_EXTENTS only to
+// report the outer corner.  WM_CLASS and the title are "PltLib", the pointer
+// is the crosshair cursor, WM_DELETE_WINDOW (the close box) is reported as
+// key 283 and F10 as 377, and the window takes the focus when the pointer
+// enters it or moves over it.
+//
+// Who owns what:
+//   gwxX  caller's connection, screen facts,  caller's thread only
+//         window open flag, the thread handle
+//   RGBmap colour table                          caller's thread only
+//   gwxT  event queue, drawing-area size and     queue lock; the thread-private
+//         ready flag, gone flag, settle count    part (own connection, window,
+//                                                frame, focus) window thread only
+//   gwxS  Pixmap, its graphics contexts, the     surface lock; drawn by the caller,
+//         pen, batched segments                  copied by the window thread
+// Hand-shake: GWXWINOPEN empties the colour table, readies the surface and
+// fills gwxT.start (display name, position, size, background, atoms,
+// cursor, screen size, wake-up pipe), then starts the thread; the thread
+// opens its connection, creates and maps the window, sets the size record
+// and its ready flag, and hands back the window id with `initthread` (1
+// ready, -1 no window).  Locks are taken surface before queue, never the
+// other way; none is held while the caller waits for the window thread.
+//
+// A lost connection (the server gone, or the window's client killed) is
+// noticed by the I/O error handler; Xlib's exit after it is replaced by a
+// handler that returns, where libX11 has XSetIOErrorExitHandler.  The window
+// is then gone, with one message, and everything goes on without it.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -37,97 +64,154 @@
 #include <string>
 #include <thread>
 
+#include "gwx_window.h"
 #include "plt_internal.h"
+
+// libX11 1.7 and later let a program return from a lost connection instead
+// of exiting; with an older library the symbol is absent and the I/O error
+// ends the program as Xlib always did.
+using gwx_exit_handler = void (*)(Display*, void*);
+extern "C" void XSetIOErrorExitHandler(Display*, gwx_exit_handler, void*) __attribute__((weak));
 
 namespace {
 
 constexpr int MaxSurfacePoints = 1000;  // points of one polyline or polygon
 constexpr int MaxRGBmap = 256;          // colours of the window layer's table
 constexpr int SegmentBatch = 2048;      // lines sent in one XDrawSegments
-constexpr int PollMillis = 5;           // window thread's wait between polls
+constexpr int ReportedDepth = 8;        // the depth the driver is told
+constexpr int MapWaitMillis = 2000;     // longest wait for a new window's MapNotify
 
-// ---- Display and window -------------------------------------------------------
-Display* gwxDisplay = nullptr;
-int gwxScreen = 0;
-Visual* gwxVisual = nullptr;
-int gwxVisualDepth = 0;
-bool gwxTrueColor = false;
-Colormap gwxColormap = 0;
-Window gwxWin = 0;
-Pixmap gwxBMAP = 0;
-Cursor gwxNormalC = 0;
-Atom gwxDeleteAtom = 0;
-Atom gwxProtocolsAtom = 0;
-Atom gwxFrameAtom = 0;
+// Xlib is used from two threads, so it must be thread-safe before any Xlib
+// call of the process: this runs before main.
+[[maybe_unused]] const bool threads_initialised = XInitThreads() != 0;
 
-int xrootsize = 0, yrootsize = 0;
-int rootdepth = 8;
-constexpr int gwxXmatte = 0, gwxYmatte = 0, gwxYbar = 0;
-int wxstart = 0, wystart = 0, wxsize = 1, wysize = 1;
-int reversevideo = 1;
+// ---- The caller's connection (caller's thread only) -----------------------------------
+struct Connection {
+  Display* display = nullptr;
+  int screen = 0;
+  Visual* visual = nullptr;
+  int depth = 0;  // of the root window, and so of the Pixmap
+  bool truecolor = false;
+  Colormap colormap = 0;
+  Atom deleteAtom = 0, protocolsAtom = 0, frameAtom = 0;
+  Cursor crosshair = 0;
+  int rootw = 0, rooth = 0;  // screen size
+  int reversevideo = 1;
+  bool open = false;  // a window thread runs; GWXCLOSE has not ended it
+  Window win = 0;     // the plot window, from the hand-shake
+  std::thread thread;
+  int wake[2] = {-1, -1};  // the window thread's wake-up pipe: read end, write end
+};
+Connection gwxX;
 
-// Caller-side: a window is open and its thread is running.
-bool gwxOpen = false;
-std::thread gwxThread;
-std::atomic<int> initthread{0};  // 0 starting, 1 ready, -1 window failed, -2 surface failed
-std::atomic<bool> gwxQuit{false};
-std::atomic<bool> gwxGone{false};  // window destroyed by someone else
-std::atomic<int> gwxLastError{0};   // last X protocol error code seen
-std::mutex gwxInitLock;
-std::condition_variable gwxInitCond;
+// Set by the error handlers, which may run in either thread.
+std::atomic<Display*> gwxDrawDisplay{nullptr};    // gwxX.display, for the handlers
+std::atomic<Display*> gwxThreadDisplay{nullptr};  // the window thread's connection
+std::atomic<bool> gwxLost{false};        // the caller's connection died: no more Xlib on it
+std::atomic<bool> gwxThreadLost{false};  // the window thread's connection died
+std::atomic<bool> gwxReported{false};    // the loss of this window has been reported
+std::atomic<int> gwxDrawError{0};        // last protocol error on the caller's connection
+std::atomic<int> gwxThreadError{0};      // and on the window thread's
+XErrorHandler gwxPrevError = nullptr;    // the host program's handlers, for
+XIOErrorHandler gwxPrevIOError = nullptr;  // errors of other connections
 
-// ---- Event queue (queue lock) -----------------------------------------------------
+// ---- The window thread's record (queue lock) ----------------------------------------
 struct GwxEvent {
   Window win;
   int type, x, y, state;
   GwxEvent* next;
 };
+// What GWXWINOPEN hands to a starting thread; not written while it runs.
+struct ThreadStart {
+  std::string display_name;
+  int x = 0, y = 0, w = 1, h = 1;
+  int rootw = 0, rooth = 0;  // the Pixmap's size
+  unsigned long background = 0;
+  Atom deleteAtom = 0, protocolsAtom = 0;
+  Cursor crosshair = 0;
+  int wake = -1;  // read end of the wake-up pipe
+};
+struct WindowThread {
+  // Queue lock.
+  GwxEvent* first = nullptr;
+  GwxEvent* last = nullptr;
+  int size[6] = {0, 1, 1, 0, 0, 0};  // 1..5: drawing-area w, h, its x, y; ready
+  bool gone = false;                 // destroyed by another client, or connection lost
+  bool running = false;              // the event loop runs
+  bool cursWaiting = false;          // GWXCURS waits for a press
+  bool handoffSet = false;           // a press no record could be made for
+  GwxEvent handoff{};
+  unsigned settleAsked = 0, settleDone = 0;
+  Window handback = 0;  // the new window, with initthread
+  // Hand-shake.
+  ThreadStart start;
+  std::atomic<bool> quit{false};
+  // Window thread only.
+  Display* own = nullptr;
+  Window win = 0;
+  GC copy = nullptr;  // Pixmap to window, on the thread's connection
+  bool reparented = false;  // a window manager put the window in a frame
+  bool focused = false;
+};
 std::mutex gwxQueueLock;
 std::condition_variable gwxQueueCond;
-GwxEvent* gwxEvents = nullptr;
-GwxEvent* gwxLEvent = nullptr;
-int gwxSize[6] = {0, 1, 1, 0, 0, 0};  // 1..5 used: w, h, x, y, ready
+WindowThread gwxT;
+std::atomic<int> initthread{0};  // 0 starting, 1 ready, -1 no window
 
-// ---- Surface, graphics context and pen (surface lock) ------------------------------
-struct GwxGC {
-  Window win;
-  GC pen;      // lines, with width, style and colour
-  GC fgbrush;  // polygon fill and text, in the drawing colour
-  GC bgbrush;  // erase, in the background colour
-  int fgcolor, bgcolor;  // 0xRRGGBB
-  int fillcolor;         // colour of fgbrush
-  int font;
-  int function;
+// ---- The surface record (surface lock) -------------------------------------------------
+struct Surface {
+  Pixmap pixmap = 0;
+  Window win = 0;  // where the caller's copies go; 0 while no window is open
+  GC pen = nullptr;      // lines: width, style and colour
+  GC fgbrush = nullptr;  // polygon fill and text, in the drawing colour
+  GC bgbrush = nullptr;  // erase, in the background colour
+  GC copy = nullptr;     // Pixmap to window, on the caller's connection
+  int fgcolor = 0, bgcolor = 0, fillcolor = 0;  // 0xRRGGBB
+  unsigned long fgpixel = 0, bgpixel = 0;
+  int penwidth = 0;
+  int penpattern = -1;
+  int ndash = 0;  // runs of the pattern; 0 solid
+  XSegment segs[SegmentBatch];
+  int nsegs = 0;
+  XPoint points[MaxSurfacePoints + 1];
 };
 std::mutex gwxSurfaceLock;
-GwxGC gwxGC{};
-GC gwxCopyGC = nullptr;  // the window thread's copy of the surface
-int penwidth = 0;
-int penpattern = -1;
-int ndash = 0;
-int pendash[16] = {};
-XSegment gwxSegs[SegmentBatch];
-int gwxNSegs = 0;
-XPoint gwxPoints[MaxSurfacePoints + 1];
+Surface gwxS;
 
-// ---- Colour table (caller's thread) -----------------------------------------------
+// ---- Colour table (caller's thread only) ---------------------------------------------
 struct RGBEntry {
-  int index;
-  int rgb;
-  bool pen;             // never set on X11; kept for the release rule
-  bool brushset;
-  unsigned long brush;  // X pixel of the colour
-  bool allocated;       // pixel came from XAllocColor and must be freed
+  int index;            // the handle
+  int rgb;              // 0xRRGGBB
+  unsigned long pixel;  // X pixel of the colour
+  bool allocated;       // a colormap cell from XAllocColor, freed with the entry
 };
 RGBEntry RGBmap[MaxRGBmap];
 int nRGBmap = 0;
 
 // ---- Small helpers --------------------------------------------------------------------
-void both_streams(const std::string& text) { console_window_message(text); }
+void window_message(const std::string& text) { console_window_message(text); }
 
 short clamp_short(int v) { return static_cast<short>(std::clamp(v, -32768, 32767)); }
 
-// Channel of a TrueColor pixel: scale 0..255 into the mask's bits.
+// Xlib may be called on the caller's connection.
+bool connected() { return gwxX.display && !gwxLost.load(std::memory_order_relaxed); }
+// A window is open and the caller's connection works: drawing goes on.
+bool drawable() { return gwxX.open && !gwxLost.load(std::memory_order_relaxed); }
+
+bool window_gone() {
+  std::lock_guard<std::mutex> hold(gwxQueueLock);
+  return gwxT.gone;
+}
+
+void mark_gone() {
+  {
+    std::lock_guard<std::mutex> hold(gwxQueueLock);
+    gwxT.gone = true;
+  }
+  gwxQueueCond.notify_all();
+}
+
+// Channel of a TrueColor pixel: 0..255 scaled into the mask's bits.
 unsigned long channel_to_pixel(int value, unsigned long mask) {
   if (mask == 0) return 0;
   int shift = 0;
@@ -143,124 +227,232 @@ int pixel_to_channel(unsigned long pixel, unsigned long mask) {
   return static_cast<int>(((pixel & mask) >> shift) * 255 / top);
 }
 
-// X pixel of a 0xRRGGBB colour.  TrueColor visuals need no server request.
-unsigned long rgb_pixel(int rgb, bool* allocated) {
+// X pixel of a 0xRRGGBB colour.  A TrueColor visual forms it from the
+// masks; other visuals take a read-only cell of the default colormap, or
+// black or white when the colormap is full.
+unsigned long rgb_pixel(int rgb, bool& allocated) {
   int r = (rgb >> 16) & 255, g = (rgb >> 8) & 255, b = rgb & 255;
-  if (allocated) *allocated = false;
-  if (gwxTrueColor)
-    return channel_to_pixel(r, gwxVisual->red_mask) | channel_to_pixel(g, gwxVisual->green_mask) |
-           channel_to_pixel(b, gwxVisual->blue_mask);
+  allocated = false;
+  if (gwxX.truecolor)
+    return channel_to_pixel(r, gwxX.visual->red_mask) | channel_to_pixel(g, gwxX.visual->green_mask) |
+           channel_to_pixel(b, gwxX.visual->blue_mask);
   XColor c{};
   c.red = static_cast<unsigned short>(r * 257);
   c.green = static_cast<unsigned short>(g * 257);
   c.blue = static_cast<unsigned short>(b * 257);
-  if (XAllocColor(gwxDisplay, gwxColormap, &c)) {
-    if (allocated) *allocated = true;
+  if (XAllocColor(gwxX.display, gwxX.colormap, &c)) {
+    allocated = true;
     return c.pixel;
   }
-  return (r + g + b) / 3 >= 128 ? WhitePixel(gwxDisplay, gwxScreen) : BlackPixel(gwxDisplay, gwxScreen);
+  return (r + g + b) / 3 >= 128 ? WhitePixel(gwxX.display, gwxX.screen) : BlackPixel(gwxX.display, gwxX.screen);
 }
 
 int pixel_rgb(unsigned long pixel) {
-  if (gwxTrueColor)
-    return (pixel_to_channel(pixel, gwxVisual->red_mask) << 16) |
-           (pixel_to_channel(pixel, gwxVisual->green_mask) << 8) |
-           pixel_to_channel(pixel, gwxVisual->blue_mask);
+  if (gwxX.truecolor)
+    return (pixel_to_channel(pixel, gwxX.visual->red_mask) << 16) |
+           (pixel_to_channel(pixel, gwxX.visual->green_mask) << 8) |
+           pixel_to_channel(pixel, gwxX.visual->blue_mask);
   XColor c{};
   c.pixel = pixel;
-  XQueryColor(gwxDisplay, gwxColormap, &c);
+  XQueryColor(gwxX.display, gwxX.colormap, &c);
   return ((c.red >> 8) << 16) | ((c.green >> 8) << 8) | (c.blue >> 8);
 }
 
-// Protocol errors are recorded, not fatal: a refused resize or a window
-// destroyed under us must not end the program.
-int gwx_error_handler(Display*, XErrorEvent* e) {
-  gwxLastError.store(e->error_code);
+// ---- Error handlers ---------------------------------------------------------------------
+// Protocol errors on our connections are recorded, not fatal: a refused
+// resize or a window destroyed under us must not end the program.  Errors
+// of the host program's own connections go to its handler.
+int gwx_error_handler(Display* d, XErrorEvent* e) {
+  if (d == gwxDrawDisplay.load()) {
+    gwxDrawError.store(e->error_code);
+    return 0;
+  }
+  if (d == gwxThreadDisplay.load()) {
+    gwxThreadError.store(e->error_code);
+    return 0;
+  }
+  return gwxPrevError ? gwxPrevError(d, e) : 0;
+}
+
+// A connection of ours is gone: the server ended, or a client killed the
+// window's.  The window is marked gone and the loss written once.
+int gwx_io_error_handler(Display* d) {
+  bool drawing = d == gwxDrawDisplay.load();
+  bool window = d == gwxThreadDisplay.load();
+  if (!drawing && !window) return gwxPrevIOError ? gwxPrevIOError(d) : 0;
+  if (drawing) gwxLost.store(true);
+  if (window) gwxThreadLost.store(true);
+  if (!gwxReported.exchange(true))
+    window_message(std::string("Kestrel.gwxioerror: connection to display \"") + DisplayString(d) +
+                   "\" lost; plot window closed");
+  mark_gone();
   return 0;
+}
+
+// Instead of Xlib's exit: the calls on the dead connection return at once.
+void gwx_io_exit_handler(Display*, void*) {}
+
+void survive_loss(Display* d) {
+  if (XSetIOErrorExitHandler) XSetIOErrorExitHandler(d, gwx_io_exit_handler, nullptr);
+}
+
+// A busy server may find its queue of new connections full for a moment;
+// such a refusal (EAGAIN) is tried again, any other failure is final.
+Display* connect_display(const char* name) {
+  for (int attempt = 0;; ++attempt) {
+    errno = 0;
+    Display* d = XOpenDisplay(name);
+    if (d || errno != EAGAIN || attempt == 50) return d;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 // ---- Surface helpers (surface lock held) --------------------------------------------
 void send_segments() {
-  if (gwxNSegs > 0) {
-    XDrawSegments(gwxDisplay, gwxBMAP, gwxGC.pen, gwxSegs, gwxNSegs);
-    gwxNSegs = 0;
+  if (gwxS.nsegs > 0) {
+    XDrawSegments(gwxX.display, gwxS.pixmap, gwxS.pen, gwxS.segs, gwxS.nsegs);
+    gwxS.nsegs = 0;
   }
 }
 
-// Dotted lines are 3 pixels on, 3 off, one pixel wide, whatever the
-// pattern: the run table only tells solid from dotted.
+// Dotted lines are 3 pixels on, 3 off, zero width (the server's fastest
+// one-pixel line), whatever the pattern: the run count only tells solid
+// from dotted.  Wide solid lines end and join round.
 void makenewpen() {
   send_segments();
   static const char dots[2] = {3, 3};
-  if (ndash != 0) {
-    XSetLineAttributes(gwxDisplay, gwxGC.pen, 0, LineOnOffDash, CapButt, JoinMiter);
-    XSetDashes(gwxDisplay, gwxGC.pen, 0, dots, 2);
-    XSetForeground(gwxDisplay, gwxGC.pen, rgb_pixel(gwxGC.fgcolor, nullptr));
+  if (gwxS.ndash != 0) {
+    XSetLineAttributes(gwxX.display, gwxS.pen, 0, LineOnOffDash, CapButt, JoinMiter);
+    XSetDashes(gwxX.display, gwxS.pen, 0, dots, 2);
+    XSetForeground(gwxX.display, gwxS.pen, gwxS.fgpixel);
   } else {
-    // Wide lines end and join round, as the usual platform pens do.
-    XSetLineAttributes(gwxDisplay, gwxGC.pen, static_cast<unsigned>(penwidth), LineSolid, CapRound,
+    XSetLineAttributes(gwxX.display, gwxS.pen, static_cast<unsigned>(gwxS.penwidth), LineSolid, CapRound,
                        JoinRound);
-    int col = penpattern == 0 ? gwxGC.bgcolor : gwxGC.fgcolor;
-    XSetForeground(gwxDisplay, gwxGC.pen, rgb_pixel(col, nullptr));
+    XSetForeground(gwxX.display, gwxS.pen, gwxS.penpattern == 0 ? gwxS.bgpixel : gwxS.fgpixel);
   }
 }
 
-GC make_gc(Drawable d, int rgb) {
+GC make_gc(unsigned long pixel) {
   XGCValues v{};
-  v.foreground = rgb_pixel(rgb, nullptr);
+  v.foreground = pixel;
   v.fill_rule = EvenOddRule;
   v.graphics_exposures = False;
   v.line_width = 0;
-  return XCreateGC(gwxDisplay, d, GCForeground | GCFillRule | GCGraphicsExposures | GCLineWidth, &v);
-}
-
-// The graphics context of a new window: white on black in reverse video.
-void gwxgc(Window win, int font) {
-  gwxGC.win = win;
-  gwxGC.fgcolor = reversevideo ? 0xFFFFFF : 0x000000;
-  gwxGC.bgcolor = reversevideo ? 0x000000 : 0xFFFFFF;
-  gwxGC.fillcolor = gwxGC.fgcolor;
-  gwxGC.pen = make_gc(gwxBMAP, gwxGC.fgcolor);
-  gwxGC.fgbrush = make_gc(gwxBMAP, gwxGC.fgcolor);
-  gwxGC.bgbrush = make_gc(gwxBMAP, gwxGC.bgcolor);
-  gwxGC.font = font;
-  gwxGC.function = 3;
-}
-
-void gwxfreegc() {
-  if (gwxGC.pen) XFreeGC(gwxDisplay, gwxGC.pen);
-  if (gwxGC.fgbrush) XFreeGC(gwxDisplay, gwxGC.fgbrush);
-  if (gwxGC.bgbrush) XFreeGC(gwxDisplay, gwxGC.bgbrush);
-  gwxGC = GwxGC{};
+  return XCreateGC(gwxX.display, gwxS.pixmap, GCForeground | GCFillRule | GCGraphicsExposures | GCLineWidth,
+                   &v);
 }
 
 void copy_surface() {
   send_segments();
-  XCopyArea(gwxDisplay, gwxBMAP, gwxWin, gwxCopyGC, 0, 0, static_cast<unsigned>(xrootsize),
-            static_cast<unsigned>(yrootsize), 0, 0);
+  if (!gwxS.win) return;
+  XCopyArea(gwxX.display, gwxS.pixmap, gwxS.win, gwxS.copy, 0, 0, static_cast<unsigned>(gwxX.rootw),
+            static_cast<unsigned>(gwxX.rooth), 0, 0);
+}
+
+// The surface of a new window: the Pixmap in the background colour, thin
+// solid pen, white on black in reverse video.
+bool create_surface() {
+  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
+  Display* d = gwxX.display;
+  gwxDrawError.store(0);
+  gwxS.pixmap = XCreatePixmap(d, RootWindow(d, gwxX.screen), static_cast<unsigned>(gwxX.rootw),
+                              static_cast<unsigned>(gwxX.rooth), static_cast<unsigned>(gwxX.depth));
+  unsigned long white = WhitePixel(d, gwxX.screen), black = BlackPixel(d, gwxX.screen);
+  gwxS.win = 0;
+  gwxS.fgcolor = gwxX.reversevideo ? 0xFFFFFF : 0x000000;
+  gwxS.bgcolor = gwxX.reversevideo ? 0x000000 : 0xFFFFFF;
+  gwxS.fillcolor = gwxS.fgcolor;
+  gwxS.fgpixel = gwxX.reversevideo ? white : black;
+  gwxS.bgpixel = gwxX.reversevideo ? black : white;
+  gwxS.pen = make_gc(gwxS.fgpixel);
+  gwxS.fgbrush = make_gc(gwxS.fgpixel);
+  gwxS.bgbrush = make_gc(gwxS.bgpixel);
+  gwxS.copy = XCreateGC(d, gwxS.pixmap, 0, nullptr);
+  XSetGraphicsExposures(d, gwxS.copy, False);
+  gwxS.penwidth = 0;
+  gwxS.penpattern = -1;
+  gwxS.ndash = 0;
+  gwxS.nsegs = 0;
+  XFillRectangle(d, gwxS.pixmap, gwxS.bgbrush, 0, 0, static_cast<unsigned>(gwxX.rootw),
+                 static_cast<unsigned>(gwxX.rooth));
+  XSync(d, False);
+  return gwxS.pixmap && !gwxDrawError.load();
+}
+
+// A GC is also Xlib's memory, freed even when the connection is lost
+// (Xlib then sends nothing).
+void release_surface() {
+  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
+  for (GC gc : {gwxS.pen, gwxS.fgbrush, gwxS.bgbrush, gwxS.copy})
+    if (gc) XFreeGC(gwxX.display, gc);
+  if (connected()) {
+    if (gwxS.pixmap) XFreePixmap(gwxX.display, gwxS.pixmap);
+    XSync(gwxX.display, False);
+  }
+  gwxS.pen = gwxS.fgbrush = gwxS.bgbrush = gwxS.copy = nullptr;
+  gwxS.pixmap = 0;
+  gwxS.win = 0;
+  gwxS.nsegs = 0;
+}
+
+// ---- Colour table helpers ---------------------------------------------------------------
+RGBEntry* find_entry(int handle) {
+  for (int i = 0; i < nRGBmap; ++i)
+    if (RGBmap[i].index == handle) return &RGBmap[i];
+  return nullptr;
+}
+
+void free_cell(const RGBEntry& e) {
+  if (!e.allocated || !connected()) return;
+  unsigned long pixel = e.pixel;
+  XFreeColors(gwxX.display, gwxX.colormap, &pixel, 1, 0);
+}
+
+// A new window starts with an empty table; the cells of the old entries
+// go back to the colormap.
+void empty_color_table() {
+  for (int i = 0; i < nRGBmap; ++i) free_cell(RGBmap[i]);
+  nRGBmap = 0;
+}
+
+// The lowest handle no entry holds.  While entries are only appended this
+// is the entry count plus one; after a free in the middle it fills the gap,
+// so no two entries ever share a handle (the entry count alone would hand
+// out one that a later entry still holds, and that entry's colour would be
+// selected instead).
+int unused_handle() {
+  bool used[MaxRGBmap + 2] = {};
+  for (int i = 0; i < nRGBmap; ++i)
+    if (RGBmap[i].index >= 1 && RGBmap[i].index <= MaxRGBmap + 1) used[RGBmap[i].index] = true;
+  int h = 1;
+  while (used[h]) ++h;
+  return h;
 }
 
 // ---- Event queue ---------------------------------------------------------------------------
+// A press that no record can be made for still ends a waiting GWXCURS;
+// otherwise it is dropped.
 void gwxAddEvent(int type, int x, int y, int state) {
-  auto* e = new (std::nothrow) GwxEvent{gwxWin, type, x, y, state, nullptr};
-  if (!e) return;  // dropped silently: no memory
+  auto* e = new (std::nothrow) GwxEvent{gwxT.win, type, x, y, state, nullptr};
   {
     std::lock_guard<std::mutex> hold(gwxQueueLock);
-    if (gwxLEvent)
-      gwxLEvent->next = e;
-    else
-      gwxEvents = e;
-    gwxLEvent = e;
+    if (e) {
+      (gwxT.last ? gwxT.last->next : gwxT.first) = e;
+      gwxT.last = e;
+    } else if (gwxT.cursWaiting && (type == 2 || type == 4)) {
+      gwxT.handoff = GwxEvent{gwxT.win, type, x, y, state, nullptr};
+      gwxT.handoffSet = true;
+    }
   }
   gwxQueueCond.notify_all();
 }
 
 // Unlinks the first record; the queue lock is held by the caller.
 GwxEvent* take_first() {
-  GwxEvent* e = gwxEvents;
+  GwxEvent* e = gwxT.first;
   if (e) {
-    gwxEvents = e->next;
-    if (!gwxEvents) gwxLEvent = nullptr;
+    gwxT.first = e->next;
+    if (!gwxT.first) gwxT.last = nullptr;
   }
   return e;
 }
@@ -289,22 +481,24 @@ void empty_queue() {
 }
 
 // ---- Window thread ---------------------------------------------------------------------------
-void set_window_properties(Window win) {
-  XStoreName(gwxDisplay, win, "PltLib");
+void set_window_properties(Display* d, Window win) {
+  const ThreadStart& s = gwxT.start;
+  XStoreName(d, win, "PltLib");
   XClassHint cls;
   cls.res_name = const_cast<char*>("PltLib");
   cls.res_class = const_cast<char*>("PltLib");
-  XSetClassHint(gwxDisplay, win, &cls);
+  XSetClassHint(d, win, &cls);
   XSizeHints hints{};
   hints.flags = USPosition | USSize | PWinGravity;
-  hints.x = wxstart;
-  hints.y = wystart;
-  hints.width = wxsize;
-  hints.height = wysize;
+  hints.x = s.x;
+  hints.y = s.y;
+  hints.width = s.w;
+  hints.height = s.h;
   hints.win_gravity = NorthWestGravity;
-  XSetWMNormalHints(gwxDisplay, win, &hints);
-  XSetWMProtocols(gwxDisplay, win, &gwxDeleteAtom, 1);
-  XDefineCursor(gwxDisplay, win, gwxNormalC);
+  XSetWMNormalHints(d, win, &hints);
+  Atom protocols = s.deleteAtom;
+  XSetWMProtocols(d, win, &protocols, 1);
+  XDefineCursor(d, win, s.crosshair);
 }
 
 int button_number(unsigned button, unsigned state) {
@@ -328,70 +522,75 @@ void on_key(XKeyEvent& k) {
   }
 }
 
-bool gwxReparented = false;  // window thread only: a window manager framed the window
-
-// Size changes: a new drawing-area size is recorded and announced.
+// A new drawing-area size is recorded and announced with an expose event.
 void on_configure(XConfigureEvent& c) {
   bool changed = false;
   {
     std::lock_guard<std::mutex> hold(gwxQueueLock);
     // Real events of a window inside a manager's frame are relative to the
     // frame; synthetic ones, and those of an unframed window, to the screen.
-    if (c.send_event || !gwxReparented) {
-      gwxSize[3] = c.x;
-      gwxSize[4] = c.y;
+    if (c.send_event || !gwxT.reparented) {
+      gwxT.size[3] = c.x;
+      gwxT.size[4] = c.y;
     }
-    if (gwxSize[5] && (c.width != gwxSize[1] || c.height != gwxSize[2])) {
-      gwxSize[1] = c.width;
-      gwxSize[2] = c.height;
+    if (gwxT.size[5] && (c.width != gwxT.size[1] || c.height != gwxT.size[2])) {
+      gwxT.size[1] = c.width;
+      gwxT.size[2] = c.height;
       changed = true;
     }
   }
   if (changed) gwxAddEvent(12, c.width, c.height, 1);
 }
 
+// The window shows what the server has drawn into the Pixmap; lines the
+// caller still holds in its batch or in its connection's buffer show at
+// the next flush.
+void copy_to_window() {
+  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
+  if (!gwxS.pixmap) return;
+  XCopyArea(gwxT.own, gwxS.pixmap, gwxT.win, gwxT.copy, 0, 0, static_cast<unsigned>(gwxT.start.rootw),
+            static_cast<unsigned>(gwxT.start.rooth), 0, 0);
+}
+
 void on_expose() {
-  {
-    std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-    copy_surface();
-  }
+  copy_to_window();
   int w, h;
   {
     std::lock_guard<std::mutex> hold(gwxQueueLock);
-    w = gwxSize[1];
-    h = gwxSize[2];
+    w = gwxT.size[1];
+    h = gwxT.size[2];
   }
   gwxAddEvent(12, w, h, 1);
 }
 
 // Focus follows the pointer: the window comes forward and takes the
 // keyboard when the pointer enters or moves over it.
-void take_focus(bool& focused) {
-  if (focused) return;
-  XRaiseWindow(gwxDisplay, gwxWin);
-  XSetInputFocus(gwxDisplay, gwxWin, RevertToPointerRoot, CurrentTime);
-  focused = true;
+void take_focus() {
+  if (gwxT.focused) return;
+  XRaiseWindow(gwxT.own, gwxT.win);
+  XSetInputFocus(gwxT.own, gwxT.win, RevertToPointerRoot, CurrentTime);
+  gwxT.focused = true;
 }
 
-void gwxWndProc(XEvent& ev, bool& focused) {
-  if (ev.xany.window != gwxWin) return;
+void gwxWndProc(XEvent& ev) {
+  if (ev.xany.window != gwxT.win) return;
   switch (ev.type) {
     case DestroyNotify:
-      if (!gwxQuit.load()) {
-        gwxGone.store(true);
+      if (!gwxT.quit.load()) {
+        mark_gone();
         gwxAddEvent(2, 0, 0, 283);
       }
       break;
     case ReparentNotify:
-      gwxReparented = ev.xreparent.parent != RootWindow(gwxDisplay, gwxScreen);
+      gwxT.reparented = ev.xreparent.parent != RootWindow(gwxT.own, DefaultScreen(gwxT.own));
       break;
     case ConfigureNotify: on_configure(ev.xconfigure); break;
     case Expose:
       if (ev.xexpose.count == 0) on_expose();
       break;
     case ClientMessage:
-      if (ev.xclient.message_type == gwxProtocolsAtom &&
-          static_cast<Atom>(ev.xclient.data.l[0]) == gwxDeleteAtom)
+      if (ev.xclient.message_type == gwxT.start.protocolsAtom &&
+          static_cast<Atom>(ev.xclient.data.l[0]) == gwxT.start.deleteAtom)
         gwxAddEvent(2, 0, 0, 283);  // the close box: the window stays open
       break;
     case KeyPress: on_key(ev.xkey); break;
@@ -402,146 +601,167 @@ void gwxWndProc(XEvent& ev, bool& focused) {
       break;
     }
     case EnterNotify:
-    case MotionNotify: take_focus(focused); break;
-    case FocusIn: focused = true; break;
-    case FocusOut: focused = false; break;
+    case MotionNotify: take_focus(); break;
+    case FocusIn: gwxT.focused = true; break;
+    case FocusOut: gwxT.focused = false; break;
     default: break;
   }
 }
 
-// Waits, up to a limit, until the window is mapped, so that a ready window
-// can be drawn into and read back at once.
-void wait_mapped(bool& focused) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (std::chrono::steady_clock::now() < until) {
-    while (XPending(gwxDisplay)) {
-      XEvent ev;
-      XNextEvent(gwxDisplay, &ev);
-      if (ev.type == MapNotify && ev.xmap.window == gwxWin) return;
-      gwxWndProc(ev, focused);
-    }
-    pollfd p{ConnectionNumber(gwxDisplay), POLLIN, 0};
-    poll(&p, 1, PollMillis);
+// Handles every event Xlib has or can read without waiting.  XNextEvent is
+// called only with an event queued, so a dead connection never blocks.
+void handle_pending(Display* d) {
+  while (!gwxThreadLost.load() && XPending(d) > 0) {
+    XEvent ev;
+    XNextEvent(d, &ev);
+    gwxWndProc(ev);
   }
 }
 
-bool create_window() {
-  unsigned long bg = reversevideo ? BlackPixel(gwxDisplay, gwxScreen) : WhitePixel(gwxDisplay, gwxScreen);
-  gwxLastError.store(0);
-  Window win = XCreateSimpleWindow(gwxDisplay, RootWindow(gwxDisplay, gwxScreen), wxstart, wystart,
-                                   static_cast<unsigned>(wxsize), static_cast<unsigned>(wysize), 0,
-                                   bg, bg);
-  XSync(gwxDisplay, False);
-  if (!win || gwxLastError.load()) return false;
-  gwxWin = win;
-  gwxReparented = false;
-  set_window_properties(win);
-  XSelectInput(gwxDisplay, win,
-               ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
-                   StructureNotifyMask | EnterWindowMask | PointerMotionMask | FocusChangeMask);
+// Sleeps until the server sends something, the caller writes to the wake-up
+// pipe, or the timeout (-1: none) passes.  A closed or broken X socket is a
+// lost connection.
+void sleep_until_needed(Display* d, int millis) {
+  pollfd p[2] = {{ConnectionNumber(d), POLLIN, 0}, {gwxT.start.wake, POLLIN, 0}};
+  if (poll(p, 2, millis) < 0) return;  // EINTR: the caller looks again
+  if (p[1].revents & POLLIN) {
+    char buf[64];
+    while (read(gwxT.start.wake, buf, sizeof buf) > 0) {
+    }
+  }
+  if ((p[0].revents & (POLLERR | POLLHUP | POLLNVAL)) && !(p[0].revents & POLLIN))
+    gwx_io_error_handler(d);
+}
+
+// Waits, up to a limit, until the window is mapped, so that a ready window
+// can be drawn into and read back at once.
+void wait_mapped(Display* d) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(MapWaitMillis);
+  for (;;) {
+    while (!gwxThreadLost.load() && XPending(d) > 0) {
+      XEvent ev;
+      XNextEvent(d, &ev);
+      if (ev.type == MapNotify && ev.xmap.window == gwxT.win) return;
+      gwxWndProc(ev);
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || gwxThreadLost.load()) return;
+    sleep_until_needed(d, static_cast<int>(left.count()) + 1);
+  }
+}
+
+bool create_window(Display* d) {
+  const ThreadStart& s = gwxT.start;
+  gwxThreadError.store(0);
+  Window win = XCreateSimpleWindow(d, RootWindow(d, DefaultScreen(d)), s.x, s.y, static_cast<unsigned>(s.w),
+                                   static_cast<unsigned>(s.h), 0, s.background, s.background);
+  XSync(d, False);
+  if (!win || gwxThreadError.load()) return false;
+  gwxT.win = win;
+  gwxT.reparented = false;
+  gwxT.focused = false;
+  gwxT.copy = XCreateGC(d, win, 0, nullptr);
+  XSetGraphicsExposures(d, gwxT.copy, False);
+  set_window_properties(d, win);
+  XSelectInput(d, win,
+               ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask |
+                   EnterWindowMask | PointerMotionMask | FocusChangeMask);
   return true;
 }
 
-bool create_surface() {
-  gwxLastError.store(0);
-  gwxBMAP = XCreatePixmap(gwxDisplay, gwxWin, static_cast<unsigned>(xrootsize),
-                          static_cast<unsigned>(yrootsize), static_cast<unsigned>(gwxVisualDepth));
-  gwxCopyGC = XCreateGC(gwxDisplay, gwxWin, 0, nullptr);
-  XSetGraphicsExposures(gwxDisplay, gwxCopyGC, False);
-  XSync(gwxDisplay, False);
-  return gwxBMAP && !gwxLastError.load();
-}
-
-// A new window's drawing state: thin solid pen, the context's colours,
-// the whole surface in the background, an empty colour table.
-void ready_drawing() {
-  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  penwidth = 0;
-  penpattern = -1;
-  ndash = 0;
-  gwxNSegs = 0;
-  gwxgc(gwxWin, 1);
-  XFillRectangle(gwxDisplay, gwxBMAP, gwxGC.bgbrush, 0, 0, static_cast<unsigned>(xrootsize),
-                 static_cast<unsigned>(yrootsize));
-  nRGBmap = 0;
-}
-
-void release_window() {
+void signal_init(int value, Window win) {
   {
-    std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-    gwxNSegs = 0;
-    gwxfreegc();
-    if (gwxCopyGC) XFreeGC(gwxDisplay, gwxCopyGC);
-    gwxCopyGC = nullptr;
-    if (gwxBMAP) XFreePixmap(gwxDisplay, gwxBMAP);
-    gwxBMAP = 0;
-  }
-  if (gwxWin && !gwxGone.load()) XDestroyWindow(gwxDisplay, gwxWin);
-  XSync(gwxDisplay, False);
-}
-
-void signal_init(int value) {
-  {
-    std::lock_guard<std::mutex> hold(gwxInitLock);
+    std::lock_guard<std::mutex> hold(gwxQueueLock);
+    gwxT.handback = win;
+    gwxT.running = value > 0;
     initthread.store(value);
   }
-  gwxInitCond.notify_all();
+  gwxQueueCond.notify_all();
+}
+
+// A settle request: everything the server has sent so far is read (the
+// reply to XSync comes behind it) and handled, and what handling it asked
+// of the server (a repaint's copy) is carried out, before the answer.
+void answer_settle(Display* d) {
+  unsigned target;
+  {
+    std::lock_guard<std::mutex> hold(gwxQueueLock);
+    if (gwxT.settleAsked == gwxT.settleDone) return;
+    target = gwxT.settleAsked;
+  }
+  XSync(d, False);
+  handle_pending(d);
+  XSync(d, False);
+  {
+    std::lock_guard<std::mutex> hold(gwxQueueLock);
+    gwxT.settleDone = target;
+  }
+  gwxQueueCond.notify_all();
 }
 
 void Thread1() {
-  if (!create_window()) {
-    signal_init(-1);
+  Display* d = connect_display(gwxT.start.display_name.c_str());
+  if (!d) {
+    signal_init(-1, 0);
     return;
   }
-  if (!create_surface()) {
-    signal_init(-2);
+  gwxThreadDisplay.store(d);
+  survive_loss(d);
+  gwxT.own = d;
+  if (!create_window(d)) {
+    gwxThreadDisplay.store(nullptr);
+    XCloseDisplay(d);
+    signal_init(-1, 0);
     return;
   }
-  XMapRaised(gwxDisplay, gwxWin);
-  bool focused = false;
-  wait_mapped(focused);
+  XMapRaised(d, gwxT.win);
+  wait_mapped(d);
   {
     std::lock_guard<std::mutex> hold(gwxQueueLock);
-    gwxSize[1] = wxsize;
-    gwxSize[2] = wysize;
-    gwxSize[3] = wxstart + 2 * gwxXmatte;
-    gwxSize[4] = wystart + 2 * gwxYmatte + gwxYbar;
-    gwxSize[5] = 1;
+    gwxT.size[1] = gwxT.start.w;
+    gwxT.size[2] = gwxT.start.h;
+    gwxT.size[3] = gwxT.start.x;
+    gwxT.size[4] = gwxT.start.y;
+    gwxT.size[5] = 1;
   }
-  ready_drawing();
-  {
-    std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-    copy_surface();
-  }
-  XFlush(gwxDisplay);
-  signal_init(1);
+  copy_to_window();
+  XFlush(d);
+  signal_init(1, gwxT.win);
 
-  // Xlib may read our events while the caller waits for a reply, so the
-  // loop looks at the queue Xlib already holds before it sleeps on the socket.
-  while (!gwxQuit.load()) {
-    while (!gwxQuit.load() && XPending(gwxDisplay)) {
-      XEvent ev;
-      XNextEvent(gwxDisplay, &ev);
-      gwxWndProc(ev, focused);
-    }
-    pollfd p{ConnectionNumber(gwxDisplay), POLLIN, 0};
-    poll(&p, 1, PollMillis);
+  for (;;) {
+    handle_pending(d);
+    if (gwxT.quit.load() || gwxThreadLost.load()) break;
+    answer_settle(d);
+    sleep_until_needed(d, -1);
   }
-  release_window();
+
+  {
+    std::lock_guard<std::mutex> hold(gwxQueueLock);
+    gwxT.running = false;
+  }
+  gwxQueueCond.notify_all();
+  // Closing the connection destroys the window and everything else the
+  // thread made on it; the GC's client side is Xlib's memory.
+  XFreeGC(d, gwxT.copy);
+  XCloseDisplay(d);
+  gwxThreadDisplay.store(nullptr);
+  gwxT.own = nullptr;
+  gwxT.copy = nullptr;
 }
 
 // Drawing-area origin of the window on the screen, less the frame a
 // window manager put around it.
 void outer_corner(int& x, int& y) {
+  Display* d = gwxX.display;
   Window child;
   int rx = 0, ry = 0;
-  XTranslateCoordinates(gwxDisplay, gwxWin, RootWindow(gwxDisplay, gwxScreen), 0, 0, &rx, &ry, &child);
+  XTranslateCoordinates(d, gwxX.win, RootWindow(d, gwxX.screen), 0, 0, &rx, &ry, &child);
   Atom type;
   int format;
   unsigned long n = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(gwxDisplay, gwxWin, gwxFrameAtom, 0, 4, False, XA_CARDINAL, &type, &format,
-                         &n, &after, &data) == Success &&
+  if (XGetWindowProperty(d, gwxX.win, gwxX.frameAtom, 0, 4, False, XA_CARDINAL, &type, &format, &n, &after,
+                         &data) == Success &&
       data && n == 4 && format == 32) {
     auto* ext = reinterpret_cast<long*>(data);
     rx -= static_cast<int>(ext[0]);
@@ -556,74 +776,16 @@ bool drawing_area(int& w, int& h) {
   Window root;
   int gx, gy;
   unsigned gw = 0, gh = 0, border, depth;
-  if (!XGetGeometry(gwxDisplay, gwxWin, &root, &gx, &gy, &gw, &gh, &border, &depth)) return false;
-  w = static_cast<int>(gw) - 2 * gwxXmatte;
-  h = static_cast<int>(gh) - 2 * gwxYmatte - gwxYbar;
+  if (!XGetGeometry(gwxX.display, gwxX.win, &root, &gx, &gy, &gw, &gh, &border, &depth)) return false;
+  w = static_cast<int>(gw);
+  h = static_cast<int>(gh);
   return true;
 }
 
-// The lowest handle no entry holds.  While entries are only appended this
-// is the entry count plus one; after a free in the middle it fills the gap,
-// so no two entries ever share a handle (the entry count alone would hand
-// out one that a later entry still holds, and that entry's colour would be
-// selected instead).
-int unused_handle() {
-  bool used[MaxRGBmap + 2] = {};
-  for (int i = 0; i < nRGBmap; ++i)
-    if (RGBmap[i].index >= 1 && RGBmap[i].index <= MaxRGBmap + 1) used[RGBmap[i].index] = true;
-  int h = 1;
-  while (used[h]) ++h;
-  return h;
-}
-
-// A busy server may find its queue of new connections full for a moment;
-// such a refusal (EAGAIN) is tried again, any other failure is final.
-Display* connect_display() {
-  for (int attempt = 0;; ++attempt) {
-    errno = 0;
-    Display* d = XOpenDisplay(nullptr);
-    if (d || errno != EAGAIN || attempt == 50) return d;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
-
-RGBEntry* find_entry(int handle) {
-  for (int i = 0; i < nRGBmap; ++i)
-    if (RGBmap[i].index == handle) return &RGBmap[i];
-  return nullptr;
-}
-
-}  // namespace
-
-// ---- Window, thread and events ------------------------------------------------------
-
-void GWXOPEN(int& w, int& h, int& depth) {
-  if (!gwxDisplay) {
-    XInitThreads();
-    gwxDisplay = connect_display();
-    if (!gwxDisplay) {
-      both_streams(std::string("Kestrel.gwxopen: cannot open display \"") + XDisplayName(nullptr) + "\"");
-      std::exit(1);
-    }
-    XSetErrorHandler(gwx_error_handler);
-    gwxScreen = DefaultScreen(gwxDisplay);
-    gwxVisual = DefaultVisual(gwxDisplay, gwxScreen);
-    gwxVisualDepth = DefaultDepth(gwxDisplay, gwxScreen);
-    gwxColormap = DefaultColormap(gwxDisplay, gwxScreen);
-    gwxTrueColor = gwxVisual->c_class == TrueColor;
-    gwxDeleteAtom = XInternAtom(gwxDisplay, "WM_DELETE_WINDOW", False);
-    gwxProtocolsAtom = XInternAtom(gwxDisplay, "WM_PROTOCOLS", False);
-    gwxFrameAtom = XInternAtom(gwxDisplay, "_NET_FRAME_EXTENTS", False);
-    gwxNormalC = XCreateFontCursor(gwxDisplay, XC_crosshair);
-  }
-  rootdepth = 8;
-  xrootsize = DisplayWidth(gwxDisplay, gwxScreen);
-  yrootsize = DisplayHeight(gwxDisplay, gwxScreen);
-  w = xrootsize;
-  h = yrootsize;
-  depth = rootdepth;
-  GWXREVFLAG(reversevideo);
-  if (!gwxOpen) empty_queue();
+void wake_window_thread() {
+  char c = 1;
+  // A full pipe already wakes the thread.
+  [[maybe_unused]] ssize_t n = write(gwxX.wake[1], &c, 1);
 }
 
 // A program may end (return from main, a Fortran STOP, a fatal message)
@@ -631,38 +793,110 @@ void GWXOPEN(int& w, int& h, int& depth) {
 // GWXCLOSE does, instead of being destroyed while it runs.
 void close_at_exit() { GWXCLOSE(); }
 
+}  // namespace
+
+// ---- Window, thread and events ------------------------------------------------------
+
+void GWXOPEN(int& w, int& h, int& depth) {
+  if (!gwxX.display && !gwxLost.load()) {
+    XInitThreads();  // done before main already, unless a static initializer called us first
+    gwxX.display = connect_display(nullptr);
+    if (!gwxX.display) {
+      window_message(std::string("Kestrel.gwxopen: cannot open display \"") + XDisplayName(nullptr) + "\"");
+      std::exit(1);
+    }
+    Display* d = gwxX.display;
+    gwxDrawDisplay.store(d);
+    survive_loss(d);
+    gwxPrevError = XSetErrorHandler(gwx_error_handler);
+    gwxPrevIOError = XSetIOErrorHandler(gwx_io_error_handler);
+    gwxX.screen = DefaultScreen(d);
+    gwxX.visual = DefaultVisual(d, gwxX.screen);
+    gwxX.depth = DefaultDepth(d, gwxX.screen);
+    gwxX.colormap = DefaultColormap(d, gwxX.screen);
+    gwxX.truecolor = gwxX.visual->c_class == TrueColor;
+    gwxX.deleteAtom = XInternAtom(d, "WM_DELETE_WINDOW", False);
+    gwxX.protocolsAtom = XInternAtom(d, "WM_PROTOCOLS", False);
+    gwxX.frameAtom = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
+    gwxX.crosshair = XCreateFontCursor(d, XC_crosshair);
+    gwxX.rootw = DisplayWidth(d, gwxX.screen);
+    gwxX.rooth = DisplayHeight(d, gwxX.screen);
+    if (pipe(gwxX.wake) == 0) {
+      for (int fd : gwxX.wake) fcntl(fd, F_SETFD, FD_CLOEXEC);
+      fcntl(gwxX.wake[0], F_SETFL, O_NONBLOCK);
+      fcntl(gwxX.wake[1], F_SETFL, O_NONBLOCK);
+    }
+  }
+  w = gwxX.rootw;
+  h = gwxX.rooth;
+  depth = ReportedDepth;
+  GWXREVFLAG(gwxX.reversevideo);
+  if (!gwxX.open) empty_queue();
+}
+
 void GWXWINOPEN(const int& x, const int& y, const int& w, const int& h) {
-  if (!gwxDisplay || gwxOpen) return;
+  if (!connected() || gwxX.open) return;
   static const bool close_registered = std::atexit(close_at_exit) == 0;
   (void)close_registered;
-  wxstart = x;
-  wystart = y;
-  // X refuses empty or oversized windows.
-  wxsize = std::clamp(w, 1, 32767);
-  wysize = std::clamp(h, 1, 32767);
-  {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    gwxSize[5] = 0;
-  }
-  gwxQuit.store(false);
-  gwxGone.store(false);
-  initthread.store(0);
-  gwxThread = std::thread(Thread1);
-  {
-    std::unique_lock<std::mutex> hold(gwxInitLock);
-    gwxInitCond.wait(hold, [] { return initthread.load() != 0; });
-  }
-  int result = initthread.load();
-  if (result < 0) {
-    gwxThread.join();
-    both_streams(result == -1 ? "Error: NULL window handle." : "Error: NULL window DC.");
+  if (gwxX.wake[0] < 0) {  // no pipe (no descriptors left): no window thread
+    window_message("Error: NULL window handle.");
     std::exit(1);
   }
-  gwxOpen = true;
+  empty_color_table();
+  if (!create_surface()) {
+    release_surface();
+    window_message("Error: NULL window DC.");
+    std::exit(1);
+  }
+  ThreadStart& s = gwxT.start;
+  s.display_name = DisplayString(gwxX.display);
+  s.rootw = gwxX.rootw;
+  s.rooth = gwxX.rooth;
+  s.x = x;
+  s.y = y;
+  // X refuses empty or oversized windows.
+  s.w = std::clamp(w, 1, 32767);
+  s.h = std::clamp(h, 1, 32767);
+  s.background = gwxX.reversevideo ? BlackPixel(gwxX.display, gwxX.screen) : WhitePixel(gwxX.display, gwxX.screen);
+  s.deleteAtom = gwxX.deleteAtom;
+  s.protocolsAtom = gwxX.protocolsAtom;
+  s.crosshair = gwxX.crosshair;
+  s.wake = gwxX.wake[0];
+  {
+    std::lock_guard<std::mutex> hold(gwxQueueLock);
+    gwxT.size[5] = 0;
+    gwxT.gone = false;
+    gwxT.running = false;
+    gwxT.cursWaiting = false;
+    gwxT.handoffSet = false;
+    gwxT.settleAsked = gwxT.settleDone = 0;
+    gwxT.handback = 0;
+  }
+  gwxT.quit.store(false);
+  gwxThreadLost.store(false);
+  gwxReported.store(false);
+  initthread.store(0);
+  gwxX.thread = std::thread(Thread1);
+  Window win;
+  {
+    std::unique_lock<std::mutex> hold(gwxQueueLock);
+    gwxQueueCond.wait(hold, [] { return initthread.load() != 0; });
+    win = gwxT.handback;
+  }
+  if (initthread.load() < 0) {
+    gwxX.thread.join();
+    release_surface();
+    window_message("Error: NULL window handle.");
+    std::exit(1);
+  }
+  gwxX.win = win;
+  gwxX.open = true;
+  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
+  gwxS.win = win;
 }
 
 void GWXSTATUS(int& x, int& y, int& w, int& h) {
-  if (!gwxOpen || gwxGone.load()) return;
+  if (!drawable() || window_gone()) return;
   int nw, nh;
   if (!drawing_area(nw, nh)) return;
   outer_corner(x, y);
@@ -671,7 +905,7 @@ void GWXSTATUS(int& x, int& y, int& w, int& h) {
 }
 
 void GWXRESIZE(const int& w, const int& h) {
-  if (!gwxOpen || gwxGone.load()) return;
+  if (!drawable() || window_gone()) return;
   int oldw = 0, oldh = 0;
   drawing_area(oldw, oldh);
   // A size X cannot carry is not asked for: the size stays as it is and
@@ -679,45 +913,53 @@ void GWXRESIZE(const int& w, const int& h) {
   if (w < 1 || h < 1 || w > 32767 || h > 32767) return;
   {
     std::lock_guard<std::mutex> hold(gwxQueueLock);
-    gwxSize[1] = w;
-    gwxSize[2] = h;
+    gwxT.size[1] = w;
+    gwxT.size[2] = h;
   }
-  XResizeWindow(gwxDisplay, gwxWin, static_cast<unsigned>(w + 2 * gwxXmatte),
-                static_cast<unsigned>(h + 2 * gwxYmatte + gwxYbar));
-  XSync(gwxDisplay, False);
+  XResizeWindow(gwxX.display, gwxX.win, static_cast<unsigned>(w), static_cast<unsigned>(h));
+  XSync(gwxX.display, False);
   // A window manager may take a moment to carry the request out.
   int nw = oldw, nh = oldh;
-  for (int i = 0; i < 50; ++i) {
+  for (int i = 0; i < 50 && connected(); ++i) {
     if (drawing_area(nw, nh) && nw == w && nh == h) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   std::lock_guard<std::mutex> hold(gwxQueueLock);
-  gwxSize[1] = nw;
-  gwxSize[2] = nh;
+  gwxT.size[1] = nw;
+  gwxT.size[2] = nh;
 }
 
 void GWXCLOSE() {
-  if (!gwxOpen) return;
-  gwxQuit.store(true);
-  gwxThread.join();
-  gwxOpen = false;
-  gwxWin = 0;
+  if (!gwxX.open) return;
+  // Xlib without an exit handler may end the program from the window
+  // thread; that thread cannot wait for itself.
+  if (std::this_thread::get_id() == gwxX.thread.get_id()) return;
+  gwxT.quit.store(true);
+  wake_window_thread();
+  gwxX.thread.join();
+  gwxX.open = false;
+  gwxX.win = 0;
+  release_surface();
   {
     std::lock_guard<std::mutex> hold(gwxQueueLock);
-    gwxSize[5] = 0;
+    gwxT.size[5] = 0;
   }
   gwxQueueCond.notify_all();
 }
 
-// The X server releases the window's resources with the window; the
-// drawing contexts go when the window thread ends.
+// Everything of a window goes at GWXCLOSE.
 void GWXDESTROY() {}
 
 void GWXRESET() {}
 
+int GWXGONE() {
+  if (!gwxX.open) return 0;
+  return gwxLost.load() || window_gone() ? 1 : 0;
+}
+
 int GWXNUMEVENTS() {
   std::lock_guard<std::mutex> hold(gwxQueueLock);
-  return gwxEvents ? 1 : 0;
+  return gwxT.first ? 1 : 0;
 }
 
 void GWXEVENT(int& type, int& x, int& y, int& state) { gwxRemEvent(type, x, y, state); }
@@ -727,10 +969,10 @@ int GWXGETEVENT(const int& type, int& x, int& y, int& state) {
   {
     std::lock_guard<std::mutex> hold(gwxQueueLock);
     GwxEvent* prev = nullptr;
-    for (GwxEvent* e = gwxEvents; e; prev = e, e = e->next) {
+    for (GwxEvent* e = gwxT.first; e; prev = e, e = e->next) {
       if (e->type != type) continue;
-      (prev ? prev->next : gwxEvents) = e->next;
-      if (gwxLEvent == e) gwxLEvent = prev;
+      (prev ? prev->next : gwxT.first) = e->next;
+      if (gwxT.last == e) gwxT.last = prev;
       found = e;
       break;
     }
@@ -744,26 +986,36 @@ int GWXGETEVENT(const int& type, int& x, int& y, int& state) {
 }
 
 // Stale events are dropped, then the caller sleeps on the queue until a
-// key or button press arrives.  A window that is gone reads as a close.
+// key or button press arrives.  No window, or one that is gone, reads as a
+// close.
 void GWXCURS(int& x, int& y, int& state) {
   // What was drawn so far reaches the server before the user is asked.
-  if (gwxOpen) {
+  if (drawable()) {
     {
       std::lock_guard<std::mutex> surface(gwxSurfaceLock);
       send_segments();
     }
-    XFlush(gwxDisplay);
+    XFlush(gwxX.display);
   }
   std::unique_lock<std::mutex> hold(gwxQueueLock);
   while (GwxEvent* e = take_first()) delete e;
+  gwxT.handoffSet = false;
+  gwxT.cursWaiting = true;
   for (;;) {
-    gwxQueueCond.wait(hold, [] { return gwxEvents || !gwxSize[5] || gwxGone.load(); });
+    gwxQueueCond.wait(hold, [] { return gwxT.first || gwxT.handoffSet || !gwxT.size[5] || gwxT.gone; });
+    if (gwxT.handoffSet) {
+      x = gwxT.handoff.x;
+      y = gwxT.handoff.y;
+      state = gwxT.handoff.state;
+      gwxT.handoffSet = false;
+      break;
+    }
     GwxEvent* e = take_first();
     if (!e) {
       x = 0;
       y = 0;
       state = 283;
-      return;
+      break;
     }
     bool wanted = e->type == 2 || e->type == 4;
     if (wanted) {
@@ -772,16 +1024,17 @@ void GWXCURS(int& x, int& y, int& state) {
       state = e->state;
     }
     delete e;
-    if (wanted) return;
+    if (wanted) break;
   }
+  gwxT.cursWaiting = false;
 }
 
 void GWXCURS2(int& x, int& y, int& state) {
-  if (!gwxOpen) return;
+  if (!drawable()) return;
   Window root, child;
   int rx, ry, wx = 0, wy = 0;
   unsigned mask = 0;
-  XQueryPointer(gwxDisplay, gwxWin, &root, &child, &rx, &ry, &wx, &wy, &mask);
+  XQueryPointer(gwxX.display, gwxX.win, &root, &child, &rx, &ry, &wx, &wy, &mask);
   int s = 0;
   if (mask & ShiftMask) s += 1;
   if (mask & ControlMask) s += 4;
@@ -795,19 +1048,20 @@ void GWXCURS2(int& x, int& y, int& state) {
   state = s;
 }
 
-unsigned long GWXCURRENTPOINTER(int& x, int& y) {
-  if (!gwxDisplay) return 0;
+GwxHandle GWXCURRENTPOINTER(int& x, int& y) {
+  if (!connected()) return 0;
+  Display* d = gwxX.display;
   Window root, child = 0;
   int rx = 0, ry = 0, wx, wy;
   unsigned mask;
-  XQueryPointer(gwxDisplay, RootWindow(gwxDisplay, gwxScreen), &root, &child, &rx, &ry, &wx, &wy, &mask);
+  XQueryPointer(d, RootWindow(d, gwxX.screen), &root, &child, &rx, &ry, &wx, &wy, &mask);
   x = rx;
   y = ry;
   if (child) {
     Window r;
     int gx, gy;
-    unsigned gw, gh, b, d;
-    if (XGetGeometry(gwxDisplay, child, &r, &gx, &gy, &gw, &gh, &b, &d)) {
+    unsigned gw, gh, b, dp;
+    if (XGetGeometry(d, child, &r, &gx, &gy, &gw, &gh, &b, &dp)) {
       x = rx - gx;
       y = ry - gy;
     }
@@ -815,98 +1069,99 @@ unsigned long GWXCURRENTPOINTER(int& x, int& y) {
   return child;
 }
 
-void GWXSETPOINTER(unsigned long win, const int& x, const int& y) {
-  if (!gwxDisplay || !win) return;
-  XRaiseWindow(gwxDisplay, win);
-  XSetInputFocus(gwxDisplay, win, RevertToPointerRoot, CurrentTime);
-  XWarpPointer(gwxDisplay, None, win, 0, 0, 0, 0, x, y);
-  XFlush(gwxDisplay);
+void GWXSETPOINTER(GwxHandle win, const int& x, const int& y) {
+  if (!connected() || !win) return;
+  Display* d = gwxX.display;
+  XRaiseWindow(d, win);
+  XSetInputFocus(d, win, RevertToPointerRoot, CurrentTime);
+  XWarpPointer(d, None, win, 0, 0, 0, 0, x, y);
+  XFlush(d);
 }
 
 // ---- Drawing ---------------------------------------------------------------------------------
 
 // Lines with the same pen are gathered and sent as one request.
 void GWXLINE(const int& x1, const int& y1, const int& x2, const int& y2) {
-  if (!gwxOpen) return;
+  if (!drawable()) return;
   std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  if (gwxNSegs == SegmentBatch) send_segments();
-  gwxSegs[gwxNSegs++] = XSegment{clamp_short(x1), clamp_short(y1), clamp_short(x2), clamp_short(y2)};
+  if (gwxS.nsegs == SegmentBatch) send_segments();
+  gwxS.segs[gwxS.nsegs++] = XSegment{clamp_short(x1), clamp_short(y1), clamp_short(x2), clamp_short(y2)};
 }
 
 void GWXLINEZ(const int x[], const int y[], const int& n) {
   if (n > MaxSurfacePoints) {
-    both_streams("Kestrel.gwxlinez: Too many points in polyline");
+    window_message("Kestrel.gwxlinez: Too many points in polyline");
     return;
   }
-  if (!gwxOpen || n < 1) return;
+  if (!drawable() || n < 1) return;
   std::lock_guard<std::mutex> hold(gwxSurfaceLock);
   send_segments();
-  for (int i = 0; i < n; ++i) gwxPoints[i] = XPoint{clamp_short(x[i]), clamp_short(y[i])};
-  XDrawLines(gwxDisplay, gwxBMAP, gwxGC.pen, gwxPoints, n, CoordModeOrigin);
+  for (int i = 0; i < n; ++i) gwxS.points[i] = XPoint{clamp_short(x[i]), clamp_short(y[i])};
+  XDrawLines(gwxX.display, gwxS.pixmap, gwxS.pen, gwxS.points, n, CoordModeOrigin);
 }
 
 // Filled even-odd in the drawing colour, then outlined with the pen.
 void GWXPOLY(const int x[], const int y[], const int& n) {
   if (n >= MaxSurfacePoints) {
-    both_streams("Kestrel.gwxpoly: Too many points in polyline");
+    window_message("Kestrel.gwxpoly: Too many points in polyline");
     return;
   }
-  if (!gwxOpen || n < 1) return;
+  if (!drawable() || n < 1) return;
   std::lock_guard<std::mutex> hold(gwxSurfaceLock);
   send_segments();
   int m = n;
-  for (int i = 0; i < n; ++i) gwxPoints[i] = XPoint{clamp_short(x[i]), clamp_short(y[i])};
-  if (x[n - 1] != x[0] || y[n - 1] != y[0]) gwxPoints[m++] = gwxPoints[0];
-  XFillPolygon(gwxDisplay, gwxBMAP, gwxGC.fgbrush, gwxPoints, m, Complex, CoordModeOrigin);
-  XDrawLines(gwxDisplay, gwxBMAP, gwxGC.pen, gwxPoints, m, CoordModeOrigin);
+  for (int i = 0; i < n; ++i) gwxS.points[i] = XPoint{clamp_short(x[i]), clamp_short(y[i])};
+  if (x[n - 1] != x[0] || y[n - 1] != y[0]) gwxS.points[m++] = gwxS.points[0];
+  XFillPolygon(gwxX.display, gwxS.pixmap, gwxS.fgbrush, gwxS.points, m, Complex, CoordModeOrigin);
+  XDrawLines(gwxX.display, gwxS.pixmap, gwxS.pen, gwxS.points, m, CoordModeOrigin);
 }
 
 void GWXARC(const int& x, const int& y, const int& rx, const int& ry, const int&, const int&) {
-  if (!gwxOpen) return;
+  if (!drawable()) return;
   std::lock_guard<std::mutex> hold(gwxSurfaceLock);
   send_segments();
-  gwxPoints[0] = XPoint{clamp_short(x + rx), clamp_short(y)};
+  gwxS.points[0] = XPoint{clamp_short(x + rx), clamp_short(y)};
   for (int i = 1; i <= 180; ++i) {
     double t = 2.0 * i * 0.017453292;
     double px = std::trunc(x + rx * std::cos(t)), py = std::trunc(y + ry * std::sin(t));
-    gwxPoints[i] = XPoint{clamp_short(static_cast<int>(std::clamp(px, -1e6, 1e6))),
-                          clamp_short(static_cast<int>(std::clamp(py, -1e6, 1e6)))};
+    gwxS.points[i] = XPoint{clamp_short(static_cast<int>(std::clamp(px, -1e6, 1e6))),
+                            clamp_short(static_cast<int>(std::clamp(py, -1e6, 1e6)))};
   }
-  XDrawLines(gwxDisplay, gwxBMAP, gwxGC.pen, gwxPoints, 181, CoordModeOrigin);
+  XDrawLines(gwxX.display, gwxS.pixmap, gwxS.pen, gwxS.points, 181, CoordModeOrigin);
 }
 
 // Text in the server's default font, drawn transparent on its baseline.
 void GWXSTRING(const int& x, const int& y, std::string_view text, const int& n) {
-  if (!gwxOpen) return;
+  if (!drawable()) return;
   int len = std::clamp(n, 0, static_cast<int>(text.size()));
   std::lock_guard<std::mutex> hold(gwxSurfaceLock);
   send_segments();
-  XDrawString(gwxDisplay, gwxBMAP, gwxGC.fgbrush, x + gwxXmatte, y + gwxYmatte, text.data(), len);
+  XDrawString(gwxX.display, gwxS.pixmap, gwxS.fgbrush, x, y, text.data(), len);
 }
 
 void GWXCLEAR() {
-  if (!gwxOpen) return;
+  if (!drawable()) return;
   int w, h;
   {
     std::lock_guard<std::mutex> hold(gwxQueueLock);
-    w = gwxSize[1];
-    h = gwxSize[2];
+    w = gwxT.size[1];
+    h = gwxT.size[2];
   }
   std::lock_guard<std::mutex> hold(gwxSurfaceLock);
   send_segments();
-  XFillRectangle(gwxDisplay, gwxBMAP, gwxGC.bgbrush, 0, 0, static_cast<unsigned>(std::max(w + 2 * gwxXmatte, 1)),
-                 static_cast<unsigned>(std::max(h + 2 * gwxYmatte + gwxYbar, 1)));
+  XFillRectangle(gwxX.display, gwxS.pixmap, gwxS.bgbrush, 0, 0, static_cast<unsigned>(std::max(w, 1)),
+                 static_cast<unsigned>(std::max(h, 1)));
 }
 
 // The copy is waited for, so a flushed picture is on the screen and a
 // program that draws frames cannot run ahead of the server.
 void GWXFLUSH() {
-  if (!gwxOpen) return;
+  if (!drawable()) return;
   {
     std::lock_guard<std::mutex> hold(gwxSurfaceLock);
     copy_surface();
   }
-  XSync(gwxDisplay, False);
+  XSync(gwxX.display, False);
 }
 
 void GWXDISPLAYBUFFER() {}
@@ -914,20 +1169,21 @@ void GWXDRAWTOBUFFER() {}
 void GWXDRAWTOWINDOW() {}
 
 void GWXPEN(const int& w) {
-  if (!gwxOpen) return;
+  if (!drawable()) return;
   std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  penwidth = std::clamp(w, 0, 1000);
+  gwxS.penwidth = std::clamp(w, 0, 1000);
   makenewpen();
 }
 
 void GWXDASH(const int& p) {
-  if (!gwxOpen) return;
+  if (!drawable()) return;
   std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  penpattern = p;
+  gwxS.penpattern = p;
   if (p == 0 || p == -1) {
-    ndash = 0;
+    gwxS.ndash = 0;
   } else {
-    MSKBITS(p, pendash, ndash);
+    int runs[16];
+    MSKBITS(p, runs, gwxS.ndash);
   }
   makenewpen();
 }
@@ -968,16 +1224,14 @@ void GWXALLOCRGBCOLOR(const int& r, const int& g, const int& b, int& handle) {
     }
   }
   if (nRGBmap == MaxRGBmap) {
-    both_streams("Kestrel.gwxallocrgbcolor: can't allocate color.");
+    window_message("Kestrel.gwxallocrgbcolor: can't allocate color.");
     return;
   }
   RGBEntry& e = RGBmap[nRGBmap];
   e.index = unused_handle();
   e.rgb = v;
-  e.pen = false;
-  e.brushset = gwxDisplay != nullptr;
-  e.brush = gwxDisplay ? rgb_pixel(v, &e.allocated) : 0;
-  if (!gwxDisplay) e.allocated = false;
+  e.allocated = false;
+  e.pixel = connected() ? rgb_pixel(v, e.allocated) : 0;
   ++nRGBmap;
   handle = e.index;
 }
@@ -985,56 +1239,54 @@ void GWXALLOCRGBCOLOR(const int& r, const int& g, const int& b, int& handle) {
 void GWXFREECOLOR(const int& handle) {
   std::string message = "Kestrel.gwxfreecolor: color index " + std::to_string(handle) + " out of range";
   if (handle < 1 || handle > MaxRGBmap) {
-    both_streams(message);
+    window_message(message);
     return;
   }
   for (int i = 0; i < nRGBmap; ++i) {
     if (RGBmap[i].index != handle) continue;
-    if (RGBmap[i].brushset && RGBmap[i].allocated) {
-      unsigned long pixel = RGBmap[i].brush;
-      XFreeColors(gwxDisplay, gwxColormap, &pixel, 1, 0);
-    }
+    free_cell(RGBmap[i]);
     for (int j = i; j + 1 < nRGBmap; ++j) RGBmap[j] = RGBmap[j + 1];
     --nRGBmap;
     return;
   }
-  both_streams(message);
+  window_message(message);
 }
 
 void GWXSETCOLOR(const int& handle) {
   RGBEntry* e = find_entry(handle);
   if (!e) {
-    both_streams("Kestrel.gwxsetcolor: color index " + std::to_string(handle) + " out of range");
+    window_message("Kestrel.gwxsetcolor: color index " + std::to_string(handle) + " out of range");
     return;
   }
-  if (!gwxOpen) return;
+  if (!drawable()) return;
   std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  send_segments();
-  gwxGC.fgcolor = e->rgb;
+  gwxS.fgcolor = e->rgb;
+  gwxS.fgpixel = e->pixel;
   makenewpen();
-  gwxGC.fillcolor = e->rgb;
-  XSetForeground(gwxDisplay, gwxGC.fgbrush, e->brush);
+  gwxS.fillcolor = e->rgb;
+  XSetForeground(gwxX.display, gwxS.fgbrush, e->pixel);
 }
 
 void GWXSETBGCOLOR(const int& handle) {
   RGBEntry* e = find_entry(handle);
   if (!e) {
-    both_streams("Kestrel.gwxsetbgcolor: color index " + std::to_string(handle) + " out of range");
+    window_message("Kestrel.gwxsetbgcolor: color index " + std::to_string(handle) + " out of range");
     return;
   }
-  if (!gwxOpen) return;
+  if (!drawable()) return;
   std::lock_guard<std::mutex> hold(gwxSurfaceLock);
   send_segments();
-  gwxGC.bgcolor = e->rgb;
-  XSetForeground(gwxDisplay, gwxGC.bgbrush, e->brush);
+  gwxS.bgcolor = e->rgb;
+  gwxS.bgpixel = e->pixel;
+  XSetForeground(gwxX.display, gwxS.bgbrush, e->pixel);
 }
 
 void GWXCOLORNAME2RGB(int& r, int& g, int& b, const int& n, const char name[]) {
   int len = std::max(n, 0);
   if (len > 31) {
     len = 31;
-    both_streams("Kestrel.gwxcolorname2rgb: color name '" + std::string(name, strnlen(name, 31)) +
-                 "' truncated");
+    window_message("Kestrel.gwxcolorname2rgb: color name '" + std::string(name, strnlen(name, 31)) +
+                   "' truncated");
   }
   char buffer[32] = {};
   for (int i = 0; i < len && name[i] != '\0'; ++i) buffer[i] = name[i];
@@ -1045,7 +1297,7 @@ void GWXCOLORNAME2RGB(int& r, int& g, int& b, const int& n, const char name[]) {
     g = (value >> 8) & 255;
     b = value & 255;
   } else {
-    both_streams(std::string("Kestrel.gwxcolorname2rgb: color name '") + buffer + "' not found");
+    window_message(std::string("Kestrel.gwxcolorname2rgb: color name '") + buffer + "' not found");
   }
 }
 
@@ -1062,11 +1314,6 @@ int gwxlookupcolor(const char* name, int& value) {
   return 0;
 }
 
-// The Win32 order 0xBBGGRR; X pixels are formed from the visual instead.
-int rgb2winrgb(int rgb) {
-  return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
-}
-
 void GWXREVFLAG(int& flag) {
   flag = 1;
   const char* value = std::getenv("KESTREL_BACKGROUND");
@@ -1078,16 +1325,16 @@ void GWXREVFLAG(int& flag) {
 
 // ---- Inspection -------------------------------------------------------------------------------
 
-unsigned long gwxWindowId() { return gwxOpen ? gwxWin : 0; }
+GwxHandle gwxWindowId() { return gwxX.open ? gwxX.win : 0; }
 
 std::vector<unsigned long> gwxReadPixels(bool window, int x, int y, int w, int h) {
   std::vector<unsigned long> out;
-  if (!gwxOpen || w < 1 || h < 1) return out;
+  if (!drawable() || w < 1 || h < 1) return out;
   XImage* img;
   {
     std::lock_guard<std::mutex> hold(gwxSurfaceLock);
     send_segments();
-    img = XGetImage(gwxDisplay, window ? gwxWin : gwxBMAP, x, y, static_cast<unsigned>(w),
+    img = XGetImage(gwxX.display, window ? gwxX.win : gwxS.pixmap, x, y, static_cast<unsigned>(w),
                     static_cast<unsigned>(h), AllPlanes, ZPixmap);
   }
   if (!img) return out;
@@ -1099,26 +1346,40 @@ std::vector<unsigned long> gwxReadPixels(bool window, int x, int y, int w, int h
 }
 
 void gwxSync() {
-  if (!gwxDisplay) return;
-  {
+  if (!connected()) return;
+  if (gwxX.open) {
     std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-    if (gwxOpen) send_segments();
+    send_segments();
   }
-  XSync(gwxDisplay, False);
+  XSync(gwxX.display, False);
+}
+
+bool gwxSettle(int millis) {
+  if (!gwxX.open) return true;
+  unsigned target;
+  {
+    std::lock_guard<std::mutex> hold(gwxQueueLock);
+    if (!gwxT.running) return true;
+    target = ++gwxT.settleAsked;
+  }
+  wake_window_thread();
+  std::unique_lock<std::mutex> hold(gwxQueueLock);
+  return gwxQueueCond.wait_for(hold, std::chrono::milliseconds(millis),
+                               [target] { return gwxT.settleDone >= target || !gwxT.running; });
 }
 
 int gwxColorCount() { return nRGBmap; }
 
 void gwxPenState(int& width, int& pattern, int& dashes) {
   std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  width = penwidth;
-  pattern = penpattern;
-  dashes = ndash;
+  width = gwxS.penwidth;
+  pattern = gwxS.penpattern;
+  dashes = gwxS.ndash;
 }
 
 void gwxColors(int& pen, int& fill, int& background) {
   std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  pen = ndash == 0 && penpattern == 0 ? gwxGC.bgcolor : gwxGC.fgcolor;
-  fill = gwxGC.fillcolor;
-  background = gwxGC.bgcolor;
+  pen = gwxS.ndash == 0 && gwxS.penpattern == 0 ? gwxS.bgcolor : gwxS.fgcolor;
+  fill = gwxS.fillcolor;
+  background = gwxS.bgcolor;
 }

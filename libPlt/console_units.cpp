@@ -1,6 +1,10 @@
 // Console records, number field forms and numbered file units.  Every
 // console line and every file record of the library is built and written
 // here, so a failed write is noticed in one place.
+#ifdef _WIN32
+// Positions, lengths and truncation of the log file in 64 bits, as on Linux.
+#define _FILE_OFFSET_BITS 64
+#endif
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -28,6 +32,31 @@
 PlRecordStage PL_RECSTAGE;
 
 namespace {
+
+#ifdef _WIN32
+// Windows: text units are opened in text mode, so the run-time ends each
+// record with CR LF; binary units are opened in binary mode and are the
+// same bytes as on Linux.  The run-time has no unlocked stream calls (its
+// stream lock is recursive, so the locked ones serve under _lock_file),
+// no symbolic-link refusal and no close-on-exec; O_NOINHERIT is the latter.
+constexpr const char* TextWriteMode = "w";
+constexpr int BinaryOpenFlags = O_RDWR | O_CREAT | O_BINARY | O_NOINHERIT;
+constexpr const char* BinaryStreamMode = "r+b";
+inline void flockfile(std::FILE* f) { _lock_file(f); }
+inline void funlockfile(std::FILE* f) { _unlock_file(f); }
+inline std::size_t fwrite_unlocked(const void* p, std::size_t size, std::size_t n, std::FILE* f) {
+  return std::fwrite(p, size, n, f);
+}
+inline std::size_t fread_unlocked(void* p, std::size_t size, std::size_t n, std::FILE* f) {
+  return std::fread(p, size, n, f);
+}
+inline int putc_unlocked(int c, std::FILE* f) { return std::fputc(c, f); }
+inline int fflush_unlocked(std::FILE* f) { return std::fflush(f); }
+#else
+constexpr const char* TextWriteMode = "we";
+constexpr int BinaryOpenFlags = O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+constexpr const char* BinaryStreamMode = "r+";
+#endif
 
 // ---- Number digits ---------------------------------------------------------------
 
@@ -701,7 +730,7 @@ bool UNIT_OPEN_TEXT(const int& unit, std::string_view filename) {
   std::string name;
   if (!file_name(filename, name)) return false;
   close_unit(unit, true);
-  std::FILE* f = std::fopen(name.c_str(), "we");
+  std::FILE* f = std::fopen(name.c_str(), TextWriteMode);
   if (f == nullptr) return false;
   return attach(unit, f, name, UnitKind::Text);
 }
@@ -713,9 +742,9 @@ bool UNIT_OPEN_BINARY(const int& unit, std::string_view filename) {
   std::string name;
   if (!file_name(filename, name)) return false;
   close_unit(unit, true);
-  int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int fd = ::open(name.c_str(), BinaryOpenFlags, 0600);
   if (fd < 0) return false;
-  std::FILE* f = ::fdopen(fd, "r+");
+  std::FILE* f = ::fdopen(fd, BinaryStreamMode);
   if (f == nullptr) {
     ::close(fd);
     return false;

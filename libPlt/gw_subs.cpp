@@ -6,8 +6,8 @@
 
 #include "plt_internal.h"
 #include "plt_records.h"
+#include "gwx_window.h"
 #include "set_subs_device.h"
-#include "X11win.h"
 
 PlXwinR PL_XWINR;
 PlXwinI PL_XWINI;
@@ -129,6 +129,9 @@ void GW_SETUP(const float& scrnfrac) {
   PL_XWINI.iyoff = 0;
 }
 void GW_INIT() {
+  // A window that another program destroyed, or whose connection to the
+  // window system was lost, is closed here, so that this open makes a new one.
+  if (PL_XWINL.lwinopen && GWXGONE()) GW_CLOSE();
   int w = 0, h = 0, x = PL_XWINI.ixwin, y = PL_XWINI.iywin;
   if (!PL_XWINL.lwinopen) {
     open_window(w, h);

@@ -190,6 +190,12 @@ void GETCOLORRGB(const int& icolor, int& ir, int& ig, int& ib, std::span<char> n
   std::copy_n(PL_COLORC.colname[k], std::min<size_t>(name.size(), ColorNameLength), name.begin());
 }
 
+void device_rgb(int icol, int& r, int& g, int& b) {
+  const int index = PL_COLORI.ncolors <= 0 ? 1 : icol;
+  char name[ColorNameLength];
+  GETCOLORRGB(index, r, g, b, name);
+}
+
 void GETNUMCOLOR(int& n) { n = PL_COLORI.ncolors; }
 
 void GETNUMSPECTRUM(int& n) { n = PL_COLORI.nspec; }

@@ -137,6 +137,13 @@ void PS_LINEPATTERN(const int& ipat);
 void BITPAT(const int& ipat, int& nruns, int iruns[]);
 void PS_COLOR(const int& icolor);
 
+// ---- Colour for the file devices (plt_color.cpp) --------------------------------------
+// The red, green and blue a colour device draws internal colour index icol
+// in: GETCOLORRGB's answer for it, or for colour 1 when the table is empty;
+// -1 each (after GETCOLORRGB's message) when the index names no entry.
+// The parts are not range-tested; a device holds them to 0 .. 255.
+void device_rgb(int icol, int& r, int& g, int& b);
+
 // ---- Screen device driver ---------------------------------------------------------------
 void GW_SETUP(const float& scrnfrac);
 void GW_INIT();

@@ -584,10 +584,8 @@ void PS_COLOR(const int& icolor) {
   page_color_set = true;
   if (!PL_PSL.lpsopen || !PL_PSL.lpscolor || !PL_PSL.lpspage) return;
   stroke_pending();
-  const int index = PL_COLORI.ncolors <= 0 ? 1 : icolor;
   int ir = 0, ig = 0, ib = 0;
-  char name[ColorNameLength];
-  GETCOLORRGB(index, ir, ig, ib, name);
+  device_rgb(icolor, ir, ig, ib);
   start_record(" ");
   for (int part : {ir, ig, ib}) field_i(rec, fitting_part(part), 5);
   field_text(rec, " CO");

@@ -15,7 +15,7 @@ PlDeviceList PL_DEVICES = {{{&GW_DEVICE, nullptr, &PL_XWINL.lscreen, false},
 namespace {
 
 // The file formats, by the ending of the file name.
-const PlFileDeviceOps* const file_devices[] = {&PS_FILE_DEVICE};
+const PlFileDeviceOps* const file_devices[] = {&PS_FILE_DEVICE, &PNG_FILE_DEVICE};
 
 bool ends_with_folded(std::string_view name, std::string_view ending) {
   if (name.size() <= ending.size()) return false;

@@ -100,6 +100,7 @@ constexpr int FirstFileDevice = 2;
 extern const PlDeviceOps GW_DEVICE;  // gw_subs.cpp
 extern const PlDeviceOps PS_DEVICE;  // ps_subs.cpp
 extern const PlFileDeviceOps PS_FILE_DEVICE;  // ps_subs.cpp
+extern const PlFileDeviceOps PNG_FILE_DEVICE;  // png_subs.cpp
 
 // ---- Dispatch: one place per operation --------------------------------------------
 // Drawing and page operations go to the selected devices, in list order;

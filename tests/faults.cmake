@@ -5,7 +5,8 @@
 #   cmake -DDEMO=<program> -DWORK=<dir> -DINPUT=<answers, | for each line end>
 #         [-DPAGES=<pages the PostScript file must hold, or none>]
 #         [-DEXPECT=<texts the console must show, |-separated>]
-#         [-DDISKLIMIT=<largest file in 512-byte blocks: a full disk>] -P tests/faults.cmake
+#         [-DDISKLIMIT=<largest file in 512-byte blocks: a full disk>]
+#         [-DEMULATOR=<what runs the program: Wine for a Windows build>] -P tests/faults.cmake
 # The program must end by itself with status 0 and leave, when a PostScript
 # file is expected, a closed plot.ps with every page begun also ended.
 if(CMAKE_SCRIPT_MODE_FILE)
@@ -13,13 +14,13 @@ if(CMAKE_SCRIPT_MODE_FILE)
   file(MAKE_DIRECTORY "${WORK}")
   string(REPLACE "|" "\n" answers "${INPUT}")
   file(WRITE "${WORK}/input.txt" "${answers}")
-  set(run "${DEMO}")
+  set(run ${EMULATOR} "${DEMO}")
   if(DISKLIMIT)
     # The disk fills at the limit: writes fail (the signal the limit raises
     # is ignored, and stays ignored across exec) instead of ending the program.
     # (Lines, not semicolons, separate the shell's commands: a semicolon
     # would split the argument as a CMake list.)
-    set(run sh -c "trap '' XFSZ\nulimit -f ${DISKLIMIT}\nexec \"$0\"" "${DEMO}")
+    set(run sh -c "trap '' XFSZ\nulimit -f ${DISKLIMIT}\nexec \"$@\"" sh ${run})
   endif()
   execute_process(COMMAND ${run} WORKING_DIRECTORY "${WORK}" INPUT_FILE "${WORK}/input.txt"
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 120)
@@ -45,8 +46,9 @@ if(CMAKE_SCRIPT_MODE_FILE)
     if(NOT EXISTS "${WORK}/plot.ps")
       message(FATAL_ERROR "plot.ps missing")
     endif()
+    # Records end with CR LF on Windows.
     file(STRINGS "${WORK}/plot.ps" begun REGEX "^%%Page: ")
-    file(STRINGS "${WORK}/plot.ps" ended REGEX "^stroke showpage grestore$")
+    file(STRINGS "${WORK}/plot.ps" ended REGEX "^stroke showpage grestore\r?$")
     list(LENGTH begun nbegun)
     list(LENGTH ended nended)
     if(NOT nbegun EQUAL PAGES OR NOT nended EQUAL PAGES)
@@ -57,6 +59,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
     math(EXPR pad "4 - ${digits}")
     string(REPEAT " " ${pad} blanks)
     file(READ "${WORK}/plot.ps" text)
+    string(REPLACE "\r\n" "\n" text "${text}")
     string(LENGTH "${text}" size)
     set(tail "%%Trailer\n%%Pages: ${blanks}${PAGES}\n")
     string(LENGTH "${tail}" tsize)
@@ -101,6 +104,7 @@ function(plt_demo_fault name demo input pages expect screen)
   add_test(NAME Faults.${name}
            COMMAND ${CMAKE_COMMAND} -DDEMO=$<TARGET_FILE:${demo}> -DWORK=${PLT_FAULT_RUNS}/${name}
                    -DINPUT=${input} -DPAGES=${pages} -DEXPECT=${expect} ${limit}
+                   "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
                    -P ${PROJECT_SOURCE_DIR}/tests/faults.cmake)
   if(screen)
     set_tests_properties(Faults.${name} PROPERTIES LABELS screen RESOURCE_LOCK xserver TIMEOUT 200)

@@ -6,7 +6,8 @@
 # build trees do not run it again.
 set(PLT_FUZZ_DIR ${PROJECT_BINARY_DIR}/fuzz)
 find_program(PLT_CLANGXX clang++)
-if(NOT PLT_SANITIZE)
+# The fuzz target is a Linux program: a Windows build leaves it to the Linux one.
+if(NOT PLT_SANITIZE AND NOT WIN32)
   if(PLT_CLANGXX)
     file(GLOB PLT_FUZZ_INPUTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/libPlt/*.cpp
          ${PROJECT_SOURCE_DIR}/libPlt/*.h ${PROJECT_SOURCE_DIR}/fuzz/*.cpp ${PROJECT_SOURCE_DIR}/fuzz/*.h)
@@ -30,10 +31,13 @@ endif()
 # Every fuzz input behaves as it does alone, whatever ran before it in the
 # process, so that a finding reproduces from its file: the inputs run one
 # after another and each alone must leave the same files and console.
-add_executable(plt_replay ${PROJECT_SOURCE_DIR}/fuzz/plt_replay.cpp ${PROJECT_SOURCE_DIR}/fuzz/plt_calls.cpp)
-target_include_directories(plt_replay PRIVATE ${PROJECT_SOURCE_DIR}/fuzz ${PROJECT_SOURCE_DIR}/libPlt)
-target_link_libraries(plt_replay PRIVATE Plt)
-add_test(NAME Fuzz.EveryInputBehavesAsAlone
-         COMMAND ${PROJECT_SOURCE_DIR}/fuzz/check_alone.sh $<TARGET_FILE:plt_replay>
-                 ${PROJECT_BINARY_DIR}/scratch/fuzz_alone)
-set_tests_properties(Fuzz.EveryInputBehavesAsAlone PROPERTIES LABELS core ENVIRONMENT DISPLAY= TIMEOUT 200)
+# (A Linux test, run by the shell.)
+if(NOT WIN32)
+  add_executable(plt_replay ${PROJECT_SOURCE_DIR}/fuzz/plt_replay.cpp ${PROJECT_SOURCE_DIR}/fuzz/plt_calls.cpp)
+  target_include_directories(plt_replay PRIVATE ${PROJECT_SOURCE_DIR}/fuzz ${PROJECT_SOURCE_DIR}/libPlt)
+  target_link_libraries(plt_replay PRIVATE plt_full)
+  add_test(NAME Fuzz.EveryInputBehavesAsAlone
+           COMMAND ${PROJECT_SOURCE_DIR}/fuzz/check_alone.sh $<TARGET_FILE:plt_replay>
+                   ${PROJECT_BINARY_DIR}/scratch/fuzz_alone)
+  set_tests_properties(Fuzz.EveryInputBehavesAsAlone PROPERTIES LABELS core ENVIRONMENT DISPLAY= TIMEOUT 200)
+endif()

@@ -17,4 +17,6 @@ if(PLT_WITH_FORTRAN)
 endif()
 
 # The voltage demo is run as a program by its tests.
-add_dependencies(test_screen_voltage demo_voltage)
+if(TARGET test_screen_voltage)
+  add_dependencies(test_screen_voltage demo_voltage)
+endif()

@@ -4,7 +4,8 @@
 # A sanitizer build's library needs the sanitizer runtimes in every
 # consumer's link, which an installed libPlt does not ask for: packaging is
 # checked on the normal builds.
-if(NOT PLT_SANITIZE)
+# (A Windows build's consumers would be built by the cross tools: not here.)
+if(NOT PLT_SANITIZE AND NOT WIN32)
   # The install test installs this tree, then builds libPlt of the other
   # kind (static or shared) from the same sources and installs that too:
   # the examples are built against each.

@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "plt_internal.h"
 #include "test_support.h"
 
@@ -594,6 +592,7 @@ TEST_F(Units, WriteErrorReportedOncePerFile) {
   EXPECT_EQ(out, " *** Write error on file /dev/full\n *** Write error on file /dev/full\n");
 }
 
+#ifndef _WIN32
 // A program that ignores SIGPIPE sees a closed pipe as a failed write.
 TEST_F(Units, WriteErrorOnAClosedPipe) {
   int fds[2];
@@ -608,6 +607,33 @@ TEST_F(Units, WriteErrorOnAClosedPipe) {
     EXPECT_FALSE(UNIT_CLOSE(80, true));
   });
   EXPECT_EQ(out, " *** Write error on file " + name + "\n");
+}
+#endif
+
+// Text records end with the platform's line end, whichever way they were
+// written; binary records are the same bytes on every platform, CR and LF
+// bytes in the values included.
+TEST_F(Units, TextRecordsEndWithThePlatformLineEnd) {
+#ifdef _WIN32
+  const std::string eol = "\r\n";
+#else
+  const std::string eol = "\n";
+#endif
+  ASSERT_TRUE(UNIT_OPEN_TEXT(9, "records.txt"));
+  UNIT_WRITE_TEXT(9, "first");
+  write_in_place(9, "second");
+  UNIT_WRITE_TEXT(9, "");
+  ASSERT_TRUE(UNIT_CLOSE(9, true));
+  EXPECT_EQ(read_bytes("records.txt"), "first" + eol + "second" + eol + eol);
+
+  ASSERT_TRUE(UNIT_OPEN_BINARY(81, "log"));
+  const int values[2] = {0x0A0D0A0D, 0x0000000A};
+  EXPECT_TRUE(UNIT_WRITE_BINARY(81, values, 2));
+  ASSERT_TRUE(UNIT_CLOSE(81, true));
+  // Length 8, the two values, length 8 again; all little-endian.
+  const std::string framing("\x08\0\0\0", 4);
+  const std::string expected = framing + std::string("\x0D\x0A\x0D\x0A\x0A\0\0\0", 8) + framing;
+  EXPECT_EQ(read_bytes("log"), expected);
 }
 
 // ---- Binary units -----------------------------------------------------------------
@@ -632,7 +658,7 @@ TEST_F(Units, BinaryRoundTripAndFraming) {
   EXPECT_TRUE(UNIT_CLOSE(81, true));
   // Each record: its length in bytes (4-byte integer), the values, the length again.
   EXPECT_EQ(fs::file_size("kestrel_logfile"), (4 + 12 + 4) + (4 + 8 + 4) + (4 + 4));
-  std::string bytes = read_file("kestrel_logfile");
+  std::string bytes = read_bytes("kestrel_logfile");
   int head = 0, tail = 0;
   std::memcpy(&head, bytes.data(), 4);
   std::memcpy(&tail, bytes.data() + 16, 4);
@@ -729,6 +755,9 @@ TEST_F(Units, AppendAfterReadingToTheEnd) {
   UNIT_CLOSE(81, false);
 }
 
+// Windows: making a symbolic link takes a privilege programs do not have,
+// and the run-time has no way to refuse one.
+#ifndef _WIN32
 TEST_F(Units, BinaryOpenRefusesASymbolicLink) {
   write_bytes("victim", "precious\n");
   fs::create_symlink("victim", "kestrel_logfile");
@@ -741,5 +770,7 @@ TEST_F(Units, BinaryOpenRefusesASymbolicLink) {
   UNIT_CLOSE(2, true);
   EXPECT_EQ(read_file("victim"), "through the link\n");
 }
+
+#endif
 
 }  // namespace

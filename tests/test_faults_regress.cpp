@@ -55,7 +55,7 @@ int render(const std::string& file) {
 class FuzzInput : public testing::TestWithParam<std::string> {};
 
 TEST_P(FuzzInput, RunsToTheEndAndWritesWellFormedPostScript) {
-  const std::string bytes = read_file(source_path(GetParam()));
+  const std::string bytes = read_bytes(source_path(GetParam()));
   ASSERT_FALSE(bytes.empty()) << GetParam();
   enter_scratch_dir("fuzz_input_" + test_name({GetParam(), 0}));
   ::unsetenv("DISPLAY");

@@ -3,7 +3,9 @@
 // from C++.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -13,10 +15,41 @@
 
 namespace {
 
+#ifdef _WIN32
+// Windows' command line has no env: "env -u NAME" and "env NAME=VALUE" are
+// made in this program's environment, which the program inherits.
+void apply_env(const std::string& env) {
+  std::istringstream words(env);
+  std::string word;
+  words >> word;  // env
+  while (words >> word) {
+    if (word == "-u" && words >> word) {
+      ::unsetenv(word.c_str());
+    } else if (auto eq = word.find('='); eq != std::string::npos) {
+      ::setenv(word.substr(0, eq).c_str(), word.substr(eq + 1).c_str(), 1);
+    }
+  }
+}
+#endif
+
 // Runs a Fortran test program in the current directory; `env` goes before
-// it on the shell line.  Returns its exit status, its output in `out`.
-int run_program(const std::string& name, const std::string& env, std::string& out) {
-  std::string command = env + " " + FORTRAN_BIN_DIR + "/" + name + " > program.out 2> program.err";
+// it on the shell line and `input` is its standard input.  Returns its exit
+// status, its output in `out`.
+int run_program(const std::string& name, const std::string& env, std::string& out,
+                const std::string& input = "") {
+  {
+    std::FILE* in = std::fopen("program.in", "wb");
+    if (in == nullptr) return -1;
+    std::fwrite(input.data(), 1, input.size(), in);
+    std::fclose(in);
+  }
+#ifdef _WIN32
+  apply_env(env);
+  const std::string program = std::filesystem::path(FORTRAN_BIN_DIR "/" + name).make_preferred().string();
+  std::string command = "\"" + program + "\" < program.in > program.out 2> program.err";
+#else
+  std::string command = env + " " + FORTRAN_BIN_DIR + "/" + name + " < program.in > program.out 2> program.err";
+#endif
   int status = std::system(command.c_str());
   out = read_file("program.out");
   return status;
@@ -139,7 +172,7 @@ TEST(Fortran, QueriesReturnLogicalsTextsAndNumbers) {
 TEST(Fortran, ConsoleDialogue) {
   enter_scratch_dir("fortran_dialogue");
   std::string out;
-  ASSERT_EQ(run_program("fortran_dialogue", "printf '\\nblue\\n' |", out), 0) << out;
+  ASSERT_EQ(run_program("fortran_dialogue", "", out, "\nblue\n"), 0) << out;
   EXPECT_EQ(out,
             " Dialogue\n Enter # colors: \n"
             "colors [  64]\nword [blue  ]\nints [  34]\nwide [****]\n");

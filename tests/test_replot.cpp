@@ -291,6 +291,9 @@ TEST_F(Replot, LongestPolylineReplays) {
 // polyline.  That is no damage: the replay draws the 100000 primitives it
 // has, drops the unfinished polyline and the program goes on.
 TEST_F(Replot, FrozenStoreCutInsidePolylineReplays) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows removes no working directory, the way here to a log file that cannot be made";
+#endif
   UNIT_OPEN_TEXT(21, "frozen.ps");
   PLOPEN(0.0f, 21, 0);
   // No log file can be made in a working directory that is gone.

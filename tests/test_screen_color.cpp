@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/file.h>
+#endif
 
 #include "plt_internal.h"
 
@@ -17,12 +19,15 @@ int entry_rgb(int r, int g, int b) { return (r * 256 + g) * 256 + b; }
 
 // Window programs on one X server take turns, as the screen tests do, so
 // that this window never covers theirs.
+// (On Windows ctest runs the window tests one at a time.)
 void take_turn_on_the_server() {
+#ifndef _WIN32
   static int fd = -1;
   if (fd >= 0) return;
   std::string path = std::string("/tmp/plt_screen_tests") + std::getenv("DISPLAY") + ".lock";
   fd = open(path.c_str(), O_CREAT | O_RDWR, 0666);
   if (fd >= 0) flock(fd, LOCK_EX);
+#endif
 }
 
 class ColorWindow : public ::testing::Test {

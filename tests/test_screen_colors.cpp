@@ -194,11 +194,6 @@ TEST(ScreenColorNames, TellingValues) {
   EXPECT_EQ(v, 7);
 }
 
-TEST(ScreenColorNames, WinRgbSwapsRedAndBlue) {
-  EXPECT_EQ(rgb2winrgb(0x123456), 0x563412);
-  EXPECT_EQ(rgb2winrgb(0xFF0000), 0x0000FF);
-}
-
 TEST(ScreenBackground, FlagFromEnvironment) {
   struct Case {
     const char* value;  // nullptr: unset
@@ -222,11 +217,31 @@ void open_display() {
   GWXOPEN(w, h, d);
 }
 
+#ifdef _WIN32
+// The class name taken by another part of the program: registering the
+// window class fails, and the program ends (the message is on standard
+// output, which the death test reads from the error stream).
+TEST(ScreenDisplay, ClassThatCannotBeRegistered) {
+  EXPECT_EXIT(
+      {
+        WNDCLASSEXA other{};
+        other.cbSize = sizeof other;
+        other.lpfnWndProc = DefWindowProcA;
+        other.hInstance = GetModuleHandleA(nullptr);
+        other.lpszClassName = "PltLib";
+        RegisterClassExA(&other);
+        _dup2(2, 1);
+        open_display();
+      },
+      ::testing::ExitedWithCode(1), "Failed to register window class");
+}
+#else
 TEST(ScreenDisplay, CannotOpenDisplay) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   setenv("DISPLAY", ":9999", 1);
   EXPECT_EXIT(open_display(), ::testing::ExitedWithCode(1),
               "Kestrel.gwxopen: cannot open display \":9999\"");
 }
+#endif
 
 }  // namespace

@@ -187,9 +187,13 @@ TEST_F(ScreenDriver, HandResizePickedUpAtNextOpen) {
   settle();
   int type = 0, x = 0, y = 0, state = 0;
   while (GWXNUMEVENTS()) GWXEVENT(type, x, y, state);
+#ifdef _WIN32
+  user_resize(1000, 300);
+#else
   Display* d = user_display();
   XResizeWindow(d, gwxWindowId(), 1000, 300);
   XSync(d, False);
+#endif
   // The size change is announced by an expose event with the new size.
   ASSERT_TRUE(wait_for_events());
   ASSERT_EQ(GWXGETEVENT(12, x, y, state), 0);
@@ -230,6 +234,20 @@ TEST_F(ScreenDriver, SetSizeResizesAndRescales) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.nx << " x " << c.ny);
+#ifdef _WIN32
+    // Windows keeps a window at least as wide as its caption's buttons: the
+    // 11 x 5 area is refused, and the driver keeps the size it had (the
+    // 500 x 400 of the case before) whatever the system made of the window.
+    if (c.nx == 11) {
+      EXPECT_EQ(output_of([&c] { GW_SETSIZE(c.nx, c.ny); }), " Window resize fails, using old window size\n");
+      int x, y, w = 0, h = 0;
+      GWXSTATUS(x, y, w, h);
+      EXPECT_GT(w, c.nx);
+      EXPECT_EQ(PL_XWINI.nxwin, 500);
+      EXPECT_EQ(PL_XWINI.nywin, 400);
+      continue;
+    }
+#endif
     GW_SETSIZE(c.nx, c.ny);
     expect_window(c.nx, c.ny, c.pixscale, c.xwind, c.ywind);
     EXPECT_EQ(PL_XWINI.ixcur, c.ixcur);
@@ -251,7 +269,8 @@ TEST_F(ScreenDriver, RefusedResizeKeepsOldSize) {
 
 TEST_F(ScreenDriver, CloseAndReopenMakesNewWindow) {
   open(0.7f);
-  unsigned long first = gwxWindowId();
+  mark_window();
+  ASSERT_TRUE(window_marked());
   GW_CLOSE();
   EXPECT_FALSE(PL_XWINL.lwinopen);
   EXPECT_EQ(gwxWindowId(), 0ul);
@@ -259,7 +278,7 @@ TEST_F(ScreenDriver, CloseAndReopenMakesNewWindow) {
   GW_INIT();
   EXPECT_TRUE(PL_XWINL.lwinopen);
   EXPECT_NE(gwxWindowId(), 0ul);
-  EXPECT_NE(gwxWindowId(), first);
+  EXPECT_FALSE(window_marked());
   EXPECT_EQ(PL_XWINI.nxwin, 694);
 }
 
@@ -277,8 +296,10 @@ TEST_F(ScreenDriver, DeviceTransformExamples) {
       {0.0f, 0.0f, 0, 536}, {11.0f, 8.5f, 693, 1}, {5.5f, 4.25f, 346, 269}};
   for (const Case& c : cases) {
     GW_CLEAR();
-    // A one-pixel-long horizontal line starting at the point.
-    GW_LINE(c.x, c.y, c.x + 1.0f / 63.058823f, c.y);
+    // A short horizontal line starting at the point; its end lies on the next
+    // pixel (1/63.058823 inch would truncate back to the point itself, and a
+    // line that ends where it starts draws no pixel on Windows).
+    GW_LINE(c.x, c.y, c.x + 1.5f / 63.058823f, c.y);
     EXPECT_EQ(surface_pixel(c.px, c.py), 0x000000ul) << c.x << "," << c.y;
     EXPECT_EQ(surface_pixel(c.px, c.py - 1), 0xFFFFFFul) << c.x << "," << c.y;
     EXPECT_EQ(surface_pixel(c.px, c.py + 1), 0xFFFFFFul) << c.x << "," << c.y;

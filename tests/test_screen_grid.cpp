@@ -21,8 +21,18 @@ class GridWindowTest : public ::testing::Test {
   void TearDown() override { PLCLOSE(); }
 };
 
-// A press the way the server delivers it, at a drawing-area pixel.
+// A press the way the server delivers it, at a drawing-area pixel.  (On
+// Windows the user moves the pointer there and presses.)
 void send_press(bool button, int px, int py, KeySym sym = 0) {
+#ifdef _WIN32
+  user_move(px, py);
+  if (button) {
+    user_button(1, true);
+    user_button(1, false);
+  } else {
+    user_key(sym);
+  }
+#else
   Display* d = user_display();
   XEvent ev{};
   if (button) {
@@ -45,6 +55,7 @@ void send_press(bool button, int px, int py, KeySym sym = 0) {
     XSendEvent(d, gwxWindowId(), False, KeyPressMask, &ev);
   }
   XSync(d, False);
+#endif
 }
 
 // A 694 x 537 window at 63.058823 pixels per inch (a 1024 x 768 screen at

@@ -50,9 +50,13 @@ TEST_F(ScreenPlot, SetSizeReplaysAtNewScale) {
 }
 
 TEST_F(ScreenPlot, HandResizeReportedAtNextOpen) {
+#ifdef _WIN32
+  user_resize(1000, 300);
+#else
   Display* d = user_display();
   XResizeWindow(d, gwxWindowId(), 1000, 300);
   XSync(d, False);
+#endif
   settle();
   ::testing::internal::CaptureStdout();
   PLOPEN(0.7f, 0, 1);
@@ -95,6 +99,37 @@ TEST_F(ScreenPlot, CloseAndOpenAgain) {
   draw_line();
   EXPECT_EQ(surface_pixel(200, 473), 0x000000ul);
 }
+
+#ifndef _WIN32
+// Another X client destroys the window: the next PLOPEN on screen and
+// PostScript shows a new one (viewable, where the old id names nothing),
+// drawn as any new window is.  (On Windows no other program can destroy
+// it; the window tests end its thread instead.)
+TEST_F(ScreenPlot, WindowDestroyedElsewhereIsReplacedAtTheNextOpen) {
+  Display* d = user_display();
+  XDestroyWindow(d, gwxWindowId());
+  XSync(d, False);
+  settle();
+  PLOPEN(0.7f, 0, 3);
+  ASSERT_TRUE(PL_XWINL.lwinopen);
+  ASSERT_NE(gwxWindowId(), 0ul);
+  // Looked for among the screen's windows: asking the old id about itself
+  // would be an X error.
+  Window root, parent, *children = nullptr;
+  unsigned n = 0;
+  XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
+  XWindowAttributes a{};
+  for (unsigned i = 0; i < n; ++i)
+    if (children[i] == gwxWindowId()) XGetWindowAttributes(d, children[i], &a);
+  if (children) XFree(children);
+  EXPECT_EQ(a.map_state, IsViewable);
+  EXPECT_EQ(a.width, 694);
+  EXPECT_EQ(a.height, 537);
+  draw_line();
+  PLFLUSH();
+  EXPECT_EQ(window_pixel(200, 473), 0x000000ul);
+}
+#endif
 
 TEST(ScreenPlotReverse, WhiteOnBlack) {
   screen_take_turn();

@@ -1,15 +1,11 @@
 // Helpers of the window tests: one screen test at a time on the X server,
 // a second X connection that plays the user (synthetic pointer, keys and
 // buttons through XTest, a resize by hand), and pixel reads of the surface.
+// On Windows the user is played through the X server Wine draws on
+// (windows/screen_user_win32.h).
 #pragma once
 
 #include <gtest/gtest.h>
-// gtest first: Xlib's macros (None, Bool, ...) would clash with its names.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-#include <fcntl.h>
-#include <sys/file.h>
 
 #include <atomic>
 #include <chrono>
@@ -17,9 +13,21 @@
 #include <string>
 #include <thread>
 
-#include "X11win.h"
+#include "gwx_window.h"
 #include "plt_internal.h"
 #include "plt_records.h"
+#include "test_platform.h"
+
+#ifdef _WIN32
+#include "windows/screen_user_win32.h"
+#else
+// gtest first: Xlib's macros (None, Bool, ...) would clash with its names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <sys/file.h>
 
 // Windows of two test programs on one server would cover each other and
 // catch each other's synthetic input, so the screen tests take turns.
@@ -53,6 +61,26 @@ inline void window_to_root(int x, int y, int& rx, int& ry) {
   XTranslateCoordinates(d, gwxWindowId(), DefaultRootWindow(d), x, y, &rx, &ry, &child);
 }
 
+// A property the test puts on the plot window: a window that lacks it is a
+// new one, even when the server hands the new window the old one's id.
+inline void mark_window() {
+  Display* d = user_display();
+  Atom mark = XInternAtom(d, "PLT_TEST_MARK", False);
+  unsigned char one = 1;
+  XChangeProperty(d, gwxWindowId(), mark, XA_INTEGER, 8, PropModeReplace, &one, 1);
+  XSync(d, False);
+}
+inline bool window_marked() {
+  Display* d = user_display();
+  Atom mark = XInternAtom(d, "PLT_TEST_MARK", False);
+  int n = 0;
+  Atom* props = XListProperties(d, gwxWindowId(), &n);
+  bool found = false;
+  for (int i = 0; i < n; ++i) found = found || props[i] == mark;
+  if (props) XFree(props);
+  return found;
+}
+
 inline void user_move(int x, int y) {
   Display* d = user_display();
   int rx, ry;
@@ -75,6 +103,18 @@ inline void user_key(KeySym sym) {
   XSync(d, False);
 }
 
+// Lets the window thread take in what the server has sent: once both
+// connections are synced, every event the test's actions caused is on its
+// way to the window thread, which reads up to a reply that comes behind
+// them and handles what it read before it answers.  The bound only stops
+// a broken layer from hanging the test.
+inline void settle() {
+  gwxSync();
+  if (user_display()) XSync(user_display(), False);
+  EXPECT_TRUE(gwxSettle(10000)) << "the window thread did not take in its events";
+}
+#endif
+
 // Waits, a bounded time, until the window thread has queued an event.
 inline bool wait_for_events(int millis = 2000) {
   for (int i = 0; i < millis / 5; ++i) {
@@ -82,13 +122,6 @@ inline bool wait_for_events(int millis = 2000) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return GWXNUMEVENTS() != 0;
-}
-
-// Lets the window thread take in what the server has sent.
-inline void settle() {
-  gwxSync();
-  user_display() && XSync(user_display(), False);
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
 }
 
 // Repeats a user action from another thread until stopped, so that a call

@@ -5,9 +5,14 @@
 #include <vector>
 
 #include "test_screen_support.h"
+#ifndef _WIN32
 // After gtest (inside the support header): Xlib's macros clash with its names.
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#endif
+
+// Event records come from nothrow new; a test makes it fail for a while.
+std::atomic<bool> fail_nothrow_new{false};
 
 namespace {
 
@@ -40,6 +45,9 @@ class ScreenWindow : public ::testing::Test {
     return out;
   }
   void send_close_request() {
+#ifdef _WIN32
+    user_close_request();
+#else
     Display* d = user_display();
     XEvent ev{};
     ev.xclient.type = ClientMessage;
@@ -50,10 +58,29 @@ class ScreenWindow : public ::testing::Test {
     ev.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, gwxWindowId(), False, NoEventMask, &ev);
     XSync(d, False);
+#endif
   }
+#ifdef _WIN32
+  // Where the drawing area lies inside the outer rectangle.
+  static void frame_offset(int& fx, int& fy) {
+    RECT r;
+    POINT p{0, 0};
+    GetWindowRect(plot_window(), &r);
+    ClientToScreen(plot_window(), &p);
+    fx = p.x - r.left;
+    fy = p.y - r.top;
+  }
+#endif
 };
 
 TEST_F(ScreenWindow, ClassAndTitle) {
+#ifdef _WIN32
+  char name[64] = {};
+  ASSERT_GT(GetClassNameA(plot_window(), name, sizeof name), 0);
+  EXPECT_STREQ(name, "PltLib");
+  ASSERT_GT(GetWindowTextA(plot_window(), name, sizeof name), 0);
+  EXPECT_STREQ(name, "PltLib");
+#else
   Display* d = user_display();
   char* name = nullptr;
   ASSERT_TRUE(XFetchName(d, gwxWindowId(), &name));
@@ -65,6 +92,7 @@ TEST_F(ScreenWindow, ClassAndTitle) {
   EXPECT_STREQ(cls.res_class, "PltLib");
   XFree(cls.res_name);
   XFree(cls.res_class);
+#endif
 }
 
 TEST_F(ScreenWindow, KeysQueueTheirCodes) {
@@ -80,6 +108,22 @@ TEST_F(ScreenWindow, KeysQueueTheirCodes) {
 }
 
 TEST_F(ScreenWindow, FocusFollowsPointer) {
+#ifdef _WIN32
+  // Another window of the program takes the focus; the pointer comes back.
+  HWND other = CreateWindowExA(WS_EX_TOPMOST, "STATIC", "other", WS_POPUP | WS_VISIBLE, 800, 600, 100, 100,
+                               nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  SetForegroundWindow(other);
+  SetFocus(other);
+  user_move(300, 300);
+  user_move(10, 10);
+  settle();
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(GetWindowThreadProcessId(plot_window(), nullptr), &info);
+  EXPECT_EQ(GetForegroundWindow(), plot_window());
+  EXPECT_EQ(info.hwndFocus, plot_window());
+  DestroyWindow(other);
+#else
   Display* d = user_display();
   XSetInputFocus(d, DefaultRootWindow(d), RevertToNone, CurrentTime);
   user_move(500, 500);
@@ -89,6 +133,7 @@ TEST_F(ScreenWindow, FocusFollowsPointer) {
   int revert;
   XGetInputFocus(d, &focus, &revert);
   EXPECT_EQ(focus, gwxWindowId());
+#endif
 }
 
 TEST_F(ScreenWindow, CloseBoxQueuesKeyAndWindowStays) {
@@ -147,6 +192,13 @@ TEST_F(ScreenWindow, QueueOperations) {
 
 TEST_F(ScreenWindow, ExposeOnRepaint) {
   // Another window put over ours and taken away makes ours repaint.
+#ifdef _WIN32
+  // (A window system that keeps each window's picture, as Wine and the
+  // desktop compositor do, repaints an uncovered window without asking it:
+  // here the system is told that the window needs painting.)
+  RedrawWindow(plot_window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
+  settle();
+#else
   Display* d = user_display();
   Window cover = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 300, 300, 0, 0, 0);
   XSetWindowAttributes a;
@@ -158,6 +210,7 @@ TEST_F(ScreenWindow, ExposeOnRepaint) {
   XDestroyWindow(d, cover);
   XSync(d, False);
   settle();
+#endif
   std::vector<Ev> got = drain(true);
   ASSERT_FALSE(got.empty());
   for (const Ev& e : got) EXPECT_EQ(e, (Ev{12, 694, 537, 1}));
@@ -177,9 +230,13 @@ TEST_F(ScreenWindow, ResizeByRequestAndByHand) {
   EXPECT_LE(got.size(), 1u);
   for (const Ev& e : got) EXPECT_EQ(e, (Ev{12, 500, 400, 1}));
 
+#ifdef _WIN32
+  user_resize(640, 480);
+#else
   Display* d = user_display();
   XResizeWindow(d, gwxWindowId(), 640, 480);
   XSync(d, False);
+#endif
   settle();
   got = drain(true);
   ASSERT_GE(got.size(), 1u);
@@ -266,9 +323,15 @@ TEST_F(ScreenWindow, CloseWhileWaitingForMark) {
 
 // A window destroyed by another client must not leave a mark wait hanging.
 TEST_F(ScreenWindow, WindowDestroyedElsewhere) {
+#ifdef _WIN32
+  // Another program cannot destroy our window outright; it can end the
+  // window's message loop, which takes the window with it.
+  PostThreadMessageA(GetWindowThreadProcessId(plot_window(), nullptr), WM_QUIT, 0, 0);
+#else
   Display* d = user_display();
   XDestroyWindow(d, gwxWindowId());
   XSync(d, False);
+#endif
   int x = -1, y = -1, state = -1;
   GWXCURS(x, y, state);
   EXPECT_EQ(state, 283);
@@ -279,7 +342,43 @@ TEST_F(ScreenWindow, WindowDestroyedElsewhere) {
   EXPECT_FALSE(PL_XWINL.lwinopen);
 }
 
+// With no memory for an event record a press is dropped from the queue,
+// but a waiting GWXCURS still gets it: the wait is bounded here, so a
+// press that never wakes the waiter fails the test instead of hanging it.
+TEST_F(ScreenWindow, PressWithoutMemoryStillEndsTheWait) {
+  user_move(40, 50);
+  settle();
+  int x = -1, y = -1, state = -1;
+  std::atomic<bool> returned{false};
+  std::thread waiter([&] {
+    GWXCURS(x, y, state);
+    returned.store(true);
+  });
+  fail_nothrow_new.store(true);
+  {
+    Repeater r([] {
+      user_button(1, true);
+      user_button(1, false);
+    });
+    for (int i = 0; i < 1000 && !returned.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  fail_nothrow_new.store(false);
+  bool woke = returned.load();
+  if (!woke) GWXCLOSE();  // ends the wait, so the test can finish
+  waiter.join();
+  ASSERT_TRUE(woke) << "GWXCURS slept through a press it had no record for";
+  EXPECT_EQ(state, 1);
+  EXPECT_EQ(x, 40);
+  EXPECT_EQ(y, 50);
+}
+
 TEST_F(ScreenWindow, CloseEndsWindowAndThread) {
+#ifdef _WIN32
+  HWND old = plot_window();
+  GW_CLOSE();
+  EXPECT_FALSE(IsWindow(old));
+  EXPECT_EQ(FindWindowA("PltLib", nullptr), nullptr);
+#else
   Window old = gwxWindowId();
   GW_CLOSE();
   Display* d = user_display();
@@ -288,40 +387,56 @@ TEST_F(ScreenWindow, CloseEndsWindowAndThread) {
   XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
   for (unsigned i = 0; i < n; ++i) EXPECT_NE(children[i], old);
   if (children) XFree(children);
+#endif
   // A wait with no window returns at once as a close.
   int x = 5, y = 5, state = 0;
   GWXCURS(x, y, state);
   EXPECT_EQ(state, 283);
 }
 
+// (Wine answers the buttons-down query from a copy of the state it renews
+// at most every 50 ms: on Windows each read waits that long first.)
+void pointer_now(int& x, int& y, int& state) {
+#ifdef _WIN32
+  Sleep(60);
+#endif
+  GWXCURS2(x, y, state);
+}
+
 TEST_F(ScreenWindow, PointerAndModifiersNow) {
   user_move(120, 130);
   int x = 0, y = 0, state = -1;
-  GWXCURS2(x, y, state);
+  pointer_now(x, y, state);
   EXPECT_EQ(x, 120);
   EXPECT_EQ(y, 130);
   EXPECT_EQ(state, 0);
   user_button(1, true);
-  GWXCURS2(x, y, state);
+  pointer_now(x, y, state);
   EXPECT_EQ(state, 256);
   user_button(3, true);  // left and right together read as the middle button
-  GWXCURS2(x, y, state);
+  pointer_now(x, y, state);
   EXPECT_EQ(state, 512);
   user_button(1, false);
-  GWXCURS2(x, y, state);
+  pointer_now(x, y, state);
   EXPECT_EQ(state, 1024);
   user_button(3, false);
   settle();
 }
 
+// Positions relative to the outer top-left corner, which on Windows lies a
+// frame away from the drawing area's.
 TEST_F(ScreenWindow, CurrentPointerAndSetPointer) {
+  int fx = 0, fy = 0;
+#ifdef _WIN32
+  frame_offset(fx, fy);
+#endif
   user_move(15, 25);
   int x = 0, y = 0;
-  unsigned long win = GWXCURRENTPOINTER(x, y);
+  GwxHandle win = GWXCURRENTPOINTER(x, y);
   EXPECT_EQ(win, gwxWindowId());
-  EXPECT_EQ(x, 15);
-  EXPECT_EQ(y, 25);
-  GWXSETPOINTER(gwxWindowId(), 33, 44);
+  EXPECT_EQ(x, 15 + fx);
+  EXPECT_EQ(y, 25 + fy);
+  GWXSETPOINTER(gwxWindowId(), 33 + fx, 44 + fy);
   int state;
   GWXCURS2(x, y, state);
   EXPECT_EQ(x, 33);
@@ -345,4 +460,15 @@ TEST(ScreenExit, ProgramEndingWithTheWindowOpenExitsNormally) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// Only the nothrow form is replaced; it hands out what the ordinary form
+// does, so every delete still matches its new.
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  if (fail_nothrow_new.load()) return nullptr;
+  try {
+    return ::operator new(n);
+  } catch (...) {
+    return nullptr;
+  }
 }

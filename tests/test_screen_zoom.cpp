@@ -8,7 +8,9 @@
 #include "test_screen_support.h"
 #include "test_support.h"
 
+#ifndef _WIN32
 #include <X11/Xutil.h>
+#endif
 
 namespace {
 
@@ -19,6 +21,16 @@ constexpr unsigned long kBlue = 0x0000FFul;
 
 // A pixel of the window as the server shows it, read over the user's own
 // connection, so the clicking thread can watch while the library waits.
+#ifdef _WIN32
+// (On Windows: read from the window's own device context.)
+unsigned long server_pixel(int x, int y) {
+  HDC dc = GetDC(plot_window());
+  const COLORREF c = GetPixel(dc, x, y);
+  ReleaseDC(plot_window(), dc);
+  if (c == CLR_INVALID) return 0xDEADBEEFul;
+  return ((c & 0xFFul) << 16) | (c & 0xFF00ul) | ((c >> 16) & 0xFFul);
+}
+#else
 unsigned long server_pixel(int x, int y) {
   Display* d = user_display();
   XImage* im = XGetImage(d, gwxWindowId(), x, y, 1, 1, AllPlanes, ZPixmap);
@@ -27,6 +39,7 @@ unsigned long server_pixel(int x, int y) {
   XDestroyImage(im);
   return p;
 }
+#endif
 
 struct Pixel {
   int x, y;

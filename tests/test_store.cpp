@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 #include "plt_internal.h"
 #include "test_support.h"
@@ -26,7 +28,7 @@ const std::string ReadError = " ? Kestrel: Error on reading log file.\n";
 
 // A block of the log file: three records of 4-byte values, each framed by
 // its length before and after; 1, 2 * MaxPrim and 2 * MaxPrim values.
-constexpr rlim_t BlockBytes = (4 + 4 + 4) + 2 * (4 + 8 * MaxPrim + 4);
+constexpr long long BlockBytes = (4 + 4 + 4) + 2 * (4 + 8 * MaxPrim + 4);
 
 // Primitive i carries values that tell it apart from every other one; all
 // are exact in single precision.  The salt tells one plot from another.
@@ -100,9 +102,29 @@ std::vector<int> log_blocks() {
   return sizes;
 }
 
+#ifdef _WIN32
+// Windows keeps the name of an open file, and shares the log file with no
+// other handle: its name is there while it is open, its blocks cannot be
+// read from outside.
+constexpr bool LogReadable = false;
+#else
+constexpr bool LogReadable = true;
+#endif
+
+// The names in a directory but that of the log file while it is open
+// (only Windows shows one).
+std::vector<std::string> other_names(const std::string& dir) {
+  std::vector<std::string> names = names_in(dir);
+#ifdef _WIN32
+  const std::string log = fs::path(private_file_in(dir)).filename().string();
+  std::erase(names, log);
+#endif
+  return names;
+}
+
 // Console lines of the unit layer reporting a failed write of the log file
 // (under the name it was opened with, plain or absolute).
-int write_errors(const std::string& out) {
+[[maybe_unused]] int write_errors(const std::string& out) {
   int n = 0;
   std::size_t at = 0;
   for (std::size_t end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
@@ -117,8 +139,9 @@ int write_errors(const std::string& out) {
 class Store : public ::testing::Test {
  protected:
   void SetUp() override {
-    scratch = enter_scratch_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // The log file of a run before is closed first: Windows removes no open file.
     if (PL_PRIML.llog) UNIT_CLOSE(PL_PRIMI.lulog, false);
+    scratch = enter_scratch_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     PL_PRIML.llog = false;
     PL_PRIMI.lulog = 81;
     PL_PRIMI.nprim = 0;
@@ -180,7 +203,7 @@ TEST_F(Store, FullStoreOpensLogFileAtNextPrimitive) {
   EXPECT_TRUE(PL_PRIML.llog);
   EXPECT_NE(private_file_in(scratch), "");
   // The file is the process's own: no name in the directory leads to it.
-  EXPECT_EQ(names_in(scratch), std::vector<std::string>{});
+  EXPECT_EQ(other_names(scratch), std::vector<std::string>{});
   EXPECT_EQ(PL_PRIMI.nprim, MaxPrim + 1);
   EXPECT_EQ(PL_PRIMI.nlogged, MaxPrim);
   // The new primitive opens the emptied in-memory block.
@@ -194,17 +217,23 @@ TEST_F(Store, LongPlotReplaysInOrderAndAppendsAfterReplay) {
   EXPECT_EQ(first.delivered, 250000);
   EXPECT_EQ(first.out_of_order, 0);
   EXPECT_TRUE(first.protocol);
-  EXPECT_EQ(log_blocks(), (std::vector<int>{100000, 100000, 50000}));
+  if (LogReadable) {
+    EXPECT_EQ(log_blocks(), (std::vector<int>{100000, 100000, 50000}));
+  }
 
   record(250000, 10);
   Replay second = replay();
   EXPECT_EQ(second.delivered, 250010);
   EXPECT_EQ(second.out_of_order, 0);
   EXPECT_TRUE(second.protocol);
-  EXPECT_EQ(log_blocks(), (std::vector<int>{100000, 100000, 50000, 10}));
+  if (LogReadable) {
+    EXPECT_EQ(log_blocks(), (std::vector<int>{100000, 100000, 50000, 10}));
+  }
   // A third replay has nothing new to flush.
   EXPECT_EQ(replay().delivered, 250010);
-  EXPECT_EQ(log_blocks(), (std::vector<int>{100000, 100000, 50000, 10}));
+  if (LogReadable) {
+    EXPECT_EQ(log_blocks(), (std::vector<int>{100000, 100000, 50000, 10}));
+  }
   EXPECT_FALSE(replay_was_cut());
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
@@ -226,7 +255,10 @@ struct Obstacle {
   const char* name;
   void (*make)();
 };
+// (Windows: making a symbolic link takes a privilege programs do not have,
+// and a file's permissions are not its own.)
 const Obstacle Obstacles[] = {
+#ifndef _WIN32
     {"dangling symlink", [] { fs::create_symlink("nowhere", LogFile); }},
     {"symlink to a file", [] {
        std::ofstream("victim") << "keep me\n";
@@ -241,6 +273,7 @@ const Obstacle Obstacles[] = {
        fs::permissions(LogFile, fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
                                     ~fs::perms::others_exec);
      }},
+#endif
     {"directory", [] { fs::create_directory(LogFile); }},
 };
 
@@ -249,7 +282,7 @@ TEST_F(Store, NameOfTheLogFileInTheWayIsLeftAlone) {
     SCOPED_TRACE(o.name);
     SetUp();
     o.make();
-    const std::vector<std::string> before = names_in(scratch);
+    const std::vector<std::string> before = other_names(scratch);
     const std::string kept = fs::is_regular_file(LogFile) ? read_file(LogFile) : "";
     const auto perms = fs::symlink_status(LogFile).permissions();
     ::testing::internal::CaptureStdout();
@@ -260,7 +293,7 @@ TEST_F(Store, NameOfTheLogFileInTheWayIsLeftAlone) {
     EXPECT_EQ(r.delivered, 150000);
     EXPECT_EQ(r.out_of_order, 0);
     EXPECT_FALSE(replay_was_cut());
-    EXPECT_EQ(names_in(scratch), before);
+    EXPECT_EQ(other_names(scratch), before);
     EXPECT_FALSE(fs::exists("nowhere"));
     if (fs::is_regular_file(LogFile)) {
       EXPECT_EQ(read_file(LogFile), kept);
@@ -271,6 +304,10 @@ TEST_F(Store, NameOfTheLogFileInTheWayIsLeftAlone) {
     EXPECT_EQ(fs::symlink_status(LogFile).permissions(), perms);
   }
 }
+
+#ifndef _WIN32
+// (Linux only: Windows removes no working directory, and shares the log
+// file with no handle that could damage it.)
 
 // No log file can be made: the working directory is gone.  The store keeps
 // its first 100000 primitives and says so once.
@@ -334,7 +371,7 @@ TEST_F(Store, CorruptBlockCountIsAReadError) {
     record(0, 150000);
     ASSERT_EQ(replay().delivered, 150000);
     const std::string log = private_file_in(scratch);
-    std::string bytes = read_file(log);
+    std::string bytes = read_bytes(log);
     const int good = MaxPrim;
     std::size_t at = bytes.find(std::string(reinterpret_cast<const char*>(&good), 4));
     ASSERT_LT(at, 64u);
@@ -350,7 +387,10 @@ TEST_F(Store, CorruptBlockCountIsAReadError) {
     EXPECT_TRUE(r.protocol);
   }
 }
+#endif
 
+// Windows has no file-size limit to stand in for a full disk.
+#ifndef _WIN32
 // A full disk, made with a file-size limit.  The failed write is reported
 // once (by the unit layer, naming the file); the store stops there and a
 // replay delivers only what was safely kept, never a damaged tail.
@@ -465,6 +505,8 @@ TEST_F(Store, FullDiskAtReplayFlushKeepsWrittenBlocks) {
   EXPECT_TRUE(replay_was_cut());
 }
 
+#endif
+
 // The program may change directory while the log file is in use: the file
 // needs no name to be found again, and neither directory ever shows one.
 TEST_F(Store, LogFileStaysWhereItWasCreated) {
@@ -478,8 +520,8 @@ TEST_F(Store, LogFileStaysWhereItWasCreated) {
   record(150000, 10);
   EXPECT_EQ(replay().delivered, 150010);
   EXPECT_NE(private_file_in(home.string()), "");
-  EXPECT_EQ(names_in(home.string()), std::vector<std::string>{"elsewhere"});
-  EXPECT_EQ(names_in("."), std::vector<std::string>{});
+  EXPECT_EQ(other_names(home.string()), std::vector<std::string>{"elsewhere"});
+  EXPECT_EQ(other_names("."), std::vector<std::string>{});
   PLCLOSE();
   EXPECT_EQ(private_file_in(home.string()), "");
   fs::current_path(home);
@@ -491,12 +533,17 @@ TEST_F(Store, LogFileStaysWhereItWasCreated) {
 TEST_F(Store, LogFileOutOfReachOfOtherPrograms) {
   record(0, 150000);
   std::ofstream("plot.ps") << "other\n";
-  for (const std::string& name : names_in(scratch)) fs::remove_all(name);
+  // (Windows refuses to remove the open log file's name.)
+  std::error_code ec;
+  for (const std::string& name : names_in(scratch)) fs::remove_all(name, ec);
   Replay r = replay();
   EXPECT_EQ(r.delivered, 150000);
   EXPECT_EQ(r.out_of_order, 0);
   EXPECT_FALSE(replay_was_cut());
 }
+
+#ifndef _WIN32
+// (Linux only: the programs are forked processes.)
 
 // Two programs started in one directory at the same time (a batch of jobs
 // does this) each replay their own plot, whatever the other does, and the
@@ -579,6 +626,7 @@ TEST_F(Store, NoLogFileLeftBehindOnAnyEnd) {
     EXPECT_EQ(names_in(scratch), std::vector<std::string>{});
   }
 }
+#endif
 
 // The log file over the plot's life: a later PLOPEN rewinds it, so the new
 // plot's blocks replace the old ones; PLCLOSE deletes it; a plot after that
@@ -596,12 +644,16 @@ TEST_F(Store, LogFileFollowsPlotLifecycle) {
   Replay r = replay();
   EXPECT_EQ(r.delivered, 150000);
   EXPECT_EQ(r.out_of_order, 0);
-  EXPECT_EQ(log_blocks(), (std::vector<int>{100000, 50000}));
+  if (LogReadable) {
+    EXPECT_EQ(log_blocks(), (std::vector<int>{100000, 50000}));
+  }
 
   PLOPEN(0.0f, 0, 0);
   record(0, 10);  // a small plot after a long one: its replay still goes through the file
   EXPECT_EQ(replay().delivered, 10);
-  EXPECT_EQ(log_blocks(), (std::vector<int>{10}));
+  if (LogReadable) {
+    EXPECT_EQ(log_blocks(), (std::vector<int>{10}));
+  }
 
   PLCLOSE();
   EXPECT_FALSE(PL_PRIML.llog);

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -23,17 +22,36 @@ std::string enter_scratch_dir(const std::string& name) {
   for (char& c : unique)
     if (c == '/') c = '_';
   fs::path dir = fs::path(PLT_BINARY_DIR) / "scratch" / unique;
-  fs::remove_all(dir);
+  // A death test's child started afresh (as on Windows) runs the fixture
+  // again: it works in the directory its parent made and is judged from.
+  // (Out of it first: Windows removes no directory that is in use.)
+  if (!::testing::internal::InDeathTestChild()) {
+    fs::create_directories(dir.parent_path());
+    fs::current_path(dir.parent_path());
+    fs::remove_all(dir);
+  }
   fs::create_directories(dir);
   fs::current_path(dir);
   return dir.string();
 }
 
-std::string read_file(const std::string& path) {
+std::string read_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+std::string read_file(const std::string& path) {
+  std::string text = read_bytes(path);
+#ifdef _WIN32
+  std::string lf;
+  lf.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf += text[i];
+  text.swap(lf);
+#endif
+  return text;
 }
 
 std::vector<std::string> read_lines(const std::string& path) {
@@ -44,7 +62,7 @@ std::vector<std::string> read_lines(const std::string& path) {
 }
 
 void feed_stdin(const std::string& text) {
-  std::string path = (fs::temp_directory_path() / ("plt_stdin_" + std::to_string(::getpid()))).string();
+  std::string path = (fs::temp_directory_path() / ("plt_stdin_" + std::to_string(process_id()))).string();
   { std::ofstream(path, std::ios::binary) << text; }
   if (!std::freopen(path.c_str(), "r", stdin)) std::perror("feed_stdin");
 }
@@ -73,6 +91,15 @@ void fresh_default_colors() {
   COLORMAPDEFAULT();
 }
 
+#ifdef _WIN32
+// Windows keeps the name of an open file: the log file's unique name.
+std::string private_file_in(const std::string& dir) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.path().filename().string().rfind("kestrel_logfile.", 0) == 0) return e.path().string();
+  return "";
+}
+#else
 // An open file whose name is gone shows, in /proc/self/fd, as its old path
 // (or the directory and a number, for a file made without a name) followed
 // by " (deleted)".
@@ -91,6 +118,7 @@ std::string private_file_in(const std::string& dir) {
   }
   return "";
 }
+#endif
 
 std::vector<std::string> names_in(const std::string& dir) {
   std::vector<std::string> names;

@@ -5,12 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "test_platform.h"
+
 // Makes a fresh empty directory under the build tree and changes into it,
 // so each test's files (plot.ps, kestrel_logfile, ...) stay apart.
 std::string enter_scratch_dir(const std::string& name);
 
-// Whole contents of a file ("" when it cannot be read).
+// Whole contents of a text file ("" when it cannot be read).  Records end
+// with CR LF on Windows and with LF on Linux; the contents come back with
+// LF either way, so that one expected text serves both.
 std::string read_file(const std::string& path);
+// The bytes of a file exactly as they are (binary files).
+std::string read_bytes(const std::string& path);
 std::vector<std::string> read_lines(const std::string& path);
 
 // Console input for the code under test: the given text becomes standard input.
@@ -36,7 +42,8 @@ void fresh_default_colors();
 
 // The file this process holds open without a name, made in directory
 // `dir` (the store's log file), as the process itself reaches it:
-// "/proc/self/fd/N".  "" when there is none.
+// "/proc/self/fd/N"; on Windows, which keeps the name of an open file, the
+// file's unique name there.  "" when there is none.
 std::string private_file_in(const std::string& dir);
 
 // The names in a directory, sorted.

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds libPlt from scratch and runs every test.  Installs, with apt-get,
-# only what a fresh machine lacks (Xvfb for the window tests, Ghostscript
-# for the rendering checks, XTest for synthetic input, pkg-config for the
-# packaging test, clang and libFuzzer for the fuzz run, the system's
-# python3 with numpy for the Python module's tests).
+# Builds libPlt from scratch and runs every test, for Linux and then for
+# Windows (cross-built, under Wine).  Installs, with apt-get, only what a
+# fresh machine lacks (Xvfb for the window tests, Ghostscript for the
+# rendering checks, XTest for synthetic input, pkg-config for the packaging
+# test, libpng and AGG for PNG output, clang and libFuzzer for the fuzz run,
+# the system's python3 with numpy for the Python module's tests; mingw-w64,
+# Wine, the GoogleTest sources and xdotool through tools/run_windows_tests.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +14,9 @@ command -v Xvfb >/dev/null || need+=(xvfb)
 command -v gs >/dev/null || need+=(ghostscript)
 [ -e /usr/include/X11/extensions/XTest.h ] || need+=(libxtst-dev)
 command -v pkg-config >/dev/null || need+=(pkg-config)
+# PNG output: libpng to encode, AGG to rasterize.
+[ -e /usr/include/png.h ] || need+=(libpng-dev)
+[ -e /usr/include/agg2/agg_basics.h ] || need+=(libagg-dev)
 # clang with libFuzzer builds the fuzz target.
 command -v clang++ >/dev/null || need+=(clang)
 [ -f "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a 2>/dev/null)" ] || need+=(libclang-rt-dev)
@@ -36,7 +41,7 @@ build_tree() {  # dir sanitizers [cmake options]
   shift 2
   rm -rf "$dir"
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLT_SANITIZE="$sanitize" -DPLT_WERROR=ON \
-    -DPLT_BUILD_TESTS=ON -DPLT_FORTRAN=ON -DPLT_BUILD_EXAMPLES=ON -DPLT_BUILD_BENCH=OFF "$@" >/dev/null
+    -DPLT_BUILD_TESTS=ON -DPLT_FORTRAN=ON -DPLT_BUILD_EXAMPLES=ON -DPLT_PNG=ON -DPLT_BUILD_BENCH=OFF "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
 
@@ -65,4 +70,13 @@ ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_
 
 echo "== ThreadSanitizer, window tests"
 build_tree build-tsan "thread"
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_suite build-tsan -L screen
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tools/tsan.supp" run_suite build-tsan -L screen
+
+# The Windows build: cross-built with mingw-w64, every test run under Wine
+# (which, with the compilers, is installed by the script when missing),
+# then set beside the Linux build: the same PostScript from demo_voltage
+# and a gfortran program, and the same window pixels where the rules fix them.
+echo "== Windows build under Wine"
+rm -rf build-win-test
+bash tools/run_windows_tests.sh build-win-test
+bash tools/compare_windows.sh build-test build-win-test

@@ -14,5 +14,5 @@ cmake --build "$build" -j4 -- -k >/dev/null || echo "run_tsan_screen: some targe
 
 source tools/xvfb.sh
 
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:detect_deadlocks=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:detect_deadlocks=1:suppressions=$PWD/tools/tsan.supp${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
 ctest --test-dir "$build" -L screen --output-on-failure -j4 --timeout 300

@@ -8,6 +8,9 @@
 //                                       drawing and PLCLOSE timed
 //   peer_libplt replay w1|w2 N out.ps   recorded on no device, then REPLOT(2) onto
 //                                       the same kind of unit; REPLOT and PLCLOSE timed
+//   peer_libplt file   w1|w2 N out.EXT  on no device, into the file KESTREL_OUTPUT
+//                                       names (its ending picks the format);
+//                                       PLOPEN .. PLCLOSE timed
 // direct and replay write the same file, which bench/run compares.
 #include <cstdlib>
 #include <cstring>
@@ -52,7 +55,7 @@ void hold() {
 
 int main(int argc, char** argv) {
   const char* mode = argc > 1 ? argv[1] : "";
-  const peers::Args a = peers::parse(argc - 1, argv + 1, "ps|screen|direct|replay w1|w2 N out.ps");
+  const peers::Args a = peers::parse(argc - 1, argv + 1, "ps|screen|direct|replay|file w1|w2 N out.ps");
   PLINITIALIZE();
   if (std::strcmp(mode, "ps") == 0) {
     // lunps 0 writes plot.ps in the current directory: bench/run runs this
@@ -63,6 +66,13 @@ int main(int argc, char** argv) {
     PLCLOSE();
     peers::report(t0);
     if (std::rename("plot.ps", a.out) != 0) return 1;
+  } else if (std::strcmp(mode, "file") == 0) {
+    setenv("KESTREL_OUTPUT", a.out, 1);
+    const auto t0 = peers::Clock::now();
+    PLOPEN(0.0f, 0, 0);
+    draw(a);
+    PLCLOSE();
+    peers::report(t0);
   } else if (std::strcmp(mode, "screen") == 0) {
     const auto t0 = peers::Clock::now();
     PLOPEN(0.9f, 0, 1);

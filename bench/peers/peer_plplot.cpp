@@ -3,6 +3,8 @@
 // 1000 points (plline, PLplot's fastest call for connected lines), the
 // disjoint segments one pljoin each.
 //   peer_plplot ps   w1|w2 N out.ps   the ps driver (black and white)
+//   peer_plplot pngcairo w1|w2 N out.png  the pngcairo driver, 1100 x 850 pixels,
+//                                     black on white
 //   peer_plplot xwin w1|w2 N - W H    the xwin driver, a W x H window,
 //                                     plinit (window opened) .. plend timed
 #include <plplot.h>
@@ -50,11 +52,24 @@ void page() {
 
 int main(int argc, char** argv) {
   const char* mode = argc > 1 ? argv[1] : "";
-  const peers::Args a = peers::parse(argc - 1, argv + 1, "ps|xwin w1|w2 N out.ps [W H]");
+  const peers::Args a = peers::parse(argc - 1, argv + 1, "ps|pngcairo|xwin w1|w2 N out.ps [W H]");
   if (std::strcmp(mode, "ps") == 0) {
     const auto t0 = peers::Clock::now();
     plsdev("ps");
     plsfnam(a.out);
+    plinit();
+    page();
+    plcol0(1);
+    draw(a);
+    plend();
+    peers::report(t0);
+  } else if (std::strcmp(mode, "pngcairo") == 0) {
+    const auto t0 = peers::Clock::now();
+    plsdev("pngcairo");
+    plsfnam(a.out);
+    plspage(0.0, 0.0, 1100, 850, 0, 0);
+    plscolbg(255, 255, 255);  // black on white, as libPlt draws
+    plscol0(1, 0, 0, 0);
     plinit();
     page();
     plcol0(1);

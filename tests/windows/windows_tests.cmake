@@ -1,0 +1,40 @@
+# The test programs of a Windows build, run through CMAKE_CROSSCOMPILING_EMULATOR
+# (Wine) when cross-built.  As on Linux each case runs in a process of its
+# own, since the library keeps its state for the whole program; a Wine
+# process starts in a fraction of a second once a wineserver is running
+# (the test command keeps one for the suite).  Cases are listed when the
+# tests run, not at build time, so building needs no Wine.  Every case is
+# bounded, so a hung program fails its test instead of stalling the suite.
+# The window tests share one X server and its pointer: they run in turn.
+
+# Programs whose cases need what only Linux has: fork() with file-size
+# limits for every case (test_faults; the same faults reach the Windows
+# build through the demo runs of faults.cmake and the store and unit
+# tests), demo programs driven through posix_spawn and Xlib
+# (test_screen_demos; the demos' dialogues and windows under Wine are the
+# demo runs of faults.cmake), demo programs run through the shell
+# (test_screen_font_demo, test_screen_voltage: the demo runs again, and the
+# Linux and Windows demo_voltage compared by tools/compare_windows.sh), and
+# X servers of the test's own that it kills (test_screen_private_server).
+set(PLT_LINUX_ONLY_TESTS test_faults test_screen_demos test_screen_font_demo test_screen_voltage
+                         test_screen_private_server)
+
+function(plt_windows_test name)
+  if(name MATCHES "^test_screen")
+    set(props LABELS screen RESOURCE_LOCK xserver TIMEOUT 120)
+  else()
+    set(props LABELS core TIMEOUT 60)
+  endif()
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_MODE PRE_TEST
+                       DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+endfunction()
+
+# tools/run_windows_tests.sh starts this first (see its source).
+if(WIN32)
+  add_executable(plt_wine_desktop ${CMAKE_CURRENT_LIST_DIR}/wine_desktop.cpp)
+endif()
+
+# The scene that tools/compare_windows.sh draws through both window layers.
+add_executable(plt_window_scene ${CMAKE_CURRENT_LIST_DIR}/window_scene.cpp)
+target_link_libraries(plt_window_scene PRIVATE Plt)
+target_include_directories(plt_window_scene PRIVATE ${PROJECT_SOURCE_DIR}/libPlt ${CMAKE_CURRENT_LIST_DIR}/..)

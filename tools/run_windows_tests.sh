@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Cross-builds libPlt for Windows (cmake/mingw-w64.cmake) and runs its test
+# suite under Wine, window tests included, on the X server in DISPLAY (a
+# private Xvfb when DISPLAY is unset).
+#   tools/run_windows_tests.sh [build-dir]        (default build-win)
+# Installs with apt-get, when missing: the mingw-w64 C++ and Fortran cross
+# compilers, Wine, the GoogleTest sources and xdotool.  The Wine prefix is
+# made once, in PLT_WINEPREFIX (default ~/.cache/libplt/wine).  Every Wine
+# run is bounded: by ctest's time-outs, and by `timeout` here.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-win}
+
+need=()
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64)
+command -v x86_64-w64-mingw32-gfortran-posix >/dev/null || need+=(gfortran-mingw-w64-x86-64)
+command -v wine >/dev/null || need+=(wine)
+command -v wine64 >/dev/null || need+=(wine64)
+[ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+command -v xdotool >/dev/null || need+=(xdotool)
+if [ ${#need[@]} -gt 0 ]; then
+  echo "installing: ${need[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq && apt-get install -y -qq "${need[@]}" >/dev/null
+fi
+
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DPLT_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+source tools/xvfb.sh
+source tools/wine_env.sh
+
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 120
