@@ -157,3 +157,15 @@ std::string numbered_file_name(std::string_view name, int number);
 
 // Name of the file open on a unit ("" when none).
 std::string unit_filename(int unit);
+
+// A binary unit on a file of this process's own, in the working directory,
+// that no other process can reach and that no name leads to: it goes when
+// the unit is closed or the process ends, however it ends.  `name` is the
+// file's name in messages.  False when no such file can be made.
+bool unit_open_private(int unit, std::string_view name);
+// Starts a binary unit's stream afresh on the same file, through its
+// descriptor: what the stream holds is written out first, and the result
+// says whether every write since the unit was opened (or last started
+// afresh) reached the file.  The unit is then at the file's start, as if
+// just opened.  The way to read back what was written.
+bool unit_reopen(int unit);

@@ -342,6 +342,11 @@ void G_STRIP(std::span<char> text, int& n) {
   while (n > 0 && text[n - 1] == ' ') --n;
 }
 
+void reset_screen_driver() {
+  PL_XWINR = {};
+  PL_XWINI = {};
+  PL_XWINL = {};
+}
 // ---- The screen in the device table ------------------------------------------------
 
 namespace {

@@ -18,6 +18,8 @@ void set_device_flags(int idev);
 // colour 1 forced onto the devices, the identity user transform, the pen
 // at the origin and the clip window the whole page.
 void reset_drawing_state();
+// True between PLCLOSE and the next PLOPEN.
+bool plot_is_closed();
 // The two console records of a pen function code that PLOTABS or PLOT_1
 // cannot take: `text` and the code, then `at` and the point.
 [[gnu::cold]] void report_function_code(std::string_view text, std::string_view at, int ifunc, float x,
@@ -45,3 +47,20 @@ void set_page(float scrnfrac);
 // The screen window's extent in absolute units, as the screen driver
 // measures it.
 void set_window_extent(float w, float h);
+
+// ---- Program-start state ------------------------------------------------------------
+// Every record and every module's private state as the program found them,
+// for a caller that makes many programs' worth of plots in one process,
+// each as if it were the first (the fuzz target, where each input must
+// behave as it does alone).  Every unit is closed, keeping its file; no
+// window may be open.  Each module resets what it owns.
+void reset_library();                 // plt_base_reset.cpp: all of the below
+void reset_plot_core();               // plt_base
+void reset_pointer();                 // plt_base_window
+void reset_store();                   // set_subs_store
+void reset_postscript();              // ps_subs
+void reset_screen_driver();           // gw_subs
+void reset_colors();                  // plt_color
+void reset_legacy();                  // plt_old
+void reset_legacy_symbols();          // plt_old_symbol
+void reset_units();                   // console_units

@@ -55,3 +55,9 @@ void WINERASE() { devices_erase(); }
 void DRAWTOSCREEN() { devices_buffer(BUFFER_DRAW_TO_SCREEN); }
 void DRAWTOBUFFER() { devices_buffer(BUFFER_DRAW_TO_BUFFER); }
 void SHOWBUFFER() { devices_buffer(BUFFER_SHOW); }
+
+void reset_pointer() {
+  cursor_x = 0.0f;
+  cursor_y = 0.0f;
+  cursor_key = 0;
+}

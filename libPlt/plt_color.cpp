@@ -367,3 +367,8 @@ void COLORSPECTRUMRGB(const int& ncols, const int irgb[]) {
   PL_COLORI.nspec = ncols;
   PL_COLORI.ncolors = PL_COLORI.ispec + ncols - 1;
 }
+
+void reset_colors() {
+  PL_COLORI = {};
+  PL_COLORC = {};
+}

@@ -220,3 +220,5 @@ void SOFFSET(const float& scale, const float& cosa, const float& sina, float xta
     ytab[n] = ytab[n - 1] + b;
   }
 }
+
+void reset_legacy_symbols() { st = SymbolState{}; }

@@ -28,6 +28,9 @@ void GETPRIM(int& status, int& code, int& operand, float& x, float& y);
 // True when the replay just ended delivered less than the plot recorded: a
 // frozen store, a failed log-file write, or a read error that ended it early.
 bool replay_was_cut();
+// PLCLOSE's end of the store: the log file closed (and so gone), the store
+// empty, as the next plot begins it.
+void close_store();
 // Records 2 and 3 of a block; false when either record failed.
 bool WR_ARRAY(const int& unit, const int& n, const int code[], const int val[], const float x[],
               const float y[]);
