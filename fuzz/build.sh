@@ -20,8 +20,16 @@ if ! command -v "$cxx" >/dev/null; then
   echo "fuzz/build.sh: $cxx not found: the fuzz target is not built" >&2
   exit $missing
 fi
-flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined
+flags=(-std=c++20 -g -O2 -fno-omit-frame-pointer -fsanitize=address,undefined
        -fno-sanitize-recover=all -I"$src/libPlt" -I"$src/fuzz")
+# Coverage guides the fuzzer through the library and the call decoder; the
+# target and the PostScript checker only judge, and are left uninstrumented
+# (they would cost time and count as coverage of their own).  Comparisons
+# are traced in the decoder only: the values the library compares with are
+# in the decoder's tables of edge values, and tracing every loop bound of
+# the library costs a quarter of its time.
+guided=-fsanitize=fuzzer-no-link
+untraced="-fsanitize=fuzzer-no-link -fno-sanitize-coverage=trace-cmp"
 # libFuzzer comes with clang's runtime; a clang without it cannot link a target.
 probe="$out/obj/probe.cpp"
 echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$probe"
@@ -36,16 +44,26 @@ if pkg-config --exists libpng 2>/dev/null && [ -e /usr/include/agg2/agg_basics.h
   png_libs=(-lagg $(pkg-config --libs libpng) -lz)
 fi
 # The library's Linux sources: every module but the Win32 window layer.
-sources=()
+library_sources=()
 for f in "$src"/libPlt/*.cpp; do
-  case $(basename "$f") in W32win*) ;; *) sources+=("$f") ;; esac
+  case $(basename "$f") in W32win*) ;; *) library_sources+=("$f") ;; esac
 done
-sources+=("$src"/fuzz/plt_calls.cpp "$src"/fuzz/ps_check.cpp "$src"/fuzz/vector_check.cpp "$src"/fuzz/plt_fuzz.cpp)
+guided_sources=("$src"/fuzz/plt_calls.cpp)
+judging_sources=("$src"/fuzz/ps_check.cpp "$src"/fuzz/vector_check.cpp "$src"/fuzz/plt_fuzz.cpp)
 # Four compilers at most: the machine is shared.
-printf '%s\n' "${sources[@]}" | xargs -P 4 -I{} sh -c \
-  'f="{}"; o="'"$out"'/obj/$(basename "$f" .cpp).o"; exec '"$cxx"' '"${flags[*]}"' -c "$f" -o "$o"'
+compile() {  # extra flags, then sources
+  local extra=$1
+  shift
+  printf '%s\n' "$@" | xargs -P 4 -I{} sh -c \
+    'f="{}"; o="'"$out"'/obj/$(basename "$f" .cpp).o"; exec '"$cxx"' '"${flags[*]} $extra"' -c "$f" -o "$o"'
+}
+compile "$untraced" "${library_sources[@]}"
+compile "$guided" "${guided_sources[@]}"
+compile "" "${judging_sources[@]}"
 objs=()
-for f in "${sources[@]}"; do objs+=("$out/obj/$(basename "$f" .cpp).o"); done
 # Built from the sources without PLT_HAVE_LIBDEFLATE, the PDF device packs with zlib.
+for f in "${library_sources[@]}" "${guided_sources[@]}" "${judging_sources[@]}"; do
+  objs+=("$out/obj/$(basename "$f" .cpp).o")
+done
 "$cxx" -fsanitize=fuzzer,address,undefined "${objs[@]}" "${png_libs[@]}" -lX11 -lpthread -lz -o "$out/plt_fuzz"
 echo "built $out/plt_fuzz"

@@ -2,6 +2,7 @@
 // programs and the tests make, one file per sequence; and the regression
 // inputs: the calls of each fault the fuzzer found, cut to the shortest.
 // Usage: make_corpus <corpus dir> <regression dir>  (fuzz/make_corpus.sh runs it)
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -259,6 +260,61 @@ Encoder inside_out_window() {
   return e;
 }
 
+// An answer's length of INT_MAX: the text was made that long (2 GB) before
+// the line was read.
+Encoder console_read_int_longest_length() {
+  Encoder e;
+  e.op(OP_PLINITIALIZE).op(OP_CONSOLE_READ_INT).i(INT_MAX).i(64);
+  return e;
+}
+
+// A copy saved while the plot runs, and the console calls of the programs.
+Encoder save_and_console() {
+  Encoder e;
+  open_plot(e, 0.5f, 0, 2);
+  e.op(OP_PLOTABS).f(1).f(1).i(3).op(OP_PLOTABS).f(3).f(2).i(2);
+  e.op(OP_PLSAVE).size(1).op(OP_PLEND).op(OP_PLOTABS).f(2).f(2).i(2).op(OP_PLSAVE).size(4);
+  e.op(OP_CONSOLE_WRITE).text("Font plot test").op(OP_CONSOLE_PROMPT).text(" Enter # colors: ");
+  e.op(OP_CONSOLE_READ).size(20).op(OP_CONSOLE_READ_INT).i(4).i(64);
+  e.op(OP_READ_INTS).text("1, 2 ,3 x").i(4).op(OP_READ_REALS).text("1.5e3 -2D-1 .5").i(3);
+  e.op(OP_FIELD_I).i(12345).size(4).op(OP_FIELD_I).i(-7).size(6).op(OP_PLCLOSE);
+  return e;
+}
+
+// A point near -5e18: single precision overflowed in the segment's length,
+// which became infinite, and the curve stepped on for millions of points.
+Encoder curve_far_point() {
+  Encoder e;
+  open_plot(e, 0.5f, 0, 2);
+  e.op(OP_CURVE).i(3).f(0.1f).floats({-5e18f, 1, 2}).floats({0, 1, 1.5f});
+  e.op(OP_CURVE).i(3).f(-0.1f).floats({-5e18f, 0, 1}).floats({0, 0, 0});
+  e.op(OP_PLCLOSE);
+  return e;
+}
+
+// The most negative count: there is no array of its length.
+Encoder curve_most_negative_count() {
+  Encoder e;
+  open_plot(e, 0.5f, 0, 2);
+  e.op(OP_CURVE).i(INT_MIN).f(0.1f).floats({}).floats({}).op(OP_PLCLOSE);
+  return e;
+}
+
+// A plot that spilled into the log file, closed, then replayed: the store
+// kept its count after PLCLOSE and the replay read stale blocks, ending the
+// program over a clip corner without its partner and cutting plot.ps.
+Encoder replot_after_close() {
+  Encoder e;
+  open_plot(e, 0.5f, 0, 2);
+  for (int k = 0; k < 205; ++k) {
+    if (k % 20 == 0) e.op(OP_NEWCLIPABS).f(1).f(1).f(9).f(7);
+    e.op(OP_POLYLINEABS).i(501).ramp(1.0f, 0.01f).ramp(1.0f + 0.02f * static_cast<float>(k), 0.001f).i(0);
+  }
+  e.op(OP_PLCLOSE).op(OP_REPLOT).i(0).op(OP_REPLOT).i(2).op(OP_PLOTABS).f(1).f(1).i(3);
+  e.op(OP_PLOTABS).f(2).f(2).i(2).op(OP_REPLOT).i(4);
+  return e;
+}
+
 // Copies saved midway and at the end, as PNG (selector 0) and PostScript
 // (selector 1), of a colour plot with a page break, a fill, a dash and a zoom.
 Encoder saved_copies() {
@@ -295,6 +351,10 @@ int main(int argc, char** argv) {
   write(regress, "replot_on_open_page", replot_on_open_page());
   write(regress, "drawing_after_page_end", drawing_after_page_end());
   write(regress, "inside_out_window", inside_out_window());
+  write(regress, "curve_far_point", curve_far_point());
+  write(regress, "curve_most_negative_count", curve_most_negative_count());
+  write(regress, "replot_after_close", replot_after_close());
+  write(regress, "console_read_int_longest_length", console_read_int_longest_length());
   write(dir, "one_line", one_line());
   write(dir, "colour_polygons", colour_polygons());
   write(dir, "grey_spectrum", grey_spectrum());
@@ -307,6 +367,7 @@ int main(int argc, char** argv) {
   write(dir, "log_file", log_file());
   write(dir, "odd_values", odd_values());
   write(dir, "external_unit", external_unit());
+  write(dir, "save_and_console", save_and_console());
   write(dir, "saved_copies", saved_copies());
   return 0;
 }

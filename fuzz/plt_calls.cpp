@@ -13,8 +13,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "plt_internal.h"
 
@@ -50,21 +53,31 @@ constexpr int NumIntEdges = sizeof int_edges / sizeof int_edges[0];
 const int program_units[] = {2, 21, 80, 81, 999};
 constexpr int NumProgramUnits = sizeof program_units / sizeof program_units[0];
 
-// Names PLSAVE is given, in the scratch directory: every format, numbered
-// SVG pages included, and the names it refuses (an unknown ending, blanks,
-// a directory that is not there).
-const char* const save_names[] = {"saved.png", "saved.ps", "save.pdf", "save.svg", "SAVE.PDF", "save.txt",
-                                  "   ", "no_dir/save.pdf", "no_dir/save.svg", ".pdf"};
+// Names a program saves its plot under, in the scratch directory: every
+// format, numbered SVG pages included, case, an unknown ending, no name, a
+// directory that is not there, and the name of the main PostScript file.
+const char* const save_names[] = {"saved.png", "saved.ps",  "Saved.PS",        "saved",           "save.pdf",
+                                  "save.svg",  "SAVE.PDF",  "save.txt",        "   ",             "no_dir/save.pdf",
+                                  "no_dir/save.svg", ".pdf", "plot.ps",        "saved.ps.ps"};
 constexpr int NumSaveNames = sizeof save_names / sizeof save_names[0];
 
 // Most values an array argument gets; larger counts are held to it.
 constexpr int MaxArray = 1200;
-// Most decimals a number is drawn with.
-constexpr int MaxDigits = 200;
-// Most ticks of an axis.
-constexpr float MaxTicks = 500.0f;
-// Most points a curve is drawn with (see curve_step).
-constexpr double MaxCurveSteps = 200000.0;
+// Most decimals a number is drawn with: past the first digit of the
+// smallest float (45 decimals), each is one more glyph like the last.
+constexpr int MaxDigits = 50;
+// Most ticks of an axis: each is a labelled number of strokes.
+constexpr float MaxTicks = 100.0f;
+// Most points a curve is drawn with, about (see curve_step).
+constexpr double MaxCurveSteps = 20000.0;
+// Most replays an input makes: a program replays after a resize, a zoom or
+// for a hardcopy, not hundreds of times.
+constexpr int MaxReplays = 8;
+// Most primitives an input records and replays in all: enough to fill the
+// store, spill a block and a half into the log file and replay it, while
+// each input stays a fraction of a second.  An input that has done
+// this much makes no further calls.
+constexpr long long WorkBudget = 300000;
 
 const char* const names[OP_COUNT] = {
     "PLINITIALIZE", "PLOPEN", "PLEND", "PLFLUSH", "PLCLOSE", "PLOT", "PLOTABS", "POLYLINE",
@@ -81,7 +94,8 @@ const char* const names[OP_COUNT] = {
     "PLCHAR", "PLSLAN", "PLMATH", "PLSYMB", "PLNUMB", "PLOTS", "PLOTON", "PLOTOF", "ERASE",
     "FACTOR", "WHERE", "WHEREC", "WINPIX", "GETWINPIX", "GRID", "COLOR", "SETCOL", "IRAM",
     "SYMBOL", "SYMBL", "NUMBER", "SOFFSET", "SCALE", "AXIS", "AXIS2", "LINE", "CURVE",
-    "PS_SETSCALE", "UNIT_OPEN_TEXT", "UNIT_CLOSE", "PLSAVE"};
+    "PS_SETSCALE", "UNIT_OPEN_TEXT", "UNIT_CLOSE", "PLSAVE", "CONSOLE_WRITE", "CONSOLE_RECORD",
+    "CONSOLE_PROMPT", "CONSOLE_READ", "CONSOLE_READ_INT", "READ_INTS", "READ_REALS", "FIELD_I"};
 
 class Reader {
  public:
@@ -206,11 +220,56 @@ bool spectrum_axis_stops(int ncols, int nbase, const float width[]) {
   return false;
 }
 
+// The library's own PostScript files in the working directory, each with
+// its size and time of last change.
+struct FileStamp {
+  std::string name;
+  std::uintmax_t size;
+  std::filesystem::file_time_type changed;
+  bool operator==(const FileStamp&) const = default;
+};
+
+std::vector<FileStamp> library_files() {
+  std::vector<FileStamp> files;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(".", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("plot", 0) != 0 || e.path().extension() != ".ps") continue;
+    files.push_back({name, e.file_size(ec), e.last_write_time(ec)});
+  }
+  std::sort(files.begin(), files.end(), [](const FileStamp& a, const FileStamp& b) { return a.name < b.name; });
+  return files;
+}
+
 struct State {
   // A polyline longer than MaxPolyline is in the store: a replay would end
   // the program, as it is meant to.
   bool long_polyline = false;
+  // The library's files as PLCLOSE left them: until the next PLOPEN (which
+  // by its own rules may begin a file anew) no call may change a finished
+  // document.
+  std::vector<FileStamp> finished;
+  long long work = 0;  // primitives recorded and replayed so far (WorkBudget)
+  int replays = 0;
+  int recorded = 0;    // the store's count when last looked at
 };
+
+// A PostScript file that PLCLOSE finished has not been changed since.
+void check_finished(const State& st, int calls) {
+  if (library_files() == st.finished) return;
+  std::fprintf(stderr, "plt_fuzz: a call after PLCLOSE (among the first %d) changed a PostScript file it had finished\n",
+               calls);
+  std::abort();
+}
+
+// Adds what the store recorded since the last look; PLOPEN and PLCLOSE
+// empty it.
+void count_recorded(State& st) {
+  const int n = PL_PRIMI.nprim;
+  if (n < st.recorded) st.recorded = 0;
+  st.work += n - st.recorded;
+  st.recorded = n;
+}
 
 void text_call(Reader& r, int op) {
   const float x = r.f(), y = r.f(), size = r.f();
@@ -318,11 +377,8 @@ void line_call(Reader& r) {
   LINE(x.data(), y.data(), npts, inc, lintyp, inteq);
 }
 
-// CURVE draws a point every |delta| along the curve, as asked: a curve a
-// million units long at a step of 0.1 is ten million points.  The step is
-// held to at most MaxCurveSteps points per unit of the data's extent.
-float curve_step(const float x[], const float y[], int n, float delta) {
-  if (!(delta != 0.0f) || !std::isfinite(delta)) return delta;
+// The largest coordinate of the curve's plot positions that is finite.
+double curve_extent(const float x[], const float y[], int n) {
   const int m = n < 0 ? -n : n;
   float fx = 0.0f, dx = 1.0f, fy = 0.0f, dy = 1.0f;
   if (n < 0) fx = x[m], dx = x[m + 1], fy = y[m], dy = y[m + 1];
@@ -330,10 +386,31 @@ float curve_step(const float x[], const float y[], int n, float delta) {
   for (int k = 0; k < m; ++k)
     for (double v : {(static_cast<double>(x[k]) - fx) / dx, (static_cast<double>(y[k]) - fy) / dy})
       if (std::isfinite(v)) extent = std::max(extent, std::fabs(v));
-  // Path length is at most about 2 * extent per point, with a margin for bends.
-  const double least = 8.0 * extent * m / MaxCurveSteps;
+  return extent;
+}
+
+// CURVE draws a point every |delta| along the curve, as asked: a curve a
+// million units long at a step of 0.1 is ten million points.  The step is
+// held to at most about MaxCurveSteps points for the whole curve (see
+// curve_bound).
+float curve_step(const float x[], const float y[], int n, float delta) {
+  if (!(delta != 0.0f) || !std::isfinite(delta)) return delta;
+  const int m = n < 0 ? -n : n;
+  const double least = 8.0 * curve_extent(x, y, n) * m / MaxCurveSteps;
   if (std::fabs(delta) >= least) return delta;
   return static_cast<float>(delta > 0.0f ? least : -least);
+}
+
+// The most pen calls a curve of these points may make at this step: a move,
+// a draw to every point, and the sub-steps of each segment, whose parameter
+// length is at most 4·D (q - w is at most 4·D and e at least 6) for points
+// D apart, D at most 2·sqrt(2)·extent; with a margin for the rounding of
+// single precision.  A curve that makes more steps than its length allows
+// (an overflow that makes a segment's length infinite) is a fault.
+double curve_bound(const float x[], const float y[], int n, float delta) {
+  const int m = n < 0 ? -n : n;
+  const double per_segment = 11.4 * curve_extent(x, y, n) / std::fabs(static_cast<double>(delta));
+  return (m - 1) * (per_segment + 2.0) + 8.0;
 }
 
 void curve_call(Reader& r) {
@@ -343,8 +420,24 @@ void curve_call(Reader& r) {
   const std::size_t count = m <= MaxArray ? static_cast<std::size_t>(m) : 0;
   Block<float> x = read_floats(r, count);
   Block<float> y = read_floats(r, count);
+  // The most negative count has no array of its length: CURVE must refuse
+  // it without reading one.
+  if (n == INT_MIN) {
+    CURVE(x.data(), y.data(), n, delta);
+    return;
+  }
   if (m > MaxArray) return;
-  CURVE(x.data(), y.data(), n, curve_step(x.data(), y.data(), n, delta));
+  const float step = curve_step(x.data(), y.data(), n, delta);
+  const int before = PL_PRIMI.nprim;
+  CURVE(x.data(), y.data(), n, step);
+  // Only a store that took every primitive counts them all.
+  if (PL_PRIMI.nprim > MaxPrim && !PL_PRIML.llog) return;
+  const double made = static_cast<double>(PL_PRIMI.nprim) - before;
+  if (n != 0 && step != 0.0f && std::isfinite(step) && made > curve_bound(x.data(), y.data(), n, step)) {
+    std::fprintf(stderr, "plt_fuzz: CURVE of %d points at step %g made %.0f pen calls, more than its length allows (%.0f)\n",
+                 n, static_cast<double>(step), made, curve_bound(x.data(), y.data(), n, step));
+    std::abort();
+  }
 }
 
 void axis_call(Reader& r, int op) {
@@ -363,7 +456,12 @@ void axis_call(Reader& r, int op) {
     const float chfac = r.f();
     float axlen = r.f();
     const float dtic = r.f(), angle = r.f(), firstv = r.f(), deltav = r.f();
-    if (std::fabs(axlen) > MaxTicks * std::fabs(dtic)) axlen = std::copysign(MaxTicks * std::fabs(dtic), axlen);
+    // In double: MaxTicks times a huge tick distance leaves the float range.
+    const double d = std::fabs(static_cast<double>(dtic));
+    if (d > 0.0 && std::fabs(static_cast<double>(axlen)) / d > MaxTicks) {
+      const double held = MaxTicks * d <= FLT_MAX ? MaxTicks * d : d;
+      axlen = std::copysign(static_cast<float>(held), axlen);
+    }
     AXIS2(x, y, view(title), nc, chfac, axlen, dtic, angle, firstv, deltav);
   }
 }
@@ -424,7 +522,8 @@ void call(Reader& r, int op, State& st) {
     case OP_NEWPAT: NEWPAT(r.i()); break;
     case OP_REPLOT: {
       const int idev = safe_replot_device(r.i());
-      if (!st.long_polyline) REPLOT(idev);
+      st.work += PL_PRIMI.nprim;
+      if (!st.long_polyline && st.work <= WorkBudget && ++st.replays <= MaxReplays) REPLOT(idev);
       break;
     }
     case OP_NEWCLIP:
@@ -585,18 +684,63 @@ void call(Reader& r, int op, State& st) {
       }
       break;
     }
-    case OP_PLSAVE: {
-      const char* name = save_names[r.byte() % NumSaveNames];
-      // A replay stops the program on a polyline longer than its buffer.
-      if (!st.long_polyline) PLSAVE(name);
-      break;
-    }
     case OP_PS_SETSCALE: {
       // Only the device's own tests set the scale: a scale that puts the page
       // beyond I5's tenths of a point is no plot anyone can make.
       float scale = r.f();
       if (!(scale >= 0.0f && scale <= 10.0f)) scale = 1.0f;
       PS_SETSCALE(scale);
+      break;
+    }
+    case OP_PLSAVE: {
+      // A copy of the plot in one of the file formats, in the scratch
+      // directory; the store's replay cannot take a polyline too long.
+      const std::string_view name = save_names[r.byte() % NumSaveNames];
+      // A program that saves over a finished plot.ps names it itself; the
+      // library never rewrites a finished file on its own (see check_finished).
+      if (plot_is_closed() && name.rfind("plot", 0) == 0) break;
+      // Saving replays the store, with the replay's cost.
+      st.work += PL_PRIMI.nprim;
+      if (!st.long_polyline && st.work <= WorkBudget && ++st.replays <= MaxReplays) PLSAVE(name);
+      break;
+    }
+    case OP_CONSOLE_WRITE:
+    case OP_CONSOLE_RECORD:
+    case OP_CONSOLE_PROMPT: {
+      Block<char> t = read_text(r);
+      if (op == OP_CONSOLE_WRITE) CONSOLE_WRITE(view(t));
+      if (op == OP_CONSOLE_RECORD) CONSOLE_RECORD(view(t));
+      if (op == OP_CONSOLE_PROMPT) CONSOLE_PROMPT(view(t));
+      break;
+    }
+    case OP_CONSOLE_READ: {
+      Block<char> t(r.byte() % 96);
+      sink_i = CONSOLE_READ(std::span<char>(t.data(), t.n));
+      break;
+    }
+    case OP_CONSOLE_READ_INT: {
+      const int length = r.i(), fallback = r.i();
+      int value = 0;
+      sink_i = CONSOLE_READ_INT(length, fallback, value) + value;
+      break;
+    }
+    case OP_READ_INTS:
+    case OP_READ_REALS: {
+      Block<char> t = read_text(r);
+      const int n = held_count(r.i());
+      if (op == OP_READ_INTS) {
+        Block<int> v(n > 0 ? static_cast<std::size_t>(n) : 0);
+        sink_i = READ_INTS(view(t), v.data(), n);
+      } else {
+        Block<float> v(n > 0 ? static_cast<std::size_t>(n) : 0);
+        sink_i = READ_REALS(view(t), v.data(), n);
+      }
+      break;
+    }
+    case OP_FIELD_I: {
+      const int value = r.i();
+      Block<char> t(r.byte() % 48);
+      FIELD_I(value, std::span<char>(t.data(), t.n));
       break;
     }
   }
@@ -618,25 +762,32 @@ void close_program_units() {
 const char* op_name(int op) { return op >= 0 && op < OP_COUNT ? names[op] : "?"; }
 
 int run_calls(const std::uint8_t* data, std::size_t size, bool trace) {
+  // Each input is a program of its own: it starts from the library's
+  // program-start state, whatever inputs ran before it in this process, so
+  // that what it does depends on it alone and a finding reproduces from its
+  // file.
+  reset_library();
   Reader r(data, size, trace);
-  // Kept from one input to the next, as the library's own state is.
-  static State st;
+  State st;
   int calls = 0;
-  // The zoom and the PostScript scale survive PLOPEN: each input starts
-  // without them, so that what it does depends on it alone as far as it can
-  // (the colour table, the store and the legacy state still carry over).
-  CLRZOOM();
-  PS_SETSCALE(0.0f);
   while (r.more()) {
     // Bytes that name no routine make no call, so that routines added to the
     // end of the table later leave every existing input its meaning.
     const int op = r.byte() & 0x7F;
     if (op >= OP_COUNT) continue;
     if (trace) std::fprintf(stderr, "call %d: %s", calls + 1, op_name(op));
+    const bool was_closed = plot_is_closed();
+    // Whatever the calls since PLCLOSE did, they left its files alone; the
+    // next plot may now begin one anew.
+    if (was_closed && (op == OP_PLOPEN || op == OP_PLOTS)) check_finished(st, calls);
     call(r, op, st);
     if (trace) std::fprintf(stderr, "\n");
     ++calls;
+    if (!was_closed && plot_is_closed()) st.finished = library_files();
+    count_recorded(st);
+    if (st.work > WorkBudget) break;
   }
+  if (plot_is_closed()) check_finished(st, calls);
   return calls;
 }
 

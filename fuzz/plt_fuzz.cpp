@@ -1,21 +1,23 @@
-// libFuzzer target: each input is a sequence of public calls (plt_calls.h).
-// After the calls the plot is closed, and every PostScript, PDF and SVG file
-// written by the input must be well formed (ps_check.h, vector_check.h) and
-// every PNG file readable; a fault aborts with the file and the record.  The
-// target works in a scratch directory of its own, with console input at end
-// of file and the screen out of reach.
+// libFuzzer target: each input is a sequence of public calls (plt_calls.h),
+// made as a program of its own would make them: the library starts from
+// its program-start state for every input, so that a finding reproduces
+// from its file alone.  After the calls the plot is closed, and every
+// PostScript, PDF and SVG file written by the input must be well formed
+// (ps_check.h, vector_check.h) and every PNG file readable; a fault aborts
+// with the file and the record.  The target works in a scratch directory
+// of its own on a memory file system where there is one, with console
+// input at end of file and the screen out of reach.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #ifdef PLT_WITH_PNG
 #include <png.h>
 #endif
-
-#include <vector>
 
 #include "libPlt.h"
 #include "plt_calls.h"
@@ -27,6 +29,15 @@ namespace fs = std::filesystem;
 namespace {
 
 bool trace = false;
+std::string scratch;
+
+// The scratch directory goes with the process; one left by a process that
+// ended on a finding is kept for a look.
+void remove_scratch() {
+  std::error_code ec;
+  fs::current_path("/", ec);
+  fs::remove_all(scratch, ec);
+}
 
 void clear_directory() {
   std::error_code ec;
@@ -53,6 +64,14 @@ void check_png(const std::string& path) {
 #endif
 }
 
+// Files cost nothing to write and read back on a memory file system.
+std::string scratch_parent() {
+  if (const char* d = std::getenv("PLT_FUZZ_DIR")) return d;
+  std::error_code ec;
+  if (fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0) return "/dev/shm";
+  return fs::temp_directory_path().string();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -60,21 +79,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Saved PNG pages small enough to cost the run little.
   ::setenv("KESTREL_PNG_DPI", "20", 0);
   trace = std::getenv("PLT_FUZZ_TRACE") != nullptr;
-  std::string dir;
-  if (const char* d = std::getenv("PLT_FUZZ_DIR")) {
-    // One directory per process: in fork mode several run at once.
-    dir = std::string(d) + "/" + std::to_string(::getpid());
-    fs::create_directories(dir);
-  } else {
-    char tmpl[] = "/tmp/plt_fuzz_XXXXXX";
-    if (!::mkdtemp(tmpl)) {
-      std::perror("plt_fuzz: mkdtemp");
-      std::abort();
-    }
-    dir = tmpl;
+  // One directory per process: in fork mode several run at once.
+  scratch = scratch_parent() + "/plt_fuzz." + std::to_string(::getpid());
+  std::error_code ec;
+  fs::create_directories(scratch, ec);
+  if (ec || !fs::is_directory(scratch)) {
+    std::fprintf(stderr, "plt_fuzz: cannot make the scratch directory %s\n", scratch.c_str());
+    std::abort();
   }
-  fs::current_path(dir);
+  fs::current_path(scratch);
   clear_directory();
+  std::atexit(remove_scratch);
   // Dialogues read end of file at once; the console records go nowhere
   // unless a trace is asked for.
   if (!std::freopen("/dev/null", "r", stdin)) std::abort();
@@ -88,30 +103,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pltfuzz::close_program_units();
   std::fflush(stdout);
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(fs::current_path(), ec)) {
-    if (e.path().extension() == ".png") check_png(e.path().string());
-    const std::string ending = e.path().extension().string();
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(fs::current_path(), ec)) files.push_back(e.path());
+  for (const fs::path& file : files) {
+    if (file.extension() == ".png") check_png(file.string());
+    const std::string ending = file.extension().string();
     if (ending == ".pdf" || ending == ".svg" || ending == ".PDF") {
-      const std::string fault = ending == ".svg" ? pltfuzz::check_svg_file(e.path().string())
-                                                 : pltfuzz::check_pdf_file(e.path().string());
+      const std::string fault = ending == ".svg" ? pltfuzz::check_svg_file(file.string())
+                                                 : pltfuzz::check_pdf_file(file.string());
       if (!fault.empty()) {
-        std::fprintf(stderr, "plt_fuzz: malformed file %s: %s\n", e.path().c_str(), fault.c_str());
-        fs::copy_file(e.path(), fs::current_path().string() + ".fault" + ending, fs::copy_options::overwrite_existing, ec);
+        std::fprintf(stderr, "plt_fuzz: malformed file %s: %s\n", file.c_str(), fault.c_str());
+        fs::copy_file(file, fs::current_path().string() + ".fault" + ending, fs::copy_options::overwrite_existing, ec);
         std::abort();
       }
       continue;
     }
-    if (e.path().extension() != ".ps") continue;
+    if (file.extension() != ".ps") continue;
     // A file the program opened on a unit that the device never wrote into.
-    if (e.path().filename().string().rfind("unit", 0) == 0 && fs::is_empty(e.path())) continue;
-    const std::string fault = pltfuzz::check_ps_file(e.path().string());
+    if (file.filename().string().rfind("unit", 0) == 0 && fs::is_empty(file, ec)) continue;
+    const std::string fault = pltfuzz::check_ps_file(file.string());
     if (!fault.empty()) {
-      std::fprintf(stderr, "plt_fuzz: malformed PostScript file %s: %s\n", e.path().c_str(), fault.c_str());
+      std::fprintf(stderr, "plt_fuzz: malformed PostScript file %s: %s\n", file.c_str(), fault.c_str());
       // Kept beside the scratch directory for a look; the next run clears it.
-      fs::copy_file(e.path(), fs::current_path().string() + ".fault.ps", fs::copy_options::overwrite_existing, ec);
+      fs::copy_file(file, fs::current_path().string() + ".fault.ps", fs::copy_options::overwrite_existing, ec);
       std::abort();
     }
   }
-  clear_directory();
+  for (const fs::path& file : files) fs::remove_all(file, ec);
   return 0;
 }

@@ -30,7 +30,11 @@ bool is_iw(std::string_view f, long* value = nullptr) {
   if (k == f.size()) return false;
   for (size_t j = k; j < f.size(); ++j)
     if (!std::isdigit(static_cast<unsigned char>(f[j]))) return false;
-  if (value) *value = std::strtol(std::string(f.substr(start)).c_str(), nullptr, 10);
+  if (value) {
+    long v = 0;
+    for (size_t j = k; j < f.size(); ++j) v = v * 10 + (f[j] - '0');
+    *value = f[start] == '-' ? -v : v;
+  }
   return true;
 }
 
@@ -46,8 +50,22 @@ bool is_fwd(std::string_view f, int d, double* value = nullptr) {
   for (size_t j = k; j < f.size(); ++j)
     if (j != point && !std::isdigit(static_cast<unsigned char>(f[j]))) return false;
   if (point == k && d == 0) return false;
-  if (value) *value = std::strtod(std::string(f.substr(start)).c_str(), nullptr);
+  if (value) {
+    double v = 0.0, scale = 1.0;
+    for (size_t j = k; j < f.size(); ++j) {
+      if (j == point) continue;
+      v = v * 10.0 + (f[j] - '0');
+      if (j > point) scale *= 10.0;
+    }
+    *value = (f[start] == '-' ? -v : v) / scale;
+  }
   return true;
+}
+
+// Width of a page number field: I4, or past 9999 the digits the number
+// needs (a field of more than four digits, no blank in it).
+size_t number_width(std::string_view f) {
+  return f.size() > 4 && f.find(' ') == std::string_view::npos && f[0] != '*' ? f.size() : 4;
 }
 
 class Checker {
@@ -89,8 +107,9 @@ class Checker {
     if (!expect("%%Trailer")) return error_;
     long n = 0;
     if (at_ >= lines_.size()) return fault(at_, "missing %%Pages record");
-    const std::string& p = line();
-    if (p.size() != 13 || p.rfind("%%Pages: ", 0) != 0 || !is_iw(std::string_view(p).substr(9), &n))
+    const std::string_view p = line();
+    if (p.size() < 13 || p.rfind("%%Pages: ", 0) != 0 || number_width(p.substr(9)) != p.size() - 9 ||
+        !is_iw(p.substr(9), &n))
       return fault(at_, "bad %%Pages record");
     if (n != pages) return fault(at_, "%%Pages says " + std::to_string(n) + ", file has " + std::to_string(pages));
     ++at_;
@@ -98,18 +117,18 @@ class Checker {
     return "";
   }
 
-  std::vector<std::string> lines_;
+  std::vector<std::string_view> lines_;  // into the text, which outlives the checker
   bool cut_ = false;
   size_t at_ = 0;
   std::string error_;
   bool path_ = false;  // a current point exists
   int segments_ = 0;   // segments since the last stroke
 
-  const std::string& line() const { return lines_[at_]; }
+  std::string_view line() const { return lines_[at_]; }
 
   std::string fault(size_t index, const std::string& what) {
     error_ = "line " + std::to_string(index + 1) + ": " + what;
-    if (index < lines_.size()) error_ += " [" + lines_[index] + "]";
+    if (index < lines_.size()) error_ += " [" + std::string(lines_[index]) + "]";
     return error_;
   }
   bool fail(const std::string& what) {
@@ -137,10 +156,14 @@ class Checker {
   }
 
   bool page(int number) {
-    const std::string& p = line();
+    const std::string_view p = line();
     long a = 0, b = 0;
-    if (p.size() != 18 || p.substr(12, 2) != "  " || !is_iw(std::string_view(p).substr(8, 4), &a) ||
-        !is_iw(std::string_view(p).substr(14, 4), &b))
+    // "%%Page: " and the number twice, two blanks apart, each in I4 or, past
+    // 9999, in the digits it needs.
+    const size_t w = p.size() >= 18 ? (p.size() - 10) / 2 : 4;
+    if (p.size() != 10 + 2 * w || number_width(p.substr(8, w)) != w ||
+        p.substr(8 + w, 2) != "  " || !is_iw(p.substr(8, w), &a) ||
+        !is_iw(p.substr(10 + w, w), &b))
       return fail("bad %%Page record");
     if (a != number || b != number) return fail("page numbered out of order, expected " + std::to_string(number));
     ++at_;
@@ -149,8 +172,8 @@ class Checker {
     if (at_ < lines_.size() && line() == "% Rotate and translate for Landscape format") {
       ++at_;
       if (at_ >= lines_.size()) return fail("file ends in the rotation");
-      const std::string& r = line();
-      if (r.size() != 31 || !is_iw(std::string_view(r).substr(0, 4)) || r.substr(4) != "    0 translate   90 rotate")
+      const std::string_view r = line();
+      if (r.size() != 31 || !is_iw(r.substr(0, 4)) || r.substr(4) != "    0 translate   90 rotate")
         return fail("bad rotation record");
       ++at_;
     }
@@ -162,10 +185,10 @@ class Checker {
     }
     if (!expect("stroke showpage grestore")) return false;
     if (at_ >= lines_.size()) return fail("file ends before the page's bounding box");
-    const std::string& bb = line();
+    const std::string_view bb = line();
     if (bb.size() != 47 || bb.rfind("%%BoundingBox: ", 0) != 0) return fail("bad %%BoundingBox record");
     for (int k = 0; k < 4; ++k)
-      if (!is_fwd(std::string_view(bb).substr(15 + 8 * k, 8), 1)) return fail("bad %%BoundingBox field");
+      if (!is_fwd(bb.substr(15 + 8 * k, 8), 1)) return fail("bad %%BoundingBox field");
     ++at_;
     return expect("");
   }

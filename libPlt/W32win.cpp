@@ -7,12 +7,15 @@
 // Who owns what:
 //   window thread   the window, its message loop and procedure, the
 //                   window's device context gwxHDC (got and released there)
-//   queue lock      the event queue, gwxSize, the window-gone flag
+//   queue lock      the queue record gwxQueue (gwx_layer.h): the event queue,
+//                   the hand-off to GWXCURS, the recorded drawing-area size
+//                   and ready flag, the window-gone flag, the settle counts
 //   surface lock    gwxmemHDC and its bitmap, the graphics context, the pen
 //                   state; held by every drawing operation and by the copy
 //                   in the paint handler, never while waiting for the
 //                   window thread (a resize, the start-up hand-shake)
-//   caller's thread everything else, the colour table included
+//   caller's thread everything else, the colour table (gwx_layer.h) and the
+//                   brushes of its handles included
 //
 // The caller never polls: the start-up hand-shake and the cursor wait sleep
 // on condition variables, and the window thread sleeps in GetMessage.
@@ -32,17 +35,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <new>
 #include <string>
 #include <thread>
 
-#include "gwx_window.h"
-#include "plt_internal.h"
+#include "gwx_layer.h"
+#include "console_units_internal.h"
 
 namespace {
 
 constexpr int MaxSurfacePoints = 1000;  // points of one polyline or polygon
-constexpr int MaxRGBmap = 256;          // colours of the window layer's table
 constexpr DWORD WindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 constexpr UINT SettleMessage = WM_APP + 1;  // the window thread arms the settle timer
 constexpr UINT_PTR SettleTimer = 1;
@@ -71,25 +72,6 @@ std::mutex gwxInitLock;
 std::condition_variable gwxInitCond;
 MSG Message;  // window thread
 
-// ---- Event queue (queue lock) -----------------------------------------------------
-struct GwxEvent {
-  HWND win;
-  int type, x, y, state;
-  GwxEvent* next;
-};
-std::mutex gwxQueueLock;
-std::condition_variable gwxQueueCond;
-GwxEvent* gwxEvents = nullptr;
-GwxEvent* gwxLEvent = nullptr;
-// A press that no record could be made for, handed straight to a waiting
-// GWXCURS (under the queue lock).
-bool gwxCursWaiting = false;
-bool gwxHandoffSet = false;
-GwxEvent gwxHandoff{};
-int gwxSize[6] = {0, 1, 1, 0, 0, 0};  // 1..5 used: w, h, x, y, ready
-bool gwxGone = false;  // the window ended without GWXCLOSE (destroyed by another program)
-unsigned settleAsked = 0, settleDone = 0;  // gwxSettle's requests and the window thread's answers
-
 // ---- Surface, graphics context and pen (surface lock) ------------------------------
 struct GwxGC {
   HWND win;
@@ -113,15 +95,13 @@ int ndash = 0;
 int pendash[16] = {};
 POINT gwxPoints[MaxSurfacePoints + 1];
 
-// ---- Colour table (caller's thread; emptied by the window thread at start-up) ----
-struct RGBEntry {
-  int index;
-  int rgb;      // 0xRRGGBB
-  HPEN pen;     // always empty; released on free if set
-  HBRUSH brush; // solid brush of the colour
+// ---- Drawing objects of the colour handles (caller's thread) ------------------------
+// The table itself (gwx_layer.h) is emptied by the window thread at start-up.
+struct ColorCell {
+  HPEN pen;      // always empty; released on free if set
+  HBRUSH brush;  // solid brush of the colour
 };
-RGBEntry RGBmap[MaxRGBmap];
-int nRGBmap = 0;
+ColorCell gwxCells[MaxRGBmap + 1];  // by handle
 
 // ---- Small helpers --------------------------------------------------------------------
 void both_streams(const std::string& text) { console_window_message(text); }
@@ -193,60 +173,6 @@ void gwxfreegc() {
 
 [[maybe_unused]] void gwxgcfun(int code) { gwxGC.function = code; }
 
-// ---- Event queue ---------------------------------------------------------------------------
-// A press that no record can be made for still ends a waiting GWXCURS;
-// otherwise it is dropped.
-void gwxAddEvent(int type, int x, int y, int state) {
-  auto* e = new (std::nothrow) GwxEvent{gwxWin, type, x, y, state, nullptr};
-  {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    if (e) {
-      if (gwxLEvent)
-        gwxLEvent->next = e;
-      else
-        gwxEvents = e;
-      gwxLEvent = e;
-    } else if (gwxCursWaiting && (type == 2 || type == 4)) {
-      gwxHandoff = GwxEvent{gwxWin, type, x, y, state, nullptr};
-      gwxHandoffSet = true;
-    }
-  }
-  gwxQueueCond.notify_all();
-}
-
-// Unlinks the first record; the queue lock is held by the caller.
-GwxEvent* take_first() {
-  GwxEvent* e = gwxEvents;
-  if (e) {
-    gwxEvents = e->next;
-    if (!gwxEvents) gwxLEvent = nullptr;
-  }
-  return e;
-}
-
-bool gwxRemEvent(int& type, int& x, int& y, int& state) {
-  GwxEvent* e;
-  {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    e = take_first();
-  }
-  if (!e) {
-    console_record("Warning: No Events to remove!");
-    return false;
-  }
-  type = e->type;
-  x = e->x;
-  y = e->y;
-  state = e->state;
-  delete e;
-  return true;
-}
-
-void empty_queue() {
-  std::lock_guard<std::mutex> hold(gwxQueueLock);
-  while (GwxEvent* e = take_first()) delete e;
-}
-
 // ---- Window procedure (window thread) ----------------------------------------------------
 
 // The pointer in drawing-area pixels, worked out from the outer rectangle.
@@ -270,24 +196,10 @@ void take_focus(HWND win) {
 void on_size(HWND win, WPARAM kind, LPARAM lp) {
   if (kind == SIZE_MINIMIZED) return;  // an icon has no drawing area to record
   int w = GET_X_LPARAM(lp), h = GET_Y_LPARAM(lp);
-  bool changed = false, restore = false;
-  int keepw = 0, keeph = 0;
-  {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    if (gwxSize[5]) {
-      if (w != gwxSize[1] || h != gwxSize[2]) {
-        gwxSize[1] = w;
-        gwxSize[2] = h;
-        changed = true;
-      }
-    } else if (w != gwxSize[1] || h != gwxSize[2]) {
-      restore = true;
-      keepw = gwxSize[1];
-      keeph = gwxSize[2];
-    }
-  }
-  if (changed) gwxAddEvent(12, w, h, 1);
-  if (restore)
+  int keepw, keeph;
+  gwx_report_size(w, h, keepw, keeph);
+  // A window not yet ready is put back to the size it is being made with.
+  if (keepw != w || keeph != h)
     SetWindowPos(win, nullptr, 0, 0, outer_width(keepw), outer_height(keeph),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -300,13 +212,7 @@ void on_paint(HWND win) {
     if (dc && gwxmemHDC) BitBlt(dc, 0, 0, xrootsize, yrootsize, gwxmemHDC, 0, 0, SRCCOPY);
   }
   EndPaint(win, &ps);
-  int w, h;
-  {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    w = gwxSize[1];
-    h = gwxSize[2];
-  }
-  gwxAddEvent(12, w, h, 1);
+  gwx_queue_expose();
 }
 
 // The button of a press or release: the left and right buttons together
@@ -324,12 +230,7 @@ int button_number(UINT msg, WPARAM keys) {
 LRESULT CALLBACK gwxWndProc(HWND win, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_DESTROY: PostQuitMessage(0); return 0;
-    case WM_MOVE: {
-      std::lock_guard<std::mutex> hold(gwxQueueLock);
-      gwxSize[3] = GET_X_LPARAM(lp);
-      gwxSize[4] = GET_Y_LPARAM(lp);
-      return 0;
-    }
+    case WM_MOVE: gwx_record_position(GET_X_LPARAM(lp), GET_Y_LPARAM(lp)); return 0;
     case WM_SIZE: on_size(win, wp, lp); return 0;
     case WM_PAINT: on_paint(win); return 0;
     case WM_CLOSE: gwxAddEvent(2, 0, 0, 283); return 0;  // the close box: the window stays open
@@ -372,7 +273,7 @@ LRESULT CALLBACK gwxWndProc(HWND win, UINT msg, WPARAM wp, LPARAM lp) {
       KillTimer(win, SettleTimer);
       {
         std::lock_guard<std::mutex> hold(gwxQueueLock);
-        settleDone = settleAsked;
+        gwxQueue.settleDone = gwxQueue.settleAsked;
       }
       gwxQueueCond.notify_all();
       return 0;
@@ -441,13 +342,8 @@ void signal_init(int value) {
 
 void Thread1() {
   gwxThreadId = GetCurrentThreadId();
-  {
-    // Sizes reported while the window is being made are put back to this.
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    gwxSize[1] = wxsize;
-    gwxSize[2] = wysize;
-    gwxSize[5] = 0;
-  }
+  // Sizes reported while the window is being made are put back to this.
+  gwx_set_recorded_size(wxsize, wysize);
   HWND win = CreateWindowExA(0, ClassName, ClassName, WindowStyle, wxstart, wystart, outer_width(wxsize),
                              outer_height(wysize), nullptr, nullptr, gwxInstance, nullptr);
   if (!win) {
@@ -455,6 +351,7 @@ void Thread1() {
     return;
   }
   gwxWin = win;
+  gwx_queue_window(reinterpret_cast<GwxHandle>(win));
   ShowWindow(win, SW_SHOWDEFAULT);
   UpdateWindow(win);
   gwxHDC = GetDC(win);
@@ -466,15 +363,8 @@ void Thread1() {
     signal_init(-2);
     return;
   }
-  {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    gwxSize[1] = wxsize;
-    gwxSize[2] = wysize;
-    // The drawing area lies one frame width in from the outer corner.
-    gwxSize[3] = wxstart + gwxXmatte;
-    gwxSize[4] = wystart + gwxYmatte + gwxYbar;
-    gwxSize[5] = 1;
-  }
+  // The drawing area lies one frame width in from the outer corner.
+  gwx_queue_ready(wxsize, wysize, wxstart + gwxXmatte, wystart + gwxYmatte + gwxYbar);
   SetWindowPos(win, nullptr, 0, 0, outer_width(wxsize), outer_height(wysize),
                SWP_NOMOVE | SWP_NOZORDER);
   SetForegroundWindow(win);
@@ -492,38 +382,11 @@ void Thread1() {
   ReleaseDC(win, gwxHDC);
   gwxHDC = nullptr;
   if (IsWindow(win)) DestroyWindow(win);
-  {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    gwxGone = true;
-    gwxSize[5] = 0;
-  }
-  gwxQueueCond.notify_all();
+  gwx_mark_gone();
+  gwx_mark_closed();
 }
 
-// The lowest handle no entry holds.  While entries are only appended this
-// is the entry count plus one; after a free in the middle it fills the gap,
-// so no two entries ever share a handle (the entry count alone would hand
-// out one that a later entry still holds, and that entry's colour would be
-// selected instead).
-int unused_handle() {
-  bool used[MaxRGBmap + 2] = {};
-  for (int i = 0; i < nRGBmap; ++i)
-    if (RGBmap[i].index >= 1 && RGBmap[i].index <= MaxRGBmap + 1) used[RGBmap[i].index] = true;
-  int h = 1;
-  while (used[h]) ++h;
-  return h;
-}
-
-RGBEntry* find_entry(int handle) {
-  for (int i = 0; i < nRGBmap; ++i)
-    if (RGBmap[i].index == handle) return &RGBmap[i];
-  return nullptr;
-}
-
-bool window_alive() {
-  std::lock_guard<std::mutex> hold(gwxQueueLock);
-  return gwxOpen && !gwxGone;
-}
+bool window_alive() { return gwxOpen && !gwx_window_gone(); }
 
 // A program may end (return from main, a Fortran STOP, a fatal message)
 // with the window still open: the window thread is then ended first, as
@@ -567,7 +430,7 @@ void GWXOPEN(int& w, int& h, int& depth) {
       std::exit(1);
     }
   }
-  if (!gwxOpen) empty_queue();
+  if (!gwxOpen) gwx_empty_queue();
 }
 
 void GWXWINOPEN(const int& x, const int& y, const int& w, const int& h) {
@@ -579,13 +442,7 @@ void GWXWINOPEN(const int& x, const int& y, const int& w, const int& h) {
   // The system takes sizes up to 16 bits; an empty area is one pixel.
   wxsize = std::clamp(w, 1, 32767);
   wysize = std::clamp(h, 1, 32767);
-  {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    gwxGone = false;
-    gwxCursWaiting = false;
-    gwxHandoffSet = false;
-    gwxSize[5] = 0;
-  }
+  gwx_queue_opening();
   initthread.store(0);
   gwxThread = std::thread(Thread1);
   {
@@ -617,19 +474,12 @@ void GWXSTATUS(int& x, int& y, int& w, int& h) {
 void GWXRESIZE(const int& w, const int& h) {
   if (!window_alive()) return;
   if (w < 1 || h < 1 || w > 32767 || h > 32767) return;  // not a size the system takes
-  {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    gwxSize[1] = w;
-    gwxSize[2] = h;
-  }
+  gwx_set_recorded_size(w, h);
   SetWindowPos(gwxWin, nullptr, 0, 0, outer_width(w), outer_height(h), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   // A size the system would not give is recorded as the one it gave.
   RECT r;
-  if (GetWindowRect(gwxWin, &r)) {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    gwxSize[1] = (r.right - r.left) - 2 * gwxXmatte;
-    gwxSize[2] = (r.bottom - r.top) - 2 * gwxYmatte - gwxYbar;
-  }
+  if (GetWindowRect(gwxWin, &r))
+    gwx_set_recorded_size((r.right - r.left) - 2 * gwxXmatte, (r.bottom - r.top) - 2 * gwxYmatte - gwxYbar);
 }
 
 // The quit message goes to the window thread, which leaves its loop and
@@ -641,11 +491,7 @@ void GWXCLOSE() {
     gwxOpen = false;
     gwxWin = nullptr;
     release_surface();
-    {
-      std::lock_guard<std::mutex> hold(gwxQueueLock);
-      gwxSize[5] = 0;
-    }
-    gwxQueueCond.notify_all();
+    gwx_mark_closed();
   }
   if (gwxRegister) {
     UnregisterClassA(ClassName, gwxInstance);
@@ -668,76 +514,16 @@ void GWXDESTROY() {
   gwxOldBitmap = nullptr;
 }
 
-void GWXRESET() {}
-
 int GWXGONE() {
   if (!gwxOpen) return 0;
-  std::lock_guard<std::mutex> hold(gwxQueueLock);
-  return gwxGone ? 1 : 0;
+  return gwx_window_gone() ? 1 : 0;
 }
 
-int GWXNUMEVENTS() {
-  std::lock_guard<std::mutex> hold(gwxQueueLock);
-  return gwxEvents ? 1 : 0;
-}
-
-void GWXEVENT(int& type, int& x, int& y, int& state) { gwxRemEvent(type, x, y, state); }
-
-int GWXGETEVENT(const int& type, int& x, int& y, int& state) {
-  GwxEvent* found = nullptr;
-  {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    GwxEvent* prev = nullptr;
-    for (GwxEvent* e = gwxEvents; e; prev = e, e = e->next) {
-      if (e->type != type) continue;
-      (prev ? prev->next : gwxEvents) = e->next;
-      if (gwxLEvent == e) gwxLEvent = prev;
-      found = e;
-      break;
-    }
-  }
-  if (!found) return -1;
-  x = found->x;
-  y = found->y;
-  state = found->state;
-  delete found;
-  return 0;
-}
-
-// Stale events are dropped, then the caller sleeps on the queue until a
-// key or button press arrives.  A window that is gone reads as a close.
+// What was drawn reaches the surface before the user is asked.  A window
+// that is gone reads as a close.
 void GWXCURS(int& x, int& y, int& state) {
   GdiFlush();
-  std::unique_lock<std::mutex> hold(gwxQueueLock);
-  while (GwxEvent* e = take_first()) delete e;
-  gwxHandoffSet = false;
-  gwxCursWaiting = true;
-  for (;;) {
-    gwxQueueCond.wait(hold, [] { return gwxEvents || gwxHandoffSet || !gwxSize[5] || gwxGone; });
-    if (gwxHandoffSet) {
-      x = gwxHandoff.x;
-      y = gwxHandoff.y;
-      state = gwxHandoff.state;
-      gwxHandoffSet = false;
-      break;
-    }
-    GwxEvent* e = take_first();
-    if (!e) {
-      x = 0;
-      y = 0;
-      state = 283;
-      break;
-    }
-    bool wanted = e->type == 2 || e->type == 4;
-    if (wanted) {
-      x = e->x;
-      y = e->y;
-      state = e->state;
-    }
-    delete e;
-    if (wanted) break;
-  }
-  gwxCursWaiting = false;
+  gwx_wait_press(x, y, state);
 }
 
 void GWXCURS2(int& x, int& y, int& state) {
@@ -754,9 +540,10 @@ void GWXCURS2(int& x, int& y, int& state) {
   if (down(VK_MBUTTON)) s += 512;
   if (right) s += 1024;
   if (left && right) s -= 768;
-  std::lock_guard<std::mutex> hold(gwxQueueLock);
-  x = p.x - gwxSize[3];
-  y = p.y - gwxSize[4];
+  int ax, ay;
+  gwx_recorded_position(ax, ay);
+  x = p.x - ax;
+  y = p.y - ay;
   state = s;
 }
 
@@ -841,11 +628,7 @@ void GWXSTRING(const int& x, const int& y, std::string_view text, const int& n) 
 // of the surface keeps what was drawn there.
 void GWXCLEAR() {
   int w, h;
-  {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    w = gwxSize[1];
-    h = gwxSize[2];
-  }
+  gwx_recorded_size(w, h);
   std::lock_guard<std::mutex> hold(gwxSurfaceLock);
   if (!gwxmemHDC) return;
   RECT r{0, 0, outer_width(w), outer_height(h)};
@@ -860,10 +643,6 @@ void GWXFLUSH() {
   BitBlt(gwxHDC, 0, 0, xrootsize, yrootsize, gwxmemHDC, 0, 0, SRCCOPY);
   GdiFlush();
 }
-
-void GWXDISPLAYBUFFER() {}
-void GWXDRAWTOBUFFER() {}
-void GWXDRAWTOWINDOW() {}
 
 void GWXPEN(const int& w) {
   std::lock_guard<std::mutex> hold(gwxSurfaceLock);
@@ -888,90 +667,58 @@ void GWXDASH(const int& p) {
 // ---- Colours -------------------------------------------------------------------------------
 
 void GWXALLOCRGBCOLOR(const int& r, const int& g, const int& b, int& handle) {
-  int v = ((r & 255) << 16) + ((g & 255) << 8) + (b & 255);
-  handle = -1;
-  for (int i = 0; i < nRGBmap; ++i) {
-    if (RGBmap[i].rgb == v) {
-      handle = RGBmap[i].index;
-      return;
-    }
-  }
-  if (nRGBmap == MaxRGBmap) {
-    both_streams("Kestrel.gwxallocrgbcolor: can't allocate color.");
-    return;
-  }
-  RGBEntry& e = RGBmap[nRGBmap];
-  e.index = unused_handle();
-  e.rgb = v;
-  e.pen = nullptr;
-  e.brush = CreateSolidBrush(static_cast<COLORREF>(rgb2winrgb(v)));
-  ++nRGBmap;
-  handle = e.index;
+  const GwxColor* e = gwx_alloc_color(r, g, b, handle);
+  if (!e) return;
+  ColorCell& c = gwxCells[e->index];
+  c.pen = nullptr;
+  c.brush = CreateSolidBrush(static_cast<COLORREF>(rgb2winrgb(e->rgb)));
 }
 
+// A brush still in use by the context is replaced by one of the same
+// colour first: a selected brush cannot be deleted.
 void GWXFREECOLOR(const int& handle) {
-  std::string message = "Kestrel.gwxfreecolor: color index " + std::to_string(handle) + " out of range";
-  if (handle < 1 || handle > MaxRGBmap) {
-    both_streams(message);
-    return;
+  if (!gwx_free_color(handle)) return;
+  ColorCell& c = gwxCells[handle];
+  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
+  if (c.brush && c.brush == gwxGC.fgbrush && !gwxGC.fgowned) {
+    gwxGC.fgbrush = CreateSolidBrush(gwxGC.fgcolor);
+    gwxGC.fgowned = true;
+    if (gwxmemHDC) SelectObject(gwxmemHDC, gwxGC.fgbrush);
   }
-  for (int i = 0; i < nRGBmap; ++i) {
-    if (RGBmap[i].index != handle) continue;
-    {
-      // A brush still in use by the context is replaced by one of the same
-      // colour first: a selected brush cannot be deleted.
-      std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-      HBRUSH brush = RGBmap[i].brush;
-      if (brush && brush == gwxGC.fgbrush && !gwxGC.fgowned) {
-        gwxGC.fgbrush = CreateSolidBrush(gwxGC.fgcolor);
-        gwxGC.fgowned = true;
-        if (gwxmemHDC) SelectObject(gwxmemHDC, gwxGC.fgbrush);
-      }
-      if (brush && brush == gwxGC.bgbrush && !gwxGC.bgowned) {
-        gwxGC.bgbrush = CreateSolidBrush(gwxGC.bgcolor);
-        gwxGC.bgowned = true;
-      }
-      if (RGBmap[i].pen) DeleteObject(RGBmap[i].pen);
-      if (brush) DeleteObject(brush);
-    }
-    for (int j = i; j + 1 < nRGBmap; ++j) RGBmap[j] = RGBmap[j + 1];
-    --nRGBmap;
-    return;
+  if (c.brush && c.brush == gwxGC.bgbrush && !gwxGC.bgowned) {
+    gwxGC.bgbrush = CreateSolidBrush(gwxGC.bgcolor);
+    gwxGC.bgowned = true;
   }
-  both_streams(message);
+  if (c.pen) DeleteObject(c.pen);
+  if (c.brush) DeleteObject(c.brush);
 }
 
 // The entry's brush becomes the context's; one the context made itself
 // for the colour before is deleted.
 void GWXSETCOLOR(const int& handle) {
-  RGBEntry* e = find_entry(handle);
-  if (!e) {
-    both_streams("Kestrel.gwxsetcolor: color index " + std::to_string(handle) + " out of range");
-    return;
-  }
+  const GwxColor* e = gwx_find_color(handle, "gwxsetcolor");
+  if (!e) return;
   std::lock_guard<std::mutex> hold(gwxSurfaceLock);
   if (!gwxmemHDC) return;
   gwxGC.fgcolor = static_cast<COLORREF>(rgb2winrgb(e->rgb));
   select_new_pen();
   HBRUSH old = gwxGC.fgbrush;
   bool owned = gwxGC.fgowned;
-  gwxGC.fgbrush = e->brush;
+  gwxGC.fgbrush = gwxCells[handle].brush;
   gwxGC.fgowned = false;
   SelectObject(gwxmemHDC, gwxGC.fgbrush);
   if (owned && old && old != gwxGC.fgbrush) DeleteObject(old);
 }
 
 void GWXSETBGCOLOR(const int& handle) {
-  RGBEntry* e = find_entry(handle);
-  if (!e) {
-    both_streams("Kestrel.gwxsetbgcolor: color index " + std::to_string(handle) + " out of range");
-    return;
-  }
+  const GwxColor* e = gwx_find_color(handle, "gwxsetbgcolor");
+  if (!e) return;
+  HBRUSH brush = gwxCells[handle].brush;
   std::lock_guard<std::mutex> hold(gwxSurfaceLock);
   if (!gwxmemHDC) return;
   gwxGC.bgcolor = static_cast<COLORREF>(rgb2winrgb(e->rgb));
-  if (gwxGC.bgowned && gwxGC.bgbrush && gwxGC.bgbrush != e->brush) DeleteObject(gwxGC.bgbrush);
-  gwxGC.bgbrush = e->brush;
+  if (gwxGC.bgowned && gwxGC.bgbrush && gwxGC.bgbrush != brush) DeleteObject(gwxGC.bgbrush);
+  gwxGC.bgbrush = brush;
   gwxGC.bgowned = false;
 }
 
@@ -1030,17 +777,15 @@ bool gwxSettle(int millis) {
   unsigned target;
   {
     std::lock_guard<std::mutex> hold(gwxQueueLock);
-    target = ++settleAsked;
+    target = ++gwxQueue.settleAsked;
   }
   DWORD_PTR result;
   SendMessageTimeoutA(gwxWin, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(std::max(millis, 1)), &result);
   PostMessageA(gwxWin, SettleMessage, 0, 0);
   std::unique_lock<std::mutex> hold(gwxQueueLock);
   return gwxQueueCond.wait_for(hold, std::chrono::milliseconds(millis),
-                               [target] { return settleDone >= target || gwxGone; });
+                               [target] { return gwxQueue.settleDone >= target || gwxQueue.gone; });
 }
-
-int gwxColorCount() { return nRGBmap; }
 
 void gwxPenState(int& width, int& pattern, int& dashes) {
   std::lock_guard<std::mutex> hold(gwxSurfaceLock);

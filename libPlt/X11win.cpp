@@ -21,14 +21,19 @@
 // enters it or moves over it.
 //
 // Who owns what:
-//   gwxX  caller's connection, screen facts,  caller's thread only
-//         window open flag, the thread handle
-//   RGBmap colour table                          caller's thread only
-//   gwxT  event queue, drawing-area size and     queue lock; the thread-private
-//         ready flag, gone flag, settle count    part (own connection, window,
-//                                                frame, focus) window thread only
-//   gwxS  Pixmap, its graphics contexts, the     surface lock; drawn by the caller,
-//         pen, batched segments                  copied by the window thread
+//   gwxX      caller's connection, screen facts,    caller's thread only
+//             window open flag, the thread handle
+//   RGBmap    colour table (gwx_layer.h), and       caller's thread only
+//   gwxCells  the X pixel of each handle
+//   gwxQueue  event queue, hand-off to GWXCURS,     queue lock (gwx_layer.h)
+//             drawing-area size, ready flag, gone
+//             flag (destroyed by another client, or
+//             a connection lost), settle counts
+//   gwxT      loop-running flag, handback           queue lock
+//             start record                          written before the thread starts
+//             own connection, window, frame, focus  window thread only
+//   gwxS      Pixmap, its graphics contexts, the    surface lock; drawn by the caller,
+//             pen, batched segments                 copied by the window thread
 // Hand-shake: GWXWINOPEN empties the colour table, readies the surface and
 // fills gwxT.start (display name, position, size, background, atoms,
 // cursor, screen size, wake-up pipe), then starts the thread; the thread
@@ -60,12 +65,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <new>
 #include <string>
 #include <thread>
 
-#include "gwx_window.h"
-#include "plt_internal.h"
+#include "gwx_layer.h"
+#include "console_units_internal.h"
 
 // libX11 1.7 and later let a program return from a lost connection instead
 // of exiting; with an older library the symbol is absent and the I/O error
@@ -76,7 +80,6 @@ extern "C" void XSetIOErrorExitHandler(Display*, gwx_exit_handler, void*) __attr
 namespace {
 
 constexpr int MaxSurfacePoints = 1000;  // points of one polyline or polygon
-constexpr int MaxRGBmap = 256;          // colours of the window layer's table
 constexpr int SegmentBatch = 2048;      // lines sent in one XDrawSegments
 constexpr int ReportedDepth = 8;        // the depth the driver is told
 constexpr int MapWaitMillis = 2000;     // longest wait for a new window's MapNotify
@@ -115,12 +118,7 @@ std::atomic<int> gwxThreadError{0};      // and on the window thread's
 XErrorHandler gwxPrevError = nullptr;    // the host program's handlers, for
 XIOErrorHandler gwxPrevIOError = nullptr;  // errors of other connections
 
-// ---- The window thread's record (queue lock) ----------------------------------------
-struct GwxEvent {
-  Window win;
-  int type, x, y, state;
-  GwxEvent* next;
-};
+// ---- The window thread's record -------------------------------------------------------
 // What GWXWINOPEN hands to a starting thread; not written while it runs.
 struct ThreadStart {
   std::string display_name;
@@ -132,17 +130,9 @@ struct ThreadStart {
   int wake = -1;  // read end of the wake-up pipe
 };
 struct WindowThread {
-  // Queue lock.
-  GwxEvent* first = nullptr;
-  GwxEvent* last = nullptr;
-  int size[6] = {0, 1, 1, 0, 0, 0};  // 1..5: drawing-area w, h, its x, y; ready
-  bool gone = false;                 // destroyed by another client, or connection lost
-  bool running = false;              // the event loop runs
-  bool cursWaiting = false;          // GWXCURS waits for a press
-  bool handoffSet = false;           // a press no record could be made for
-  GwxEvent handoff{};
-  unsigned settleAsked = 0, settleDone = 0;
-  Window handback = 0;  // the new window, with initthread
+  // Queue lock, as gwxQueue.
+  bool running = false;  // the event loop runs
+  Window handback = 0;   // the new window, with initthread
   // Hand-shake.
   ThreadStart start;
   std::atomic<bool> quit{false};
@@ -153,8 +143,6 @@ struct WindowThread {
   bool reparented = false;  // a window manager put the window in a frame
   bool focused = false;
 };
-std::mutex gwxQueueLock;
-std::condition_variable gwxQueueCond;
 WindowThread gwxT;
 std::atomic<int> initthread{0};  // 0 starting, 1 ready, -1 no window
 
@@ -178,15 +166,12 @@ struct Surface {
 std::mutex gwxSurfaceLock;
 Surface gwxS;
 
-// ---- Colour table (caller's thread only) ---------------------------------------------
-struct RGBEntry {
-  int index;            // the handle
-  int rgb;              // 0xRRGGBB
+// ---- X pixels of the colour handles (caller's thread only) ----------------------------
+struct ColorCell {
   unsigned long pixel;  // X pixel of the colour
   bool allocated;       // a colormap cell from XAllocColor, freed with the entry
 };
-RGBEntry RGBmap[MaxRGBmap];
-int nRGBmap = 0;
+ColorCell gwxCells[MaxRGBmap + 1];  // by handle
 
 // ---- Small helpers --------------------------------------------------------------------
 void window_message(const std::string& text) { console_window_message(text); }
@@ -197,19 +182,6 @@ short clamp_short(int v) { return static_cast<short>(std::clamp(v, -32768, 32767
 bool connected() { return gwxX.display && !gwxLost.load(std::memory_order_relaxed); }
 // A window is open and the caller's connection works: drawing goes on.
 bool drawable() { return gwxX.open && !gwxLost.load(std::memory_order_relaxed); }
-
-bool window_gone() {
-  std::lock_guard<std::mutex> hold(gwxQueueLock);
-  return gwxT.gone;
-}
-
-void mark_gone() {
-  {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    gwxT.gone = true;
-  }
-  gwxQueueCond.notify_all();
-}
 
 // Channel of a TrueColor pixel: 0..255 scaled into the mask's bits.
 unsigned long channel_to_pixel(int value, unsigned long mask) {
@@ -285,7 +257,7 @@ int gwx_io_error_handler(Display* d) {
   if (!gwxReported.exchange(true))
     window_message(std::string("Kestrel.gwxioerror: connection to display \"") + DisplayString(d) +
                    "\" lost; plot window closed");
-  mark_gone();
+  gwx_mark_gone();
   return 0;
 }
 
@@ -396,88 +368,17 @@ void release_surface() {
 }
 
 // ---- Colour table helpers ---------------------------------------------------------------
-RGBEntry* find_entry(int handle) {
-  for (int i = 0; i < nRGBmap; ++i)
-    if (RGBmap[i].index == handle) return &RGBmap[i];
-  return nullptr;
-}
-
-void free_cell(const RGBEntry& e) {
-  if (!e.allocated || !connected()) return;
-  unsigned long pixel = e.pixel;
+void free_cell(const ColorCell& c) {
+  if (!c.allocated || !connected()) return;
+  unsigned long pixel = c.pixel;
   XFreeColors(gwxX.display, gwxX.colormap, &pixel, 1, 0);
 }
 
 // A new window starts with an empty table; the cells of the old entries
 // go back to the colormap.
 void empty_color_table() {
-  for (int i = 0; i < nRGBmap; ++i) free_cell(RGBmap[i]);
+  for (int i = 0; i < nRGBmap; ++i) free_cell(gwxCells[RGBmap[i].index]);
   nRGBmap = 0;
-}
-
-// The lowest handle no entry holds.  While entries are only appended this
-// is the entry count plus one; after a free in the middle it fills the gap,
-// so no two entries ever share a handle (the entry count alone would hand
-// out one that a later entry still holds, and that entry's colour would be
-// selected instead).
-int unused_handle() {
-  bool used[MaxRGBmap + 2] = {};
-  for (int i = 0; i < nRGBmap; ++i)
-    if (RGBmap[i].index >= 1 && RGBmap[i].index <= MaxRGBmap + 1) used[RGBmap[i].index] = true;
-  int h = 1;
-  while (used[h]) ++h;
-  return h;
-}
-
-// ---- Event queue ---------------------------------------------------------------------------
-// A press that no record can be made for still ends a waiting GWXCURS;
-// otherwise it is dropped.
-void gwxAddEvent(int type, int x, int y, int state) {
-  auto* e = new (std::nothrow) GwxEvent{gwxT.win, type, x, y, state, nullptr};
-  {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    if (e) {
-      (gwxT.last ? gwxT.last->next : gwxT.first) = e;
-      gwxT.last = e;
-    } else if (gwxT.cursWaiting && (type == 2 || type == 4)) {
-      gwxT.handoff = GwxEvent{gwxT.win, type, x, y, state, nullptr};
-      gwxT.handoffSet = true;
-    }
-  }
-  gwxQueueCond.notify_all();
-}
-
-// Unlinks the first record; the queue lock is held by the caller.
-GwxEvent* take_first() {
-  GwxEvent* e = gwxT.first;
-  if (e) {
-    gwxT.first = e->next;
-    if (!gwxT.first) gwxT.last = nullptr;
-  }
-  return e;
-}
-
-bool gwxRemEvent(int& type, int& x, int& y, int& state) {
-  GwxEvent* e;
-  {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    e = take_first();
-  }
-  if (!e) {
-    console_record("Warning: No Events to remove!");
-    return false;
-  }
-  type = e->type;
-  x = e->x;
-  y = e->y;
-  state = e->state;
-  delete e;
-  return true;
-}
-
-void empty_queue() {
-  std::lock_guard<std::mutex> hold(gwxQueueLock);
-  while (GwxEvent* e = take_first()) delete e;
 }
 
 // ---- Window thread ---------------------------------------------------------------------------
@@ -524,22 +425,11 @@ void on_key(XKeyEvent& k) {
 
 // A new drawing-area size is recorded and announced with an expose event.
 void on_configure(XConfigureEvent& c) {
-  bool changed = false;
-  {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    // Real events of a window inside a manager's frame are relative to the
-    // frame; synthetic ones, and those of an unframed window, to the screen.
-    if (c.send_event || !gwxT.reparented) {
-      gwxT.size[3] = c.x;
-      gwxT.size[4] = c.y;
-    }
-    if (gwxT.size[5] && (c.width != gwxT.size[1] || c.height != gwxT.size[2])) {
-      gwxT.size[1] = c.width;
-      gwxT.size[2] = c.height;
-      changed = true;
-    }
-  }
-  if (changed) gwxAddEvent(12, c.width, c.height, 1);
+  // Real events of a window inside a manager's frame are relative to the
+  // frame; synthetic ones, and those of an unframed window, to the screen.
+  if (c.send_event || !gwxT.reparented) gwx_record_position(c.x, c.y);
+  int w, h;
+  gwx_report_size(c.width, c.height, w, h);
 }
 
 // The window shows what the server has drawn into the Pixmap; lines the
@@ -554,13 +444,7 @@ void copy_to_window() {
 
 void on_expose() {
   copy_to_window();
-  int w, h;
-  {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    w = gwxT.size[1];
-    h = gwxT.size[2];
-  }
-  gwxAddEvent(12, w, h, 1);
+  gwx_queue_expose();
 }
 
 // Focus follows the pointer: the window comes forward and takes the
@@ -577,7 +461,7 @@ void gwxWndProc(XEvent& ev) {
   switch (ev.type) {
     case DestroyNotify:
       if (!gwxT.quit.load()) {
-        mark_gone();
+        gwx_mark_gone();
         gwxAddEvent(2, 0, 0, 283);
       }
       break;
@@ -658,6 +542,7 @@ bool create_window(Display* d) {
   XSync(d, False);
   if (!win || gwxThreadError.load()) return false;
   gwxT.win = win;
+  gwx_queue_window(win);
   gwxT.reparented = false;
   gwxT.focused = false;
   gwxT.copy = XCreateGC(d, win, 0, nullptr);
@@ -686,15 +571,15 @@ void answer_settle(Display* d) {
   unsigned target;
   {
     std::lock_guard<std::mutex> hold(gwxQueueLock);
-    if (gwxT.settleAsked == gwxT.settleDone) return;
-    target = gwxT.settleAsked;
+    if (gwxQueue.settleAsked == gwxQueue.settleDone) return;
+    target = gwxQueue.settleAsked;
   }
   XSync(d, False);
   handle_pending(d);
   XSync(d, False);
   {
     std::lock_guard<std::mutex> hold(gwxQueueLock);
-    gwxT.settleDone = target;
+    gwxQueue.settleDone = target;
   }
   gwxQueueCond.notify_all();
 }
@@ -716,14 +601,7 @@ void Thread1() {
   }
   XMapRaised(d, gwxT.win);
   wait_mapped(d);
-  {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    gwxT.size[1] = gwxT.start.w;
-    gwxT.size[2] = gwxT.start.h;
-    gwxT.size[3] = gwxT.start.x;
-    gwxT.size[4] = gwxT.start.y;
-    gwxT.size[5] = 1;
-  }
+  gwx_queue_ready(gwxT.start.w, gwxT.start.h, gwxT.start.x, gwxT.start.y);
   copy_to_window();
   XFlush(d);
   signal_init(1, gwxT.win);
@@ -831,7 +709,7 @@ void GWXOPEN(int& w, int& h, int& depth) {
   h = gwxX.rooth;
   depth = ReportedDepth;
   GWXREVFLAG(gwxX.reversevideo);
-  if (!gwxX.open) empty_queue();
+  if (!gwxX.open) gwx_empty_queue();
 }
 
 void GWXWINOPEN(const int& x, const int& y, const int& w, const int& h) {
@@ -862,14 +740,10 @@ void GWXWINOPEN(const int& x, const int& y, const int& w, const int& h) {
   s.protocolsAtom = gwxX.protocolsAtom;
   s.crosshair = gwxX.crosshair;
   s.wake = gwxX.wake[0];
+  gwx_queue_opening();
   {
     std::lock_guard<std::mutex> hold(gwxQueueLock);
-    gwxT.size[5] = 0;
-    gwxT.gone = false;
     gwxT.running = false;
-    gwxT.cursWaiting = false;
-    gwxT.handoffSet = false;
-    gwxT.settleAsked = gwxT.settleDone = 0;
     gwxT.handback = 0;
   }
   gwxT.quit.store(false);
@@ -896,7 +770,7 @@ void GWXWINOPEN(const int& x, const int& y, const int& w, const int& h) {
 }
 
 void GWXSTATUS(int& x, int& y, int& w, int& h) {
-  if (!drawable() || window_gone()) return;
+  if (!drawable() || gwx_window_gone()) return;
   int nw, nh;
   if (!drawing_area(nw, nh)) return;
   outer_corner(x, y);
@@ -905,17 +779,13 @@ void GWXSTATUS(int& x, int& y, int& w, int& h) {
 }
 
 void GWXRESIZE(const int& w, const int& h) {
-  if (!drawable() || window_gone()) return;
+  if (!drawable() || gwx_window_gone()) return;
   int oldw = 0, oldh = 0;
   drawing_area(oldw, oldh);
   // A size X cannot carry is not asked for: the size stays as it is and
   // the caller sees the refusal in GWXSTATUS.
   if (w < 1 || h < 1 || w > 32767 || h > 32767) return;
-  {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    gwxT.size[1] = w;
-    gwxT.size[2] = h;
-  }
+  gwx_set_recorded_size(w, h);
   XResizeWindow(gwxX.display, gwxX.win, static_cast<unsigned>(w), static_cast<unsigned>(h));
   XSync(gwxX.display, False);
   // A window manager may take a moment to carry the request out.
@@ -924,9 +794,7 @@ void GWXRESIZE(const int& w, const int& h) {
     if (drawing_area(nw, nh) && nw == w && nh == h) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  std::lock_guard<std::mutex> hold(gwxQueueLock);
-  gwxT.size[1] = nw;
-  gwxT.size[2] = nh;
+  gwx_set_recorded_size(nw, nh);
 }
 
 void GWXCLOSE() {
@@ -940,54 +808,18 @@ void GWXCLOSE() {
   gwxX.open = false;
   gwxX.win = 0;
   release_surface();
-  {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    gwxT.size[5] = 0;
-  }
-  gwxQueueCond.notify_all();
+  gwx_mark_closed();
 }
 
 // Everything of a window goes at GWXCLOSE.
 void GWXDESTROY() {}
 
-void GWXRESET() {}
-
 int GWXGONE() {
   if (!gwxX.open) return 0;
-  return gwxLost.load() || window_gone() ? 1 : 0;
+  return gwxLost.load() || gwx_window_gone() ? 1 : 0;
 }
 
-int GWXNUMEVENTS() {
-  std::lock_guard<std::mutex> hold(gwxQueueLock);
-  return gwxT.first ? 1 : 0;
-}
-
-void GWXEVENT(int& type, int& x, int& y, int& state) { gwxRemEvent(type, x, y, state); }
-
-int GWXGETEVENT(const int& type, int& x, int& y, int& state) {
-  GwxEvent* found = nullptr;
-  {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    GwxEvent* prev = nullptr;
-    for (GwxEvent* e = gwxT.first; e; prev = e, e = e->next) {
-      if (e->type != type) continue;
-      (prev ? prev->next : gwxT.first) = e->next;
-      if (gwxT.last == e) gwxT.last = prev;
-      found = e;
-      break;
-    }
-  }
-  if (!found) return -1;
-  x = found->x;
-  y = found->y;
-  state = found->state;
-  delete found;
-  return 0;
-}
-
-// Stale events are dropped, then the caller sleeps on the queue until a
-// key or button press arrives.  No window, or one that is gone, reads as a
-// close.
+// No window, or one that is gone, reads as a close.
 void GWXCURS(int& x, int& y, int& state) {
   // What was drawn so far reaches the server before the user is asked.
   if (drawable()) {
@@ -997,36 +829,7 @@ void GWXCURS(int& x, int& y, int& state) {
     }
     XFlush(gwxX.display);
   }
-  std::unique_lock<std::mutex> hold(gwxQueueLock);
-  while (GwxEvent* e = take_first()) delete e;
-  gwxT.handoffSet = false;
-  gwxT.cursWaiting = true;
-  for (;;) {
-    gwxQueueCond.wait(hold, [] { return gwxT.first || gwxT.handoffSet || !gwxT.size[5] || gwxT.gone; });
-    if (gwxT.handoffSet) {
-      x = gwxT.handoff.x;
-      y = gwxT.handoff.y;
-      state = gwxT.handoff.state;
-      gwxT.handoffSet = false;
-      break;
-    }
-    GwxEvent* e = take_first();
-    if (!e) {
-      x = 0;
-      y = 0;
-      state = 283;
-      break;
-    }
-    bool wanted = e->type == 2 || e->type == 4;
-    if (wanted) {
-      x = e->x;
-      y = e->y;
-      state = e->state;
-    }
-    delete e;
-    if (wanted) break;
-  }
-  gwxT.cursWaiting = false;
+  gwx_wait_press(x, y, state);
 }
 
 void GWXCURS2(int& x, int& y, int& state) {
@@ -1142,11 +945,7 @@ void GWXSTRING(const int& x, const int& y, std::string_view text, const int& n) 
 void GWXCLEAR() {
   if (!drawable()) return;
   int w, h;
-  {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    w = gwxT.size[1];
-    h = gwxT.size[2];
-  }
+  gwx_recorded_size(w, h);
   std::lock_guard<std::mutex> hold(gwxSurfaceLock);
   send_segments();
   XFillRectangle(gwxX.display, gwxS.pixmap, gwxS.bgbrush, 0, 0, static_cast<unsigned>(std::max(w, 1)),
@@ -1163,10 +962,6 @@ void GWXFLUSH() {
   }
   XSync(gwxX.display, False);
 }
-
-void GWXDISPLAYBUFFER() {}
-void GWXDRAWTOBUFFER() {}
-void GWXDRAWTOWINDOW() {}
 
 void GWXPEN(const int& w) {
   if (!drawable()) return;
@@ -1192,70 +987,38 @@ void GWXDASH(const int& p) {
 // ---- Colours -------------------------------------------------------------------------------
 
 void GWXALLOCRGBCOLOR(const int& r, const int& g, const int& b, int& handle) {
-  int v = ((r & 255) << 16) + ((g & 255) << 8) + (b & 255);
-  handle = -1;
-  for (int i = 0; i < nRGBmap; ++i) {
-    if (RGBmap[i].rgb == v) {
-      handle = RGBmap[i].index;
-      return;
-    }
-  }
-  if (nRGBmap == MaxRGBmap) {
-    window_message("Kestrel.gwxallocrgbcolor: can't allocate color.");
-    return;
-  }
-  RGBEntry& e = RGBmap[nRGBmap];
-  e.index = unused_handle();
-  e.rgb = v;
-  e.allocated = false;
-  e.pixel = connected() ? rgb_pixel(v, e.allocated) : 0;
-  ++nRGBmap;
-  handle = e.index;
+  const GwxColor* e = gwx_alloc_color(r, g, b, handle);
+  if (!e) return;
+  ColorCell& c = gwxCells[e->index];
+  c.allocated = false;
+  c.pixel = connected() ? rgb_pixel(e->rgb, c.allocated) : 0;
 }
 
 void GWXFREECOLOR(const int& handle) {
-  std::string message = "Kestrel.gwxfreecolor: color index " + std::to_string(handle) + " out of range";
-  if (handle < 1 || handle > MaxRGBmap) {
-    window_message(message);
-    return;
-  }
-  for (int i = 0; i < nRGBmap; ++i) {
-    if (RGBmap[i].index != handle) continue;
-    free_cell(RGBmap[i]);
-    for (int j = i; j + 1 < nRGBmap; ++j) RGBmap[j] = RGBmap[j + 1];
-    --nRGBmap;
-    return;
-  }
-  window_message(message);
+  if (gwx_free_color(handle)) free_cell(gwxCells[handle]);
 }
 
 void GWXSETCOLOR(const int& handle) {
-  RGBEntry* e = find_entry(handle);
-  if (!e) {
-    window_message("Kestrel.gwxsetcolor: color index " + std::to_string(handle) + " out of range");
-    return;
-  }
-  if (!drawable()) return;
+  const GwxColor* e = gwx_find_color(handle, "gwxsetcolor");
+  if (!e || !drawable()) return;
+  unsigned long pixel = gwxCells[handle].pixel;
   std::lock_guard<std::mutex> hold(gwxSurfaceLock);
   gwxS.fgcolor = e->rgb;
-  gwxS.fgpixel = e->pixel;
+  gwxS.fgpixel = pixel;
   makenewpen();
   gwxS.fillcolor = e->rgb;
-  XSetForeground(gwxX.display, gwxS.fgbrush, e->pixel);
+  XSetForeground(gwxX.display, gwxS.fgbrush, pixel);
 }
 
 void GWXSETBGCOLOR(const int& handle) {
-  RGBEntry* e = find_entry(handle);
-  if (!e) {
-    window_message("Kestrel.gwxsetbgcolor: color index " + std::to_string(handle) + " out of range");
-    return;
-  }
-  if (!drawable()) return;
+  const GwxColor* e = gwx_find_color(handle, "gwxsetbgcolor");
+  if (!e || !drawable()) return;
+  unsigned long pixel = gwxCells[handle].pixel;
   std::lock_guard<std::mutex> hold(gwxSurfaceLock);
   send_segments();
   gwxS.bgcolor = e->rgb;
-  gwxS.bgpixel = e->pixel;
-  XSetForeground(gwxX.display, gwxS.bgbrush, e->pixel);
+  gwxS.bgpixel = pixel;
+  XSetForeground(gwxX.display, gwxS.bgbrush, pixel);
 }
 
 
@@ -1296,15 +1059,13 @@ bool gwxSettle(int millis) {
   {
     std::lock_guard<std::mutex> hold(gwxQueueLock);
     if (!gwxT.running) return true;
-    target = ++gwxT.settleAsked;
+    target = ++gwxQueue.settleAsked;
   }
   wake_window_thread();
   std::unique_lock<std::mutex> hold(gwxQueueLock);
   return gwxQueueCond.wait_for(hold, std::chrono::milliseconds(millis),
-                               [target] { return gwxT.settleDone >= target || !gwxT.running; });
+                               [target] { return gwxQueue.settleDone >= target || !gwxT.running; });
 }
-
-int gwxColorCount() { return nRGBmap; }
 
 void gwxPenState(int& width, int& pattern, int& dashes) {
   std::lock_guard<std::mutex> hold(gwxSurfaceLock);

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -23,9 +24,10 @@
 #include <unistd.h>
 #ifdef _WIN32
 #include <io.h>
+#include <share.h>
 #endif
 
-#include "plt_internal.h"
+#include "console_units_internal.h"
 
 PlRecordStage PL_RECSTAGE;
 
@@ -296,7 +298,8 @@ enum class LastOp { None, Read, Write };
 struct Unit {
   std::FILE* file = nullptr;
   std::string name;  // as the caller gave it, without trailing blanks
-  std::string path;  // absolute, so a later change of directory cannot misdirect a delete
+  std::string path;  // absolute, so a later change of directory cannot misdirect a delete;
+                     // empty for a file that has no name
   UnitKind kind = UnitKind::Text;
   LastOp last = LastOp::None;
   bool replace = false;  // the next write cuts the file at its position (after a rewind or read)
@@ -390,7 +393,7 @@ void close_file(Unit& u, bool keep) {
   write_staged(u);
   if (std::fclose(u.file) != 0) report_write_error(u);
   u.file = nullptr;
-  if (!keep) ::unlink(u.path.c_str());
+  if (!keep && !u.path.empty()) ::unlink(u.path.c_str());
 }
 
 bool close_unit(int unit, bool keep) {
@@ -405,13 +408,16 @@ bool close_unit(int unit, bool keep) {
   return ok;
 }
 
-bool attach(int unit, std::FILE* file, const std::string& name, UnitKind kind) {
+// A unit on a file without a name (`named` false) has no path to delete.
+bool attach(int unit, std::FILE* file, const std::string& name, UnitKind kind, bool named = true) {
   Unit u;
   u.file = file;
   u.name = name;
-  std::error_code ec;
-  u.path = std::filesystem::absolute(name, ec).string();
-  if (ec) u.path = name;
+  if (named) {
+    std::error_code ec;
+    u.path = std::filesystem::absolute(name, ec).string();
+    if (ec) u.path = name;
+  }
   u.kind = kind;
   // A reused binary file keeps its records for reading until the first write.
   u.replace = kind == UnitKind::Binary;
@@ -748,6 +754,98 @@ bool UNIT_OPEN_BINARY(const int& unit, std::string_view filename) {
 
 namespace {
 
+// A file that only this process can reach, in the working directory: made
+// by the system without a name, or under a unique name that is removed at
+// once.  No other program (a second run in the same directory) can find,
+// share, replace or remove it, nothing that existed before is written to,
+// and nothing is left behind however the process ends.  -1 when none can
+// be made.
+#ifdef _WIN32
+// Windows keeps the name of an open file: the name is made unique and
+// created exclusively, shared with no one, and the system deletes the file
+// when it is closed, as it is when the process ends.
+int open_private_file(const std::string& stem) {
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = stem + "." + std::to_string(random() % 100000000u);
+    int fd = -1;
+    const errno_t e = ::_sopen_s(&fd, name.c_str(),
+                                 _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_TEMPORARY | _O_NOINHERIT,
+                                 _SH_DENYRW, _S_IREAD | _S_IWRITE);
+    if (e == 0) return fd;
+    if (e != EEXIST) return -1;
+  }
+  return -1;
+}
+#else
+int open_private_file(const std::string& stem) {
+#ifdef O_TMPFILE
+  const int fd = ::open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+#endif
+  // A file system without unnamed files.
+  std::string name = stem + ".XXXXXX";
+  const int named = ::mkostemp(name.data(), O_CLOEXEC);
+  if (named < 0) return -1;
+  if (::unlink(name.c_str()) != 0) {
+    ::close(named);
+    return -1;
+  }
+  return named;
+}
+#endif
+
+}  // namespace
+
+bool unit_open_private(int unit, std::string_view name) {
+  if (!unit_number_ok("UNIT_OPEN_BINARY", unit)) return false;
+  std::string label;
+  if (!file_name(name, label)) return false;
+  close_unit(unit, true);
+  const int fd = open_private_file(label);
+  if (fd < 0) return false;
+  std::FILE* f = ::fdopen(fd, "r+b");
+  if (f == nullptr) {
+    ::close(fd);
+    return false;
+  }
+  return attach(unit, f, label, UnitKind::Binary, false);
+}
+
+bool unit_reopen(int unit) {
+  take_back_stage();
+  Unit* u = find_unit(unit);
+  if (u == nullptr || u->kind != UnitKind::Binary) return false;
+  const int fd = ::dup(fileno(u->file));
+  if (fd < 0) {
+    report_write_error(*u);
+    return false;
+  }
+  bool written = !u->failed;
+  if (std::fclose(u->file) != 0) {
+    report_write_error(*u);
+    written = false;
+  }
+  u->file = ::fdopen(fd, "r+b");
+  if (u->file == nullptr || std::fseek(u->file, 0, SEEK_SET) != 0) {
+    if (u->file != nullptr) {
+      std::fclose(u->file);
+    } else {
+      ::close(fd);
+    }
+    u->file = nullptr;
+    close_unit(unit, true);
+    return false;
+  }
+  std::setvbuf(u->file, u->buffer.get(), _IOFBF, UnitBufferSize);
+  u->last = LastOp::None;
+  u->replace = true;
+  u->failed = false;
+  return written;
+}
+
+namespace {
+
 // The text unit a record may be written to now, its stream set for writing;
 // nullptr when it is not open as text or has failed.
 Unit* writable_text_unit(int unit) {
@@ -844,4 +942,13 @@ bool UNIT_CLOSE(const int& unit, const bool& keep) { return close_unit(unit, kee
 std::string unit_filename(int unit) {
   Unit* u = find_unit(unit);
   return u == nullptr ? std::string() : u->name;
+}
+
+void reset_units() {
+  take_back_stage();
+  UnitTable& units = unit_table();
+  for (auto& [number, u] : units.open) close_file(u, true);
+  units.open.clear();
+  cached = nullptr;
+  cached_unit = 0;
 }

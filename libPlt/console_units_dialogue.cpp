@@ -5,9 +5,8 @@
 // a program's records are built by the same rules as the library's.
 #include <algorithm>
 #include <string>
-#include <vector>
 
-#include "plt_internal.h"
+#include "console_units_internal.h"
 
 void CONSOLE_WRITE(std::string_view text) { console_free(text); }
 
@@ -17,10 +16,13 @@ void CONSOLE_PROMPT(std::string_view text) { console_prompt(text); }
 
 bool CONSOLE_READ(std::span<char> text) { return console_read_text(text); }
 
+// The answer is the line's first `length` characters, taken from the line
+// as read: blanks beyond its end would change nothing, and a length far
+// beyond any line (INT_MAX) must not become a buffer of that size.
 bool CONSOLE_READ_INT(const int& length, const int& fallback, int& value) {
-  std::vector<char> text(static_cast<std::size_t>(std::max(length, 0)));
-  if (!console_read_text(text)) return false;
-  const std::string_view answer(text.data(), text.size());
+  std::string line;
+  if (!console_read_line(line)) return false;
+  const std::string_view answer = std::string_view(line).substr(0, static_cast<std::size_t>(std::max(length, 0)));
   if (answer.find_first_not_of(' ') == std::string_view::npos) {
     value = fallback;
     return true;

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "plt_internal.h"
+#include "console_units_internal.h"
 
 namespace {
 

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "plt_internal.h"
+#include "plt_base_internal.h"
+#include "gw_subs_internal.h"
+#include "console_units_internal.h"
 #include "plt_records.h"
 #include "gwx_window.h"
 #include "set_subs_device.h"
@@ -340,6 +342,11 @@ void G_STRIP(std::span<char> text, int& n) {
   while (n > 0 && text[n - 1] == ' ') --n;
 }
 
+void reset_screen_driver() {
+  PL_XWINR = {};
+  PL_XWINI = {};
+  PL_XWINL = {};
+}
 // ---- The screen in the device table ------------------------------------------------
 
 namespace {

@@ -1,14 +1,42 @@
 // The window layer's platform-free part, the same over Xlib and Win32:
-// the runs of a dash pattern, colour names from the built-in database, and
-// the choice of background from the environment.
+// the runs of a dash pattern, the buffer switches that do nothing, the
+// colour table's handles, colour names from the built-in database, and the
+// choice of background from the environment.  The event queue is in
+// gwx_queue.cpp.
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "gwx_window.h"
-#include "plt_internal.h"
+#include "gwx_layer.h"
+#include "console_units_internal.h"
+
+GwxColor RGBmap[MaxRGBmap];
+int nRGBmap = 0;
+
+namespace {
+
+// The lowest handle no entry holds.  While entries are only appended this
+// is the entry count plus one; after a free in the middle it fills the gap,
+// so no two entries ever share a handle (the entry count alone would hand
+// out one that a later entry still holds, and that entry's colour would be
+// selected instead).
+int unused_handle() {
+  bool used[MaxRGBmap + 2] = {};
+  for (int i = 0; i < nRGBmap; ++i)
+    if (RGBmap[i].index >= 1 && RGBmap[i].index <= MaxRGBmap + 1) used[RGBmap[i].index] = true;
+  int h = 1;
+  while (used[h]) ++h;
+  return h;
+}
+
+void out_of_range(const char* routine, int handle) {
+  console_window_message(std::string("Kestrel.") + routine + ": color index " + std::to_string(handle) +
+                         " out of range");
+}
+
+}  // namespace
 
 void MSKBITS(const int& p, int runs[16], int& n) {
   unsigned bits = static_cast<unsigned>(p) & 0xFFFFu;
@@ -33,6 +61,61 @@ void MSKBITS(const int& p, int runs[16], int& n) {
   }
   runs[n++] = length;
 }
+
+// Drawing always goes to the off-screen surface, and the window shows it at
+// a flush or a repaint: the surface is the second buffer already.
+void GWXDISPLAYBUFFER() {}
+void GWXDRAWTOBUFFER() {}
+void GWXDRAWTOWINDOW() {}
+
+void GWXRESET() {}
+
+// ---- Colour table ---------------------------------------------------------------------
+
+const GwxColor* gwx_alloc_color(int r, int g, int b, int& handle) {
+  int v = ((r & 255) << 16) + ((g & 255) << 8) + (b & 255);
+  handle = -1;
+  for (int i = 0; i < nRGBmap; ++i) {
+    if (RGBmap[i].rgb == v) {
+      handle = RGBmap[i].index;
+      return nullptr;
+    }
+  }
+  if (nRGBmap == MaxRGBmap) {
+    console_window_message("Kestrel.gwxallocrgbcolor: can't allocate color.");
+    return nullptr;
+  }
+  GwxColor& e = RGBmap[nRGBmap];
+  e.index = unused_handle();
+  e.rgb = v;
+  ++nRGBmap;
+  handle = e.index;
+  return &e;
+}
+
+bool gwx_free_color(int handle) {
+  if (handle >= 1 && handle <= MaxRGBmap) {
+    for (int i = 0; i < nRGBmap; ++i) {
+      if (RGBmap[i].index != handle) continue;
+      for (int j = i; j + 1 < nRGBmap; ++j) RGBmap[j] = RGBmap[j + 1];
+      --nRGBmap;
+      return true;
+    }
+  }
+  out_of_range("gwxfreecolor", handle);
+  return false;
+}
+
+const GwxColor* gwx_find_color(int handle, const char* routine) {
+  for (int i = 0; i < nRGBmap; ++i)
+    if (RGBmap[i].index == handle) return &RGBmap[i];
+  out_of_range(routine, handle);
+  return nullptr;
+}
+
+int gwxColorCount() { return nRGBmap; }
+
+// ---- Colour names and the background ------------------------------------------------
 
 void GWXCOLORNAME2RGB(int& r, int& g, int& b, const int& n, const char name[]) {
   int len = std::max(n, 0);

@@ -3,8 +3,11 @@
 // size with its pen, and the screen colours.  The screen driver (gw_subs)
 // calls the GWX... operations; tests and benchmarks use the inspection
 // helpers at the end.  Each window layer (X11win.cpp over Xlib, W32win.cpp
-// over Win32) implements every declaration here except the colour-name
-// table, which both share (gwx_colornames.cpp, generated).
+// over Win32) implements what depends on its window system; the rest is
+// written once for both: the event queue and the cursor wait
+// (gwx_queue.cpp), the colour table, dash runs, colour names and the
+// background choice (gwx_window.cpp), and the colour-name table
+// (gwx_colornames.cpp, generated).
 //
 // Every operation runs in the caller's thread (the thread that calls the
 // library); the window thread is the layer's own business.  Positions and

@@ -28,7 +28,9 @@
 #include <zlib.h>
 #endif
 
-#include "plt_internal.h"
+#include "ps_subs_internal.h"
+#include "plt_color_internal.h"
+#include "console_units_internal.h"
 #include "set_subs_device.h"
 
 namespace {

@@ -4,7 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "plt_internal.h"
+#include "set_subs_internal.h"
+#include "plt_base_internal.h"
 #include "set_subs_device.h"
 
 PlPlotR PL_PLOTR;
@@ -16,6 +17,8 @@ namespace {
 bool opened_before = false;
 float previous_scrnfrac = 0.0f;
 int previous_lunps = 0;
+// PLCLOSE has ended the plot and no PLOPEN has begun another.
+bool plot_closed = false;
 
 // The files named in KESTREL_OUTPUT (comma-separated) receive every plot
 // the program draws, page after page, from the first PLOPEN after the
@@ -102,6 +105,7 @@ void PLINITIALIZE() {
 }
 
 void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev) {
+  plot_closed = false;
   PL_PLOTI.idev = idev > 5 ? 1 : idev;
   set_device_flags(PL_PLOTI.idev);
   PL_PRIMI.nprim = 0;
@@ -135,11 +139,11 @@ void PLFLUSH() { devices_flush(); }
 void PLCLOSE() {
   devices_close();
   environment_outputs_open = false;
-  if (PL_PRIML.llog) {
-    UNIT_CLOSE(PL_PRIMI.lulog, false);
-    PL_PRIML.llog = false;
-  }
+  close_store();
+  plot_closed = true;
 }
+
+bool plot_is_closed() { return plot_closed; }
 
 void PLOT(const float& x, const float& y, const int& ifunc) {
   PLOTABS(x_usr2abs(x), y_usr2abs(y), ifunc);
@@ -217,4 +221,14 @@ void NEWPAT(const int& ipat) {
   if (ipat == PL_PLOTI.ipat) return;
   PL_PLOTI.ipat = ipat;
   PUTPRIM(5, ipat, 0.0f, 0.0f);
+}
+
+void reset_plot_core() {
+  PL_PLOTR = {};
+  PL_PLOTI = {};
+  opened_before = false;
+  previous_scrnfrac = 0.0f;
+  previous_lunps = 0;
+  plot_closed = false;
+  environment_outputs_open = false;
 }

@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "plt_internal.h"
+#include "set_subs_internal.h"
+#include "plt_base_internal.h"
+#include "console_units_internal.h"
 
 namespace {
 

@@ -3,7 +3,8 @@
 // replayed like any line.
 #include <cstdint>
 
-#include "plt_internal.h"
+#include "set_subs_internal.h"
+#include "plt_base_internal.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Queries of the plot state: the requested pen and pattern, the user
 // transform, the last pen position and the page.  They return what was
 // asked for, not what the devices were last sent, and call no device.
-#include "plt_internal.h"
+#include "plt_base_internal.h"
 
 void GETPEN(int& ipen) { ipen = PL_PLOTI.ipen; }
 void GETPAT(int& ipat) { ipat = PL_PLOTI.ipat; }

@@ -2,7 +2,9 @@
 // low-level road as the first drawing, recording nothing.
 #include <cstdlib>
 
-#include "plt_internal.h"
+#include "set_subs_internal.h"
+#include "plt_base_internal.h"
+#include "console_units_internal.h"
 #include "set_subs_device.h"
 
 namespace {
@@ -14,6 +16,14 @@ namespace {
   console_free(message);
   if (const PlDevice* screen = pointer_device()) screen->ops->close(screen->self);
   std::exit(0);
+}
+
+// PLCLOSE has finished the PostScript document, and the file may hold a
+// plot the user keeps: a replay would begin it anew over its name.  A new
+// PLOPEN starts the next document by its own rules.
+void refuse_postscript() {
+  console_free("REPLOT: the plot is closed; no PostScript replay before the next PLOPEN");
+  PL_PSL.lpsdev = false;
 }
 
 struct Polyline {
@@ -87,6 +97,7 @@ void REPLOT(const int& idev) {
   const int idevold = PL_PLOTI.idev;
   if (idev >= 1 && idev <= 5) PL_PLOTI.idev = idev;
   set_device_flags(PL_PLOTI.idev);
+  if (PL_PSL.lpsdev && plot_is_closed()) refuse_postscript();
   // A replay draws on the devices of its device code; the files that take
   // every page of the program have had this plot already.
   select_file_devices(FirstFileDevice, false);

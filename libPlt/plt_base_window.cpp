@@ -2,7 +2,7 @@
 // pointer, erasing the window and the buffer switches.  They reach the
 // window through the device table (the device with a pointer, or every
 // device with buffers), so nothing here knows which device that is.
-#include "plt_internal.h"
+#include "plt_base_internal.h"
 #include "set_subs_device.h"
 
 namespace {
@@ -55,3 +55,9 @@ void WINERASE() { devices_erase(); }
 void DRAWTOSCREEN() { devices_buffer(BUFFER_DRAW_TO_SCREEN); }
 void DRAWTOBUFFER() { devices_buffer(BUFFER_DRAW_TO_BUFFER); }
 void SHOWBUFFER() { devices_buffer(BUFFER_SHOW); }
+
+void reset_pointer() {
+  cursor_x = 0.0f;
+  cursor_y = 0.0f;
+  cursor_key = 0;
+}

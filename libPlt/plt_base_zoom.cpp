@@ -5,7 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "plt_internal.h"
+#include "plt_base_internal.h"
+#include "console_units_internal.h"
 
 float X_ABS2ZM(const float& x) { return x_abs2zm(x); }
 float Y_ABS2ZM(const float& y) { return y_abs2zm(y); }

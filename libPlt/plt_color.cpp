@@ -7,7 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "plt_internal.h"
+#include "set_subs_internal.h"
+#include "gw_subs_internal.h"
+#include "plt_color_internal.h"
+#include "console_units_internal.h"
 #include "set_subs_device.h"
 #include "plt_records.h"
 
@@ -363,4 +366,9 @@ void COLORSPECTRUMRGB(const int& ncols, const int irgb[]) {
   }
   PL_COLORI.nspec = ncols;
   PL_COLORI.ncolors = PL_COLORI.ispec + ncols - 1;
+}
+
+void reset_colors() {
+  PL_COLORI = {};
+  PL_COLORC = {};
 }

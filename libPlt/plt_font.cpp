@@ -5,7 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "plt_internal.h"
+#include "plt_font_internal.h"
+#include "console_units_internal.h"
 
 namespace {
 

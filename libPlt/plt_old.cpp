@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "plt_internal.h"
+#include "plt_font_internal.h"
+#include "plt_old_internal.h"
+#include "console_units_internal.h"
 
 Plt10Old PLT10_OLD;
 
@@ -349,48 +351,112 @@ namespace {
 struct Vec {
   float x, y;
 };
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
 Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
-Vec operator*(float k, Vec a) { return {k * a.x, k * a.y}; }
 float dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y; }
 
-Vec unit_or_zero(Vec v) {
-  const float len = std::sqrt(dot(v, v));
-  if (len == 0.0f) return {0.0f, 0.0f};
-  return (1.0f / len) * v;
+// Unit tangent at point i (1-based) of m points, from the neighbours and the
+// last kept point pp, worked in precision Real.  False when the sums leave
+// the range of Real (points some 1e6 apart already give |v|² beyond a
+// float), with t untouched.
+template <typename Real>
+bool tangent_in(const Vec pts[], int i, int m, Vec pp, Vec& t) {
+  struct V {
+    Real x, y;
+  };
+  auto at = [](Vec a) { return V{a.x, a.y}; };
+  auto sub = [](V a, V b) { return V{a.x - b.x, a.y - b.y}; };
+  auto dot = [](V a, V b) { return a.x * b.x + a.y * b.y; };
+  auto lin = [](Real a, V p, Real b, V q) { return V{a * p.x + b * q.x, a * p.y + b * q.y}; };
+  V d1, d2, v;
+  if (i == 1) {
+    d1 = sub(at(pts[1]), at(pts[0]));
+    d2 = m == 2 ? d1 : sub(at(pts[2]), at(pts[1]));
+  } else if (i < m) {
+    d1 = sub(at(pts[i - 1]), at(pp));
+    d2 = sub(at(pts[i]), at(pts[i - 1]));
+  } else {
+    d2 = sub(at(pts[m - 1]), at(pp));
+    d1 = m == 2 ? d2 : sub(at(pp), at(pts[m - 3]));
+  }
+  const Real l1s = dot(d1, d1), l2s = dot(d2, d2);
+  const Real l1l2 = std::sqrt(l1s * l2s);
+  if (i == 1)
+    v = lin(l2s + Real(2) * l1l2, d1, -l1s, d2);
+  else if (i < m)
+    v = lin(l2s, d1, l1s, d2);
+  else
+    v = lin(-l2s, d1, l1s + Real(2) * l1l2, d2);
+  const Real len = std::sqrt(dot(v, v));
+  if (std::isinf(len)) return false;
+  if (len == Real(0)) {
+    t = {0.0f, 0.0f};
+  } else {
+    const Real k = Real(1) / len;
+    t = {static_cast<float>(k * v.x), static_cast<float>(k * v.y)};
+  }
+  return true;
 }
 
-// Unit tangent at point i (1-based) of m points, from the neighbours and the
-// last kept point pp.
+// In single precision, as the system works, or in double where that
+// overflows; (0, 0) when no tangent can be formed.
 Vec curve_tangent(const Vec pts[], int i, int m, Vec pp) {
-  Vec d1, d2, v;
-  if (i == 1) {
-    d1 = pts[1] - pts[0];
-    d2 = m == 2 ? d1 : pts[2] - pts[1];
-  } else if (i < m) {
-    d1 = pts[i - 1] - pp;
-    d2 = pts[i] - pts[i - 1];
-  } else {
-    d2 = pts[m - 1] - pp;
-    d1 = m == 2 ? d2 : pp - pts[m - 3];
-  }
-  const float l1s = dot(d1, d1), l2s = dot(d2, d2);
-  const float l1l2 = std::sqrt(l1s * l2s);
-  if (i == 1)
-    v = (l2s + 2.0f * l1l2) * d1 - l1s * d2;
-  else if (i < m)
-    v = l2s * d1 + l1s * d2;
-  else
-    v = (-l2s) * d1 + (l1s + 2.0f * l1l2) * d2;
-  return unit_or_zero(v);
+  Vec t{0.0f, 0.0f};
+  if (!tangent_in<float>(pts, i, m, pp, t)) tangent_in<double>(pts, i, m, pp, t);
+  return t;
 }
 
 void plot_vec(Vec p, int code) { PLOT(p.x, p.y, code); }
+
+// Draws the segment from pp to pp + u as a cubic that leaves along tp and
+// arrives along t, plotting a point every `step` of its parameter from the
+// carried s, and carries the rest of the step on in s.  Real is the
+// precision of the segment's length and coefficients: single, as the
+// system works, or double where single precision cannot hold them: for
+// points some 1e19 apart 2·e·D² overflows, and a segment of infinite
+// length would be stepped through without end.  False, with nothing drawn,
+// when the length is not finite in this precision.
+template <typename Real>
+bool curve_segment(Vec pp, Vec tp, Vec t, Vec u, float ct, float step, int toggle, float& s, int& code) {
+  struct V {
+    Real x, y;
+  };
+  auto add = [](V a, V b) { return V{a.x + b.x, a.y + b.y}; };
+  auto scale = [](Real k, V a) { return V{k * a.x, k * a.y}; };
+  const V p0{pp.x, pp.y}, t0{tp.x, tp.y}, t1{t.x, t.y}, d{u.x, u.y};
+  const Real dd = d.x * d.x + d.y * d.y;
+  const Real e = Real(7) - ct;
+  const V sum = add(t0, t1);
+  const Real w = sum.x * d.x + sum.y * d.y;
+  const Real q = std::sqrt(w * w + Real(2) * e * dd);
+  const Real g = (w + q) / dd;
+  const Real seglen = Real(3) * (q - w) / e;
+  if (!std::isfinite(seglen)) return false;
+  const Real h = g / Real(12);
+  const V g1 = scale(h, add(scale(g, d), scale(-Real(3), sum)));
+  const V q2 = add(scale(h, add(t1, scale(-Real(1), t0))), g1);
+  const V q3 = scale(-(g / Real(9)), g1);
+  while (s <= seglen) {
+    const Real r = s;
+    const V at = add(add(add(p0, scale(r, t0)), scale(r * r, q2)), scale(r * r * r, q3));
+    PLOT(static_cast<float>(at.x), static_cast<float>(at.y), code);
+    code = toggle - code;
+    const float next = s + step;
+    if (next == s) break;  // a step below the resolution of s would never end
+    s = next;
+  }
+  s = static_cast<float>(s - seglen);
+  return true;
+}
 
 }  // namespace
 
 void CURVE(const float xarray[], const float yarray[], const int& n, const float& delta) {
   if (n == 0 || delta == 0.0f) return;
+  // The arrays hold |n| points, a number the most negative count has not.
+  if (n == INT_MIN) {
+    console_text_int("CURVE: number of points out of range: ", n);
+    return;
+  }
   const int m = std::abs(n);
   float fx = 0.0f, dx = 1.0f, fy = 0.0f, dy = 1.0f;
   if (n < 0) {
@@ -439,27 +505,19 @@ void CURVE(const float xarray[], const float yarray[], const int& n, const float
       }
       continue;
     }
-    const float e = 7.0f - ct;
-    const Vec sum = tp + t;
-    const float w = dot(sum, u);
-    const float q = std::sqrt(w * w + 2.0f * e * dd);
-    const float g = (w + q) / dd;
-    const float seglen = 3.0f * (q - w) / e;
-    const float h = g / 12.0f;
-    const Vec g1 = h * (g * u - 3.0f * sum);
-    const Vec q2 = h * (t - tp) + g1;
-    const Vec q3 = (-(g / 9.0f)) * g1;
-    while (s <= seglen) {
-      plot_vec(pp + s * tp + (s * s) * q2 + (s * s * s) * q3, code);
-      code = toggle - code;
-      const float next = s + step;
-      if (next == s) break;  // a step below the resolution of s would never end
-      s = next;
-    }
-    s -= seglen;
+    // Data beyond the range of a float (an infinite point) gives no length
+    // in either precision: the segment is then left to the next draw.
+    if (!curve_segment<float>(pp, tp, t, u, ct, step, toggle, s, code))
+      curve_segment<double>(pp, tp, t, u, ct, step, toggle, s, code);
     pp = p;
     tp = t;
   }
   plot_vec(pts[m - 1], code);
   PLFLUSH();
+}
+
+void reset_legacy() {
+  PLT10_OLD = {};
+  plots_run = false;
+  setcol_run = false;
 }

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <string>
 
-#include "plt_internal.h"
+#include "plt_font_internal.h"
+#include "plt_old_internal.h"
+#include "console_units_internal.h"
 
 namespace {
 
@@ -218,3 +220,5 @@ void SOFFSET(const float& scale, const float& cosa, const float& sina, float xta
     ytab[n] = ytab[n - 1] + b;
   }
 }
+
+void reset_legacy_symbols() { st = SymbolState{}; }

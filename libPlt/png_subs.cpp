@@ -17,7 +17,9 @@
 #include <string>
 #include <string_view>
 
-#include "plt_internal.h"
+#include "ps_subs_internal.h"
+#include "plt_color_internal.h"
+#include "console_units_internal.h"
 #include "set_subs_device.h"
 
 #ifdef PLT_WITH_PNG

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "plt_internal.h"
+#include "ps_subs_internal.h"
+#include "plt_color_internal.h"
+#include "console_units_internal.h"
 #include "set_subs_device.h"
 
 PlPsC PL_PSC;
@@ -199,6 +202,26 @@ void write_header() {
   write_record("");
 }
 
+// A program may end without PLCLOSE: by returning from main, by a Fortran
+// STOP, or by one of the library's own messages that end it.  The document
+// is finished then (the open page ended, the trailer written), so that the
+// file the user finds is complete.  A signal ends the program without this:
+// what the program does on a signal is its own business.
+void finish_at_exit() {
+  PS_ENDPAGE();
+  PS_CLOSE();
+  // The files that take a copy of the plot (PLSAVE, KESTREL_OUTPUT) are
+  // finished and put in place the same way.
+  remove_file_devices(FirstFileDevice);
+}
+
+// Registered once the unit table exists (the first open asks it about the
+// unit), so that it runs before the table closes its units at exit.
+void finish_document_at_exit() {
+  static const bool registered = std::atexit(finish_at_exit) == 0;
+  (void)registered;
+}
+
 // Opens the output (or takes the caller's open unit) and writes the header.
 // False when no file could be opened: this plot then has no PostScript.
 bool open_output() {
@@ -216,6 +239,7 @@ bool open_output() {
       }
     }
   }
+  finish_document_at_exit();
   write_header();
   PL_PSL.lpsopen = true;
   // Each header starts a document whose pages are counted from 1.
@@ -235,11 +259,19 @@ void report_page(bool appending) {
   console_record(rec);
 }
 
+// A page number in I4; past 9999 with the digits it needs, since a DSC
+// reader takes no asterisks for a page number.
+void field_page(std::string& r, int n) {
+  int width = 4;
+  for (int k = n; k > 9999 && width < 10; k /= 10) ++width;
+  field_i(r, n, width);
+}
+
 void write_prolog() {
   start_record("%%Page: ");
-  field_i(rec, PL_PSI.npspage, 4);
+  field_page(rec, PL_PSI.npspage);
   field_x(rec, 2);
-  field_i(rec, PL_PSI.npspage, 4);
+  field_page(rec, PL_PSI.npspage);
   write_record(rec);
   write_record("gsave  %Save current context");
   write_record("% Define macros for drawing");
@@ -404,7 +436,7 @@ void PS_CLOSE() {
   if (!PL_PSL.lpsopen) return;
   write_record("%%Trailer");
   start_record("%%Pages: ");
-  field_i(rec, PL_PSI.npspage, 4);
+  field_page(rec, PL_PSI.npspage);
   write_record(rec);
   closed_complete = true;
   if (!PL_PSL.lpsext) {
@@ -721,3 +753,20 @@ const PlDeviceOps PS_DEVICE = {
 };
 
 const PlFileDeviceOps PS_FILE_DEVICE = {".ps", &PS_FILE_OPS, ps_file_open};
+
+void reset_postscript() {
+  remove_file_devices(FirstFileDevice);
+  PL_PSC = {};
+  PL_PSR = {};
+  PL_PSI = {};
+  PL_PSL = {};
+  chosen_unit = DefaultUnit;
+  rec.clear();
+  page_pen = 1;
+  page_pat = -1;
+  page_color = 1;
+  page_color_set = false;
+  open_under.clear();
+  closed_complete = false;
+  std::fill(std::begin(unit_held), std::end(unit_held), false);
+}

@@ -1,7 +1,9 @@
 // The low-level drawing road: every segment and polygon, first drawn or
 // replayed, passes PLOT_1 / POLYLINE_1 on its way to the devices.  Nothing
 // here records a primitive.
-#include "plt_internal.h"
+#include "set_subs_internal.h"
+#include "plt_base_internal.h"
+#include "console_units_internal.h"
 #include "set_subs_device.h"
 
 namespace {

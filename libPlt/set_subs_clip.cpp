@@ -10,7 +10,8 @@
 #include <cmath>
 #include <vector>
 
-#include "plt_internal.h"
+#include "set_subs_internal.h"
+#include "console_units_internal.h"
 
 namespace {
 

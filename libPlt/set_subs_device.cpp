@@ -6,7 +6,8 @@
 #include <iterator>
 #include <string>
 
-#include "plt_internal.h"
+#include "set_subs_internal.h"
+#include "console_units_internal.h"
 
 PlDeviceList PL_DEVICES = {{{&GW_DEVICE, nullptr, &PL_XWINL.lscreen, false},
                             {&PS_DEVICE, nullptr, &PL_PSL.lpsdev, false}},

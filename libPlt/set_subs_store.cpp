@@ -1,10 +1,10 @@
 // Primitive store: every plot operation as a record of four values, held in
 // memory up to MaxPrim and spilled block by block into the log file beyond.
 #include <cstring>
-#include <filesystem>
 #include <string>
 
-#include "plt_internal.h"
+#include "set_subs_internal.h"
+#include "console_units_internal.h"
 
 PlPrimI PL_PRIMI;
 PlPrimR PL_PRIMR;
@@ -12,8 +12,10 @@ PlPrimL PL_PRIML;
 
 namespace {
 
+// The log file's name in messages.  The file itself has none: it is this
+// process's own (unit_open_private), so two programs in one directory never
+// share it and nothing can remove or replace it while the plot needs it.
 constexpr std::string_view LogName = "kestrel_logfile";
-std::string logpath;  // the log file as opened, absolute: the program may change directory
 
 int nmem = 0;          // primitives in the in-memory block (writer side)
 int iread = 0;         // position of the replay within the block it reads
@@ -35,12 +37,9 @@ bool write_block(int n) {
                   PL_PRIMR.primy);
 }
 
-// Closing the file pushes out what its buffer still holds and says whether
-// every write reached the file; the file is then opened again for reading.
-bool reopen_log() {
-  const bool written = UNIT_CLOSE(PL_PRIMI.lulog, true);
-  return UNIT_OPEN_BINARY(PL_PRIMI.lulog, logpath) && written;
-}
+// Pushes out what the unit's buffer still holds, says whether every write
+// reached the file, and leaves the file at its start for reading.
+bool reopen_log() { return unit_reopen(PL_PRIMI.lulog); }
 
 // Reads the blocks of a freshly opened log file back, counting the
 // primitives of the whole blocks before the first one that is missing,
@@ -84,15 +83,11 @@ void log_write_failed(bool overflow) {
 // overflow.  False when the primitive at hand must be dropped.
 [[gnu::noinline]] bool spill_block() {
   if (!PL_PRIML.llog) {
-    std::error_code ec;
-    logpath = std::filesystem::absolute(LogName, ec).string();
-    if (ec) logpath = LogName;
-    if (!UNIT_OPEN_BINARY(PL_PRIMI.lulog, LogName)) {
+    if (!unit_open_private(PL_PRIMI.lulog, LogName)) {
       console_free("*** Open error on kestrel_logfile, logging disabled");
       PL_PRIMI.nprim = MaxPrim + 1;
       return false;
     }
-    UNIT_REWIND(PL_PRIMI.lulog);
     PL_PRIML.llog = true;
     PL_PRIMI.nlogged = 0;
   }
@@ -215,6 +210,16 @@ void GETPRIM(int& status, int& code, int& operand, float& x, float& y) {
 
 bool replay_was_cut() { return lcut; }
 
+void close_store() {
+  if (PL_PRIML.llog) UNIT_CLOSE(PL_PRIMI.lulog, false);
+  PL_PRIML.llog = false;
+  PL_PRIMI.nprim = 0;
+  PL_PRIMI.nblock = 0;
+  begin_plot_if_new();
+  iread = 0;
+  lcut = false;
+}
+
 // A block's two bodies: codes then operands, x then y.
 bool WR_ARRAY(const int& unit, const int& n, const int code[], const int val[], const float x[],
               const float y[]) {
@@ -227,4 +232,15 @@ bool RD_ARRAY(const int& unit, const int& n, int code[], int val[], float x[], f
   const int m = n < 0 ? 0 : n;
   if (m > MaxPrim) return false;
   return unit_read_binary_pair(unit, code, val, m) && unit_read_binary_pair(unit, x, y, m);
+}
+
+void reset_store() {
+  if (PL_PRIML.llog) UNIT_CLOSE(PL_PRIMI.lulog, false);
+  PL_PRIMI = {};
+  PL_PRIMR = {};
+  PL_PRIML = {};
+  nmem = 0;
+  iread = 0;
+  lsealed = false;
+  lcut = false;
 }

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "plt_internal.h"
+#include "set_subs_internal.h"
+#include "plt_base_internal.h"
+#include "console_units_internal.h"
 #include "set_subs_device.h"
 
 namespace {

@@ -18,7 +18,9 @@
 #include <memory>
 #include <string>
 
-#include "plt_internal.h"
+#include "ps_subs_internal.h"
+#include "plt_color_internal.h"
+#include "console_units_internal.h"
 #include "set_subs_device.h"
 
 namespace {

@@ -81,10 +81,13 @@ if(TARGET test_faults_regress)
   target_include_directories(test_faults_regress PRIVATE ${PROJECT_SOURCE_DIR}/fuzz
                                                          ${PROJECT_SOURCE_DIR}/libPlt)
 endif()
-if(TARGET test_faults)
-  target_include_directories(test_faults PRIVATE ${PROJECT_SOURCE_DIR}/fuzz ${PROJECT_SOURCE_DIR}/libPlt)
-  target_sources(test_faults PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/ps_check.cpp)
-endif()
+# Programs that judge PostScript files with the fuzzer's checker.
+foreach(checked test_faults test_ps_file)
+  if(TARGET ${checked})
+    target_include_directories(${checked} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz ${PROJECT_SOURCE_DIR}/libPlt)
+    target_sources(${checked} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/ps_check.cpp)
+  endif()
+endforeach()
 
 # ---- Demo runs ------------------------------------------------------------------------
 # Each case: program, answers, pages of plot.ps (or none), console texts, and

@@ -27,3 +27,17 @@ if(NOT PLT_SANITIZE AND NOT WIN32)
   endif()
   set_tests_properties(fuzz_seed_corpus PROPERTIES LABELS fuzz SKIP_RETURN_CODE 77 TIMEOUT 200)
 endif()
+
+# Every fuzz input behaves as it does alone, whatever ran before it in the
+# process, so that a finding reproduces from its file: the inputs run one
+# after another and each alone must leave the same files and console.
+# (A Linux test, run by the shell.)
+if(NOT WIN32)
+  add_executable(plt_replay ${PROJECT_SOURCE_DIR}/fuzz/plt_replay.cpp ${PROJECT_SOURCE_DIR}/fuzz/plt_calls.cpp)
+  target_include_directories(plt_replay PRIVATE ${PROJECT_SOURCE_DIR}/fuzz ${PROJECT_SOURCE_DIR}/libPlt)
+  target_link_libraries(plt_replay PRIVATE plt_full)
+  add_test(NAME Fuzz.EveryInputBehavesAsAlone
+           COMMAND ${PROJECT_SOURCE_DIR}/fuzz/check_alone.sh $<TARGET_FILE:plt_replay>
+                   ${PROJECT_BINARY_DIR}/scratch/fuzz_alone)
+  set_tests_properties(Fuzz.EveryInputBehavesAsAlone PROPERTIES LABELS core ENVIRONMENT DISPLAY= TIMEOUT 200)
+endif()

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -47,6 +51,28 @@ TEST(ConsoleDialogue, IntegerAnswers) {
     EXPECT_EQ(CONSOLE_READ_INT(c.length, c.fallback, value), c.ok) << c.value;
     EXPECT_EQ(value, c.value);
   }
+}
+
+// A length beyond the line takes the whole line, however large (the most
+// positive length is no buffer to make); a length of 0 or less takes no
+// character, a blank answer: the default.
+// The answer takes no memory in proportion to the length: the process's
+// peak resident size grows by far less than the 2 GB such a text would be.
+TEST(ConsoleDialogue, IntegerAnswerLengthBeyondTheLine) {
+  feed_stdin("12\n7\n7\n");
+#ifndef _WIN32
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+#endif
+  for (const int length : {INT_MAX, 0, -5}) {
+    int value = -99;
+    EXPECT_TRUE(CONSOLE_READ_INT(length, 64, value)) << length;
+    EXPECT_EQ(value, length > 0 ? 12 : 64) << length;
+  }
+#ifndef _WIN32
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kB";
+#endif
 }
 
 TEST(ConsoleDialogue, TextAnswers) {

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "plt_internal.h"
 #include "ps_check.h"
@@ -279,8 +280,9 @@ TEST_F(Faults, WorkingDirectoryRemoved) {
   EXPECT_EQ(counted(), 100000);
 }
 
-// The log file's name is taken by a directory.
-TEST_F(Faults, LogFileCannotBeCreated) {
+// The log file's name is taken by a directory: the log file needs no name,
+// so the plot is logged in full and the directory stays as it was.
+TEST_F(Faults, LogFileNameTaken) {
   fs::create_directory("kestrel_logfile");
   ChildResult r = run_child([] {
     PLINITIALIZE();
@@ -290,9 +292,10 @@ TEST_F(Faults, LogFileCannotBeCreated) {
     PLCLOSE();
   });
   EXPECT_TRUE(r.exited && r.status == 0);
-  EXPECT_EQ(count_of(r.console, "*** Open error on kestrel_logfile, logging disabled"), 1) << r.console;
-  EXPECT_EQ(counted(), 100000);
+  EXPECT_EQ(count_of(r.console, "*** Open error on kestrel_logfile"), 0) << r.console;
+  EXPECT_EQ(counted(), 150000);
   EXPECT_TRUE(fs::is_directory("kestrel_logfile"));
+  EXPECT_TRUE(fs::is_empty("kestrel_logfile"));
 }
 
 // ---- A damaged log file ------------------------------------------------------------------
@@ -317,8 +320,11 @@ ChildResult replay_after(const std::function<void()>& damage) {
   });
 }
 
+// The log file as the child reaches it: it has no name.
+std::string log_file() { return private_file_in(fs::current_path().string()); }
+
 void overwrite(std::uintmax_t at, const std::string& bytes) {
-  std::fstream f("kestrel_logfile", std::ios::in | std::ios::out | std::ios::binary);
+  std::fstream f(log_file(), std::ios::in | std::ios::out | std::ios::binary);
   f.seekp(static_cast<std::streamoff>(at));
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
@@ -336,10 +342,10 @@ TEST_F(Faults, TruncatedOrCorruptedLogFile) {
     bool lines;  // the five lines at the end are drawn
   };
   const Case cases[] = {
-      {"cut to 1000 bytes", [] { fs::resize_file("kestrel_logfile", 1000); }, 0, false},
-      {"cut inside the second block", [] { fs::resize_file("kestrel_logfile", LogBlockBytes + 5000); },
+      {"cut to 1000 bytes", [] { fs::resize_file(log_file(), 1000); }, 0, false},
+      {"cut inside the second block", [] { fs::resize_file(log_file(), LogBlockBytes + 5000); },
        100000, false},
-      {"cut to nothing", [] { fs::resize_file("kestrel_logfile", 0); }, 0, false},
+      {"cut to nothing", [] { fs::resize_file(log_file(), 0); }, 0, false},
       {"block count huge", [] { overwrite(4, int_bytes(0x7FFFFFFF)); }, 0, false},
       {"block count negative", [] { overwrite(4, int_bytes(-5)); }, 0, false},
       {"record length damaged", [] { overwrite(12, int_bytes(-1)); }, 0, false},
@@ -385,6 +391,147 @@ TEST_F(Faults, DamagedPrimitivesInTheLogFile) {
   const std::string ps = read_file("plot.ps");
   EXPECT_EQ(ps.rfind("%!PS-Adobe-2.0\n", 0), 0u);
   EXPECT_NE(ps.find(" 1 setlinejoin 0.25 SL [ ] 0 setdash 0 SG\n"), std::string::npos) << "page begun";
+  // The program ended on the message: the document was finished at its end.
+  EXPECT_EQ(pltfuzz::check_ps_text(ps), "");
+}
+
+// ---- After PLCLOSE ---------------------------------------------------------------------
+
+// A plot on PostScript, with clip changes and, when `spilled`, enough pen
+// moves for the log file; then PLCLOSE and replays on every kind of
+// device code.  The finished file is kept whole: a replay after PLCLOSE
+// is refused on PostScript with a message, and the store that PLCLOSE
+// left empty replays nothing and ends no program.
+TEST_F(Faults, ReplayAfterClose) {
+  const std::string refused = " REPLOT: the plot is closed; no PostScript replay before the next PLOPEN\n";
+  for (bool spilled : {false, true}) {
+    SCOPED_TRACE(spilled ? "log file in use" : "store in memory");
+    ChildResult r = run_child([&] {
+      PLINITIALIZE();
+      PLOPEN(0.0f, 0, 2);
+      NEWCLIPABS(1.0f, 1.0f, 9.0f, 7.0f);
+      if (spilled) record_moves(150000);
+      PLOTABS(1.0f, 1.0f, 3);
+      PLOTABS(3.0f, 1.0f, 2);
+      NEWCLIPABS(2.0f, 2.0f, 8.0f, 6.0f);
+      PLCLOSE();
+      std::filesystem::copy_file("plot.ps", "closed.ps");
+      count_replay();
+      for (int idev : {0, 2, 4, 7}) REPLOT(idev);
+      PLOTABS(4.0f, 4.0f, 3);  // drawing after PLCLOSE reaches no device
+      PLOTABS(5.0f, 4.0f, 2);
+      REPLOT(2);
+      console_free("program went on");
+    });
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(count_of(r.console, refused), 5) << r.console;
+    EXPECT_NE(r.console.find(" program went on\n"), std::string::npos) << r.console;
+    EXPECT_EQ(counted(), 0);
+    EXPECT_EQ(read_file("plot.ps"), read_file("closed.ps"));
+    EXPECT_EQ(pltfuzz::check_ps_file("plot.ps"), "");
+    EXPECT_EQ(names_in("."), (std::vector<std::string>{"closed.ps", "console.txt", "count.txt", "plot.ps"}));
+    for (const char* f : {"plot.ps", "closed.ps", "count.txt"}) fs::remove(f);
+  }
+}
+
+// A new PLOPEN after PLCLOSE starts a new plot and document by its own
+// rules (here the same selector: plot.ps again), and its replays go to
+// PostScript as any plot's do.
+TEST_F(Faults, ReplayAfterCloseAndNewPlot) {
+  ChildResult r = run_child([] {
+    PLINITIALIZE();
+    PLOPEN(0.0f, 0, 2);
+    PLOTABS(1.0f, 1.0f, 3);
+    PLOTABS(3.0f, 1.0f, 2);
+    PLCLOSE();
+    PLOPEN(0.0f, 0, 2);
+    PLOTABS(1.0f, 2.0f, 3);
+    PLOTABS(3.0f, 2.0f, 2);
+    count_replay();
+    REPLOT(2);
+    PLCLOSE();
+  });
+  EXPECT_TRUE(r.exited && r.status == 0);
+  EXPECT_EQ(r.console.find("REPLOT"), std::string::npos) << r.console;
+  EXPECT_EQ(counted(), 2);
+  const std::string ps = read_file("plot.ps");
+  EXPECT_EQ(pltfuzz::check_ps_text(ps), "");
+  // The plot's page and the replay's, each with the second plot's line from
+  // (1, 2) to (3, 2): 72 points an inch plus 10, in tenths of a point; the
+  // first plot's line at y = 1 (820) is gone with its document.
+  EXPECT_EQ(count_of(ps, "%%Page: "), 2);
+  EXPECT_EQ(count_of(ps, "  820  1540 M  2260  1540 L"), 2);
+  EXPECT_EQ(count_of(ps, "  820   820 M"), 0);
+}
+
+// ---- A program that ends without PLCLOSE --------------------------------------------------
+
+// However the program ends short of PLCLOSE (a return from main, one of the
+// library's messages that end the program), the PostScript document is
+// finished at its end: the open page is ended and the trailer written.  A
+// plain end gives exactly the file PLCLOSE would have.
+TEST_F(Faults, DocumentFinishedAtProgramEnd) {
+  auto plot = [] {
+    PLINITIALIZE();
+    PLOPEN(0.0f, 0, 2);
+    PLOTABS(1.0f, 1.0f, 3);
+    PLOTABS(2.0f, 1.0f, 2);
+  };
+  run_child([&] {
+    plot();
+    PLCLOSE();
+  });
+  const std::string closed = read_file("plot.ps");
+  ASSERT_EQ(pltfuzz::check_ps_text(closed), "");
+  fs::remove("plot.ps");
+
+  struct End {
+    const char* how;
+    std::function<void()> end;
+    int status;
+    const char* file;
+  };
+  const End ends[] = {
+      {"exit", [] { std::exit(0); }, 0, "plot.ps"},
+      {"too many polyline points", [] {
+         std::vector<float> x(MaxPolyline + 1, 1.0f), y(MaxPolyline + 1, 2.0f);
+         POLYLINEABS(x.data(), y.data(), MaxPolyline + 1, 0);
+         REPLOT(0);
+       }, 0, "plot.ps"},
+      {"spectrum that cannot be built", [] {
+         std::vector<int> base(3 * 257, 0);
+         std::vector<float> width(257, 1.0f);
+         COLORSPECTRUMTRP(10, 257, base.data(), width.data());
+       }, 1, "plot.ps"},
+  };
+  for (const End& e : ends) {
+    SCOPED_TRACE(e.how);
+    ChildResult r = run_child([&] {
+      plot();
+      e.end();
+    });
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, e.status);
+    const std::string ps = read_file(e.file);
+    EXPECT_EQ(pltfuzz::check_ps_text(ps), "");
+    if (std::string(e.how) == "exit") {
+      EXPECT_EQ(ps, closed);
+    }
+    fs::remove(e.file);
+  }
+
+  // A file the program opened on a unit of its own gets its trailer too.
+  ChildResult r = run_child([] {
+    UNIT_OPEN_TEXT(21, "mine.ps");
+    PLINITIALIZE();
+    PLOPEN(0.0f, 21, 2);
+    PLOTABS(1.0f, 1.0f, 3);
+    PLOTABS(2.0f, 1.0f, 2);
+    std::exit(0);
+  });
+  EXPECT_TRUE(r.exited && r.status == 0);
+  EXPECT_EQ(pltfuzz::check_ps_file("mine.ps"), "");
 }
 
 // ---- The blow-up dialogue --------------------------------------------------------------

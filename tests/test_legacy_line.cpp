@@ -307,4 +307,60 @@ TEST_F(LegacyLine, ScaledCurveUsesFirstValueAndIncrement) {
   for (const Pen& q : p) EXPECT_EQ(q.y, 0.0f);
 }
 
+// A point 5e18 from the others: 2·e·D² leaves the range of a float (the
+// segment's length would be infinite and stepped through without end), so
+// the segment is worked in double.  (-5e18, 0), (0, 0), (1, 0) lie on the x
+// axis: every tangent is (1, 0) (at the start v = (L2² + 2 L1 L2) d1 - L1² d2
+// points along +x, likewise the others), so e = 6, w = 2D, q = 4D and the
+// parameter length is D = 5e18, a straight line.  With steps of 1e17 that
+// is 50 sub-steps; the last segment, 1 long, is shorter than a step and
+// only its end point is drawn.  Before, the step ran on for millions of
+// points.
+TEST_F(LegacyLine, CurveWithAFarPointIsSteppedAlongItsLength) {
+  float x[] = {-5e18f, 0.0f, 1.0f}, y[] = {0.0f, 0.0f, 0.0f};
+  const float step = 1e17f;
+  CURVE(x, y, 3, step);
+  auto p = take();
+  ASSERT_GE(p.size(), 50u);
+  ASSERT_LE(p.size(), 53u);  // the move, 50 sub-steps (one either way: a float step), the end
+  EXPECT_EQ(p.front().ifunc, 3);
+  EXPECT_EQ(p.front().x, -5e18f);
+  for (size_t i = 1; i + 1 < p.size(); ++i) {
+    EXPECT_EQ(p[i].ifunc, 2);
+    EXPECT_EQ(p[i].y, 0.0f);
+    // The parameter is carried in single precision, as the system works:
+    // a few parts in a million of the length.
+    EXPECT_NEAR(p[i].x, -5e18f + static_cast<float>(i) * step, 1e13f) << i;
+  }
+  EXPECT_EQ(p.back().x, 1.0f);
+  EXPECT_EQ(p.back().y, 0.0f);
+}
+
+// The same far point with the others off the axis: however the tangents
+// turn, a segment's parameter length is at most 4·D (q - w is at most
+// 4·D and e at least 6), so the points drawn are bounded by the curve's
+// length over the step.
+TEST_F(LegacyLine, CurvePointsAreBoundedByTheCurvesLength) {
+  float x[] = {-5e18f, 1.0f, 2.0f}, y[] = {0.0f, 1.0f, 1.5f};
+  for (float step : {6e14f, 1e17f, 1e18f}) {
+    SCOPED_TRACE(step);
+    CURVE(x, y, 3, step);
+    const auto p = take();
+    const double length = 5e18 + 1.2;  // D of the two segments, to within a unit
+    EXPECT_LE(static_cast<double>(p.size()), 4.0 * length / step + 3.0);
+    EXPECT_EQ(p.back().x, 2.0f);
+    EXPECT_EQ(p.back().y, 1.5f);
+  }
+}
+
+// The arrays hold |n| points, which the most negative count has not: the
+// call is refused and nothing drawn.
+TEST_F(LegacyLine, CurveOfTheMostNegativeCountIsRefused) {
+  float x[] = {0.0f, 1.0f, 2.0f, 0.0f, 1.0f}, y[] = {0.0f, 1.0f, 0.0f, 0.0f, 1.0f};
+  ::testing::internal::CaptureStdout();
+  CURVE(x, y, INT_MIN, 0.1f);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), " CURVE: number of points out of range:  -2147483648\n");
+  EXPECT_TRUE(take().empty());
+}
+
 }  // namespace

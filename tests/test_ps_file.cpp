@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "plt_internal.h"
+#include "ps_check.h"
 #include "test_support.h"
 
 namespace {
@@ -467,4 +468,31 @@ TEST_F(PsFile, NumberedNamesPast999) {
     finish_plot();
     EXPECT_TRUE(std::filesystem::exists(c.name)) << c.name;
   }
+}
+
+// Page numbers are I4 up to 9999 and take the digits they need beyond, in
+// the page records and in the trailer's count, so that a file of more than
+// 9999 pages still has numbers a reader can take ("****" is none).
+TEST_F(PsFile, PageNumbersPast9999) {
+  setup(0, false);
+  const int pages = 10001;
+  console_of([] {
+    for (int k = 0; k < pages; ++k) {
+      begin_plot();
+      PS_ENDPAGE();
+    }
+    PS_CLOSE();
+  });
+  std::vector<std::string> numbered, trailer;
+  for (const std::string& line : read_lines("plot.ps")) {
+    if (line.rfind("%%Page: ", 0) == 0) numbered.push_back(line);
+    if (line.rfind("%%Pages: ", 0) == 0 && line != "%%Pages: (atend)") trailer.push_back(line);
+  }
+  ASSERT_EQ(numbered.size(), static_cast<size_t>(pages));
+  EXPECT_EQ(numbered[0], "%%Page:    1     1");
+  EXPECT_EQ(numbered[9998], "%%Page: 9999  9999");
+  EXPECT_EQ(numbered[9999], "%%Page: 10000  10000");
+  EXPECT_EQ(numbered[10000], "%%Page: 10001  10001");
+  EXPECT_EQ(trailer, std::vector<std::string>{"%%Pages: 10001"});
+  EXPECT_EQ(pltfuzz::check_ps_file("plot.ps"), "");
 }

@@ -291,9 +291,16 @@ TEST_F(Replot, LongestPolylineReplays) {
 // polyline.  That is no damage: the replay draws the 100000 primitives it
 // has, drops the unfinished polyline and the program goes on.
 TEST_F(Replot, FrozenStoreCutInsidePolylineReplays) {
-  fs::create_directory("kestrel_logfile");
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows removes no working directory, the way here to a log file that cannot be made";
+#endif
   UNIT_OPEN_TEXT(21, "frozen.ps");
   PLOPEN(0.0f, 21, 0);
+  // No log file can be made in a working directory that is gone.
+  const fs::path home = fs::current_path();
+  fs::create_directory("gone");
+  fs::current_path("gone");
+  fs::remove(fs::current_path());
   ::testing::internal::CaptureStdout();
   PLOTABS(1.0f, 1.0f, 3);
   for (int i = 1; i < MaxPrim - 10; ++i) PLOTABS(1.0f + 0.00001f * static_cast<float>(i), 1.0f, 2);
@@ -304,6 +311,7 @@ TEST_F(Replot, FrozenStoreCutInsidePolylineReplays) {
   std::string out = ::testing::internal::GetCapturedStdout();
   PLCLOSE();
   UNIT_CLOSE(21, true);
+  fs::current_path(home);
   EXPECT_EQ(out.find(" *** Open error on kestrel_logfile, logging disabled\n"), 0u) << out;
   EXPECT_EQ(out.find("REPLOT"), std::string::npos) << out;
   std::vector<std::string> lines = read_lines("frozen.ps");

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 #ifndef _WIN32
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include "plt_internal.h"
@@ -63,25 +67,59 @@ Replay replay() {
   }
 }
 
-// Block sizes of the log file, read through a second unit; -1 ends a list
-// whose last block could not be read whole.
+// The scratch directory of the running test, where the log file is made.
+std::string scratch;
+
+// Block sizes of the log file, read through this process's own way to the
+// file (it has no name); -1 ends a list whose last block could not be read
+// whole, -2 means no log file is open.  Records are framed by their length
+// in bytes before and after them.
 std::vector<int> log_blocks() {
+  const std::string path = private_file_in(scratch);
+  if (path.empty()) return {-2};
+  const std::string bytes = read_file(path);
+  std::size_t at = 0;
+  auto record = [&](std::int32_t expect, std::int32_t* first) {
+    std::int32_t head = 0, tail = 0;
+    if (at + 4 > bytes.size()) return false;
+    std::memcpy(&head, bytes.data() + at, 4);
+    if ((expect >= 0 && head != expect) || head < 0 || at + 8 + static_cast<std::size_t>(head) > bytes.size())
+      return false;
+    if (first != nullptr) std::memcpy(first, bytes.data() + at + 4, 4);
+    std::memcpy(&tail, bytes.data() + at + 4 + head, 4);
+    at += 8 + static_cast<std::size_t>(head);
+    return tail == head;
+  };
   std::vector<int> sizes;
-  const int unit = 82;
-  if (!UNIT_OPEN_BINARY(unit, LogFile)) return {-2};
-  std::vector<int> ints(2 * MaxPrim);
-  std::vector<float> reals(2 * MaxPrim);
-  int n = 0;
-  while (UNIT_READ_BINARY(unit, 1, &n)) {
-    if (n < 1 || n > MaxPrim || !UNIT_READ_BINARY(unit, 2 * n, ints.data()) ||
-        !UNIT_READ_BINARY(unit, 2 * n, reals.data())) {
+  while (at < bytes.size()) {
+    std::int32_t n = 0;
+    if (!record(4, &n) || n < 1 || n > MaxPrim || !record(8 * n, nullptr) || !record(8 * n, nullptr)) {
       sizes.push_back(-1);
       break;
     }
     sizes.push_back(n);
   }
-  UNIT_CLOSE(unit, true);
   return sizes;
+}
+
+#ifdef _WIN32
+// Windows keeps the name of an open file, and shares the log file with no
+// other handle: its name is there while it is open, its blocks cannot be
+// read from outside.
+constexpr bool LogReadable = false;
+#else
+constexpr bool LogReadable = true;
+#endif
+
+// The names in a directory but that of the log file while it is open
+// (only Windows shows one).
+std::vector<std::string> other_names(const std::string& dir) {
+  std::vector<std::string> names = names_in(dir);
+#ifdef _WIN32
+  const std::string log = fs::path(private_file_in(dir)).filename().string();
+  std::erase(names, log);
+#endif
+  return names;
 }
 
 // Console lines of the unit layer reporting a failed write of the log file
@@ -103,7 +141,7 @@ class Store : public ::testing::Test {
   void SetUp() override {
     // The log file of a run before is closed first: Windows removes no open file.
     if (PL_PRIML.llog) UNIT_CLOSE(PL_PRIMI.lulog, false);
-    enter_scratch_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    scratch = enter_scratch_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     PL_PRIML.llog = false;
     PL_PRIMI.lulog = 81;
     PL_PRIMI.nprim = 0;
@@ -160,10 +198,12 @@ TEST_F(Store, SmallPlotStaysInMemory) {
 TEST_F(Store, FullStoreOpensLogFileAtNextPrimitive) {
   record(0, MaxPrim);
   EXPECT_FALSE(PL_PRIML.llog);
-  EXPECT_FALSE(fs::exists(LogFile));
+  EXPECT_EQ(private_file_in(scratch), "");
   record(MaxPrim, 1);
   EXPECT_TRUE(PL_PRIML.llog);
-  EXPECT_TRUE(fs::exists(LogFile));
+  EXPECT_NE(private_file_in(scratch), "");
+  // The file is the process's own: no name in the directory leads to it.
+  EXPECT_EQ(other_names(scratch), std::vector<std::string>{});
   EXPECT_EQ(PL_PRIMI.nprim, MaxPrim + 1);
   EXPECT_EQ(PL_PRIMI.nlogged, MaxPrim);
   // The new primitive opens the emptied in-memory block.
@@ -177,17 +217,23 @@ TEST_F(Store, LongPlotReplaysInOrderAndAppendsAfterReplay) {
   EXPECT_EQ(first.delivered, 250000);
   EXPECT_EQ(first.out_of_order, 0);
   EXPECT_TRUE(first.protocol);
-  EXPECT_EQ(log_blocks(), (std::vector<int>{100000, 100000, 50000}));
+  if (LogReadable) {
+    EXPECT_EQ(log_blocks(), (std::vector<int>{100000, 100000, 50000}));
+  }
 
   record(250000, 10);
   Replay second = replay();
   EXPECT_EQ(second.delivered, 250010);
   EXPECT_EQ(second.out_of_order, 0);
   EXPECT_TRUE(second.protocol);
-  EXPECT_EQ(log_blocks(), (std::vector<int>{100000, 100000, 50000, 10}));
+  if (LogReadable) {
+    EXPECT_EQ(log_blocks(), (std::vector<int>{100000, 100000, 50000, 10}));
+  }
   // A third replay has nothing new to flush.
   EXPECT_EQ(replay().delivered, 250010);
-  EXPECT_EQ(log_blocks(), (std::vector<int>{100000, 100000, 50000, 10}));
+  if (LogReadable) {
+    EXPECT_EQ(log_blocks(), (std::vector<int>{100000, 100000, 50000, 10}));
+  }
   EXPECT_FALSE(replay_was_cut());
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
@@ -202,44 +248,84 @@ TEST_F(Store, ReplayReadsBlocksOfTheirSize) {
   EXPECT_EQ(sizes, (std::vector<int>{100000, 100000, 50000}));
 }
 
-// The log file cannot be opened: something other than a plain file has its
-// name.  The store keeps its first 100000 primitives and says so once.
-struct Blocker {
+// Whatever has the log file's name in the working directory (a file of
+// another program, a link to a file, a directory) is left as it is: the
+// store's file is a new one of its own, so the plot is logged in full.
+struct Obstacle {
   const char* name;
   void (*make)();
 };
-// (Windows: making a symbolic link takes a privilege programs do not have.)
-const Blocker Blockers[] = {
+// (Windows: making a symbolic link takes a privilege programs do not have,
+// and a file's permissions are not its own.)
+const Obstacle Obstacles[] = {
 #ifndef _WIN32
     {"dangling symlink", [] { fs::create_symlink("nowhere", LogFile); }},
     {"symlink to a file", [] {
        std::ofstream("victim") << "keep me\n";
        fs::create_symlink("victim", LogFile);
      }},
+    {"hard link to a file", [] {
+       std::ofstream("victim") << "keep me\n";
+       fs::create_hard_link("victim", LogFile);
+     }},
+    {"file open to all", [] {
+       std::ofstream(LogFile) << "keep me\n";
+       fs::permissions(LogFile, fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                                    ~fs::perms::others_exec);
+     }},
 #endif
     {"directory", [] { fs::create_directory(LogFile); }},
 };
 
-TEST_F(Store, UnopenableLogFileFreezesStore) {
-  for (const Blocker& b : Blockers) {
-    SCOPED_TRACE(b.name);
+TEST_F(Store, NameOfTheLogFileInTheWayIsLeftAlone) {
+  for (const Obstacle& o : Obstacles) {
+    SCOPED_TRACE(o.name);
     SetUp();
-    b.make();
+    o.make();
+    const std::vector<std::string> before = other_names(scratch);
+    const std::string kept = fs::is_regular_file(LogFile) ? read_file(LogFile) : "";
+    const auto perms = fs::symlink_status(LogFile).permissions();
     ::testing::internal::CaptureStdout();
     record(0, 150000);
     Replay r = replay();
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), OpenError);
-    EXPECT_FALSE(PL_PRIML.llog);
-    EXPECT_EQ(PL_PRIMI.nprim, MaxPrim + 1);
-    EXPECT_EQ(r.delivered, MaxPrim);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(PL_PRIML.llog);
+    EXPECT_EQ(r.delivered, 150000);
     EXPECT_EQ(r.out_of_order, 0);
-    EXPECT_TRUE(r.protocol);
-    EXPECT_TRUE(replay_was_cut());
+    EXPECT_FALSE(replay_was_cut());
+    EXPECT_EQ(other_names(scratch), before);
     EXPECT_FALSE(fs::exists("nowhere"));
+    if (fs::is_regular_file(LogFile)) {
+      EXPECT_EQ(read_file(LogFile), kept);
+    }
     if (fs::exists("victim")) {
       EXPECT_EQ(read_file("victim"), "keep me\n");
     }
+    EXPECT_EQ(fs::symlink_status(LogFile).permissions(), perms);
   }
+}
+
+#ifndef _WIN32
+// (Linux only: Windows removes no working directory, and shares the log
+// file with no handle that could damage it.)
+
+// No log file can be made: the working directory is gone.  The store keeps
+// its first 100000 primitives and says so once.
+TEST_F(Store, UnopenableLogFileFreezesStore) {
+  fs::create_directory("gone");
+  fs::current_path("gone");
+  fs::remove(fs::current_path());
+  ::testing::internal::CaptureStdout();
+  record(0, 150000);
+  Replay r = replay();
+  fs::current_path(scratch);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), OpenError);
+  EXPECT_FALSE(PL_PRIML.llog);
+  EXPECT_EQ(PL_PRIMI.nprim, MaxPrim + 1);
+  EXPECT_EQ(r.delivered, MaxPrim);
+  EXPECT_EQ(r.out_of_order, 0);
+  EXPECT_TRUE(r.protocol);
+  EXPECT_TRUE(replay_was_cut());
 }
 
 // Damage to a finished log file of 250000 primitives is found by the next
@@ -251,17 +337,18 @@ TEST_F(Store, DamagedLogFileEndsReplayWithMessage) {
     void (*apply)(std::uintmax_t size);
   };
   const Damage cases[] = {
-      {"emptied", 0, [](std::uintmax_t) { fs::resize_file(LogFile, 0); }},
-      {"cut in the first block", 0, [](std::uintmax_t) { fs::resize_file(LogFile, 1000); }},
-      {"cut in the last block", 200000, [](std::uintmax_t s) { fs::resize_file(LogFile, s - 1000); }},
-      {"last byte missing", 200000, [](std::uintmax_t s) { fs::resize_file(LogFile, s - 1); }},
+      {"emptied", 0, [](std::uintmax_t) { fs::resize_file(private_file_in(scratch), 0); }},
+      {"cut in the first block", 0, [](std::uintmax_t) { fs::resize_file(private_file_in(scratch), 1000); }},
+      {"cut in the last block", 200000,
+       [](std::uintmax_t s) { fs::resize_file(private_file_in(scratch), s - 1000); }},
+      {"last byte missing", 200000, [](std::uintmax_t s) { fs::resize_file(private_file_in(scratch), s - 1); }},
   };
   for (const Damage& d : cases) {
     SCOPED_TRACE(d.what);
     SetUp();
     record(0, 250000);
     ASSERT_EQ(replay().delivered, 250000);
-    d.apply(fs::file_size(LogFile));
+    d.apply(fs::file_size(private_file_in(scratch)));
     ::testing::internal::CaptureStdout();
     Replay r = replay();
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), ReadError);
@@ -283,12 +370,13 @@ TEST_F(Store, CorruptBlockCountIsAReadError) {
     SetUp();
     record(0, 150000);
     ASSERT_EQ(replay().delivered, 150000);
-    std::string bytes = read_bytes(LogFile);
+    const std::string log = private_file_in(scratch);
+    std::string bytes = read_bytes(log);
     const int good = MaxPrim;
     std::size_t at = bytes.find(std::string(reinterpret_cast<const char*>(&good), 4));
     ASSERT_LT(at, 64u);
     {
-      std::fstream f(LogFile, std::ios::in | std::ios::out | std::ios::binary);
+      std::fstream f(log, std::ios::in | std::ios::out | std::ios::binary);
       f.seekp(static_cast<std::streamoff>(at));
       f.write(reinterpret_cast<const char*>(&bad), 4);
     }
@@ -299,6 +387,7 @@ TEST_F(Store, CorruptBlockCountIsAReadError) {
     EXPECT_TRUE(r.protocol);
   }
 }
+#endif
 
 // Windows has no file-size limit to stand in for a full disk.
 #ifndef _WIN32
@@ -351,7 +440,7 @@ TEST_F(Store, FullDiskStopsStoreAtWhatIsSafe) {
     EXPECT_EQ(again.delivered, r.delivered);
     EXPECT_TRUE(replay_was_cut());
     EXPECT_EQ(PL_PRIML.llog, c.log_kept);
-    EXPECT_EQ(fs::exists(LogFile), c.log_kept);
+    EXPECT_EQ(private_file_in(scratch) != "", c.log_kept);
     // The next plot starts empty and records again.
     PLOPEN(0.0f, 0, 0);
     EXPECT_EQ(replay().delivered, 0);
@@ -387,7 +476,7 @@ TEST_F(Store, FullDiskAtReplayFlushKeepsMemory) {
   EXPECT_EQ(r.delivered, 90000);
   EXPECT_EQ(r.out_of_order, 0);
   EXPECT_FALSE(PL_PRIML.llog);
-  EXPECT_FALSE(fs::exists(LogFile));
+  EXPECT_EQ(private_file_in(scratch), "");
 }
 
 // The flush at a replay fails with a whole block already in the file: the
@@ -419,7 +508,7 @@ TEST_F(Store, FullDiskAtReplayFlushKeepsWrittenBlocks) {
 #endif
 
 // The program may change directory while the log file is in use: the file
-// stays where it was created, and there it is read and deleted.
+// needs no name to be found again, and neither directory ever shows one.
 TEST_F(Store, LogFileStaysWhereItWasCreated) {
   const fs::path home = fs::current_path();
   record(0, 150000);
@@ -428,15 +517,116 @@ TEST_F(Store, LogFileStaysWhereItWasCreated) {
   Replay r = replay();
   EXPECT_EQ(r.delivered, 150000);
   EXPECT_EQ(r.out_of_order, 0);
-  EXPECT_FALSE(fs::exists(LogFile));
   record(150000, 10);
   EXPECT_EQ(replay().delivered, 150010);
-  EXPECT_TRUE(fs::exists(home / LogFile));
+  EXPECT_NE(private_file_in(home.string()), "");
+  EXPECT_EQ(other_names(home.string()), std::vector<std::string>{"elsewhere"});
+  EXPECT_EQ(other_names("."), std::vector<std::string>{});
   PLCLOSE();
-  EXPECT_FALSE(fs::exists(home / LogFile));
-  EXPECT_FALSE(fs::exists(LogFile));
+  EXPECT_EQ(private_file_in(home.string()), "");
   fs::current_path(home);
 }
+
+// Everything the directory holds is removed under the running plot (a
+// clean-up by another program): the log file is not among it, and the
+// replay still delivers the whole plot.
+TEST_F(Store, LogFileOutOfReachOfOtherPrograms) {
+  record(0, 150000);
+  std::ofstream("plot.ps") << "other\n";
+  // (Windows refuses to remove the open log file's name.)
+  std::error_code ec;
+  for (const std::string& name : names_in(scratch)) fs::remove_all(name, ec);
+  Replay r = replay();
+  EXPECT_EQ(r.delivered, 150000);
+  EXPECT_EQ(r.out_of_order, 0);
+  EXPECT_FALSE(replay_was_cut());
+}
+
+#ifndef _WIN32
+// (Linux only: the programs are forked processes.)
+
+// Two programs started in one directory at the same time (a batch of jobs
+// does this) each replay their own plot, whatever the other does, and the
+// first to close takes nothing of the other's.
+TEST_F(Store, TwoProgramsInOneDirectoryKeepTheirOwnLogs) {
+  int go[2], ready[2], closed[2];
+  ASSERT_EQ(::pipe(go), 0);
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(closed), 0);
+  auto program = [&](int own_salt, bool closes_first) {
+    salt = own_salt;
+    record(0, 150000);
+    char c = 0;
+    // Both have spilled before either replays or closes.
+    if (::write(ready[1], "r", 1) != 1 || ::read(go[0], &c, 1) != 1) ::_exit(90);
+    Replay r = replay();
+    if (closes_first) {
+      PLCLOSE();
+      if (::write(closed[1], "c", 1) != 1) ::_exit(92);
+      ::_exit(r.delivered == 150000 && r.out_of_order == 0 ? 0 : 1);
+    }
+    if (::read(closed[0], &c, 1) != 1) ::_exit(93);
+    record(150000, 10);
+    Replay again = replay();
+    ::_exit(r.delivered == 150000 && r.out_of_order == 0 && again.delivered == 150010 &&
+                    again.out_of_order == 0
+                ? 0
+                : 1);
+  };
+  std::fflush(nullptr);
+  const pid_t first = ::fork();
+  if (first == 0) program(0, true);
+  const pid_t second = ::fork();
+  if (second == 0) program(1000000, false);
+  char c = 0;
+  for (int k = 0; k < 2; ++k) ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ASSERT_EQ(::write(go[1], "gg", 2), 2);
+  int st1 = -1, st2 = -1;
+  ::waitpid(first, &st1, 0);
+  ::waitpid(second, &st2, 0);
+  EXPECT_TRUE(WIFEXITED(st1) && WEXITSTATUS(st1) == 0) << st1;
+  EXPECT_TRUE(WIFEXITED(st2) && WEXITSTATUS(st2) == 0) << st2;
+  EXPECT_EQ(names_in(scratch), std::vector<std::string>{});
+  for (int fd : {go[0], go[1], ready[0], ready[1], closed[0], closed[1]}) ::close(fd);
+}
+
+// However a program with a log file ends, no log file is left behind: by
+// returning from main without PLCLOSE, by one of the library's messages
+// that end it, or by a signal.
+TEST_F(Store, NoLogFileLeftBehindOnAnyEnd) {
+  struct End {
+    const char* how;
+    void (*end)();
+  };
+  const End ends[] = {
+      {"exit without PLCLOSE", [] { std::exit(0); }},
+      {"message that ends the program", [] {
+         std::vector<float> x(MaxPolyline + 1, 1.0f), y(MaxPolyline + 1, 2.0f);
+         POLYLINEABS(x.data(), y.data(), MaxPolyline + 1, 0);
+         REPLOT(0);
+       }},
+      {"abort", [] { std::abort(); }},
+      {"kill", [] { ::kill(::getpid(), SIGKILL); }},
+  };
+  for (const End& e : ends) {
+    SCOPED_TRACE(e.how);
+    SetUp();
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (!std::freopen("/dev/null", "w", stdout)) ::_exit(90);
+      ::signal(SIGABRT, SIG_DFL);
+      record(0, 150000);
+      e.end();
+      ::_exit(91);
+    }
+    int st = 0;
+    ASSERT_EQ(::waitpid(pid, &st, 0), pid);
+    EXPECT_NE(st, 91 << 8);
+    EXPECT_EQ(names_in(scratch), std::vector<std::string>{});
+  }
+}
+#endif
 
 // The log file over the plot's life: a later PLOPEN rewinds it, so the new
 // plot's blocks replace the old ones; PLCLOSE deletes it; a plot after that
@@ -454,27 +644,34 @@ TEST_F(Store, LogFileFollowsPlotLifecycle) {
   Replay r = replay();
   EXPECT_EQ(r.delivered, 150000);
   EXPECT_EQ(r.out_of_order, 0);
-  EXPECT_EQ(log_blocks(), (std::vector<int>{100000, 50000}));
+  if (LogReadable) {
+    EXPECT_EQ(log_blocks(), (std::vector<int>{100000, 50000}));
+  }
 
   PLOPEN(0.0f, 0, 0);
   record(0, 10);  // a small plot after a long one: its replay still goes through the file
   EXPECT_EQ(replay().delivered, 10);
-  EXPECT_EQ(log_blocks(), (std::vector<int>{10}));
+  if (LogReadable) {
+    EXPECT_EQ(log_blocks(), (std::vector<int>{10}));
+  }
 
   PLCLOSE();
   EXPECT_FALSE(PL_PRIML.llog);
-  EXPECT_FALSE(fs::exists(LogFile));
+  EXPECT_EQ(private_file_in(scratch), "");
+  // PLCLOSE leaves the store empty: nothing of the closed plot replays.
+  EXPECT_EQ(PL_PRIMI.nprim, 0);
+  EXPECT_EQ(replay().delivered, 0);
 
   PLOPEN(0.0f, 0, 0);
   salt = 2000000;
   record(0, MaxPrim + 1);
   EXPECT_TRUE(PL_PRIML.llog);
-  EXPECT_TRUE(fs::exists(LogFile));
+  EXPECT_NE(private_file_in(scratch), "");
   r = replay();
   EXPECT_EQ(r.delivered, MaxPrim + 1);
   EXPECT_EQ(r.out_of_order, 0);
   PLCLOSE();
-  EXPECT_FALSE(fs::exists(LogFile));
+  EXPECT_EQ(private_file_in(scratch), "");
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 

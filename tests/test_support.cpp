@@ -4,6 +4,7 @@
 
 #include "libPlt.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -88,6 +89,43 @@ void fresh_default_colors() {
   PL_PLOTI.icol = 1;
   PL_PRIMI.nprim = 0;
   COLORMAPDEFAULT();
+}
+
+#ifdef _WIN32
+// Windows keeps the name of an open file: the log file's unique name.
+std::string private_file_in(const std::string& dir) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.path().filename().string().rfind("kestrel_logfile.", 0) == 0) return e.path().string();
+  return "";
+}
+#else
+// An open file whose name is gone shows, in /proc/self/fd, as its old path
+// (or the directory and a number, for a file made without a name) followed
+// by " (deleted)".
+std::string private_file_in(const std::string& dir) {
+  const std::string parent = fs::weakly_canonical(dir).string() + "/";
+  const std::string gone = " (deleted)";
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code lec;
+    const std::string target = fs::read_symlink(e.path(), lec).string();
+    if (lec || target.size() <= parent.size() + gone.size()) continue;
+    if (target.compare(0, parent.size(), parent) != 0) continue;
+    if (target.compare(target.size() - gone.size(), gone.size(), gone) != 0) continue;
+    if (target.find('/', parent.size()) != std::string::npos) continue;
+    return e.path().string();
+  }
+  return "";
+}
+#endif
+
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // Lines, factors, an origin moved by a negative code, pen, pattern and

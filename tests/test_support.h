@@ -40,6 +40,15 @@ std::vector<Prim> recorded_primitives(int from = 0);
 // empty store and no window.
 void fresh_default_colors();
 
+// The file this process holds open without a name, made in directory
+// `dir` (the store's log file), as the process itself reaches it:
+// "/proc/self/fd/N"; on Windows, which keeps the name of an open file, the
+// file's unique name there.  "" when there is none.
+std::string private_file_in(const std::string& dir);
+
+// The names in a directory, sorted.
+std::vector<std::string> names_in(const std::string& dir);
+
 // Lines, factors, an origin moved by a negative code, pen, pattern and
 // colour changes, open and filled polylines, a clip window and its removal,
 // stroke text, a grid and a page break: a plot that touches every record.

@@ -58,10 +58,14 @@ build_tree() {  # dir sanitizers [cmake options]
 # The window tests need an X server.
 source tools/xvfb.sh
 
+# A case that fails is run once more before it counts: on a loaded machine
+# the shared X server has been seen to refuse one connection now and then
+# ("cannot open display"), which says nothing of the code under test.  A
+# real fault fails both times.
 run_suite() {  # dir [ctest options]
   local dir=$1
   shift
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 "$@"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2 "$@"
 }
 
 echo "== normal build"
