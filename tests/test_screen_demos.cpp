@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "demo_window.h"
 #include "test_support.h"
 
 extern char** environ;
@@ -33,40 +34,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // ---- The X server, as the user sees it ------------------------------------------------
-
-// Windows of two test programs on one server would cover each other and
-// catch each other's clicks: the window tests take turns (the same lock
-// file as the other window tests).
-void take_screen_turn() {
-  static int fd = -1;
-  if (fd >= 0) return;
-  const char* d = std::getenv("DISPLAY");
-  const std::string path = std::string("/tmp/plt_screen_tests") + (d ? d : "") + ".lock";
-  fd = open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
-  if (fd >= 0) flock(fd, LOCK_EX);
-}
-
-Display* user_display() {
-  static Display* d = XOpenDisplay(nullptr);
-  return d;
-}
-
-Window find_named(Display* d, Window w, const char* name) {
-  char* title = nullptr;
-  if (XFetchName(d, w, &title) && title) {
-    const bool match = std::string(title) == name;
-    XFree(title);
-    if (match) return w;
-  }
-  Window root, parent, *kids = nullptr;
-  unsigned n = 0;
-  Window found = 0;
-  if (XQueryTree(d, w, &root, &parent, &kids, &n)) {
-    for (unsigned i = 0; i < n && !found; ++i) found = find_named(d, kids[i], name);
-    if (kids) XFree(kids);
-  }
-  return found;
-}
 
 // The plot window ("PltLib") of the demo, with its drawing-area size.
 struct PlotWindow {
@@ -136,16 +103,7 @@ Picture picture_when(const PlotWindow& pw, const std::function<bool(const Pictur
   return p;
 }
 
-void click(const PlotWindow& pw, int x, int y) {
-  Display* d = user_display();
-  int rx, ry;
-  Window child;
-  XTranslateCoordinates(d, pw.id, DefaultRootWindow(d), x, y, &rx, &ry, &child);
-  XTestFakeMotionEvent(d, DefaultScreen(d), rx, ry, CurrentTime);
-  XTestFakeButtonEvent(d, 1, True, CurrentTime);
-  XTestFakeButtonEvent(d, 1, False, CurrentTime);
-  XSync(d, False);
-}
+void click(const PlotWindow& pw, int x, int y) { click_window(pw.id, x, y); }
 
 // Window pixel of an absolute page point: trunc(scale * x), rows downward
 // from nywin - 1 (the screen driver's transform, no zoom).

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "test_screen_support.h"
+#include "test_support.h"
 
 namespace {
 
@@ -20,15 +21,6 @@ class ScreenDriver : public ::testing::Test {
     GW_INIT();
   }
 };
-
-// Text written to standard output by a call.
-template <class F>
-std::string output_of(F call) {
-  ::testing::internal::CaptureStdout();
-  call();
-  std::fflush(stdout);
-  return ::testing::internal::GetCapturedStdout();
-}
 
 // The window the driver fitted: its pixels, pixels per inch and the page
 // area it shows in inches.

@@ -25,6 +25,7 @@
 
 #include "plt_internal.h"
 #include "test_png_support.h"
+#include "demo_window.h"
 #include "test_support.h"
 
 extern char** environ;
@@ -36,49 +37,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void take_screen_turn() {
-  static int fd = -1;
-  if (fd >= 0) return;
-  const char* d = std::getenv("DISPLAY");
-  const std::string path = std::string("/tmp/plt_screen_tests") + (d ? d : "") + ".lock";
-  fd = open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
-  if (fd >= 0) flock(fd, LOCK_EX);
-}
-
-Display* user_display() {
-  static Display* d = XOpenDisplay(nullptr);
-  return d;
-}
-
-Window find_named(Display* d, Window w, const char* name) {
-  char* title = nullptr;
-  if (XFetchName(d, w, &title) && title) {
-    const bool match = std::string(title) == name;
-    XFree(title);
-    if (match) return w;
-  }
-  Window root, parent, *kids = nullptr;
-  unsigned n = 0;
-  Window found = 0;
-  if (XQueryTree(d, w, &root, &parent, &kids, &n)) {
-    for (unsigned i = 0; i < n && !found; ++i) found = find_named(d, kids[i], name);
-    if (kids) XFree(kids);
-  }
-  return found;
-}
-
 // A click at pixel (x, y) of the plot window.
 void click_in_plot_window(int x, int y) {
   Display* d = user_display();
   const Window w = find_named(d, DefaultRootWindow(d), "PltLib");
   ASSERT_NE(w, 0u);
-  int rx, ry;
-  Window child;
-  XTranslateCoordinates(d, w, DefaultRootWindow(d), x, y, &rx, &ry, &child);
-  XTestFakeMotionEvent(d, DefaultScreen(d), rx, ry, CurrentTime);
-  XTestFakeButtonEvent(d, 1, True, CurrentTime);
-  XTestFakeButtonEvent(d, 1, False, CurrentTime);
-  XSync(d, False);
+  click_window(w, x, y);
 }
 
 // A demo program running in a scratch directory, its console in stdout.txt.

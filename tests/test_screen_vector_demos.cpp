@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "render_compare.h"
+#include "demo_window.h"
 #include "test_support.h"
 
 extern char** environ;
@@ -27,17 +28,6 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The window tests take turns on the one X server (the same lock file as
-// the other window tests).
-void take_screen_turn() {
-  static int fd = -1;
-  if (fd >= 0) return;
-  const char* d = std::getenv("DISPLAY");
-  const std::string path = std::string("/tmp/plt_screen_tests") + (d ? d : "") + ".lock";
-  fd = open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
-  if (fd >= 0) flock(fd, LOCK_EX);
-}
 
 int count_of(const std::string& text, const std::string& what) {
   int n = 0;
@@ -105,28 +95,6 @@ Demo start_demo(const std::string& program) {
   return demo;
 }
 
-Window find_named(Display* d, Window w, const char* name) {
-  char* title = nullptr;
-  if (XFetchName(d, w, &title) && title) {
-    const bool match = std::string(title) == name;
-    XFree(title);
-    if (match) return w;
-  }
-  Window root, parent, *kids = nullptr;
-  unsigned n = 0;
-  Window found = 0;
-  if (XQueryTree(d, w, &root, &parent, &kids, &n)) {
-    for (unsigned i = 0; i < n && !found; ++i) found = find_named(d, kids[i], name);
-    if (kids) XFree(kids);
-  }
-  return found;
-}
-
-Display* user_display() {
-  static Display* d = XOpenDisplay(nullptr);
-  return d;
-}
-
 // A click near the plot window's top left corner, until the demo answers
 // with a colour record: a click that comes before the demo waits for it
 // is discarded.
@@ -135,15 +103,7 @@ void click_corner_until(Demo& demo, const std::string& answer) {
   const int before = count_of(demo.output(), answer);
   for (int attempt = 0; attempt < 50 && count_of(demo.output(), answer) == before; ++attempt) {
     const Window w = find_named(d, DefaultRootWindow(d), "PltLib");
-    if (w) {
-      int rx, ry;
-      Window child;
-      XTranslateCoordinates(d, w, DefaultRootWindow(d), 2, 2, &rx, &ry, &child);
-      XTestFakeMotionEvent(d, DefaultScreen(d), rx, ry, CurrentTime);
-      XTestFakeButtonEvent(d, 1, True, CurrentTime);
-      XTestFakeButtonEvent(d, 1, False, CurrentTime);
-      XSync(d, False);
-    }
+    if (w) click_window(w, 2, 2);
     demo.wait_for(answer, before + 1, 1);
   }
 }

@@ -174,3 +174,17 @@ std::vector<std::string> body_of(const std::string& file) {
   return lines;
 }
 
+
+std::string output_of(const std::function<void()>& body) {
+  ::testing::internal::CaptureStdout();
+  body();
+  std::fflush(stdout);
+  return ::testing::internal::GetCapturedStdout();
+}
+
+std::vector<std::string> files_here() {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(".")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}

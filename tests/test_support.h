@@ -1,6 +1,7 @@
 // Small helpers shared by the test programs.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,6 +19,12 @@ std::string read_file(const std::string& path);
 // The bytes of a file exactly as they are (binary files).
 std::string read_bytes(const std::string& path);
 std::vector<std::string> read_lines(const std::string& path);
+
+// Console output of a call: what it wrote to standard output.
+std::string output_of(const std::function<void()>& body);
+
+// The names of the files in the current directory, sorted.
+std::vector<std::string> files_here();
 
 // Console input for the code under test: the given text becomes standard input.
 void feed_stdin(const std::string& text);

@@ -25,20 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string output_of(void (*body)()) {
-  ::testing::internal::CaptureStdout();
-  body();
-  std::fflush(stdout);
-  return ::testing::internal::GetCapturedStdout();
-}
-
-std::vector<std::string> files_here() {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 
 // ---- Scenes ---------------------------------------------------------------------------
 

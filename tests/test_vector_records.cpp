@@ -18,20 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string output_of(void (*body)()) {
-  ::testing::internal::CaptureStdout();
-  body();
-  std::fflush(stdout);
-  return ::testing::internal::GetCapturedStdout();
-}
-
-std::vector<std::string> files_here() {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 void segment(float x1, float y1, float x2, float y2) {
   PLOTABS(x1, y1, 3);
   PLOTABS(x2, y2, 2);
