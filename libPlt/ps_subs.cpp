@@ -694,10 +694,9 @@ void ps_file_close(void* self) {
   const std::string final_name(trimmed_name());
   unit_held[chosen_unit] = false;
   swap_state(f);
-  if (complete)
-    put_in_place(f.open_under, final_name);
-  else
-    std::remove(f.open_under.c_str());
+  // A file that is not complete, or cannot be put in place, leaves no
+  // temporary behind.
+  if (!complete || !put_in_place(f.open_under, final_name)) std::remove(f.open_under.c_str());
   delete &f;
 }
 

@@ -109,6 +109,23 @@ TEST_F(Save, RefusedNamesWriteNothing) {
   }
 }
 
+// A copy that cannot be put in place (a directory has the name) is told,
+// and neither it nor its temporary is left behind.
+TEST_F(Save, CopyThatCannotBePutInPlaceLeavesNothing) {
+  fs::create_directory("taken.ps");
+  const std::string out = output_of([] {
+    PLOPEN(0.0f, 0, 2);
+    PLOTABS(1.0f, 1.0f, 3);
+    PLOTABS(2.0f, 1.0f, 2);
+    PLSAVE("taken.ps");
+    PLCLOSE();
+  });
+  EXPECT_NE(out.find(" *** Cannot replace file taken.ps\n"), std::string::npos) << out;
+  EXPECT_EQ(files_here(), (std::vector<std::string>{"plot.ps", "taken.ps"}));
+  EXPECT_TRUE(fs::is_directory("taken.ps"));
+  EXPECT_TRUE(fs::is_empty("taken.ps"));
+}
+
 // KESTREL_OUTPUT: every page of every plot, as the PostScript device
 // appends pages, in each file named, whatever the device code; a replay is
 // not drawn into them a second time.
