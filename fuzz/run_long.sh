@@ -32,10 +32,12 @@ set +e
 # allocation records one); a finding is run again alone below with full ones.
 # Inputs of up to 2 KB (some 250 calls): the 4 KB inputs of a grown corpus
 # took twice as long for a few per cent more edges.
-ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=4} \
+# The jobs' own corpora and logs (libFuzzer's temporary directory) go to
+# the memory file system too.  Faster inputs are run more often.
+ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=4} TMPDIR="$scratch" \
 PLT_FUZZ_DIR="$scratch" "$work/plt_fuzz" -fork="$workers" -ignore_crashes=1 -ignore_timeouts=1 \
   -ignore_ooms=1 -artifact_prefix="$work/artifacts/" -max_len=2048 -timeout=25 -rss_limit_mb=2048 \
-  -max_total_time="$seconds" -print_final_stats=1 \
+  -entropic_scale_per_exec_time=1 -max_total_time="$seconds" -print_final_stats=1 \
   "$work/corpus" "$src/fuzz/corpus" "$src/tests/regress" >"$log" 2>&1
 status=$?
 set -e

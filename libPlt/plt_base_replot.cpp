@@ -11,7 +11,8 @@ namespace {
 
 // A damaged store leaves nothing sound to draw: the program stops after the
 // message, as a normal end, with no further text.  The window goes first, so
-// that its thread has ended before the program's exit runs.
+// that its thread has ended before the program's exit runs; the exit
+// finishes the PostScript files as at any end of the program (ps_subs.cpp).
 [[noreturn]] void stop_program(std::string_view message) {
   console_free(message);
   if (const PlDevice* screen = pointer_device()) screen->ops->close(screen->self);

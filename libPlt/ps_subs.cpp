@@ -215,10 +215,12 @@ void finish_at_exit() {
   remove_file_devices(FirstFileDevice);
 }
 
-// Registered once the unit table exists (the first open asks it about the
-// unit), so that it runs before the table closes its units at exit.
+// Registered at the first PLOPEN (the files of KESTREL_OUTPUT are opened
+// there, whatever the device code) and at the first file this device opens.
+// The unit table is made first, if it is not there yet, so that this runs
+// before the table closes its units at exit.
 void finish_document_at_exit() {
-  static const bool registered = std::atexit(finish_at_exit) == 0;
+  static const bool registered = (UNIT_IS_OPEN(DefaultUnit), std::atexit(finish_at_exit) == 0);
   (void)registered;
 }
 
@@ -599,6 +601,7 @@ void PS_COLOR(const int& icolor) {
 namespace {
 
 void ps_open(void*, const PlOpenRequest& request) {
+  finish_document_at_exit();
   if (request.first) {
     PL_PSI.ipsunit = -1;
     PL_PSI.ipsfile = 0;

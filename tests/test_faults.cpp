@@ -521,6 +521,33 @@ TEST_F(Faults, DocumentFinishedAtProgramEnd) {
     fs::remove(e.file);
   }
 
+  // The copies that KESTREL_OUTPUT asks for are finished and put in place
+  // too, also for a plot drawn on no device of its own, and in a format
+  // other than PostScript (a PNG file ends with its IEND chunk).
+  for (const std::string copy : {"copy.ps", "copy.png"}) {
+    SCOPED_TRACE(copy);
+#ifndef PLT_WITH_PNG
+    if (copy == "copy.png") continue;
+#endif
+    ChildResult r = run_child([&] {
+      ::setenv("KESTREL_OUTPUT", copy.c_str(), 1);
+      PLINITIALIZE();
+      PLOPEN(0.0f, 0, 0);
+      PLOTABS(1.0f, 1.0f, 3);
+      PLOTABS(2.0f, 1.0f, 2);
+      std::exit(0);
+    });
+    EXPECT_TRUE(r.exited && r.status == 0);
+    const std::string bytes = read_file(copy);
+    if (copy == "copy.ps") {
+      EXPECT_EQ(pltfuzz::check_ps_text(bytes), "");
+      EXPECT_NE(bytes.find("  820   820 M  1540   820 L"), std::string::npos);
+    } else {
+      ASSERT_GE(bytes.size(), 12u);
+      EXPECT_EQ(bytes.compare(bytes.size() - 8, 4, "IEND"), 0);
+    }
+  }
+
   // A file the program opened on a unit of its own gets its trailer too.
   ChildResult r = run_child([] {
     UNIT_OPEN_TEXT(21, "mine.ps");
