@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "gwx_window.h"
+#include "window/gwx_window.h"
 #include "libPlt.h"
 #include "plt_internal.h"
 #include "plt_records.h"

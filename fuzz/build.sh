@@ -20,8 +20,10 @@ if ! command -v "$cxx" >/dev/null; then
   echo "fuzz/build.sh: $cxx not found: the fuzz target is not built" >&2
   exit $missing
 fi
-flags=(-std=c++20 -g -O2 -fno-omit-frame-pointer -fsanitize=address,undefined
-       -fno-sanitize-recover=all -I"$src/libPlt" -I"$src/fuzz")
+# -ffp-contract=off as in the library's own build: single-precision results
+# must not depend on fused multiply-adds.
+flags=(-std=c++20 -g -O2 -fno-omit-frame-pointer -ffp-contract=off -fsanitize=address,undefined
+       -fno-sanitize-recover=all -I"$src/libPlt" -I"$src/libPlt/include" -I"$src/fuzz")
 # Coverage guides the fuzzer through the library and the call decoder; the
 # target and the PostScript checker only judge, and are left uninstrumented
 # (they would cost time and count as coverage of their own).  Comparisons
@@ -45,9 +47,9 @@ if pkg-config --exists libpng 2>/dev/null && [ -e /usr/include/agg2/agg_basics.h
 fi
 # The library's Linux sources: every module but the Win32 window layer.
 library_sources=()
-for f in "$src"/libPlt/*.cpp; do
-  case $(basename "$f") in W32win*) ;; *) library_sources+=("$f") ;; esac
-done
+while IFS= read -r f; do
+  library_sources+=("$f")
+done < <(find "$src/libPlt" -name '*.cpp' ! -path '*/window/win32.cpp' | sort)
 guided_sources=("$src"/fuzz/plt_calls.cpp)
 judging_sources=("$src"/fuzz/ps_check.cpp "$src"/fuzz/vector_check.cpp "$src"/fuzz/plt_fuzz.cpp)
 # Four compilers at most: the machine is shared.
@@ -55,7 +57,7 @@ compile() {  # extra flags, then sources
   local extra=$1
   shift
   printf '%s\n' "$@" | xargs -P 4 -I{} sh -c \
-    'f="{}"; o="'"$out"'/obj/$(basename "$f" .cpp).o"; exec '"$cxx"' '"${flags[*]} $extra"' -c "$f" -o "$o"'
+    'f="{}"; o="'"$out"'/obj/$(echo "${f#'"$src"'/}" | tr / _ | sed "s/\\.cpp\$//").o"; exec '"$cxx"' '"${flags[*]} $extra"' -c "$f" -o "$o"'
 }
 compile "$untraced" "${library_sources[@]}"
 compile "$guided" "${guided_sources[@]}"
@@ -63,7 +65,7 @@ compile "" "${judging_sources[@]}"
 objs=()
 # Built from the sources without PLT_HAVE_LIBDEFLATE, the PDF device packs with zlib.
 for f in "${library_sources[@]}" "${guided_sources[@]}" "${judging_sources[@]}"; do
-  objs+=("$out/obj/$(basename "$f" .cpp).o")
+  objs+=("$out/obj/$(echo "${f#"$src"/}" | tr / _ | sed 's/\.cpp$//').o")
 done
 "$cxx" -fsanitize=fuzzer,address,undefined "${objs[@]}" "${png_libs[@]}" -lX11 -lpthread -lz -o "$out/plt_fuzz"
 echo "built $out/plt_fuzz"

@@ -11,7 +11,7 @@ replay=${1:?usage: check_alone.sh <plt_replay binary> <work directory>}
 work=${2:?work directory}
 rm -rf "$work"
 mkdir -p "$work"
-inputs=("$src"/fuzz/corpus/* "$src"/tests/regress/*)
+inputs=("$src"/fuzz/corpus/* "$src"/tests/reliability/regress/*)
 reversed=()
 for ((k = ${#inputs[@]} - 1; k >= 0; k--)); do reversed+=("${inputs[k]}"); done
 "$replay" "$work/together" "${inputs[@]}"

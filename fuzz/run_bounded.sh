@@ -19,4 +19,4 @@ mkdir -p "$work/scratch" "$work/corpus" "$work/artifacts"
 # finding reproduces; fuzz/run_long.sh explores with fresh seeds.
 PLT_FUZZ_DIR="$work/scratch" "$bin" -seed="${PLT_FUZZ_SEED:-20261222}" -artifact_prefix="$work/artifacts/" -max_len=4096 -timeout=25 \
   -rss_limit_mb=2048 -max_total_time="$seconds" -print_final_stats=1 \
-  "$work/corpus" "$src/fuzz/corpus" "$src/tests/regress"
+  "$work/corpus" "$src/fuzz/corpus" "$src/tests/reliability/regress"

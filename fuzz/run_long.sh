@@ -8,7 +8,7 @@
 #
 # At the end each finding is run again alone, in a fresh process, and the
 # findings are listed by the fault they show in <work>/findings.txt.  Once a
-# fault is mended, its input joins tests/regress/ (fuzz/make_corpus.cpp).
+# fault is mended, its input joins tests/reliability/regress/ (fuzz/make_corpus.cpp).
 # Exit status 0 when the run found nothing, 1 when it found something.
 #
 # Usage: fuzz/run_long.sh [seconds (default 1800)] [workers (default 8)] [work directory (default build-fuzzer)]
@@ -38,7 +38,7 @@ ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=4} TMPDIR="$scratch" \
 PLT_FUZZ_DIR="$scratch" "$work/plt_fuzz" -fork="$workers" -ignore_crashes=1 -ignore_timeouts=1 \
   -ignore_ooms=1 -artifact_prefix="$work/artifacts/" -max_len=2048 -timeout=25 -rss_limit_mb=2048 \
   -entropic_scale_per_exec_time=1 -max_total_time="$seconds" -print_final_stats=1 \
-  "$work/corpus" "$src/fuzz/corpus" "$src/tests/regress" >"$log" 2>&1
+  "$work/corpus" "$src/fuzz/corpus" "$src/tests/reliability/regress" >"$log" 2>&1
 status=$?
 set -e
 echo "libFuzzer ended with status $status"

@@ -3,11 +3,12 @@
 // include only the headers of the modules they call.
 #pragma once
 
-#include "set_subs_internal.h"
-#include "plt_base_internal.h"
-#include "ps_subs_internal.h"
-#include "gw_subs_internal.h"
-#include "plt_color_internal.h"
-#include "plt_font_internal.h"
-#include "plt_old_internal.h"
-#include "console_units_internal.h"
+#include "core/road.h"
+#include "store/store.h"
+#include "core/core.h"
+#include "devices/postscript.h"
+#include "devices/screen.h"
+#include "colour/colour.h"
+#include "text/text.h"
+#include "legacy/legacy.h"
+#include "console/console.h"

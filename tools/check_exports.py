@@ -13,7 +13,7 @@ import sys
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import gen_fortran_api  # noqa: E402  (the same reading of libPlt.h)
 
-RECORDS = gen_fortran_api.ROOT / "libPlt" / "plt_records.h"
+RECORDS = gen_fortran_api.ROOT / "libPlt" / "include" / "plt_records.h"
 
 # Parameter types of libPlt.h as the demangler spells them.
 DEMANGLED = {

@@ -1,6 +1,6 @@
 ! A Fortran program whose X server or window goes while it draws on the
 ! screen and into plot.ps (argument "draw") or waits for a mark ("cursor").
-! test_screen_private_server runs it on a private Xvfb and kills the
+! test_window_private_server runs it on a private Xvfb and kills the
 ! server or the window's client after the program has written "ready";
 ! with PLT_CHILD_REOPEN set, it opens the plot again and waits for a line
 ! on standard input before PLCLOSE.  Built with PLT_USE_MODULE it uses

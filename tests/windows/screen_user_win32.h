@@ -1,7 +1,7 @@
 // The user of the window tests on Windows, run under Wine on an X server:
 // pointer, buttons and keys are sent to that X server with xdotool, and
 // Wine delivers them to the plot window as Win32 messages.  Included by
-// test_screen_support.h in place of its XTest helpers.
+// screen_support.h in place of its XTest helpers.
 #pragma once
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "gwx_window.h"
+#include "window/gwx_window.h"
 
 // Keys by their X keysym names, as xdotool takes them.
 using KeySym = const char*;

@@ -1,12 +1,12 @@
 // One scene drawn through the screen driver and the window layer of the
 // platform, then the window's pixels written as window.ppm (P6) in the
-// current directory.  tools/compare_windows.sh draws it through X11win on
-// Linux and through W32win under Wine and compares the two pictures.
+// current directory.  tools/compare_windows.sh draws it through window/x11.cpp on
+// Linux and through window/win32.cpp under Wine and compares the two pictures.
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "gwx_window.h"
+#include "window/gwx_window.h"
 #include "plt_internal.h"
 #include "plt_records.h"
 #include "test_platform.h"

@@ -11,23 +11,23 @@
 # limits for every case (test_faults; the same faults reach the Windows
 # build through the demo runs of faults.cmake and the store and unit
 # tests), demo programs driven through posix_spawn and Xlib
-# (test_screen_demos; the demos' dialogues and windows under Wine are the
+# (test_demo_dialogues; the demos' dialogues and windows under Wine are the
 # demo runs of faults.cmake), demo programs run through the shell
-# (test_screen_font_demo, test_screen_voltage: the demo runs again, and the
+# (test_demo_fonts, test_demo_voltage: the demo runs again, and the
 # Linux and Windows demo_voltage compared by tools/compare_windows.sh), and
-# X servers of the test's own that it kills (test_screen_private_server),
+# X servers of the test's own that it kills (test_window_private_server),
 # and the PDF and SVG files read back by Ghostscript, pdftoppm and
 # rsvg-convert, with file-size limits (test_vector_files, and the demos
-# driven through posix_spawn and Xlib, test_screen_vector_demos; the
+# driven through posix_spawn and Xlib, test_demo_vector_files; the
 # records of both devices are test_vector_records, which runs on Windows).
-set(PLT_LINUX_ONLY_TESTS test_faults test_screen_demos test_screen_font_demo test_screen_voltage
-                         test_screen_private_server test_vector_files test_screen_vector_demos)
+set(PLT_LINUX_ONLY_TESTS test_faults test_demo_dialogues test_demo_fonts test_demo_voltage
+                         test_window_private_server test_vector_files test_demo_vector_files)
 
-function(plt_windows_test name)
-  if(name MATCHES "^test_screen")
-    set(props LABELS screen RESOURCE_LOCK xserver TIMEOUT 120)
+function(plt_windows_test name labels lock)
+  if(lock)
+    set(props LABELS "${labels}" ${lock} TIMEOUT 120)
   else()
-    set(props LABELS core TIMEOUT 60)
+    set(props LABELS "${labels}" TIMEOUT 60)
   endif()
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_MODE PRE_TEST
                        DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
@@ -43,4 +43,4 @@ endif()
 # libPlt.so hides those calls).
 add_executable(plt_window_scene ${CMAKE_CURRENT_LIST_DIR}/window_scene.cpp)
 target_link_libraries(plt_window_scene PRIVATE plt_full)
-target_include_directories(plt_window_scene PRIVATE ${PROJECT_SOURCE_DIR}/libPlt ${CMAKE_CURRENT_LIST_DIR}/..)
+target_include_directories(plt_window_scene PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../support)

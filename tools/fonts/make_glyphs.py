@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Builds libPlt/plt_font_glyphs.cpp from the readable glyph sources here.
+"""Builds libPlt/text/glyphs_generated.cpp from the readable glyph sources here.
 
     python3 tools/fonts/make_glyphs.py
 
@@ -18,7 +18,7 @@ import os
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.join(HERE, "..", "..", "libPlt", "plt_font_glyphs.cpp")
+OUT = os.path.join(HERE, "..", "..", "libPlt", "text", "glyphs_generated.cpp")
 
 CHARSET = ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
            ",.;:`\"!?@#$%&|()[]{}<>_+-*=/^~")

@@ -1,0 +1,171 @@
+// Console records, number field forms and the unit layer's internal side.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "libPlt.h"
+
+// ---- Console records ---------------------------------------------------------------------
+// Field forms.  Each appends to a record being built; a value that does not
+// fit its field is written as w asterisks.
+void field_text(std::string& rec, std::string_view text);
+void field_i(std::string& rec, int value, int w);         // Iw
+void field_i(std::string& rec, int value, int w, int m);  // Iw.m
+// Iw.m written into out[0 .. w-1], for records built in a fixed buffer;
+// returns out + w.  Built right to left in place; inline, since every
+// PostScript segment record is made of these fields.
+inline char* put_i(char* out, int value, int w, int m = 1) {
+  if (w <= 0) return out;
+  if (m < 0) m = 1;
+  char* const end = out + w;
+  char* p = end;
+  std::uint32_t mag = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  const int room = value < 0 ? w - 1 : w;
+  int n = 0;
+  while (mag != 0 && n < room) {
+    *--p = static_cast<char>('0' + mag % 10);
+    mag /= 10;
+    ++n;
+  }
+  if (mag != 0 || (m > n ? m : n) > room) {
+    for (p = out; p < end; ++p) *p = '*';
+    return end;
+  }
+  for (; n < m; ++n) *--p = '0';
+  if (value < 0) *--p = '-';
+  while (p > out) *--p = ' ';
+  return end;
+}
+// "00" .. "99": digits go down two at a time.
+inline constexpr char TwoDigits[] =
+    "0001020304050607080910111213141516171819"
+    "2021222324252627282930313233343536373839"
+    "4041424344454647484950515253545556575859"
+    "6061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+// An integer in as few columns as it needs (I0), for records whose fields
+// are separated rather than aligned; returns the end.  Inline: the PDF and
+// SVG devices write every coordinate with it.
+inline char* put_i0(char* out, int value) {
+  std::uint32_t mag = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  if (value < 0) *out++ = '-';
+  if (mag - 1000u < 9000u) {  // most coordinates of a page in tenths of a point
+    std::memcpy(out, TwoDigits + 2 * (mag / 100), 2);
+    std::memcpy(out + 2, TwoDigits + 2 * (mag % 100), 2);
+    return out + 4;
+  }
+  char digits[10];
+  char* p = digits + sizeof digits;
+  while (mag >= 100) {
+    p -= 2;
+    std::memcpy(p, TwoDigits + 2 * (mag % 100), 2);
+    mag /= 100;
+  }
+  if (mag >= 10) {
+    p -= 2;
+    std::memcpy(p, TwoDigits + 2 * mag, 2);
+  } else {
+    *--p = static_cast<char>('0' + mag);
+  }
+  const std::size_t n = static_cast<std::size_t>(digits + sizeof digits - p);
+  std::memcpy(out, p, n);
+  return out + n;
+}
+void field_f(std::string& rec, float value, int w, int d);  // Fw.d
+void field_x(std::string& rec, int n);                       // nX
+// Free-format items: integer in 12 columns, real in 15, logical in 2.
+void free_int(std::string& rec, int value);
+void free_real(std::string& rec, float value);
+void free_logical(std::string& rec, bool value);
+
+// A free-format record: one blank, then the items as given.
+void console_free(std::string_view items);
+// A formatted record, written whole.
+void console_record(std::string_view record);
+// A prompt: the text with the cursor left after it.
+void console_prompt(std::string_view text);
+// A window-layer message: the error stream, then standard output.
+void console_window_message(std::string_view text);
+// One line of console input, without its terminator; false at end of input.
+bool console_read_line(std::string& line);
+// One line read into a fixed-length text: its first n characters, blank-padded.
+bool console_read_text(std::span<char> text);
+
+// Free-form number reading: blank- or comma-separated values, in order.
+enum ReadOutcome { READ_OK = 0, READ_BAD = 1, READ_END = 2 };
+ReadOutcome read_reals(std::string_view text, float values[], int n);
+ReadOutcome read_ints(std::string_view text, int values[], int n);
+
+// Text records built in place in a unit's stage, one copy fewer than
+// UNIT_WRITE_TEXT and, record after record on one unit, without a call:
+// the stage in use is lent out here (console/records_and_units.cpp).  unit_record_begin
+// gives room for `longest` characters (nullptr when the unit cannot take a
+// record now), unit_record_end ends the record at `end` with its line end.
+// Nothing else may be written between the two.
+struct PlRecordStage {
+  int unit = 0;  // the unit whose stage is lent; 0 when none is
+  char* at = nullptr;   // where the next record goes
+  char* end = nullptr;  // the end of the stage
+};
+extern PlRecordStage PL_RECSTAGE;
+char* unit_record_room(int unit, std::size_t longest);
+
+inline char* unit_record_begin(int unit, std::size_t longest) {
+  if (PL_RECSTAGE.unit == unit && static_cast<std::size_t>(PL_RECSTAGE.end - PL_RECSTAGE.at) > longest)
+    return PL_RECSTAGE.at;
+  return unit_record_room(unit, longest);
+}
+
+inline void unit_record_end(char* end) {
+  *end = '\n';
+  PL_RECSTAGE.at = end + 1;
+}
+
+// The store's log blocks: one binary record of two arrays of `count` 4-byte
+// values each, written or read without gathering them first.
+bool unit_write_binary_pair(int unit, const void* first, const void* second, int count);
+bool unit_read_binary_pair(int unit, void* first, void* second, int count);
+
+// An output file that replaces `name` only when complete (console/output_files.cpp):
+// written under a temporary name of its own in the same directory, renamed
+// into place by outfile_close when every write succeeded, removed
+// otherwise.  Failures are told once on the console.
+struct PlOutFile {
+  std::FILE* file = nullptr;
+  std::string name;       // the final name
+  std::string temporary;  // the name written under
+  bool failed = false;    // a write failed; the console has been told
+};
+bool outfile_open(PlOutFile& f, std::string_view name);
+void outfile_write(PlOutFile& f, const void* data, std::size_t n);
+void outfile_failed(PlOutFile& f);
+// True when the file is complete and in place.
+bool outfile_close(PlOutFile& f);
+void outfile_discard(PlOutFile& f);
+// A fresh temporary name beside `name`, the empty file created exclusively,
+// for a writer that opens it itself (a unit); put_in_place renames it.
+bool reserve_temporary_beside(std::string_view name, std::string& temporary);
+bool put_in_place(const std::string& temporary, std::string_view name);
+// "fig.svg" numbered: "fig000.svg", "fig001.svg", ... ("fig1000.svg" past
+// 999), as numbered PostScript files are named.
+std::string numbered_file_name(std::string_view name, int number);
+
+// Name of the file open on a unit ("" when none).
+std::string unit_filename(int unit);
+
+// A binary unit on a file of this process's own, in the working directory,
+// that no other process can reach and that no name leads to: it goes when
+// the unit is closed or the process ends, however it ends.  `name` is the
+// file's name in messages.  False when no such file can be made.
+bool unit_open_private(int unit, std::string_view name);
+// Starts a binary unit's stream afresh on the same file, through its
+// descriptor: what the stream holds is written out first, and the result
+// says whether every write since the unit was opened (or last started
+// afresh) reached the file.  The unit is then at the file's start, as if
+// just opened.  The way to read back what was written.
+bool unit_reopen(int unit);

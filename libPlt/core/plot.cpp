@@ -1,0 +1,235 @@
+// Plot lifecycle and the public pen-motion calls.  Each public drawing call
+// records its primitive first and then takes the low-level road.
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "core/road.h"
+#include "store/store.h"
+#include "core/core.h"
+#include "devices/device_table.h"
+
+PlPlotR PL_PLOTR;
+PlPlotI PL_PLOTI;
+
+namespace {
+
+// Values PLOPEN keeps from one call to the next.
+bool opened_before = false;
+float previous_scrnfrac = 0.0f;
+int previous_lunps = 0;
+// PLCLOSE has ended the plot and no PLOPEN has begun another.
+bool plot_closed = false;
+
+// The files named in KESTREL_OUTPUT (comma-separated) receive every plot
+// the program draws, page after page, from the first PLOPEN after the
+// program starts or after a PLCLOSE.
+void open_environment_outputs() {
+  const char* value = std::getenv("KESTREL_OUTPUT");
+  if (value == nullptr) return;
+  std::string_view names(value);
+  while (!names.empty()) {
+    const std::size_t comma = names.find(',');
+    std::string_view name = names.substr(0, comma);
+    const std::size_t first = name.find_first_not_of(' ');
+    const std::size_t last = name.find_last_not_of(' ');
+    if (first != std::string_view::npos) add_file_device(name.substr(first, last - first + 1), "KESTREL_OUTPUT");
+    if (comma == std::string_view::npos) break;
+    names.remove_prefix(comma + 1);
+  }
+}
+
+void first_open() {
+  opened_before = true;
+  PL_PRIMI.lulog = 81;
+  CLRZOOM();
+  PL_PRIML.llog = false;
+}
+
+// The new plot's overflow blocks overwrite the old ones.
+void later_open() {
+  if (PL_PRIML.llog) UNIT_REWIND(PL_PRIMI.lulog);
+}
+
+// KESTREL_OUTPUT's files are open (from a PLOPEN to the PLCLOSE).
+bool environment_outputs_open = false;
+
+}  // namespace
+
+void set_device_flags(int idev) {
+  PL_XWINL.lscreen = idev == 1 || idev == 3 || idev == 5;
+  PL_PSL.lpsdev = idev >= 2;
+  PL_PSL.lpscolor = idev >= 4;
+}
+
+void reset_drawing_state() {
+  PL_PLOTI.ipen = 1;
+  PL_PLOTI.ipat = -1;
+  PL_PLOTI.icol = 1;
+  SET_PEN(1);
+  SET_PAT(-1);
+  SET_COLOR(1);
+
+  PL_PLOTR.xfac = 1.0f;
+  PL_PLOTR.yfac = 1.0f;
+  PL_PLOTR.xorg = 0.0f;
+  PL_PLOTR.yorg = 0.0f;
+  PL_PLOTR.xpen = 0.0f;
+  PL_PLOTR.ypen = 0.0f;
+  PL_PLOTR.xclipmin = 0.0f;
+  PL_PLOTR.xclipmax = PL_PLOTR.xpage;
+  PL_PLOTR.yclipmin = 0.0f;
+  PL_PLOTR.yclipmax = PL_PLOTR.ypage;
+}
+
+void set_page(float scrnfrac) {
+  if (scrnfrac >= 0.0f) {
+    PL_PLOTR.xpage = 11.0f;
+    PL_PLOTR.ypage = 8.5f;
+    PL_PLOTI.landscape = 1;
+  } else {
+    PL_PLOTR.xpage = 8.5f;
+    PL_PLOTR.ypage = 11.0f;
+    PL_PLOTI.landscape = 0;
+  }
+  set_window_extent(PL_PLOTR.xpage, PL_PLOTR.ypage);
+}
+
+void set_window_extent(float w, float h) {
+  PL_PLOTR.xwind = w;
+  PL_PLOTR.ywind = h;
+}
+
+void PLINITIALIZE() {
+  devices_initialize();
+  COLORMAPDEFAULT();
+}
+
+void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev) {
+  plot_closed = false;
+  PL_PLOTI.idev = idev > 5 ? 1 : idev;
+  set_device_flags(PL_PLOTI.idev);
+  PL_PRIMI.nprim = 0;
+  const bool first = !opened_before;
+  if (first) {
+    first_open();
+  } else {
+    later_open();
+  }
+  devices_open({scrnfrac, lunps, first, previous_scrnfrac, previous_lunps});
+  if (!environment_outputs_open) {
+    environment_outputs_open = true;
+    open_environment_outputs();
+  }
+  devices_begin();
+  devices_opened();
+
+  reset_drawing_state();
+
+  previous_scrnfrac = scrnfrac;
+  previous_lunps = lunps;
+}
+
+void PLEND() {
+  PUTPRIM(1, -999, 0.0f, 0.0f);
+  devices_end_page();
+}
+
+void PLFLUSH() { devices_flush(); }
+
+void PLCLOSE() {
+  devices_close();
+  environment_outputs_open = false;
+  close_store();
+  plot_closed = true;
+}
+
+bool plot_is_closed() { return plot_closed; }
+
+void PLOT(const float& x, const float& y, const int& ifunc) {
+  PLOTABS(x_usr2abs(x), y_usr2abs(y), ifunc);
+}
+
+void PLOTABS(const float& x, const float& y, const int& ifunc) {
+  const int code = ifunc;
+  if (code == 2 || code == 3 || code == -2 || code == -3) {
+    PUTPRIM(2, code, x, y);
+    PLOT_1(x, y, code);
+  } else if (code == -999) {
+    PLEND();
+  } else if (code == 999) {
+    PLCLOSE();
+  } else {
+    report_function_code("PLOTABS: Unknown function code: ", "      at point X,Y =", code, x, y);
+  }
+}
+
+void POLYLINE(const float x[], const float y[], const int& n, const int& ifill) {
+  if (n <= 1) return;
+  // Callers should keep to MaxPolyline points; a longer polyline is still
+  // converted whole, so POLYLINEABS sees (and refuses or draws) all of it.
+  static std::vector<float> xa, ya;
+  xa.resize(n);
+  ya.resize(n);
+  for (int i = 0; i < n; ++i) {
+    xa[i] = x_usr2abs(x[i]);
+    ya[i] = y_usr2abs(y[i]);
+  }
+  POLYLINEABS(xa.data(), ya.data(), n, ifill);
+}
+
+void POLYLINEABS(const float x[], const float y[], const int& n, const int& ifill) {
+  if (n <= 1) return;
+  for (int i = 0; i < n - 1; ++i) PUTPRIM(7, ifill, x[i], y[i]);
+  PUTPRIM(8, ifill, x[n - 1], y[n - 1]);
+  POLYLINE_1(x, y, n, ifill);
+}
+
+void NEWORIGIN(const float& x, const float& y) {
+  PL_PLOTR.xorg = x;
+  PL_PLOTR.yorg = y;
+}
+
+void NEWFACTOR(const float& f) { NEWFACTORS(f, f); }
+
+void NEWFACTORS(const float& fx, const float& fy) {
+  SET_SCL(fx, fy);
+  PUTPRIM(4, 0, fx, fy);
+}
+
+void NEWUSERTRANS(const float& xorg, const float& yorg, const float& xfac, const float& yfac) {
+  PL_PLOTR.xorg = xorg;
+  PL_PLOTR.yorg = yorg;
+  PL_PLOTR.xfac = xfac;
+  PL_PLOTR.yfac = yfac;
+}
+
+float XUSR2ABS(const float& x) { return x_usr2abs(x); }
+float YUSR2ABS(const float& y) { return y_usr2abs(y); }
+float XABS2USR(const float& x) { return x_abs2usr(x); }
+float YABS2USR(const float& y) { return y_abs2usr(y); }
+
+void NEWPEN(const int& ipen) {
+  if (ipen == PL_PLOTI.ipen) return;
+  int pen = ipen;
+  if (pen > 5) pen = 5;
+  if (pen < 0) pen = 1;
+  PL_PLOTI.ipen = pen;
+  PUTPRIM(3, pen, 0.0f, 0.0f);
+}
+
+void NEWPAT(const int& ipat) {
+  if (ipat == PL_PLOTI.ipat) return;
+  PL_PLOTI.ipat = ipat;
+  PUTPRIM(5, ipat, 0.0f, 0.0f);
+}
+
+void reset_plot_core() {
+  PL_PLOTR = {};
+  PL_PLOTI = {};
+  opened_before = false;
+  previous_scrnfrac = 0.0f;
+  previous_lunps = 0;
+  plot_closed = false;
+  environment_outputs_open = false;
+}

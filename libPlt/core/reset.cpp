@@ -1,0 +1,14 @@
+// The program-start state of the whole library, module by module.
+#include "core/core.h"
+
+void reset_library() {
+  reset_store();  // closes the log file while its unit is known
+  reset_postscript();
+  reset_units();
+  reset_plot_core();
+  reset_pointer();
+  reset_screen_driver();
+  reset_colors();
+  reset_legacy();
+  reset_legacy_symbols();
+}

@@ -1,0 +1,71 @@
+// The plot core's low-level road: the _1 routines and SET_ steps that record
+// nothing, the clippers and the zoom.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "libPlt.h"
+#include "core/core.h"
+
+// ---- Plot core: low-level road (record nothing) ------------------------------
+void PLOT_1(const float& x, const float& y, const int& ifunc);
+void POLYLINE_1(const float x[], const float y[], const int& n, const int& ifill);
+void SET_SCL(const float& fx, const float& fy);
+void SET_PEN(const int& ipen);
+void SET_PAT(const int& ipat);
+void SET_COLOR(const int& icol);
+
+// ---- Clipping and zoom ---------------------------------------------------------------
+void SET_CLIP(const float& xmin, const float& ymin, const float& xmax, const float& ymax);
+int ICLIP_1(float& a0, float& b0, float& a1, float& b1, const float& edge, const float& sign);
+
+// The clip window carried into zoom coordinates and held inside the page.
+inline void clip_window(float& left, float& bottom, float& right, float& top) {
+  left = x_abs2zm(PL_PLOTR.xclipmin);
+  bottom = y_abs2zm(PL_PLOTR.yclipmin);
+  right = x_abs2zm(PL_PLOTR.xclipmax);
+  top = y_abs2zm(PL_PLOTR.yclipmax);
+  if (left < 0.0f) left = 0.0f;
+  if (bottom < 0.0f) bottom = 0.0f;
+  if (right > PL_PLOTR.xpage) right = PL_PLOTR.xpage;
+  if (top > PL_PLOTR.ypage) top = PL_PLOTR.ypage;
+}
+
+// A segment not wholly inside the window, cut edge by edge with ICLIP_1
+// (core/clip.cpp); false when nothing is left.
+bool cut_at_edges(float& x0, float& y0, float& x1, float& y1, float left, float bottom,
+                  float right, float top);
+
+// A segment carried into zoom coordinates and clipped.  Inline: every
+// segment of the road passes here, and most lie wholly inside.
+inline void CLIP_LS(float& x0, float& y0, float& x1, float& y1, bool& visible) {
+  float left, bottom, right, top;
+  clip_window(left, bottom, right, top);
+  // Both ends carried into zoom coordinates first, in locals, which no
+  // store can alias.
+  const float a0 = x_abs2zm(x0), b0 = y_abs2zm(y0);
+  const float a1 = x_abs2zm(x1), b1 = y_abs2zm(y1);
+  x0 = a0;
+  y0 = b0;
+  x1 = a1;
+  y1 = b1;
+  // Both ends strictly inside: each cut would keep the segment whole, so it
+  // is visible unchanged (NaN fails these tests).
+  visible = a0 > left && a1 > left && b0 > bottom && b1 > bottom && a0 < right && a1 < right &&
+            b0 < top && b1 < top;
+  if (!visible) visible = cut_at_edges(x0, y0, x1, y1, left, bottom, right, top);
+}
+// xout and yout have room for MaxPolyline vertices and are never written past it.
+void CLIP_POLY0(const float x[], const float y[], const int& n, const float xc[], const float yc[],
+                const int& nc, float xout[], float yout[], int& nout);
+// A polygon in zoom coordinates clipped against the clip window: rejected
+// or accepted whole by its bounding box, otherwise cut edge by edge.
+void clip_polygon(const float x[], const float y[], const int& n, float xout[], float yout[],
+                  int& nout);
+void SET_ZOOM(float& xoff, float& yoff, float& xfac, float& yfac, const bool& laspect,
+              const bool& lcursor);

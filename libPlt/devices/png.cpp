@@ -1,0 +1,501 @@
+// PNG file device: each page a raster image on white paper, one file a
+// page, drawn as the colour PostScript device draws its page.  The page is
+// the PostScript page (11 by 8.5 inches landscape, 8.5 by 11 portrait) at
+// 72 points an inch with the 10-point offset, so a point lands on the pixel
+// under the spot Ghostscript paints for the same point of the PostScript
+// file.  Paths are made and stroked as the PostScript device makes them:
+// segments that join become one path, stroked when an attribute changes,
+// after 500 segments, at the end of an open polyline and at the end of the
+// page; widths, dashes and colours are the ones its records set.  The
+// antialiased rasterizing is AGG's, the encoding libpng's.
+//
+// The resolution is KESTREL_PNG_DPI dots per inch (a whole number from 10
+// to 600; 100 when unset or out of range).
+//
+// A build without libpng and AGG keeps the .png ending, which then answers
+// that PNG output is not available.
+#include <string>
+#include <string_view>
+
+#include "devices/postscript.h"
+#include "colour/colour.h"
+#include "console/console.h"
+#include "devices/device_table.h"
+
+#ifdef PLT_WITH_PNG
+
+#include <agg_conv_dash.h>
+#include <agg_conv_stroke.h>
+#include <agg_path_storage.h>
+#include <agg_pixfmt_gray.h>
+#include <agg_pixfmt_rgb.h>
+#include <agg_rasterizer_scanline_aa.h>
+#include <agg_renderer_base.h>
+#include <agg_renderer_scanline.h>
+#include <agg_scanline_p.h>
+#include <png.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr int DefaultDpi = 100;
+constexpr int MinDpi = 10;
+constexpr int MaxDpi = 600;  // a portrait page of 5100 x 6600 pixels, 101 MB
+constexpr float PointsPerInch = 72.0f;
+constexpr float OffsetPoints = 10.0f;  // the PostScript device's psxoff, psyoff
+constexpr int MaxPathSegments = 500;
+constexpr float PenPoints = 0.25f;  // line width per pen number
+// Lines thinner than a pixel are drawn a pixel wide, as a printer draws
+// its thinnest line (pen 0) one dot wide.
+constexpr double MinLinePixels = 1.0;
+// The colour of a page begun before the plot core has sent one: black, as
+// the page prolog's "0 SG" (no colour index means it).
+constexpr int Unset = INT_MIN;
+
+using Path = agg::path_storage;
+using Dashed = agg::conv_dash<Path>;
+
+struct PngFile {
+  std::string name;  // the name asked for; page k > 0 goes to its numbered name
+  int dpi = DefaultDpi;
+  double scale = 0.0;          // pixels per point
+  double page_top = 0.0;       // the page height in points: y runs down in the image
+  int width = 0, height = 0;  // the page in pixels
+
+  // The page, rows from the top.  A page drawn in greys only (black
+  // included) is kept one byte a pixel, and written as a grey PNG; the
+  // first colour turns it into RGB in place.  The room is the RGB page's,
+  // of which a grey page touches the first third only.
+  std::unique_ptr<unsigned char[]> pixels;
+  std::size_t room = 0;
+  bool grey = true;
+  agg::rendering_buffer rows;
+  agg::pixfmt_gray8 grey_format{rows};
+  agg::renderer_base<agg::pixfmt_gray8> grey_renderer{grey_format};
+  agg::pixfmt_rgb24 rgb_format{rows};
+  agg::renderer_base<agg::pixfmt_rgb24> rgb_renderer{rgb_format};
+  agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> rasterizer;
+  agg::scanline_p8 scanline;
+
+  // The pending path, in pixels, and where it ends in points (compared as
+  // the PostScript device compares them: exactly, in single precision).
+  Path path;
+  Dashed dashes{path};
+  agg::conv_stroke<Path> solid_stroke{path};
+  agg::conv_stroke<Dashed> dashed_stroke{dashes};
+  int nseg = 0;
+  float xlast = 0.0f, ylast = 0.0f;
+
+  // Attributes: as last given; a page starts with them (after PLEND) or
+  // with the page prolog's (a new page begun).
+  int pen = 1, pat = -1, icol = Unset;
+  bool dashed = false;
+  agg::rgba8 color{0, 0, 0};
+
+  PlOutFile out;     // the file of the open page
+  bool out_open = false;
+  bool page_open = false;
+  int pages = 0;     // pages begun
+  bool given_up = false;  // a page could not be written: told once, no more pages
+};
+
+// ---- Resolution -----------------------------------------------------------------
+
+// KESTREL_PNG_DPI, or the default after a message when it is not a whole
+// number in range.
+int chosen_dpi() {
+  const char* value = std::getenv("KESTREL_PNG_DPI");
+  if (value == nullptr) return DefaultDpi;
+  std::string_view text(value);
+  const std::size_t first = text.find_first_not_of(' ');
+  const std::size_t last = text.find_last_not_of(' ');
+  text = first == std::string_view::npos ? std::string_view{} : text.substr(first, last - first + 1);
+  int dpi = 0;
+  bool whole = !text.empty() && text.size() <= 4;
+  for (char c : text) {
+    if (c < '0' || c > '9') whole = false;
+    if (whole) dpi = dpi * 10 + (c - '0');
+  }
+  if (whole && dpi >= MinDpi && dpi <= MaxDpi) return dpi;
+  console_free("KESTREL_PNG_DPI: not a whole number of dots per inch from " + std::to_string(MinDpi) +
+               " to " + std::to_string(MaxDpi) + "; " + std::to_string(DefaultDpi) +
+               " used: " + value);
+  return DefaultDpi;
+}
+
+// ---- Drawing ------------------------------------------------------------------------
+
+double pixel_x(const PngFile& f, float points) { return static_cast<double>(points) * f.scale; }
+double pixel_y(const PngFile& f, float points) {
+  return (f.page_top - static_cast<double>(points)) * f.scale;
+}
+
+// Points as the PostScript device computes them, in single precision.
+float points(float inches) { return PointsPerInch * inches + OffsetPoints; }
+
+void attach_rows(PngFile& f) {
+  const int bytes_per_pixel = f.grey ? 1 : 3;
+  f.rows.attach(f.pixels.get(), static_cast<unsigned>(f.width), static_cast<unsigned>(f.height),
+                f.width * bytes_per_pixel);
+  if (f.grey) {
+    f.grey_format.attach(f.rows);
+    f.grey_renderer.attach(f.grey_format);
+  } else {
+    f.rgb_format.attach(f.rows);
+    f.rgb_renderer.attach(f.rgb_format);
+  }
+}
+
+// A grey page becomes RGB: each grey byte, from the last, spreads into
+// three, which never reach a byte not yet read.
+void make_rgb(PngFile& f) {
+  const std::size_t n = static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height);
+  unsigned char* p = f.pixels.get();
+  for (std::size_t i = n; i-- > 0;) p[3 * i] = p[3 * i + 1] = p[3 * i + 2] = p[i];
+  f.grey = false;
+  attach_rows(f);
+}
+
+// What the rasterizer holds, painted in the current colour.
+void render(PngFile& f) {
+  if (f.grey && !(f.color.r == f.color.g && f.color.g == f.color.b)) make_rgb(f);
+  if (f.grey)
+    agg::render_scanlines_aa_solid(f.rasterizer, f.scanline, f.grey_renderer, agg::gray8(f.color.r));
+  else
+    agg::render_scanlines_aa_solid(f.rasterizer, f.scanline, f.rgb_renderer, f.color);
+  f.rasterizer.reset();
+}
+
+void stroke_pending(PngFile& f) {
+  if (f.nseg == 0) return;
+  if (f.dashed)
+    f.rasterizer.add_path(f.dashed_stroke);
+  else
+    f.rasterizer.add_path(f.solid_stroke);
+  render(f);
+  f.path.remove_all();
+  f.nseg = 0;
+}
+
+// The attributes take effect on the open page; between pages they are
+// only remembered, and the next page starts with them.
+void apply_pen(PngFile& f) {
+  // A width in points written as the PostScript device writes it; a huge
+  // pen is held to the page, which it covers anyway.
+  double w = std::fabs(static_cast<double>(static_cast<float>(f.pen) * PenPoints)) * f.scale;
+  w = std::clamp(w, MinLinePixels, static_cast<double>(f.width + f.height));
+  f.solid_stroke.width(w);
+  f.dashed_stroke.width(w);
+}
+
+// The dash runs of the pattern, in points, on and off alternately from an
+// on run; as the PostScript device writes at most eight of them, and an odd
+// count repeats as PostScript repeats it (on and off swapping each round).
+void apply_pattern(PngFile& f) {
+  int nruns = 0;
+  int iruns[16];
+  if (f.pat != 0 && f.pat != -1) BITPAT(f.pat, nruns, iruns);
+  const int m = std::min(nruns, 8);
+  f.dashed = m > 0;
+  if (!f.dashed) return;
+  f.dashes.remove_all_dashes();
+  const int count = m % 2 == 0 ? m : 2 * m;
+  for (int i = 0; i < count; i += 2)
+    f.dashes.add_dash(iruns[i % m] * f.scale, iruns[(i + 1) % m] * f.scale);
+  f.dashes.dash_start(0.0);
+}
+
+void apply_color(PngFile& f) {
+  if (f.icol == Unset) {
+    f.color = agg::rgba8(0, 0, 0);
+    return;
+  }
+  int r = 0, g = 0, b = 0;
+  device_rgb(f.icol, r, g, b);
+  auto part = [](int v) { return static_cast<agg::int8u>(std::clamp(v, 0, 255)); };
+  f.color = agg::rgba8(part(r), part(g), part(b));
+}
+
+// Round joins ("1 setlinejoin" of the page prolog) and PostScript's butt caps.
+void set_up_strokes(PngFile& f) {
+  f.solid_stroke.line_join(agg::round_join);
+  f.solid_stroke.line_cap(agg::butt_cap);
+  f.dashed_stroke.line_join(agg::round_join);
+  f.dashed_stroke.line_cap(agg::butt_cap);
+}
+
+// ---- Pages and files ----------------------------------------------------------------
+
+// The file of page `k` (from 0): the name itself while the run has one page.
+std::string page_file_name(const PngFile& f, int k) {
+  return k == 0 ? f.name : numbered_file_name(f.name, k);
+}
+
+void give_up(PngFile& f) {
+  f.given_up = true;
+  if (f.out_open) outfile_discard(f.out);
+  f.out_open = false;
+}
+
+// The page size in pixels for the plot's page, and the raster made white.
+bool make_raster(PngFile& f) {
+  float xpage = PL_PLOTR.xpage, ypage = PL_PLOTR.ypage;
+  // A plot that has no page yet (saved before its first PLOPEN) gets the
+  // default landscape page.
+  if (!(xpage > 0.0f && ypage > 0.0f && xpage <= 11.0f && ypage <= 11.0f)) {
+    xpage = 11.0f;
+    ypage = 8.5f;
+  }
+  f.scale = f.dpi / static_cast<double>(PointsPerInch);
+  f.page_top = static_cast<double>(ypage) * PointsPerInch;
+  f.width = std::max(1, static_cast<int>(std::lround(static_cast<double>(xpage) * f.dpi)));
+  f.height = std::max(1, static_cast<int>(std::lround(static_cast<double>(ypage) * f.dpi)));
+  const std::size_t pixels = static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height);
+  if (f.room < 3 * pixels) {
+    f.pixels.reset();
+    f.room = 0;
+    // Left unwritten: the part of the room a grey page never touches costs no memory.
+    f.pixels.reset(new (std::nothrow) unsigned char[3 * pixels]);
+    if (!f.pixels) {
+      console_free("*** Not enough memory for a page of " + std::to_string(f.width) + " x " +
+                   std::to_string(f.height) + " pixels; no more pages written to " + f.name);
+      return false;
+    }
+    f.room = 3 * pixels;
+  }
+  f.grey = true;
+  std::memset(f.pixels.get(), 255, pixels);
+  attach_rows(f);
+  f.rasterizer.reset();
+  f.rasterizer.clip_box(0.0, 0.0, f.width, f.height);
+  return true;
+}
+
+void start_page(PngFile& f) {
+  if (f.given_up) return;
+  const int k = f.pages++;
+  if (k == 1) {
+    // A second page: the first file takes its number, as every page's does.
+    put_in_place(f.name, numbered_file_name(f.name, 0));
+  }
+  if (!f.out_open) {
+    if (!outfile_open(f.out, page_file_name(f, k))) {
+      give_up(f);
+      return;
+    }
+    f.out_open = true;
+  }
+  if (!make_raster(f)) {
+    give_up(f);
+    return;
+  }
+  f.page_open = true;
+  f.path.remove_all();
+  f.nseg = 0;
+  apply_pen(f);
+  apply_pattern(f);
+  apply_color(f);
+}
+
+// A page begun by PLOPEN or a replay starts as the PostScript page prolog
+// starts it: pen 1's width, solid, black.  The plot core sends its own
+// settings next.
+void begin_fresh_page(PngFile& f) {
+  f.pen = 1;
+  f.pat = -1;
+  f.icol = Unset;
+  start_page(f);
+}
+
+// ---- Encoding -----------------------------------------------------------------------
+
+void png_write_data(png_structp png, png_bytep data, png_size_t n) {
+  outfile_write(*static_cast<PlOutFile*>(png_get_io_ptr(png)), data, n);
+}
+void png_flush_data(png_structp) {}
+[[noreturn]] void png_failed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void png_warned(png_structp, png_const_charp) {}
+
+// The raster as a grey or an RGB PNG, written through the page's file.
+// False when libpng gave up (it can only run out of memory here).
+bool encode(PngFile& f) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, &f.out, png_write_data, png_flush_data);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(f.width), static_cast<png_uint_32>(f.height), 8,
+               f.grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  const auto per_metre = static_cast<png_uint_32>(std::lround(f.dpi / 0.0254));
+  png_set_pHYs(png, info, per_metre, per_metre, PNG_RESOLUTION_METER);
+  // Line drawings on white compress best unfiltered (filters cost time
+  // and gain nothing on them); an 8 KB window keeps deflate's memory to a
+  // third of the usual 32 KB one's, for files a few per cent larger on
+  // sparse pages and no larger on dense ones.
+  png_set_compression_level(png, 6);
+  png_set_compression_window_bits(png, 13);
+  png_set_compression_mem_level(png, 7);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_write_info(png, info);
+  for (int y = 0; y < f.height; ++y) png_write_row(png, f.rows.row_ptr(y));
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+void end_page(PngFile& f) {
+  if (!f.page_open) return;
+  stroke_pending(f);
+  f.page_open = false;
+  if (!encode(f)) outfile_failed(f.out);
+  f.out_open = false;
+  if (!outfile_close(f.out)) f.given_up = true;
+}
+
+// Drawing after the end of a page begins the next one, with the pen,
+// pattern and colour last given.
+bool drawable(PngFile& f) {
+  if (!f.page_open) start_page(f);
+  return f.page_open;
+}
+
+// ---- The device's entries -----------------------------------------------------------
+
+PngFile& file_of(void* self) { return *static_cast<PngFile*>(self); }
+
+void png_line(void* self, float x1, float y1, float x2, float y2) {
+  PngFile& f = file_of(self);
+  if (!drawable(f)) return;
+  if (!(std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2))) return;
+  const float px1 = points(x1), py1 = points(y1), px2 = points(x2), py2 = points(y2);
+  if (f.nseg >= MaxPathSegments) stroke_pending(f);
+  if (f.nseg == 0 || px1 != f.xlast || py1 != f.ylast) f.path.move_to(pixel_x(f, px1), pixel_y(f, py1));
+  f.path.line_to(pixel_x(f, px2), pixel_y(f, py2));
+  f.xlast = px2;
+  f.ylast = py2;
+  ++f.nseg;
+}
+
+// An open polyline is stroked at its end; a polygon is filled (even-odd)
+// in the current colour, its outline not stroked.
+void png_polyline(void* self, const float x[], const float y[], int n, int ifill) {
+  PngFile& f = file_of(self);
+  if (n <= 1 || !drawable(f)) return;
+  for (int i = 0; i < n; ++i)
+    if (!std::isfinite(x[i]) || !std::isfinite(y[i])) return;
+  stroke_pending(f);
+  for (int i = 1; i < n; ++i) png_line(self, x[i - 1], y[i - 1], x[i], y[i]);
+  if (ifill == 0) {
+    stroke_pending(f);
+    return;
+  }
+  f.rasterizer.filling_rule(agg::fill_even_odd);
+  f.rasterizer.add_path(f.path);
+  render(f);
+  f.rasterizer.filling_rule(agg::fill_non_zero);
+  f.path.remove_all();
+  f.nseg = 0;
+}
+
+void png_pen(void* self, int ipen) {
+  PngFile& f = file_of(self);
+  stroke_pending(f);
+  f.pen = ipen;
+  if (f.page_open) apply_pen(f);
+}
+
+void png_pattern(void* self, int ipat) {
+  PngFile& f = file_of(self);
+  stroke_pending(f);
+  f.pat = ipat;
+  if (f.page_open) apply_pattern(f);
+}
+
+void png_color(void* self, int icol) {
+  PngFile& f = file_of(self);
+  stroke_pending(f);
+  f.icol = icol;
+  if (f.page_open) apply_color(f);
+}
+
+void png_begin(void* self) {
+  PngFile& f = file_of(self);
+  end_page(f);
+  begin_fresh_page(f);
+}
+
+void png_end_page(void* self) { end_page(file_of(self)); }
+
+void png_close(void* self) {
+  PngFile& f = file_of(self);
+  end_page(f);
+  if (f.out_open) outfile_discard(f.out);
+  delete &f;
+}
+
+void* png_open_file(std::string_view name) {
+  auto* f = new PngFile;
+  f->name.assign(name);
+  f->dpi = chosen_dpi();
+  set_up_strokes(*f);
+  // The first page's file is made now, so that a name that cannot be
+  // written is told at once and nothing is drawn for it.
+  if (!outfile_open(f->out, f->name)) {
+    delete f;
+    return nullptr;
+  }
+  f->out_open = true;
+  return f;
+}
+
+const PlDeviceOps PNG_OPS = {
+    "PNG file",
+    nullptr,
+    [](void* self, const PlOpenRequest&) { png_end_page(self); },
+    png_begin,
+    nullptr,
+    png_end_page,
+    nullptr,
+    png_close,
+    png_line,
+    png_polyline,
+    png_pen,
+    png_pattern,
+    png_color,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+}  // namespace
+
+extern const PlFileDeviceOps PNG_FILE_DEVICE = {".png", &PNG_OPS, png_open_file};
+
+#else  // a build without libpng or AGG
+
+namespace {
+
+void* png_unavailable(std::string_view name) {
+  console_free("PNG output is not available in this build; nothing written: " + std::string(name));
+  return nullptr;
+}
+
+}  // namespace
+
+extern const PlFileDeviceOps PNG_FILE_DEVICE = {".png", nullptr, png_unavailable};
+
+#endif

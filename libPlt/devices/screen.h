@@ -1,0 +1,41 @@
+// The screen device driver's routines (devices/screen.cpp): what the device table, the
+// colour module and the tests call.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "libPlt.h"
+
+// ---- Screen device driver ---------------------------------------------------------------
+void GW_SETUP(const float& scrnfrac);
+void GW_INIT();
+void GW_SETSIZE(const int& nx, const int& ny);
+void GW_GETSIZE(int& nx, int& ny, float& scale);
+void GW_CLOSE();
+void GW_REVFLAG();
+void GW_ENDPLOT();
+void GW_FLUSH();
+void GW_CLEAR();
+void GW_DRAWTOSCREEN();
+void GW_DRAWTOBUFFER();
+void GW_SHOWBUFFER();
+void GW_LINE(const float& x1, const float& y1, const float& x2, const float& y2);
+void GW_POLYLINE(const float x[], const float y[], const int& n, const int& ifill);
+void GW_PEN(const int& ipen);
+void GW_LINEPATTERN(const int& ipat);
+void GW_COLOR(const int& icol);
+void GW_BGCOLOR(const int& icol);
+void GW_NEWCMAP();
+// Entry k of the colour table was (re)defined: the screen forgets the
+// window colour it holds for k and allocates one anew at k's next use.
+void screen_forget_color(int k);
+// ir, ig, ib come back -1 when the name is not known (or no window is open).
+void GW_CNAME2RGB(std::string_view name, int& ir, int& ig, int& ib);
+void GW_ALLOCRGBCOLOR(const int& ir, const int& ig, const int& ib, int& ipix);
+void GW_CURS(float& x, float& y, int& key);
+void G_STRIP(std::span<char> text, int& n);

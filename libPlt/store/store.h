@@ -1,0 +1,21 @@
+// The primitive store: every plot operation as a record of four values,
+// written as the plot is drawn and read back in order by a replay; held in
+// memory up to MaxPrim and spilled block by block into the log file beyond.
+#pragma once
+
+#include "plt_records.h"
+
+void PUTPRIM(const int& code, const int& operand, const float& x, const float& y);
+// A negative status starts a replay; each call then sets it to the count
+// delivered so far, and to -1 once the replay is over.
+void GETPRIM(int& status, int& code, int& operand, float& x, float& y);
+// True when the replay just ended delivered less than the plot recorded: a
+// frozen store, a failed log-file write, or a read error that ended it early.
+bool replay_was_cut();
+// PLCLOSE's end of the store: the log file closed (and so gone), the store
+// empty, as the next plot begins it.
+void close_store();
+// Records 2 and 3 of a block; false when either record failed.
+bool WR_ARRAY(const int& unit, const int& n, const int code[], const int val[], const float x[],
+              const float y[]);
+bool RD_ARRAY(const int& unit, const int& n, int code[], int val[], float x[], float y[]);

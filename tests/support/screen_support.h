@@ -1,0 +1,199 @@
+// Helpers of the window tests: one screen test at a time on the X server,
+// a second X connection that plays the user (synthetic pointer, keys and
+// buttons through XTest, a resize by hand), and pixel reads of the surface.
+// On Windows the user is played through the X server Wine draws on
+// (windows/screen_user_win32.h).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "window/gwx_window.h"
+#include "plt_internal.h"
+#include "plt_records.h"
+#include "test_platform.h"
+
+#ifdef _WIN32
+#include "windows/screen_user_win32.h"
+#else
+// gtest first: Xlib's macros (None, Bool, ...) would clash with its names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <sys/file.h>
+
+// Windows of two test programs on one server would cover each other and
+// catch each other's synthetic input, so the screen tests take turns.
+inline void screen_take_turn() {
+  static int fd = -1;
+  if (fd >= 0) return;
+  const char* d = std::getenv("DISPLAY");
+  std::string path = std::string("/tmp/plt_screen_tests") + (d ? d : "") + ".lock";
+  fd = open(path.c_str(), O_CREAT | O_RDWR, 0666);
+  if (fd >= 0) flock(fd, LOCK_EX);
+}
+
+// The user's own connection to the server.
+inline Display* user_display() {
+  static Display* d = nullptr;
+  if (!d) {
+    XInitThreads();
+    // A busy server may turn a connection away for a moment (EAGAIN).
+    for (int i = 0; i < 50 && !d; ++i) {
+      d = XOpenDisplay(nullptr);
+      if (!d) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  return d;
+}
+
+// Screen position of a drawing-area pixel of the plot window.
+inline void window_to_root(int x, int y, int& rx, int& ry) {
+  Display* d = user_display();
+  Window child;
+  XTranslateCoordinates(d, gwxWindowId(), DefaultRootWindow(d), x, y, &rx, &ry, &child);
+}
+
+// A property the test puts on the plot window: a window that lacks it is a
+// new one, even when the server hands the new window the old one's id.
+inline void mark_window() {
+  Display* d = user_display();
+  Atom mark = XInternAtom(d, "PLT_TEST_MARK", False);
+  unsigned char one = 1;
+  XChangeProperty(d, gwxWindowId(), mark, XA_INTEGER, 8, PropModeReplace, &one, 1);
+  XSync(d, False);
+}
+inline bool window_marked() {
+  Display* d = user_display();
+  Atom mark = XInternAtom(d, "PLT_TEST_MARK", False);
+  int n = 0;
+  Atom* props = XListProperties(d, gwxWindowId(), &n);
+  bool found = false;
+  for (int i = 0; i < n; ++i) found = found || props[i] == mark;
+  if (props) XFree(props);
+  return found;
+}
+
+inline void user_move(int x, int y) {
+  Display* d = user_display();
+  int rx, ry;
+  window_to_root(x, y, rx, ry);
+  XTestFakeMotionEvent(d, DefaultScreen(d), rx, ry, CurrentTime);
+  XSync(d, False);
+}
+
+inline void user_button(unsigned button, bool press) {
+  Display* d = user_display();
+  XTestFakeButtonEvent(d, button, press ? True : False, CurrentTime);
+  XSync(d, False);
+}
+
+inline void user_key(KeySym sym) {
+  Display* d = user_display();
+  KeyCode code = XKeysymToKeycode(d, sym);
+  XTestFakeKeyEvent(d, code, True, CurrentTime);
+  XTestFakeKeyEvent(d, code, False, CurrentTime);
+  XSync(d, False);
+}
+
+// Lets the window thread take in what the server has sent: once both
+// connections are synced, every event the test's actions caused is on its
+// way to the window thread, which reads up to a reply that comes behind
+// them and handles what it read before it answers.  The bound only stops
+// a broken layer from hanging the test.
+inline void settle() {
+  gwxSync();
+  if (user_display()) XSync(user_display(), False);
+  EXPECT_TRUE(gwxSettle(10000)) << "the window thread did not take in its events";
+}
+#endif
+
+// Waits, a bounded time, until the window thread has queued an event.
+inline bool wait_for_events(int millis = 2000) {
+  for (int i = 0; i < millis / 5; ++i) {
+    if (GWXNUMEVENTS()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return GWXNUMEVENTS() != 0;
+}
+
+// Repeats a user action from another thread until stopped, so that a call
+// which first discards the queue and then waits is sure to see one.
+struct Repeater {
+  std::atomic<bool> stop{false};
+  std::thread worker;
+  template <class F>
+  explicit Repeater(F action) {
+    worker = std::thread([this, action] {
+      while (!stop.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        if (!stop.load()) action();
+      }
+    });
+  }
+  ~Repeater() {
+    stop.store(true);
+    worker.join();
+  }
+};
+
+inline unsigned long surface_pixel(int x, int y) {
+  auto p = gwxReadPixels(false, x, y, 1, 1);
+  return p.empty() ? 0xDEADBEEFul : p[0];
+}
+inline unsigned long window_pixel(int x, int y) {
+  auto p = gwxReadPixels(true, x, y, 1, 1);
+  return p.empty() ? 0xDEADBEEFul : p[0];
+}
+
+// Screen state as the library leaves it before the first plot, with a
+// white background unless a test asks for reverse video.
+inline void fresh_screen_state(bool reverse = false) {
+  if (reverse)
+    unsetenv("KESTREL_BACKGROUND");
+  else
+    setenv("KESTREL_BACKGROUND", "white", 1);
+  PL_XWINI.nxwin = 1;
+  PL_XWINI.nywin = 1;
+  PL_XWINL.lwinopen = false;
+  GW_REVFLAG();
+}
+
+// A colour table of the given packed values (index 1 first).
+inline void set_color_table(std::initializer_list<int> values) {
+  int k = 0;
+  for (int v : values) {
+    ++k;
+    PL_COLORI.irgb[k] = v;
+    PL_XWINI.icolpix[k] = -1;
+  }
+  PL_COLORI.ncolors = k;
+}
+
+// The window most window tests start from: a fresh driver state, white and
+// black as colours 1 and 2, and a window on 0.7 of the screen.
+inline void open_test_window() {
+  screen_take_turn();
+  fresh_screen_state();
+  set_color_table({0xFFFFFF, 0x000000});
+  GW_SETUP(0.7f);
+  GW_INIT();
+}
+
+// What a call writes on standard output and on the error stream.
+template <class F>
+std::pair<std::string, std::string> streams_of(F call) {
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  call();
+  std::fflush(stdout);
+  std::string out = ::testing::internal::GetCapturedStdout();
+  return {out, ::testing::internal::GetCapturedStderr()};
+}
