@@ -1,9 +1,8 @@
 // Decoder of fuzz inputs: every public routine of the core, colour, text
 // and legacy interfaces, with arguments drawn from edge values.  It never
 // selects the screen (device codes 1, 3, 5 become 0, 2, 4) and leaves out
-// the few calls that end the program by design: a replay of a store that
-// holds a polyline longer than the replay's buffer, and a spectrum whose
-// base count or colour axis the spectrum builder stops on.
+// the few calls that end the program by design: a spectrum whose base
+// count or colour axis the spectrum builder stops on.
 #include "plt_calls.h"
 
 #include <algorithm>
@@ -242,9 +241,6 @@ std::vector<FileStamp> library_files() {
 }
 
 struct State {
-  // A polyline longer than MaxPolyline is in the store: a replay would end
-  // the program, as it is meant to.
-  bool long_polyline = false;
   // The library's files as PLCLOSE left them: until the next PLOPEN (which
   // by its own rules may begin a file anew) no call may change a finished
   // document.
@@ -324,13 +320,12 @@ void grid_call(Reader& r, int op) {
   if (op == OP_GRID) GRID(x, y, nx, xd.data(), ny, yd.data(), lmask);
 }
 
-void polyline_call(Reader& r, int op, State& st) {
+void polyline_call(Reader& r, int op) {
   const int n = held_count(r.i());
   const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
   Block<float> x = read_floats(r, count);
   Block<float> y = read_floats(r, count);
   const int ifill = r.i();
-  if (n > MaxPolyline) st.long_polyline = true;
   if (op == OP_POLYLINE) POLYLINE(x.data(), y.data(), n, ifill);
   else POLYLINEABS(x.data(), y.data(), n, ifill);
 }
@@ -490,7 +485,6 @@ void call(Reader& r, int op, State& st) {
       const int lunps = r.i();
       const int idev = safe_plopen_device(r.i());
       PLOPEN(frac, lunps, idev);
-      st.long_polyline = false;
       break;
     }
     case OP_PLEND: PLEND(); break;
@@ -505,7 +499,7 @@ void call(Reader& r, int op, State& st) {
       break;
     }
     case OP_POLYLINE:
-    case OP_POLYLINEABS: polyline_call(r, op, st); break;
+    case OP_POLYLINEABS: polyline_call(r, op); break;
     case OP_NEWORIGIN: { const float x = r.f(), y = r.f(); NEWORIGIN(x, y); break; }
     case OP_NEWFACTOR: NEWFACTOR(r.f()); break;
     case OP_NEWFACTORS: { const float x = r.f(), y = r.f(); NEWFACTORS(x, y); break; }
@@ -523,7 +517,7 @@ void call(Reader& r, int op, State& st) {
     case OP_REPLOT: {
       const int idev = safe_replot_device(r.i());
       st.work += PL_PRIMI.nprim;
-      if (!st.long_polyline && st.work <= WorkBudget && ++st.replays <= MaxReplays) REPLOT(idev);
+      if (st.work <= WorkBudget && ++st.replays <= MaxReplays) REPLOT(idev);
       break;
     }
     case OP_NEWCLIP:
@@ -626,7 +620,6 @@ void call(Reader& r, int op, State& st) {
     case OP_PLOTS: {
       const int ibuf = r.i(), ips = r.i();
       PLOTS(ibuf, ips, 0);  // a non-zero last argument would open the screen
-      st.long_polyline = false;
       break;
     }
     case OP_PLOTON: PLOTON(); break;
@@ -701,7 +694,7 @@ void call(Reader& r, int op, State& st) {
       if (plot_is_closed() && name.rfind("plot", 0) == 0) break;
       // Saving replays the store, with the replay's cost.
       st.work += PL_PRIMI.nprim;
-      if (!st.long_polyline && st.work <= WorkBudget && ++st.replays <= MaxReplays) PLSAVE(name);
+      if (st.work <= WorkBudget && ++st.replays <= MaxReplays) PLSAVE(name);
       break;
     }
     case OP_CONSOLE_WRITE:

@@ -1,6 +1,6 @@
 // Replay: draws the plot again from the primitive store, through the same
 // low-level road as the first drawing, recording nothing.
-#include <cstdlib>
+#include <cstdint>
 
 #include "core/road.h"
 #include "store/store.h"
@@ -10,16 +10,6 @@
 
 namespace {
 
-// A damaged store leaves nothing sound to draw: the program stops after the
-// message, as a normal end, with no further text.  The window goes first, so
-// that its thread has ended before the program's exit runs; the exit
-// finishes the PostScript files as at any end of the program (devices/postscript.cpp).
-[[noreturn]] void stop_program(std::string_view message) {
-  console_free(message);
-  if (const PlDevice* screen = pointer_device()) screen->ops->close(screen->self);
-  std::exit(0);
-}
-
 // PLCLOSE has finished the PostScript document, and the file may hold a
 // plot the user keeps: a replay would begin it anew over its name.  A new
 // PLOPEN starts the next document by its own rules.
@@ -28,17 +18,36 @@ void refuse_postscript() {
   PL_PSL.lpsdev = false;
 }
 
+// The polyline being replayed.  The first drawing sent an open polyline of
+// any length to PLOT_1 point by point, so its replay does the same as the
+// points arrive and holds only the first one: a polyline of a million
+// points is replayed as it was drawn, in bounded memory.  A filled polygon
+// is gathered whole; one longer than MaxPolyline was refused when first
+// drawn, and POLYLINE_1 refuses it again by its count alone, so its points
+// beyond the buffer are counted, not kept.
 struct Polyline {
   float x[MaxPolyline];
   float y[MaxPolyline];
   int n = 0;
+  int ifill = 0;
 };
 
-void append_point(Polyline& p, float x, float y) {
-  if (p.n >= MaxPolyline) stop_program("*** Error - too many polyline points");
-  p.x[p.n] = x;
-  p.y[p.n] = y;
-  p.n += 1;
+void append_point(Polyline& p, float x, float y, int ifill) {
+  if (p.n == 0) p.ifill = ifill;
+  if (p.ifill <= 0) {
+    if (p.n == 1) PLOT_1(p.x[0], p.y[0], 3);
+    if (p.n >= 1) PLOT_1(x, y, 2);
+  }
+  if (p.n < MaxPolyline) {
+    p.x[p.n] = x;
+    p.y[p.n] = y;
+  }
+  if (p.n < INT32_MAX) p.n += 1;
+}
+
+void end_polyline(Polyline& p) {
+  if (p.ifill > 0) POLYLINE_1(p.x, p.y, p.n, p.ifill);
+  p.n = 0;
 }
 
 // Draws the stored plot on the selected devices, recording nothing.
@@ -62,11 +71,10 @@ void replay_store() {
       case 4: SET_SCL(x, y); break;
       case 5: PL_PLOTI.ipat = operand; break;
       case 6: PL_PLOTI.icol = operand; break;
-      case 7: append_point(poly, x, y); break;
+      case 7: append_point(poly, x, y, operand); break;
       case 8:
-        append_point(poly, x, y);
-        POLYLINE_1(poly.x, poly.y, poly.n, operand);
-        poly.n = 0;
+        append_point(poly, x, y, operand);
+        end_polyline(poly);
         break;
       case 9:
         xminclip = x;
@@ -74,7 +82,12 @@ void replay_store() {
         lminclip = true;
         break;
       case 10:
-        if (!lminclip) stop_program("*** Error - no previous MinClip stored");
+        // A damaged store: the corner is missing, so this clip change is
+        // skipped and the replay goes on under the clip window in force.
+        if (!lminclip) {
+          console_free("*** Error - no previous MinClip stored");
+          break;
+        }
         SET_CLIP(xminclip, yminclip, x, y);
         lminclip = false;
         break;
@@ -88,9 +101,10 @@ void replay_store() {
   }
 
   // A store cut short (frozen, or a log file that failed) may end inside a
-  // polyline through no damage of its own: its head is dropped, the program
-  // goes on.  Only a complete store without the polyline's end is damaged.
-  if (poly.n > 0 && !replay_was_cut()) stop_program("? REPLOT -- No end to polyline command.");
+  // polyline through no damage of its own.  Only a complete store without
+  // the polyline's end is damaged, and says so.  Either way the replay keeps
+  // what it drew (an open polyline's points so far) and the program goes on.
+  if (poly.n > 0 && !replay_was_cut()) console_free("? REPLOT -- No end to polyline command.");
 }
 
 }  // namespace
