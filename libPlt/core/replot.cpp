@@ -107,6 +107,16 @@ void replay_store() {
   if (poly.n > 0 && !replay_was_cut()) console_free("? REPLOT -- No end to polyline command.");
 }
 
+// The main PostScript file while it is open, and every file that
+// KESTREL_OUTPUT draws into.
+bool is_open_output(std::string_view name) {
+  if (PL_PSL.lpsopen && PL_PSI.ipsunit > 0) {
+    const std::string main_file = unit_filename(PL_PSI.ipsunit);
+    if (!main_file.empty() && same_file_name(main_file, name)) return true;
+  }
+  return file_device_writes(name);
+}
+
 }  // namespace
 
 void REPLOT(const int& idev) {
@@ -135,6 +145,15 @@ void PLSAVE(std::string_view name) {
     return;
   }
   name = name.substr(0, last + 1);
+  // Saving over a file the plot is still writing would put the snapshot in
+  // its place, and the rest of the plot would go into the file it replaced.
+  if (is_open_output(name)) {
+    std::string rec = "PLSAVE: ";
+    rec += name;
+    rec += " is an output this plot is writing; nothing saved";
+    console_free(rec);
+    return;
+  }
   // Every device but the new file sits the replay out, and the plot state
   // comes back as it was: saving draws nothing anywhere else and leaves
   // the pen, transform and clip window where the program left them.

@@ -3,6 +3,7 @@
 #include "devices/device_table.h"
 
 #include <cctype>
+#include <filesystem>
 #include <iterator>
 #include <string>
 
@@ -26,6 +27,9 @@ bool ends_with_folded(std::string_view name, std::string_view ending) {
     if (std::tolower(static_cast<unsigned char>(tail[i])) != ending[i]) return false;
   return true;
 }
+
+// The names the file devices were opened on, by position in the list.
+std::string file_device_names[MaxDevices];
 
 template <typename Entry>
 void to_every_device(Entry entry) {
@@ -73,6 +77,7 @@ int add_file_device(std::string_view name, std::string_view who) {
   void* self = format->open_file(name);
   if (self == nullptr) return -1;
   const int at = PL_DEVICES.count++;
+  file_device_names[at].assign(name);
   PlDevice& dev = PL_DEVICES.devices[at];
   dev.ops = format->ops;
   dev.self = self;
@@ -87,8 +92,26 @@ void remove_file_devices(int from) {
     PlDevice& dev = PL_DEVICES.devices[d];
     dev.ops->close(dev.self);
     dev = PlDevice{};
+    file_device_names[d].clear();
   }
   if (PL_DEVICES.count > from) PL_DEVICES.count = from;
+}
+
+// Two names of one file: the same path once made absolute and rid of
+// symbolic links (a name whose file does not exist yet still has its
+// directory resolved).
+bool same_file_name(std::string_view a, std::string_view b) {
+  std::error_code ec_a, ec_b;
+  const std::filesystem::path pa = std::filesystem::weakly_canonical(std::filesystem::path(a), ec_a);
+  const std::filesystem::path pb = std::filesystem::weakly_canonical(std::filesystem::path(b), ec_b);
+  if (ec_a || ec_b) return a == b;
+  return pa == pb;
+}
+
+bool file_device_writes(std::string_view name) {
+  for (int d = FirstFileDevice; d < PL_DEVICES.count; ++d)
+    if (same_file_name(file_device_names[d], name)) return true;
+  return false;
 }
 
 void select_file_devices(int from, bool on) {
@@ -110,7 +133,10 @@ void devices_open(const PlOpenRequest& request) {
 // the list.
 void devices_close() {
   to_every_device([](const PlDevice& d) { if (d.ops->close) d.ops->close(d.self); });
-  for (int d = FirstFileDevice; d < PL_DEVICES.count; ++d) PL_DEVICES.devices[d] = PlDevice{};
+  for (int d = FirstFileDevice; d < PL_DEVICES.count; ++d) {
+    PL_DEVICES.devices[d] = PlDevice{};
+    file_device_names[d].clear();
+  }
   if (PL_DEVICES.count > FirstFileDevice) PL_DEVICES.count = FirstFileDevice;
 }
 

@@ -43,9 +43,10 @@ int page_pat = -1;
 int page_color = 1;
 bool page_color_set = false;
 
-// A saved copy of the plot is written under a temporary name of its own
-// while its records name the final file; empty for the main device.
-std::string open_under;
+// A saved copy of the plot is written into a file that is put in place
+// when complete, while its records and messages name the final file;
+// nullptr for the main device.
+PlOutFile* open_under = nullptr;
 // Whether the last file PS_CLOSE closed was complete (every write made).
 bool closed_complete = false;
 
@@ -232,8 +233,10 @@ bool open_output() {
   PL_PSL.lpsext = UNIT_IS_OPEN(PL_PSI.ipsunit);
   if (!PL_PSL.lpsext) {
     if (!PL_PSL.lpsnamed) set_numbered_name();
-    while (!UNIT_OPEN_TEXT(PL_PSI.ipsunit, open_under.empty() ? trimmed_name() : open_under)) {
-      if (!open_under.empty()) return false;
+    if (open_under != nullptr) {
+      if (!unit_open_text_on(PL_PSI.ipsunit, *open_under, trimmed_name())) return false;
+    }
+    while (open_under == nullptr && !UNIT_OPEN_TEXT(PL_PSI.ipsunit, trimmed_name())) {
       if (!ask_file_name()) {
         console_free("PS_OPEN: console input ended before a file name was given; "
                      "no PostScript output for this plot");
@@ -629,7 +632,8 @@ struct PsFile {
   int page_pat = -1;
   int page_color = 1;
   bool page_color_set = false;
-  std::string open_under;
+  PlOutFile out;
+  PlOutFile* open_under = nullptr;
 };
 
 void swap_state(PsFile& f) {
@@ -668,21 +672,23 @@ int hold_free_unit() {
 }
 
 void* ps_file_open(std::string_view name) {
-  std::string temporary;
-  if (!reserve_temporary_beside(name, temporary)) return nullptr;
   const int unit = hold_free_unit();
   if (unit < 0) {
-    std::remove(temporary.c_str());
     console_free("*** No unit free for file " + std::string(name));
     return nullptr;
   }
   auto* f = new PsFile;
+  if (!outfile_open(f->out, name)) {
+    unit_held[unit] = false;
+    delete f;
+    return nullptr;
+  }
   swap_state(*f);
   PS_SETUP(unit);
   set_name(name);
   PL_PSL.lpsdev = true;
   PL_PSL.lpscolor = true;
-  open_under = temporary;
+  open_under = &f->out;
   swap_state(*f);
   return f;
 }
@@ -694,12 +700,12 @@ void ps_file_close(void* self) {
   const bool written = PL_PSL.lpsopen;
   PS_CLOSE();
   const bool complete = written && closed_complete;
-  const std::string final_name(trimmed_name());
   unit_held[chosen_unit] = false;
   swap_state(f);
-  // A file that is not complete, or cannot be put in place, leaves no
-  // temporary behind.
-  if (!complete || !put_in_place(f.open_under, final_name)) std::remove(f.open_under.c_str());
+  // A file that is not complete, or cannot be put in place, leaves nothing
+  // behind.
+  if (complete) outfile_close(f.out);
+  else outfile_discard(f.out);
   delete &f;
 }
 
@@ -768,7 +774,7 @@ void reset_postscript() {
   page_pat = -1;
   page_color = 1;
   page_color_set = false;
-  open_under.clear();
+  open_under = nullptr;
   closed_complete = false;
   std::fill(std::begin(unit_held), std::end(unit_held), false);
 }

@@ -120,7 +120,8 @@ TEST_F(Save, CopyThatCannotBePutInPlaceLeavesNothing) {
     PLSAVE("taken.ps");
     PLCLOSE();
   });
-  EXPECT_NE(out.find(" *** Cannot replace file taken.ps\n"), std::string::npos) << out;
+  // A directory is no file to replace: refused before anything is written.
+  EXPECT_NE(out.find(" *** Cannot create file taken.ps\n"), std::string::npos) << out;
   EXPECT_EQ(files_here(), (std::vector<std::string>{"plot.ps", "taken.ps"}));
   EXPECT_TRUE(fs::is_directory("taken.ps"));
   EXPECT_TRUE(fs::is_empty("taken.ps"));
