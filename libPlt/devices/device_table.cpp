@@ -102,8 +102,8 @@ void remove_file_devices(int from) {
 // directory resolved).
 bool same_file_name(std::string_view a, std::string_view b) {
   std::error_code ec_a, ec_b;
-  const std::filesystem::path pa = std::filesystem::weakly_canonical(std::filesystem::path(a), ec_a);
-  const std::filesystem::path pb = std::filesystem::weakly_canonical(std::filesystem::path(b), ec_b);
+  const std::filesystem::path pa = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ec_a), ec_a);
+  const std::filesystem::path pb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, ec_b), ec_b);
   if (ec_a || ec_b) return a == b;
   return pa == pb;
 }
