@@ -190,10 +190,20 @@ bool ask_file_name() {
   return true;
 }
 
+// A file name as a comment's text: a control character (a newline or CR
+// would end the comment and leave the rest of the name as PostScript to
+// run) is written as "?".
+std::string comment_text(std::string_view name) {
+  std::string text(name);
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return text;
+}
+
 void write_header() {
   write_record("%!PS-Adobe-2.0");
   start_record("%%Title: ");
-  field_text(rec, psfile_view());
+  field_text(rec, comment_text(psfile_view()));
   write_record(rec);
   write_record("%%Creator: Kestrel");
   write_record("%%Pages: (atend)");

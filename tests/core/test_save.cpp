@@ -226,4 +226,26 @@ TEST_F(Save, EnvironmentFileNamedTwiceTakenOnce) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "  820   820 M  1540   820 L"), 1);
 }
 
+// A control character in a name ends no comment: the title of a file
+// named with a newline and a tab shows them as "?", and the file is
+// PostScript that Ghostscript runs.
+TEST_F(Save, ControlCharactersInTheNameMadeSafeInTheTitle) {
+  const std::string name = "new\nline\t\r.ps";
+  output_of([&] {
+    PLOPEN(0.0f, 0, 0);
+    PLOTABS(1.0f, 1.0f, 3);
+    PLOTABS(2.0f, 1.0f, 2);
+    PLSAVE(name);
+    PLCLOSE();
+  });
+  const std::vector<std::string> lines = read_lines(name);
+  ASSERT_GT(lines.size(), 2u);
+  EXPECT_EQ(lines[1].rfind("%%Title: new?line??.ps", 0), 0u) << lines[1];
+  if (std::system("command -v gs >/dev/null 2>&1") == 0) {
+    fs::copy_file(name, "safe.ps");
+    EXPECT_EQ(std::system("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage safe.ps >gs.log 2>&1"), 0)
+        << read_file("gs.log");
+  }
+}
+
 }  // namespace
