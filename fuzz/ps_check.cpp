@@ -186,6 +186,10 @@ class Checker {
     if (!expect("stroke showpage grestore")) return false;
     if (at_ >= lines_.size()) return fail("file ends before the page's bounding box");
     const std::string_view bb = line();
+    if (bb == "%%BoundingBox: 0 0 0 0") {  // a page with nothing drawn
+      ++at_;
+      return expect("");
+    }
     if (bb.size() != 47 || bb.rfind("%%BoundingBox: ", 0) != 0) return fail("bad %%BoundingBox record");
     for (int k = 0; k < 4; ++k)
       if (!is_fwd(bb.substr(15 + 8 * k, 8), 1)) return fail("bad %%BoundingBox field");

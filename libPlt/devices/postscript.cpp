@@ -436,12 +436,19 @@ void PS_OPEN() {
 void PS_ENDPAGE() {
   if (!PL_PSL.lpsopen || !PL_PSL.lpspage) return;
   write_record("stroke showpage grestore");
-  start_record("%%BoundingBox: ");
-  field_f(rec, PL_PSR.psxmin, 8, 1);
-  field_f(rec, PL_PSR.psymin, 8, 1);
-  field_f(rec, PL_PSR.psxmax, 8, 1);
-  field_f(rec, PL_PSR.psymax, 8, 1);
-  write_record(rec);
+  if (PL_PSR.psxmin > PL_PSR.psxmax) {
+    // Nothing drawn: the box still holds its reset values, whose F8.1
+    // fields run together ("99999.0-99999.0"), where the document
+    // conventions ask for four numbers, and 0 0 0 0 for an empty page.
+    write_record("%%BoundingBox: 0 0 0 0");
+  } else {
+    start_record("%%BoundingBox: ");
+    field_f(rec, PL_PSR.psxmin, 8, 1);
+    field_f(rec, PL_PSR.psymin, 8, 1);
+    field_f(rec, PL_PSR.psxmax, 8, 1);
+    field_f(rec, PL_PSR.psymax, 8, 1);
+    write_record(rec);
+  }
   write_record("");
   PL_PSL.lpspage = false;
   PL_PSI.npsseg = 0;

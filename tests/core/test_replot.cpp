@@ -164,7 +164,7 @@ TEST_F(Replot, RepeatedAndEmptyReplays) {
       "  0.25 SL",
       " [ ] 0 setdash",
       "stroke showpage grestore",
-      "%%BoundingBox:  99999.0 99999.0-99999.0-99999.0",
+      "%%BoundingBox: 0 0 0 0",
       "",
       "%%Trailer",
       "%%Pages:    1",
