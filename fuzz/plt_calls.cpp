@@ -71,7 +71,7 @@ constexpr float MaxTicks = 100.0f;
 constexpr double MaxCurveSteps = 20000.0;
 // Most replays an input makes: a program replays after a resize, a zoom or
 // for a hardcopy, not hundreds of times.
-constexpr int MaxReplays = 8;
+constexpr int MaxReplays = 4;
 // Most primitives an input records and replays in all: enough to fill the
 // store, spill a block and a half into the log file and replay it, while
 // each input stays a fraction of a second.  An input that has done

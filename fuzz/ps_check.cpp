@@ -6,8 +6,7 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
 #include <vector>
 
 #include "../bench/ps_prolog.h"
@@ -277,13 +276,22 @@ class Checker {
 
 std::string check_ps_text(std::string_view text) { return Checker(text).run(); }
 
+bool read_whole_file(const std::string& path, std::string& text, bool as_text) {
+  std::FILE* f = std::fopen(path.c_str(), as_text ? "r" : "rb");
+  if (f == nullptr) return false;
+  text.clear();
+  char block[1 << 16];
+  for (std::size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) text.append(block, n);
+  const bool ok = std::ferror(f) == 0;
+  std::fclose(f);
+  return ok;
+}
+
 // Read as text: a file written on Windows ends its records with CR LF.
 std::string check_ps_file(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) return "cannot read " + path;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return check_ps_text(ss.str());
+  std::string text;
+  if (!read_whole_file(path, text, true)) return "cannot read " + path;
+  return check_ps_text(text);
 }
 
 }  // namespace pltfuzz

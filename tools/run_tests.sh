@@ -45,13 +45,17 @@ fi
 # module; one with AddressSanitizer and UndefinedBehaviorSanitizer (with
 # LeakSanitizer) runs every test again, halting on the first report; one
 # with ThreadSanitizer runs the window tests.
-jobs=$(nproc)
+# Compilers and test programs at once: from the cores and the free memory
+# (tools/jobs.sh), looked at again before each build, as the other builds
+# of a shared machine come and go.
+jobs=$(tools/jobs.sh)
 build_tree() {  # dir sanitizers [cmake options]
   local dir=$1 sanitize=$2
   shift 2
   rm -rf "$dir"
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLT_SANITIZE="$sanitize" -DPLT_WERROR=ON \
     -DPLT_BUILD_TESTS=ON -DPLT_FORTRAN=ON -DPLT_BUILD_EXAMPLES=ON -DPLT_PNG=ON -DPLT_BUILD_BENCH=OFF "$@" >/dev/null
+  jobs=$(tools/jobs.sh)
   cmake --build "$dir" -j "$jobs"
 }
 

@@ -28,9 +28,9 @@ fi
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPLT_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$(tools/jobs.sh)"
 
 source tools/xvfb.sh
 source tools/wine_env.sh
 
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 120
+ctest --test-dir "$build" --output-on-failure -j "$(tools/jobs.sh)" --timeout 120
