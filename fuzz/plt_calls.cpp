@@ -687,7 +687,7 @@ void call(Reader& r, int op, State& st) {
     }
     case OP_PLSAVE: {
       // A copy of the plot in one of the file formats, in the scratch
-      // directory; the store's replay cannot take a polyline too long.
+      // directory.
       const std::string_view name = save_names[r.byte() % NumSaveNames];
       // A program that saves over a finished plot.ps names it itself; the
       // library never rewrites a finished file on its own (see check_finished).
