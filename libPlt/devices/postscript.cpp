@@ -454,10 +454,10 @@ void ps_close(PsState& s) {
 // The segment record; by value, so the device table's entry passes the
 // ends in registers.
 inline void ps_line(PsState& s, float x1, float y1, float x2, float y2) {
+  if (!s.l.lpsopen) return;
+  if (!s.l.lpspage) continue_page(s);
   PlPsR& r = s.r;
   PlPsI& i = s.i;
-  if (!s.l.lpsopen) return;
-  continue_page(s);
   const float px1 = page_points(x1, r.psscale, r.psxoff);
   const float py1 = page_points(y1, r.psscale, r.psyoff);
   const float px2 = page_points(x2, r.psscale, r.psxoff);
