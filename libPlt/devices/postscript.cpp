@@ -129,19 +129,8 @@ void field_trunc(std::string& r, double value, int w) {
     return out + 5;
   }
   std::memcpy(out, "     ", 5);
-  unsigned mag = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-  char* p = out + 5;
-  while (mag >= 100) {
-    p -= 2;
-    std::memcpy(p, TwoDigits + 2 * (mag % 100), 2);
-    mag /= 100;
-  }
-  if (mag >= 10) {
-    p -= 2;
-    std::memcpy(p, TwoDigits + 2 * mag, 2);
-  } else {
-    *--p = static_cast<char>('0' + mag);
-  }
+  const unsigned mag = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  char* p = put_digits_before(out + 5, mag);
   if (value < 0) *--p = '-';
   return out + 5;
 }
@@ -678,19 +667,28 @@ void ps_file_close(void* self) {
   delete &s;
 }
 
+// The entries the main output and the copies share.
+void begin_entry(void* self, const PlPage& page) { ps_init(state_of(self), page); }
+void end_page_entry(void* self) { ps_endpage(state_of(self)); }
+void line_entry(void* self, float x1, float y1, float x2, float y2) { ps_line(state_of(self), x1, y1, x2, y2); }
+void polyline_entry(void* self, const float x[], const float y[], int n, int ifill) {
+  ps_polyline(state_of(self), x, y, n, ifill);
+}
+void pen_entry(void* self, int ipen) { ps_pen(state_of(self), ipen); }
+void pattern_entry(void* self, int ipat) { ps_pattern(state_of(self), ipat); }
+void color_entry(void* self, int icol) { ps_color(state_of(self), icol); }
+
 const PlDeviceOps PS_FILE_OPS = {
     .name = "PostScript file",
     .open = [](void* self, const PlOpenRequest&) { ps_endpage(state_of(self)); },
-    .begin = [](void* self, const PlPage& page) { ps_init(state_of(self), page); },
-    .end_page = [](void* self) { ps_endpage(state_of(self)); },
+    .begin = begin_entry,
+    .end_page = end_page_entry,
     .close = ps_file_close,
-    .line = [](void* self, float x1, float y1, float x2, float y2) { ps_line(state_of(self), x1, y1, x2, y2); },
-    .polyline = [](void* self, const float x[], const float y[], int n, int ifill) {
-      ps_polyline(state_of(self), x, y, n, ifill);
-    },
-    .pen = [](void* self, int ipen) { ps_pen(state_of(self), ipen); },
-    .pattern = [](void* self, int ipat) { ps_pattern(state_of(self), ipat); },
-    .color = [](void* self, int icol) { ps_color(state_of(self), icol); },
+    .line = line_entry,
+    .polyline = polyline_entry,
+    .pen = pen_entry,
+    .pattern = pattern_entry,
+    .color = color_entry,
 };
 
 }  // namespace
@@ -698,17 +696,15 @@ const PlDeviceOps PS_FILE_OPS = {
 const PlDeviceOps PS_DEVICE = {
     .name = "PostScript",
     .open = ps_open_entry,
-    .begin = [](void* self, const PlPage& page) { ps_init(state_of(self), page); },
-    .end_page = [](void* self) { ps_endpage(state_of(self)); },
+    .begin = begin_entry,
+    .end_page = end_page_entry,
     .close = ps_finish,
     .finish_at_exit = ps_finish,
-    .line = [](void* self, float x1, float y1, float x2, float y2) { ps_line(state_of(self), x1, y1, x2, y2); },
-    .polyline = [](void* self, const float x[], const float y[], int n, int ifill) {
-      ps_polyline(state_of(self), x, y, n, ifill);
-    },
-    .pen = [](void* self, int ipen) { ps_pen(state_of(self), ipen); },
-    .pattern = [](void* self, int ipat) { ps_pattern(state_of(self), ipat); },
-    .color = [](void* self, int icol) { ps_color(state_of(self), icol); },
+    .line = line_entry,
+    .polyline = polyline_entry,
+    .pen = pen_entry,
+    .pattern = pattern_entry,
+    .color = color_entry,
 };
 
 const PlFileDeviceOps PS_FILE_DEVICE = {".ps", &PS_FILE_OPS, ps_file_open};
