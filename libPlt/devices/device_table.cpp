@@ -257,7 +257,6 @@ void interactive_color_name(std::string_view name, int& ir, int& ig, int& ib) {
   if (d != nullptr && d->ops->color_name != nullptr) d->ops->color_name(d->self, name, ir, ig, ib);
 }
 
-void reset_devices() {
-  remove_file_devices(FirstFileDevice);
-  for (int d = 0; d < FirstFileDevice; ++d) PL_DEVICES.devices[d].on = false;
-}
+// The copies' files are finished and put in place; the screen and
+// PostScript keep their places, their records reset by their own modules.
+void reset_devices() { remove_file_devices(FirstFileDevice); }
