@@ -95,10 +95,10 @@ struct PlDevice {
 // A file device: opened on a file name, one file (or one numbered file a
 // page), finished and put in place by its close entry.
 struct PlFileDeviceOps {
-  const char* ending;  // ".pdf", lower case
-  const PlDeviceOps* ops;
+  const char* ending = nullptr;  // ".pdf", lower case
+  const PlDeviceOps* ops = nullptr;  // absent where the format is not built in
   // The device's state for a new file, or nullptr after a message.
-  void* (*open_file)(std::string_view name);
+  void* (*open_file)(std::string_view name) = nullptr;
 };
 
 // The devices, screen and PostScript first.  Every dispatch of the core

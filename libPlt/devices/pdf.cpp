@@ -404,4 +404,5 @@ const PlDeviceOps PDF_OPS = {
 
 }  // namespace
 
-extern const PlFileDeviceOps PDF_FILE_DEVICE = {".pdf", &PDF_OPS, pdf_open_file};
+extern const PlFileDeviceOps PDF_FILE_DEVICE = {
+    .ending = ".pdf", .ops = &PDF_OPS, .open_file = pdf_open_file};

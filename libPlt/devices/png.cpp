@@ -451,7 +451,8 @@ const PlDeviceOps PNG_OPS = {
 
 }  // namespace
 
-extern const PlFileDeviceOps PNG_FILE_DEVICE = {".png", &PNG_OPS, png_open_file};
+extern const PlFileDeviceOps PNG_FILE_DEVICE = {
+    .ending = ".png", .ops = &PNG_OPS, .open_file = png_open_file};
 
 #else  // a build without libpng or AGG
 
@@ -464,6 +465,7 @@ void* png_unavailable(std::string_view name) {
 
 }  // namespace
 
-extern const PlFileDeviceOps PNG_FILE_DEVICE = {".png", nullptr, png_unavailable};
+extern const PlFileDeviceOps PNG_FILE_DEVICE = {
+    .ending = ".png", .open_file = png_unavailable};
 
 #endif

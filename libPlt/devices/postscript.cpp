@@ -670,7 +670,9 @@ void ps_file_close(void* self) {
 // The entries the main output and the copies share.
 void begin_entry(void* self, const PlPage& page) { ps_init(state_of(self), page); }
 void end_page_entry(void* self) { ps_endpage(state_of(self)); }
-void line_entry(void* self, float x1, float y1, float x2, float y2) { ps_line(state_of(self), x1, y1, x2, y2); }
+void line_entry(void* self, float x1, float y1, float x2, float y2) {
+  ps_line(state_of(self), x1, y1, x2, y2);
+}
 void polyline_entry(void* self, const float x[], const float y[], int n, int ifill) {
   ps_polyline(state_of(self), x, y, n, ifill);
 }
@@ -707,7 +709,8 @@ const PlDeviceOps PS_DEVICE = {
     .color = color_entry,
 };
 
-const PlFileDeviceOps PS_FILE_DEVICE = {".ps", &PS_FILE_OPS, ps_file_open};
+const PlFileDeviceOps PS_FILE_DEVICE = {
+    .ending = ".ps", .ops = &PS_FILE_OPS, .open_file = ps_file_open};
 
 void reset_postscript() {
   PL_PSC = {};

@@ -423,7 +423,9 @@ const PlDeviceOps GW_DEVICE = {
     .flush = [](void*) { GW_FLUSH(); },
     .close = [](void*) { GW_CLOSE(); },
     .line = [](void*, float x1, float y1, float x2, float y2) { GW_LINE(x1, y1, x2, y2); },
-    .polyline = [](void*, const float x[], const float y[], int n, int ifill) { GW_POLYLINE(x, y, n, ifill); },
+    .polyline = [](void*, const float x[], const float y[], int n, int ifill) {
+      GW_POLYLINE(x, y, n, ifill);
+    },
     .pen = [](void*, int ipen) { GW_PEN(ipen); },
     .pattern = [](void*, int ipat) { GW_LINEPATTERN(ipat); },
     .color = [](void*, int icol) { GW_COLOR(icol); },
@@ -435,5 +437,7 @@ const PlDeviceOps GW_DEVICE = {
     .resize = screen_resize,
     .window_size = screen_window_size,
     .reverse_video = [](void*) { return PL_XWINL.lrevvid; },
-    .color_name = [](void*, std::string_view name, int& ir, int& ig, int& ib) { GW_CNAME2RGB(name, ir, ig, ib); },
+    .color_name = [](void*, std::string_view name, int& ir, int& ig, int& ib) {
+      GW_CNAME2RGB(name, ir, ig, ib);
+    },
 };

@@ -308,4 +308,5 @@ const PlDeviceOps SVG_OPS = {
 
 }  // namespace
 
-extern const PlFileDeviceOps SVG_FILE_DEVICE = {".svg", &SVG_OPS, svg_open_file};
+extern const PlFileDeviceOps SVG_FILE_DEVICE = {
+    .ending = ".svg", .ops = &SVG_OPS, .open_file = svg_open_file};
