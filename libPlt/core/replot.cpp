@@ -91,7 +91,8 @@ void REPLOT(const int& idev) {
   const int idevold = PL_PLOTI.idev;
   if (idev >= 1 && idev <= 5) PL_PLOTI.idev = idev;
   select_devices(PL_PLOTI.idev);
-  // A new PLOPEN starts the next document by its own rules.
+  // PLCLOSE has finished the PostScript document; the next PLOPEN starts
+  // another by its own rules.
   if (plot_is_closed() && deselect_finished_document())
     console_free("REPLOT: the plot is closed; no PostScript replay before the next PLOPEN");
   // A replay draws on the devices of its device code; the files that take

@@ -1,8 +1,8 @@
 // The window layer's platform-free part, the same over Xlib and Win32:
-// the runs of a dash pattern (by the page model's algorithm), the buffer switches that do nothing, the
-// colour table's handles, colour names from the built-in database, and the
-// choice of background from the environment.  The event queue is in
-// window/event_queue.cpp.
+// the runs of a dash pattern (the page model's), the buffer switches that
+// do nothing, the colour table's handles, colour names from the built-in
+// database, and the choice of background from the environment.  The event
+// queue is in window/event_queue.cpp.
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
