@@ -107,8 +107,8 @@ def cpp_arg(a):
     if k == "bool_in":
         return f"const int* {n}", f"(*{n} != 0)", "", "", ""
     if k == "bool_out":
-        return (f"int* {n}", f"{n}_value", f"  bool {n}_value = *{n} != 0;\n",
-                f"  *{n} = {n}_value ? 1 : 0;\n", "")
+        return (f"int* {n}", f"{n}_value", f"    bool {n}_value = *{n} != 0;\n",
+                f"    *{n} = {n}_value ? 1 : 0;\n", "")
     if k == "char_out":  # one character: the length is 1
         return f"char* {n}", f"*{n}", "", "", f"std::size_t /*{n}_len*/"
     if k == "text_in":
@@ -125,12 +125,16 @@ def cpp_entry(c):
     cret = "int" if c.ret == "bool" else c.ret
     value = f"{call} ? 1 : 0" if c.ret == "bool" else call
     if c.ret == "void":
-        body = f"{before}  {call};\n{after}"
+        body = f"{before}    {call};\n{after}"
+        stopped = "  }\n"
     elif after:
-        body = f"{before}  {cret} result = {value};\n{after}  return result;\n"
+        body = f"{before}    {cret} result = {value};\n{after}    return result;\n"
+        stopped = "    return 0;\n  }\n"
     else:
-        body = f"{before}  return {value};\n"
-    return f'extern "C" PLT_API {cret} {c.entry}_({", ".join(decls)}) {{\n{body}}}\n'
+        body = f"{before}    return {value};\n"
+        stopped = "    return 0;\n  }\n"
+    return (f'extern "C" PLT_API {cret} {c.entry}_({", ".join(decls)}) {{\n  try {{\n{body}'
+            f'  }} catch (const PltError& error) {{\n    stop_heard_at_entry(error);\n{stopped}}}\n')
 
 
 def generate_cpp(calls):
@@ -142,8 +146,10 @@ def generate_cpp(calls):
         "// underscore, every argument by pointer, a hidden length after the visible\n",
         "// arguments for each CHARACTER argument, LOGICAL as a 4-byte 0 or 1.\n",
         "// Calls overloaded on an array's element type have one entry per type,\n",
-        "// named with _int or _real.\n",
-        '#include <cstddef>\n#include <span>\n#include <string_view>\n\n#include "libPlt.h"\n\n',
+        "// named with _int or _real.  A program that chose to go on after a\n",
+        "// condition that would end it (libPlt.h) gets the call's end here: no\n",
+        "// exception crosses into Fortran or C.\n",
+        '#include <cstddef>\n#include <span>\n#include <string_view>\n\n#include "libPlt.h"\n#include "console/console.h"\n\n',
     ]
     out += [cpp_entry(c) for c in calls]
     return "".join(out)
