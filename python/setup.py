@@ -22,8 +22,10 @@ def installed_libdir():
                               text=True, check=False)
     except OSError:
         return None
-    libdir = done.stdout.strip()
-    return libdir if done.returncode == 0 and os.path.exists(os.path.join(libdir, LIBRARY)) else None
+    if done.returncode != 0 or not done.stdout.strip():
+        return None
+    libdir = os.path.normpath(done.stdout.strip())
+    return libdir if os.path.exists(os.path.join(libdir, LIBRARY)) else None
 
 
 def build_shared_library(where):

@@ -435,6 +435,37 @@ class Documented(unittest.TestCase):
         self.assertEqual(libplt.__version__, re.search(r"project\(libPlt VERSION ([0-9.]+)", text).group(1))
 
 
+class PipInstall(unittest.TestCase):
+    """pip install --no-build-isolation of the package into fresh virtual
+    environments of both kinds, offline: the package the README tells a
+    user to install."""
+
+    def test_installs_and_imports(self):
+        with tempfile.TemporaryDirectory() as where:
+            source = os.path.join(where, "python")
+            shutil.copytree(os.path.join(SOURCE, "python"), source,
+                            ignore=shutil.ignore_patterns("__pycache__", "build", "*.egg-info", "_libdir.py",
+                                                          "CMakeLists.txt"))
+            for kind, options in (("plain", []), ("system", ["--system-site-packages"])):
+                with self.subTest(kind=kind):
+                    venv = os.path.join(where, kind)
+                    made = run([sys.executable, "-m", "venv", *options, venv], where)
+                    if made.returncode != 0:
+                        self.skipTest(f"no venv with pip here: {made.stderr.strip()}")
+                    python = os.path.join(venv, "bin", "python")
+                    done = run([python, "-m", "pip", "install", "--no-build-isolation", "--no-index", source], where,
+                               PYTHONPATH=None, PIP_NO_INDEX="1")
+                    self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+                    shown = run([python, "-c", "import libplt; print(libplt.__version__); help(libplt.PLOT)"], where,
+                                PYTHONPATH=None, LD_LIBRARY_PATH=None, LIBPLT_LIBRARY=os.environ["PLT_LIBRARY"],
+                                PAGER="cat")
+                    self.assertEqual(shown.returncode, 0, shown.stderr)
+                    self.assertEqual(shown.stdout.splitlines()[0], libplt.__version__)
+                    self.assertIn("ifunc (integer): Pen code", shown.stdout)
+                    self.assertIn(os.path.join(venv, "lib"), run([python, "-c", "import libplt; print(libplt.__file__)"],
+                                  where, PYTHONPATH=None, LIBPLT_LIBRARY=os.environ["PLT_LIBRARY"]).stdout)
+
+
 class Loading(unittest.TestCase):
     def copy_of_package(self, where):
         package = os.path.join(where, "libplt")
@@ -450,6 +481,16 @@ class Loading(unittest.TestCase):
                        where, PYTHONPATH=where, LD_LIBRARY_PATH=None)
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual(done.stdout, "18\n")
+
+    def test_the_library_libplt_library_names(self):
+        with tempfile.TemporaryDirectory() as where:
+            self.copy_of_package(where)
+            done = run([sys.executable, "-c", "import libplt; print(libplt._lib._name)"], where, PYTHONPATH=where,
+                       LD_LIBRARY_PATH=None, LIBPLT_LIBRARY=os.environ["PLT_LIBRARY"])
+            missing = run([sys.executable, "-c", "import libplt"], where, PYTHONPATH=where,
+                          LIBPLT_LIBRARY=os.path.join(where, "nowhere.so"))
+        self.assertEqual((done.returncode, done.stdout), (0, os.environ["PLT_LIBRARY"] + "\n"), done.stderr)
+        self.assertIn("ImportError: libplt: cannot load LIBPLT_LIBRARY=", missing.stderr)
 
     def test_no_library_is_a_clear_error(self):
         with tempfile.TemporaryDirectory() as where:
