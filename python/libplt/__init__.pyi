@@ -13,6 +13,7 @@ LIBRARY: str
 
 class PltError(RuntimeError):
     call: str
+    message: str
     status: int
 
 class PltWarning(UserWarning): ...
