@@ -26,5 +26,8 @@
 // when the turn is held for this program by the one that started it.
 void screen_take_turn();
 
-// The lock file of the server `display` names.
-std::string screen_turn_file(const std::string& display);
+// Takes the turn on the server that DISPLAY names for the commands this
+// program goes on to run (exec): the lock stays open across exec, and
+// PLT_SCREEN_TURN is set.  False, with a message, when the lock cannot be
+// taken; true at once without DISPLAY.
+bool screen_take_turn_for_commands();
