@@ -102,8 +102,8 @@ struct DemoRun {
 
 // Starts demos/<program> in the fresh scratch directory `scratch` (which
 // becomes the test's current directory too), with the background given and
-// KESTREL_OUTPUT set to `outputs` (unset when empty).  The test's own
-// environment is left as it is.
+// KESTREL_OUTPUT set to `outputs` (unset when empty); every other variable
+// comes from the test's environment, which is left as it is.
 DemoRun start_demo(const std::string& program, const std::string& scratch, Background background,
                    const std::string& outputs = "");
 
