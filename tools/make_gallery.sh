@@ -19,6 +19,16 @@ out=${2:-$src/docs/gallery}
 build=$(cd "$build" && pwd)
 cache=$build/CMakeCache.txt
 
+# On a shared X server (DISPLAY set) the demos' windows take the server's
+# turn with the window tests, so that no other window covers ours or takes
+# our clicks: the whole run goes on under plt_screen_turn, which the tests'
+# build makes (tests/support/screen_turn.h).  A private server (DISPLAY
+# unset: tools/xvfb.sh, below) is nobody else's.
+turn=$build/tests/plt_screen_turn
+if [ -n "${DISPLAY:-}" ] && [ "${PLT_SCREEN_TURN:-}" != "$DISPLAY" ] && [ -x "$turn" ]; then
+  exec "$turn" bash "$0" "$@"
+fi
+
 for program in demos/demo_voltage demos/demo_fonts demos/demo_squares demos/demo_colormap \
                examples/example_graph examples/gallery/legacy_plot; do
   [ -x "$build/$program" ] || { echo "make_gallery: $build/$program not built" >&2; exit 1; }
@@ -106,9 +116,6 @@ fi
 # The demos open their plot window.
 source "$src/tools/xvfb.sh"
 trap cleanup EXIT  # in place of the one xvfb.sh set: it stops the server too
-# The window tests' lock: no other test's window covers ours or takes our clicks.
-exec 9>"/tmp/plt_screen_tests${DISPLAY}.lock"
-command -v flock >/dev/null && flock 9
 
 # Three passes, each after an empty answer; the colours cycle between them.
 draw demo_voltage 80 3 $'\n\n\n' "$build/demos/demo_voltage"
