@@ -27,6 +27,9 @@ extern "C" PLT_API void plflush_() {
 extern "C" PLT_API void plclose_() {
   PLCLOSE();
 }
+extern "C" PLT_API void getversion_(int* major, int* minor, int* patch) {
+  GETVERSION(*major, *minor, *patch);
+}
 extern "C" PLT_API void plot_(const float* x, const float* y, const int* ifunc) {
   PLOT(*x, *y, *ifunc);
 }
@@ -241,6 +244,12 @@ extern "C" PLT_API void plsymb_(const float* x, const float* y, const float* siz
 }
 extern "C" PLT_API void plnumb_(const float* x, const float* y, const float* size, const float* value, const float* angle, const int* ndig) {
   PLNUMB(*x, *y, *size, *value, *angle, *ndig);
+}
+extern "C" PLT_API void plgraph_(const float* xmin, const float* xmax, const float* ymin, const float* ymax, const int* ilog, const char* xtitle, const char* ytitle, const char* title, std::size_t xtitle_len, std::size_t ytitle_len, std::size_t title_len) {
+  PLGRAPH(*xmin, *xmax, *ymin, *ymax, *ilog, std::string_view(xtitle, xtitle_len), std::string_view(ytitle, ytitle_len), std::string_view(title, title_len));
+}
+extern "C" PLT_API void pldata_(const float* x, const float* y, const int* n, const int* isym) {
+  PLDATA(x, y, *n, *isym);
 }
 extern "C" PLT_API void plots_(const int* ibuf, const int* ips, const int* iscr) {
   PLOTS(*ibuf, *ips, *iscr);
