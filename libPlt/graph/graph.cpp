@@ -12,6 +12,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <utility>
 
 #include "console/console.h"
@@ -124,20 +125,29 @@ struct AxisPlan {
   std::vector<std::string> text, raised;
 };
 
-// A row of labels `spacing` inches apart leaves room between each pair.
-bool labels_fit(const AxisPlan& p, double spacing, bool across) {
-  if (spacing < (across ? LeastSpacingAcross : LeastSpacingUp)) return false;
-  for (std::size_t k = 1; k < p.text.size(); ++k) {
-    const float a = across ? width_of(p.text[k - 1], p.raised[k - 1], LabelSize, false)
-                           : height_of(p.text[k - 1], p.raised[k - 1], LabelSize, false);
-    const float b = across ? width_of(p.text[k], p.raised[k], LabelSize, false)
-                           : height_of(p.text[k], p.raised[k], LabelSize, false);
+// An axis from `first` to `last` (axis units) drawn `length` inches long.
+struct AxisSpan {
+  double first, last;
+  float length;
+  bool across;  // labels side by side (x axis), else one above the other
+  double at(double v) const { return (v - first) / (last - first) * length; }
+};
+
+// Neighbouring labels, at their ticks, leave room between each other.
+bool labels_fit(const AxisPlan& p, const AxisSpan& s) {
+  for (std::size_t k = 1; k < p.major.size(); ++k) {
+    const double spacing = std::fabs(s.at(p.major[k]) - s.at(p.major[k - 1]));
+    if (spacing < (s.across ? LeastSpacingAcross : LeastSpacingUp)) return false;
+    const float a = s.across ? width_of(p.text[k - 1], p.raised[k - 1], LabelSize, false)
+                             : height_of(p.text[k - 1], p.raised[k - 1], LabelSize, false);
+    const float b = s.across ? width_of(p.text[k], p.raised[k], LabelSize, false)
+                             : height_of(p.text[k], p.raised[k], LabelSize, false);
     if (spacing < 0.5 * (a + b) + LabelClearance * LabelSize) return false;
   }
   return true;
 }
 
-// The common power of ten of a linear axis's labels: none for values of
+// The common power of ten of an axis's labels: none for values of
 // ordinary size, else that of the largest, so that labels stay short.
 int axis_exponent(double first, double last) {
   const double largest = std::max(std::fabs(first), std::fabs(last));
@@ -145,10 +155,15 @@ int axis_exponent(double first, double last) {
   return 0;
 }
 
-// Ticks of a linear axis: the smallest step of 1, 2 or 5 times a power of
-// ten whose labels fit; minor ticks divide it in 5 (in 4 for a step of 2).
-AxisPlan linear_plan(double first, double last, int exponent, float length, bool across) {
+// Ticks at steps of 1, 2 or 5 times a power of ten in data units: the
+// smallest step whose labels fit; minor ticks divide it in 5 (in 4 for a
+// step of 2).  On a log axis (`logged`) the ticks stand at the log10 of
+// those values, for a range too short for decades.
+AxisPlan linear_plan(const AxisSpan& s, int exponent, bool logged) {
+  const double first = logged ? std::pow(10.0, s.first) : s.first;
+  const double last = logged ? std::pow(10.0, s.last) : s.last;
   const double lo = std::min(first, last), hi = std::max(first, last), span = hi - lo;
+  auto axis_value = [&](double v) { return logged ? std::log10(v) : v; };
   const int mults[3] = {1, 2, 5};
   for (int k = static_cast<int>(std::floor(std::log10(span))) - 2;; ++k) {
     for (int m : mults) {
@@ -159,71 +174,100 @@ AxisPlan linear_plan(double first, double last, int exponent, float length, bool
       AxisPlan p;
       const int decimals = std::clamp(exponent - k, 0, 12);
       for (double j = jlo; j <= jhi; ++j) {
-        p.major.push_back(j * step);
+        p.major.push_back(axis_value(j * step));
         p.text.push_back(fixed_text(j * m * std::pow(10.0, k - exponent), decimals));
         p.raised.emplace_back();
       }
-      if (p.major.size() > 1 && !labels_fit(p, step / span * length, across)) continue;
+      if (!labels_fit(p, s)) continue;
       const int parts = m == 2 ? 4 : 5;
       const double minor = step / parts;
       for (double j = std::ceil(lo / minor - 1e-9); j <= std::floor(hi / minor + 1e-9); ++j)
-        if (std::fmod(j, parts) != 0.0) p.minor.push_back(j * minor);
+        if (std::fmod(j, parts) != 0.0) p.minor.push_back(axis_value(j * minor));
       return p;
     }
   }
 }
 
+// The ticks at m times the powers of ten of a log axis's range (values
+// log10 of the data), for each m of `mantissas`.
+std::vector<double> log_ticks(const AxisSpan& s, std::initializer_list<int> mantissas) {
+  const double lo = std::min(s.first, s.last), hi = std::max(s.first, s.last);
+  std::vector<double> out;
+  for (double d = std::floor(lo); d <= std::ceil(hi); ++d)
+    for (int m : mantissas) {
+      const double v = d + std::log10(static_cast<double>(m));
+      if (v >= lo - 1e-9 && v <= hi + 1e-9) out.push_back(v);
+    }
+  return out;
+}
+
+// How a log axis is labelled: at decades when it holds two or more; else
+// at 1, 2 and 5 times the powers of ten when two of those lie on it; else
+// (a range of less than a factor 2.5) as a linear axis would be.
+enum class LogLabels { Decades, OneTwoFive, Linear };
+LogLabels log_labels(const AxisSpan& s) {
+  const double lo = std::min(s.first, s.last), hi = std::max(s.first, s.last);
+  if (std::floor(hi + 1e-9) - std::ceil(lo - 1e-9) >= 1) return LogLabels::Decades;
+  return log_ticks(s, {1, 2, 5}).size() >= 2 ? LogLabels::OneTwoFive : LogLabels::Linear;
+}
+
+int plan_exponent(const AxisSpan& s, bool log) {
+  if (!log) return axis_exponent(s.first, s.last);
+  if (log_labels(s) != LogLabels::Linear) return 0;
+  return axis_exponent(std::pow(10.0, s.first), std::pow(10.0, s.last));
+}
+
+bool is_one_of(double v, std::initializer_list<int> mantissas) {
+  const long m = std::lround(std::pow(10.0, v - std::floor(v + 1e-9)));
+  for (int k : mantissas)
+    if (m == k) return true;
+  return false;
+}
+
 // Ticks of a log axis (values are log10 of the data): labels 10^k at every
 // decade, or every 2nd, 5th, 10th, ... when they would not fit, minor
-// ticks at 2 to 9 times each decade.  A range that holds fewer than two
-// decades is labelled at 1, 2 and 5 times its powers of ten instead.
-AxisPlan log_plan(double first, double last, float length, bool across) {
-  const double lo = std::min(first, last), hi = std::max(first, last), span = hi - lo;
-  const double dlo = std::ceil(lo - 1e-9), dhi = std::floor(hi + 1e-9);
-  AxisPlan p;
-  for (double d = std::floor(lo); d <= std::ceil(hi); ++d)
-    for (int j = 1; j <= 9; ++j) {
-      const double v = d + std::log10(static_cast<double>(j));
-      if (v >= lo - 1e-9 && v <= hi + 1e-9) p.minor.push_back(v);
-    }
-  if (dhi - dlo < 1) {
-    std::vector<double> minor;
-    for (double v : p.minor) {
-      const double mantissa = std::pow(10.0, v - std::floor(v + 1e-9));
-      const int m = static_cast<int>(std::lround(mantissa));
-      if (m != 1 && m != 2 && m != 5) {
-        minor.push_back(v);
+// ticks at 2 to 9 times each decade (at the unlabelled decades when not
+// every decade is labelled).
+AxisPlan log_plan(const AxisSpan& s, int exponent) {
+  const LogLabels how = log_labels(s);
+  if (how == LogLabels::Linear) return linear_plan(s, exponent, true);
+  const std::vector<double> all = log_ticks(s, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+  if (how == LogLabels::OneTwoFive) {
+    AxisPlan p;
+    for (double v : all) {
+      if (!is_one_of(v, {1, 2, 5})) {
+        p.minor.push_back(v);
         continue;
       }
       const int decade = static_cast<int>(std::floor(v + 1e-9));
       p.major.push_back(v);
-      p.text.push_back(fixed_text(m * std::pow(10.0, decade), std::max(0, -decade)));
+      p.text.push_back(fixed_text(std::round(std::pow(10.0, v - decade)) * std::pow(10.0, decade),
+                                  std::max(0, -decade)));
       p.raised.emplace_back();
     }
-    p.minor = minor;
     return p;
   }
+  const double lo = std::min(s.first, s.last), hi = std::max(s.first, s.last);
+  const double dlo = std::ceil(lo - 1e-9), dhi = std::floor(hi + 1e-9);
   const int mults[3] = {1, 2, 5};
   for (double scale = 1;; scale *= 10)
     for (int m : mults) {
       const double step = m * scale;
-      AxisPlan q;
+      AxisPlan p;
       for (double d = std::ceil(dlo / step) * step; d <= dhi; d += step) {
-        q.major.push_back(d);
-        q.text.push_back("10");
-        q.raised.push_back(int_text(static_cast<long long>(d)));
+        p.major.push_back(d);
+        p.text.push_back("10");
+        p.raised.push_back(int_text(static_cast<long long>(d)));
       }
-      if (q.major.size() > 1 && !labels_fit(q, step / span * length, across)) continue;
-      // Minor ticks between the labelled decades: every 2 to 9 when each
-      // decade is labelled, else the unlabelled decades.
+      if (!labels_fit(p, s)) continue;
       if (step == 1) {
-        for (double v : p.minor)
-          if (std::fabs(v - std::round(v)) > 1e-9) q.minor.push_back(v);
+        for (double v : all)
+          if (!is_one_of(v, {1})) p.minor.push_back(v);
       } else {
         for (double d = dlo; d <= dhi; ++d)
-          if (std::fmod(d, step) != 0.0) q.minor.push_back(d);
+          if (std::fmod(d, step) != 0.0) p.minor.push_back(d);
       }
-      return q;
+      return p;
     }
 }
 
@@ -326,7 +370,10 @@ bool graph_layout(float xmin, float xmax, float ymin, float ymax, int ilog, std:
   double x0, x1, y0, y1;
   if (!axis_range(xmin, xmax, logx, "x", x0, x1, why) || !axis_range(ymin, ymax, logy, "y", y0, y1, why))
     return false;
-  const int xexp = logx ? 0 : axis_exponent(x0, x1), yexp = logy ? 0 : axis_exponent(y0, y1);
+  // The exponents of the labels go into the titles, whose height the
+  // layout needs before the ticks are chosen: they follow from the ranges.
+  AxisSpan xs{x0, x1, 0.0f, true}, ys{y0, y1, 0.0f, false};
+  const int xexp = plan_exponent(xs, logx), yexp = plan_exponent(ys, logy);
   std::string xt = trimmed(xtitle), yt = trimmed(ytitle), tt = trimmed(title), xraised, yraised;
   add_multiplier(xt, xraised, xexp);
   add_multiplier(yt, yraised, yexp);
@@ -338,8 +385,8 @@ bool graph_layout(float xmin, float xmax, float ymin, float ymax, int ilog, std:
   GraphBox& f = g.frame;
   f.ymin = Margin + xtitle_h + xlabel_h + LabelGap;
   f.ymax = ypage - Margin - (tt.empty() ? LabelSize : height_of(tt, "", TitleSize, true) + TitleGap);
-  const AxisPlan yp = logy ? log_plan(y0, y1, f.ymax - f.ymin, false)
-                           : linear_plan(y0, y1, yexp, f.ymax - f.ymin, false);
+  ys.length = f.ymax - f.ymin;
+  const AxisPlan yp = logy ? log_plan(ys, yexp) : linear_plan(ys, yexp, false);
   float ylabel_w = 0.0f;
   for (std::size_t k = 0; k < yp.text.size(); ++k)
     ylabel_w = std::max(ylabel_w, width_of(yp.text[k], yp.raised[k], LabelSize, false));
@@ -351,8 +398,8 @@ bool graph_layout(float xmin, float xmax, float ymin, float ymax, int ilog, std:
     why = "PLGRAPH: no room on the page for the axes box, nothing drawn";
     return false;
   }
-  const AxisPlan xp = logx ? log_plan(x0, x1, f.xmax - f.xmin, true)
-                           : linear_plan(x0, x1, xexp, f.xmax - f.xmin, true);
+  xs.length = f.xmax - f.xmin;
+  const AxisPlan xp = logx ? log_plan(xs, xexp) : linear_plan(xs, xexp, false);
 
   g.xfac = static_cast<float>((f.xmax - f.xmin) / (x1 - x0));
   g.yfac = static_cast<float>((f.ymax - f.ymin) / (y1 - y0));
