@@ -33,9 +33,11 @@ constexpr float MinorTick = 0.05f;
 // Least distance between neighbouring ticks, so that a wide axis does not
 // get a crowd of them even where narrow labels would fit.
 constexpr float LeastSpacingAcross = 0.6f;  // labels side by side (x axis)
-constexpr float LeastSpacingUp = 0.4f;      // labels one above the other (y axis)
-// Free room left between two neighbouring labels, in label sizes.
-constexpr float LabelClearance = 0.5f;
+constexpr float LeastSpacingUp = 0.5f;      // labels one above the other (y axis)
+// Free room left between two neighbouring labels, in label sizes: more
+// side by side, where numbers would otherwise read as one.
+constexpr float ClearanceAcross = 1.5f;
+constexpr float ClearanceUp = 0.5f;
 
 // Upright-font metrics in character sizes (64 grid units): digits and
 // capitals stand 72 high and 40 wide; small letters descend to -16,
@@ -142,7 +144,7 @@ bool labels_fit(const AxisPlan& p, const AxisSpan& s) {
                              : height_of(p.text[k - 1], p.raised[k - 1], LabelSize, false);
     const float b = s.across ? width_of(p.text[k], p.raised[k], LabelSize, false)
                              : height_of(p.text[k], p.raised[k], LabelSize, false);
-    if (spacing < 0.5 * (a + b) + LabelClearance * LabelSize) return false;
+    if (spacing < 0.5 * (a + b) + (s.across ? ClearanceAcross : ClearanceUp) * LabelSize) return false;
   }
   return true;
 }
@@ -151,7 +153,7 @@ bool labels_fit(const AxisPlan& p, const AxisSpan& s) {
 // ordinary size, else that of the largest, so that labels stay short.
 int axis_exponent(double first, double last) {
   const double largest = std::max(std::fabs(first), std::fabs(last));
-  if (largest >= 1e5 || largest < 1e-3) return static_cast<int>(std::floor(std::log10(largest)));
+  if (largest >= 1e5 || largest < 1e-2) return static_cast<int>(std::floor(std::log10(largest)));
   return 0;
 }
 
@@ -168,8 +170,10 @@ AxisPlan linear_plan(const AxisSpan& s, int exponent, bool logged) {
   for (int k = static_cast<int>(std::floor(std::log10(span))) - 2;; ++k) {
     for (int m : mults) {
       const double step = m * std::pow(10.0, k);
-      // A tick a hair outside the range (rounding of the ends) still counts.
-      const double jlo = std::ceil(lo / step - 1e-9), jhi = std::floor(hi / step + 1e-9);
+      // A tick within single precision of an end still counts: 0.001f is
+      // a little above 0.001, and its tick belongs on the axis.
+      const double slack = 1e-6 * std::max(std::fabs(lo), std::fabs(hi)) / step + 1e-9;
+      const double jlo = std::ceil(lo / step - slack), jhi = std::floor(hi / step + slack);
       if (jhi - jlo > 200) continue;
       AxisPlan p;
       const int decimals = std::clamp(exponent - k, 0, 12);
@@ -181,12 +185,16 @@ AxisPlan linear_plan(const AxisSpan& s, int exponent, bool logged) {
       if (!labels_fit(p, s)) continue;
       const int parts = m == 2 ? 4 : 5;
       const double minor = step / parts;
-      for (double j = std::ceil(lo / minor - 1e-9); j <= std::floor(hi / minor + 1e-9); ++j)
+      for (double j = std::ceil(lo / minor - parts * slack); j <= std::floor(hi / minor + parts * slack); ++j)
         if (std::fmod(j, parts) != 0.0) p.minor.push_back(axis_value(j * minor));
       return p;
     }
   }
 }
+
+// How far, in decades, a tick may lie outside a log axis's range and still
+// count: the log10 of a single-precision end is that close to a decade.
+constexpr double LogSlack = 1e-6;
 
 // The ticks at m times the powers of ten of a log axis's range (values
 // log10 of the data), for each m of `mantissas`.
@@ -196,7 +204,7 @@ std::vector<double> log_ticks(const AxisSpan& s, std::initializer_list<int> mant
   for (double d = std::floor(lo); d <= std::ceil(hi); ++d)
     for (int m : mantissas) {
       const double v = d + std::log10(static_cast<double>(m));
-      if (v >= lo - 1e-9 && v <= hi + 1e-9) out.push_back(v);
+      if (v >= lo - LogSlack && v <= hi + LogSlack) out.push_back(v);
     }
   return out;
 }
@@ -207,7 +215,7 @@ std::vector<double> log_ticks(const AxisSpan& s, std::initializer_list<int> mant
 enum class LogLabels { Decades, OneTwoFive, Linear };
 LogLabels log_labels(const AxisSpan& s) {
   const double lo = std::min(s.first, s.last), hi = std::max(s.first, s.last);
-  if (std::floor(hi + 1e-9) - std::ceil(lo - 1e-9) >= 1) return LogLabels::Decades;
+  if (std::floor(hi + LogSlack) - std::ceil(lo - LogSlack) >= 1) return LogLabels::Decades;
   return log_ticks(s, {1, 2, 5}).size() >= 2 ? LogLabels::OneTwoFive : LogLabels::Linear;
 }
 
@@ -218,7 +226,7 @@ int plan_exponent(const AxisSpan& s, bool log) {
 }
 
 bool is_one_of(double v, std::initializer_list<int> mantissas) {
-  const long m = std::lround(std::pow(10.0, v - std::floor(v + 1e-9)));
+  const long m = std::lround(std::pow(10.0, v - std::floor(v + LogSlack)));
   for (int k : mantissas)
     if (m == k) return true;
   return false;
@@ -239,7 +247,7 @@ AxisPlan log_plan(const AxisSpan& s, int exponent) {
         p.minor.push_back(v);
         continue;
       }
-      const int decade = static_cast<int>(std::floor(v + 1e-9));
+      const int decade = static_cast<int>(std::floor(v + LogSlack));
       p.major.push_back(v);
       p.text.push_back(fixed_text(std::round(std::pow(10.0, v - decade)) * std::pow(10.0, decade),
                                   std::max(0, -decade)));
@@ -248,7 +256,7 @@ AxisPlan log_plan(const AxisSpan& s, int exponent) {
     return p;
   }
   const double lo = std::min(s.first, s.last), hi = std::max(s.first, s.last);
-  const double dlo = std::ceil(lo - 1e-9), dhi = std::floor(hi + 1e-9);
+  const double dlo = std::ceil(lo - LogSlack), dhi = std::floor(hi + LogSlack);
   const int mults[3] = {1, 2, 5};
   for (double scale = 1;; scale *= 10)
     for (int m : mults) {

@@ -90,14 +90,14 @@ TEST(GraphLayout, TicksAreStepsOfOneTwoOrFiveAndLabelsReadable) {
       // Landscape: the box is 9.16 inches wide and 6.70 high.  For x, 0 to 12
       // in steps of 0.5 would put ticks 0.38 inch apart, under the 0.6 inch
       // least spacing; steps of 1 are 0.76 apart.  For y, steps of 0.5 are
-      // 0.34 inch apart (under 0.4), steps of 1 0.67.
+      // 0.34 inch apart (under the 0.5 inch least spacing), steps of 1 0.67.
       {{0.0f, 12.0f, 0.0f, 10.0f, 0, "Time (ms)", "Voltage (V)", "A capacitor charging"},
        {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12",
         "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10",
         "Time (ms)", "Voltage (V)", "A capacitor charging"}},
       // Values of 10^-4 and 10^6 are labelled in those units, the multiplier
       // after the axis title; y runs from 1e6 at the bottom to -1e6 at the
-      // top, in steps of 0.2e6 (0.67 inch apart; 0.1e6 would be 0.34).
+      // top, in steps of 0.2e6 (0.70 inch apart in a box 6.98 high; 0.1e6 would be 0.35).
       {{-2.5e-4f, 7.5e-4f, 1e6f, -1e6f, 0, "Strain", "Stress (Pa)", ""},
        {"-2", "-1", "0", "1", "2", "3", "4", "5", "6", "7",
         "-1.0", "-0.8", "-0.6", "-0.4", "-0.2", "0.0", "0.2", "0.4", "0.6", "0.8", "1.0",
@@ -108,6 +108,14 @@ TEST(GraphLayout, TicksAreStepsOfOneTwoOrFiveAndLabelsReadable) {
       // Less than two decades of log y: 1, 2 and 5 times the powers of ten.
       {{0.0f, 1.0f, 0.3f, 6.0f, 2, "", "", ""},
        {"0.0", "0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1.0", "0.5", "1", "2", "5"}},
+      // Log y over a factor 1.1 holds none of 1, 2 and 5 twice: it is
+      // labelled as a linear axis, in thousandths: in a box 7.40 high,
+      // steps of 0.01 of them lie 0.71 to 0.77 inch apart on the log scale
+      // (0.005 would be 0.35 to 0.39).  0.001f lies a little above 0.001,
+      // and its tick still counts.
+      {{0.0f, 1.0f, 0.001f, 0.0011f, 2, "", "", ""},
+       {"0.0", "0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1.0",
+        "1.00", "1.01", "1.02", "1.03", "1.04", "1.05", "1.06", "1.07", "1.08", "1.09", "1.10", "x10^-3"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.r.xmin << ".." << c.r.xmax << " x " << c.r.ymin << ".." << c.r.ymax);
