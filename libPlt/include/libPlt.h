@@ -7,7 +7,7 @@
 // std::span and std::string_view in the calls below need C++20.
 #if !defined(__cplusplus) || (__cplusplus < 202002L && !(defined(_MSVC_LANG) && _MSVC_LANG >= 202002L))
 #error "libPlt.h needs C++20: compile with -std=c++20 (CMake: the target libPlt::Plt brings it)"
-#endif
+#else  // the rest of the header, which an older standard would only bury the message under
 
 // The version of libPlt, the one place it is written: CMake's project
 // version is read from these three lines.
@@ -207,3 +207,5 @@ PLT_API bool UNIT_READ_BINARY(const int& unit, const int& count, int dest[]);
 PLT_API bool UNIT_READ_BINARY(const int& unit, const int& count, float dest[]);
 PLT_API bool UNIT_REWIND(const int& unit);
 PLT_API bool UNIT_CLOSE(const int& unit, const bool& keep);
+
+#endif  // C++20
