@@ -258,6 +258,13 @@ TEST(Graph, RefusesRangesItCannotDrawWithAMessageAndChangesNothing) {
   PLCLOSE();
 }
 
+TEST(Graph, BeforeAnyPlotThereIsNoPageToDrawOn) {
+  reset_library();  // the program-start state: no PLOPEN yet, no page
+  EXPECT_EQ(output_of([] { PLGRAPH(0.0f, 1.0f, 0.0f, 1.0f, 0, "x", "y", ""); }),
+            " PLGRAPH: no room on the page for the axes box, nothing drawn\n");
+  EXPECT_EQ(PL_PRIMI.nprim, 0);
+}
+
 // The polylines a call recorded: each the points of one code-7 ... code-8 run.
 std::vector<std::vector<Prim>> polylines(const std::vector<Prim>& prims) {
   std::vector<std::vector<Prim>> out;
