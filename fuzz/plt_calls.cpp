@@ -344,9 +344,10 @@ void graph_call(Reader& r) {
 }
 
 // A data line records its points (one more where each piece of
-// MaxPolyline points joins the next) and, with a marker, a symbol for each:
-// a move, at most 20 strokes, the move back and the pattern switched and
-// restored.  Anything beyond is drawn by a road it should not take.
+// MaxPolyline points joins the next) and, with a marker, a symbol for each
+// (a move, at most 20 strokes, the move back and the pattern switched and
+// restored) between the clip window opened to the page and set back.
+// Anything beyond is drawn by a road it should not take.
 void data_call(Reader& r) {
   const int n = held_count(r.i());
   const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
@@ -358,7 +359,7 @@ void data_call(Reader& r) {
   if (PL_PRIMI.nprim > MaxPrim && !PL_PRIML.llog) return;
   const long long made = static_cast<long long>(PL_PRIMI.nprim) - before;
   const long long points = static_cast<long long>(count);
-  const long long bound = points + points / (MaxPolyline - 1) + 1 + (isym >= 0 ? 24 * points : 0);
+  const long long bound = points + points / (MaxPolyline - 1) + 1 + (isym >= 0 ? 24 * points + 4 : 0);
   if (made > bound) {
     std::fprintf(stderr, "plt_fuzz: PLDATA of %d points (marker %d) made %lld primitives, more than %lld\n", n,
                  isym, made, bound);

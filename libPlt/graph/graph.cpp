@@ -364,6 +364,23 @@ bool data_point(float x, float y, bool logx, bool logy, float& u, float& v) {
   return std::isfinite(x_usr2abs(u)) && std::isfinite(y_usr2abs(v));
 }
 
+// A marker on every point that lies in the clip window, drawn whole: a
+// point on the edge of the box keeps the half of its marker that lies
+// outside, and a point outside the window gets none.  Markers keep their
+// size in inches whatever the data units.
+void draw_markers(const float x[], const float y[], int n, int isym, bool logx, bool logy) {
+  float xmin, xmax, ymin, ymax;
+  GETCLIPABS(xmin, xmax, ymin, ymax);
+  CLRCLIP();
+  for (int k = 0; k < n; ++k) {
+    float u, v;
+    if (!data_point(x[k], y[k], logx, logy, u, v)) continue;
+    const float ax = x_usr2abs(u), ay = y_usr2abs(v);
+    if (ax >= xmin && ax <= xmax && ay >= ymin && ay <= ymax) PLSYMBABS(ax, ay, MarkerSize, isym, 0.0f, 0);
+  }
+  NEWCLIPABS(xmin, xmax, ymin, ymax);
+}
+
 }  // namespace
 
 bool graph_layout(float xmin, float xmax, float ymin, float ymax, int ilog, std::string_view xtitle,
@@ -525,12 +542,6 @@ void PLDATA(const float x[], const float y[], const int& n, const int& isym) {
     ++count;
   }
   if (count >= 2) POLYLINE(bx, by, count, 0);
-  // Markers keep their size in inches whatever the data units.
-  if (isym >= 0) {
-    for (int k = 0; k < n; ++k) {
-      float u, v;
-      if (data_point(x[k], y[k], logx, logy, u, v)) PLSYMBABS(x_usr2abs(u), y_usr2abs(v), MarkerSize, isym, 0.0f, 0);
-    }
-  }
+  if (isym >= 0) draw_markers(x, y, n, isym, logx, logy);
   PLFLUSH();
 }

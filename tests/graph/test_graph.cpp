@@ -339,6 +339,39 @@ TEST(GraphData, PointsWithoutAPlaceBreakTheLineAndGetNoMarker) {
   PLCLOSE();
 }
 
+TEST(GraphData, MarkersOnTheBoxEdgeAreWholeAndNoneOutsideIt) {
+  enter_scratch_dir("graph_edge_markers");
+  PLINITIALIZE();
+  PLOPEN(0.0f, 0, 0);
+  PLGRAPH(0.0f, 10.0f, 0.0f, 10.0f, 0, "", "", "");
+  float c0, c1, c2, c3;
+  GETCLIPABS(c0, c1, c2, c3);
+  // A corner of the box, a point inside, one beyond its right side.
+  const float x[] = {0.0f, 5.0f, 11.0f}, y[] = {0.0f, 5.0f, 5.0f};
+  const int from = PL_PRIMI.nprim;
+  PLDATA(x, y, 3, 0);
+  const std::vector<Prim> prims = recorded_primitives(from);
+  // The line first, then the clip window opened to the page (code 9 and
+  // 10), the two markers (a square: a move to its centre, seven strokes,
+  // the move back), the box's window again.
+  std::vector<Prim> clips, moves_to_centres;
+  for (std::size_t k = 0; k < prims.size(); ++k) {
+    if (prims[k].code == 9 || prims[k].code == 10) clips.push_back(prims[k]);
+    if (k + 1 < prims.size() && prims[k].code == 2 && prims[k].operand == 3 && prims[k + 1].code == 2 &&
+        prims[k + 1].operand == 2 && prims[k + 1].x == prims[k].x)
+      moves_to_centres.push_back(prims[k]);
+  }
+  const std::vector<Prim> expected_clips = {
+      {9, 0, 0.0f, 0.0f}, {10, 0, 11.0f, 8.5f}, {9, 0, c0, c2}, {10, 0, c1, c3}};
+  EXPECT_EQ(clips, expected_clips);
+  ASSERT_EQ(moves_to_centres.size(), 2u);
+  EXPECT_EQ(moves_to_centres[0].x, c0);
+  EXPECT_EQ(moves_to_centres[0].y, c2);
+  GETCLIPABS(c0, c1, c2, c3);
+  EXPECT_EQ(c0, XUSR2ABS(0.0f));
+  PLCLOSE();
+}
+
 TEST(GraphData, TakesNoLogarithmsOnceTheProgramSetsItsOwnTransform) {
   enter_scratch_dir("graph_own_transform");
   PLINITIALIZE();
