@@ -30,7 +30,7 @@ if [ -n "${DISPLAY:-}" ] && [ "${PLT_SCREEN_TURN:-}" != "$DISPLAY" ] && [ -x "$t
 fi
 
 for program in demos/demo_voltage demos/demo_fonts demos/demo_squares demos/demo_colormap \
-               examples/example_graph examples/gallery/legacy_plot; do
+               examples/example_graph examples/example_quick_graph examples/gallery/legacy_plot; do
   [ -x "$build/$program" ] || { echo "make_gallery: $build/$program not built" >&2; exit 1; }
 done
 
@@ -92,6 +92,15 @@ if grep -q "PNG output is not available in this build" "$work/probe/console.txt"
 fi
 
 draw legacy_plot 100 1 "" "$build/examples/gallery/legacy_plot"
+# The same data in three calls (PLGRAPH, PLDATA); the Fortran program must
+# draw the same page, the Python one (double precision) a page.
+draw quick_graph 100 1 "" "$build/examples/example_quick_graph"
+if [ -x "$build/examples/example_quick_graph_f90" ]; then
+  draw quick_graph_f90 100 1 "" "$build/examples/example_quick_graph_f90"
+  cmp -s "$work/pictures/quick_graph.png" "$work/pictures/quick_graph_f90.png" ||
+    fail "quick_graph_f90.png differs from quick_graph.png"
+  rm "$work/pictures/quick_graph_f90.png"
+fi
 
 # The example graph: C++, and the Fortran 77, Fortran 90 and Python
 # programs where this build has them.  The Fortran programs compute the data
@@ -111,6 +120,9 @@ if grep -q '^BUILD_SHARED_LIBS:BOOL=ON$' "$cache" && ! grep -q '^PLT_SANITIZE:ST
   draw example_graph_py 100 1 "" env PYTHONPATH="$src/python" LD_LIBRARY_PATH="$build/libPlt" \
     PYTHONDONTWRITEBYTECODE=1 python3 "$src/examples/graph.py"
   rm "$work/pictures/example_graph_py.png"
+  draw quick_graph_py 100 1 "" env PYTHONPATH="$src/python" LD_LIBRARY_PATH="$build/libPlt" \
+    PYTHONDONTWRITEBYTECODE=1 python3 "$src/examples/quick_graph.py"
+  rm "$work/pictures/quick_graph_py.png"
 fi
 
 # The demos open their plot window.
