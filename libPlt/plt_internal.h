@@ -11,5 +11,6 @@
 #include "devices/page.h"
 #include "colour/colour.h"
 #include "text/text.h"
+#include "graph/graph.h"
 #include "legacy/legacy.h"
 #include "console/console.h"

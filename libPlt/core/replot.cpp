@@ -10,15 +10,15 @@
 
 namespace {
 
+// The window goes first, so that its thread has ended before the program's
+// exit runs; the exit finishes the documents as at any end of the program
+// (devices/device_table.cpp).
+void close_screen() { interactive_close(); }
+
 // A damaged store leaves nothing sound to draw: the program stops after the
-// message, as a normal end, with no further text.  The window goes first, so
-// that its thread has ended before the program's exit runs; the exit
-// finishes the documents as at any end of the program (devices/device_table.cpp).
-[[noreturn]] void stop_program(std::string_view message) {
-  console_free(message);
-  interactive_close();
-  std::exit(0);
-}
+// message, as a normal end, with no further text (or, when the program
+// chose to go on, the replay ends here; see REPLOT and PLSAVE).
+[[noreturn]] void stop_replay(std::string_view message) { stop_program(message, 0, console_free, close_screen); }
 
 struct Polyline {
   float x[MaxPolyline];
@@ -27,7 +27,7 @@ struct Polyline {
 };
 
 void append_point(Polyline& p, float x, float y) {
-  if (p.n >= MaxPolyline) stop_program("*** Error - too many polyline points");
+  if (p.n >= MaxPolyline) stop_replay("*** Error - too many polyline points");
   p.x[p.n] = x;
   p.y[p.n] = y;
   p.n += 1;
@@ -66,7 +66,7 @@ void replay_store() {
         lminclip = true;
         break;
       case PrimClipMax:
-        if (!lminclip) stop_program("*** Error - no previous MinClip stored");
+        if (!lminclip) stop_replay("*** Error - no previous MinClip stored");
         SET_CLIP(xminclip, yminclip, x, y);
         lminclip = false;
         break;
@@ -82,7 +82,7 @@ void replay_store() {
   // A store cut short (frozen, or a log file that failed) may end inside a
   // polyline through no damage of its own: its head is dropped, the program
   // goes on.  Only a complete store without the polyline's end is damaged.
-  if (poly.n > 0 && !replay_was_cut()) stop_program("? REPLOT -- No end to polyline command.");
+  if (poly.n > 0 && !replay_was_cut()) stop_replay("? REPLOT -- No end to polyline command.");
 }
 
 }  // namespace
@@ -91,8 +91,8 @@ void REPLOT(const int& idev) {
   const int idevold = PL_PLOTI.idev;
   if (idev >= 1 && idev <= 5) PL_PLOTI.idev = idev;
   select_devices(PL_PLOTI.idev);
-  // PLCLOSE has finished the PostScript document; the next PLOPEN starts
-  // another by its own rules.
+  // No PostScript document is open for a replay; the next PLOPEN starts
+  // one by its own rules.
   if (plot_is_closed() && deselect_finished_document())
     console_free("REPLOT: the plot is closed; no PostScript replay before the next PLOPEN");
   // A replay draws on the devices of its device code; the files that take
@@ -101,12 +101,20 @@ void REPLOT(const int& idev) {
 
   devices_begin();
   reset_drawing_state();
-  replay_store();
+  const auto restore = [idevold] {
+    select_file_devices(FirstFileDevice, true);
+    PL_PLOTI.idev = idevold;
+    select_devices(idevold);
+  };
+  // A program that chose to go on after a damaged store gets its devices back.
+  try {
+    replay_store();
+  } catch (const PltError&) {
+    restore();
+    throw;
+  }
   devices_flush();
-
-  select_file_devices(FirstFileDevice, true);
-  PL_PLOTI.idev = idevold;
-  select_devices(idevold);
+  restore();
 }
 
 void PLSAVE(std::string_view name) {
@@ -128,12 +136,19 @@ void PLSAVE(std::string_view name) {
 
   devices_begin();
   reset_drawing_state();
-  replay_store();
-  remove_file_devices(at);
-
-  restore_selection(selection);
-  PL_PLOTR = plot_r;
-  PL_PLOTI = plot_i;
+  const auto restore = [&] {
+    remove_file_devices(at);
+    restore_selection(selection);
+    PL_PLOTR = plot_r;
+    PL_PLOTI = plot_i;
+  };
+  try {
+    replay_store();
+  } catch (const PltError&) {
+    restore();
+    throw;
+  }
+  restore();
 }
 
 void SET_WINSIZE(const int& nx, const int& ny) {

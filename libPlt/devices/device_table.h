@@ -143,9 +143,10 @@ extern const PlFileDeviceOps PNG_FILE_DEVICE;  // devices/png.cpp
 // 4 colour PostScript, 5 screen and colour PostScript, 0 or less none.
 // The file devices keep their selection.
 void select_devices(int idev);
-// REPLOT after PLCLOSE: the PostScript document is finished, and its file
-// may hold a plot the user keeps; a replay would begin it anew over its
-// name.  PostScript sits the replay out; true when it had been selected.
+// REPLOT after PLCLOSE (or before the first PLOPEN): the PostScript
+// document is finished (or not yet chosen), and its file may hold a plot
+// the user keeps; a replay would begin it anew over its name.  PostScript
+// sits the replay out; true when it had been selected.
 bool deselect_finished_document();
 // Which devices are selected, kept across PLSAVE, which draws on its new
 // file only.
