@@ -10,14 +10,6 @@
 
 namespace {
 
-// PLCLOSE has finished the PostScript document, and the file may hold a
-// plot the user keeps: a replay would begin it anew over its name.  A new
-// PLOPEN starts the next document by its own rules.
-void refuse_postscript() {
-  console_free("REPLOT: the plot is closed; no PostScript replay before the next PLOPEN");
-  PL_PSL.lpsdev = false;
-}
-
 // The polyline being replayed.  The first drawing sent an open polyline of
 // any length to PLOT_1 point by point, so its replay does the same as the
 // points arrive and holds only the first one: a polyline of a million
@@ -63,25 +55,25 @@ void replay_store() {
     GETPRIM(status, code, operand, x, y);
     if (status < 0) break;
     switch (code) {
-      case 1:
+      case PrimEndPage:
         if (operand == -999) devices_end_page();
         break;
-      case 2: PLOT_1(x, y, operand); break;
-      case 3: PL_PLOTI.ipen = operand; break;
-      case 4: SET_SCL(x, y); break;
-      case 5: PL_PLOTI.ipat = operand; break;
-      case 6: PL_PLOTI.icol = operand; break;
-      case 7: append_point(poly, x, y, operand); break;
-      case 8:
+      case PrimPenMove: PLOT_1(x, y, operand); break;
+      case PrimPen: PL_PLOTI.ipen = operand; break;
+      case PrimFactors: SET_SCL(x, y); break;
+      case PrimPattern: PL_PLOTI.ipat = operand; break;
+      case PrimColor: PL_PLOTI.icol = operand; break;
+      case PrimPolylinePoint: append_point(poly, x, y, operand); break;
+      case PrimPolylineEnd:
         append_point(poly, x, y, operand);
         end_polyline(poly);
         break;
-      case 9:
+      case PrimClipMin:
         xminclip = x;
         yminclip = y;
         lminclip = true;
         break;
-      case 10:
+      case PrimClipMax:
         // A damaged store: the corner is missing, so this clip change is
         // skipped and the replay goes on under the clip window in force.
         if (!lminclip) {
@@ -107,35 +99,37 @@ void replay_store() {
   if (poly.n > 0 && !replay_was_cut()) console_free("? REPLOT -- No end to polyline command.");
 }
 
-// The main PostScript file while it is open, and every file that
-// KESTREL_OUTPUT draws into.
-bool is_open_output(std::string_view name) {
-  if (PL_PSL.lpsopen && PL_PSI.ipsunit > 0) {
-    const std::string main_file = unit_filename(PL_PSI.ipsunit);
-    if (!main_file.empty() && same_file_name(main_file, name)) return true;
-  }
-  return file_device_writes(name);
-}
-
 }  // namespace
 
 void REPLOT(const int& idev) {
   const int idevold = PL_PLOTI.idev;
   if (idev >= 1 && idev <= 5) PL_PLOTI.idev = idev;
-  set_device_flags(PL_PLOTI.idev);
-  if (PL_PSL.lpsdev && plot_is_closed()) refuse_postscript();
+  select_devices(PL_PLOTI.idev);
+  // No PostScript document is open for a replay; the next PLOPEN starts
+  // one by its own rules.
+  if (plot_is_closed() && deselect_finished_document())
+    console_free("REPLOT: the plot is closed; no PostScript replay before the next PLOPEN");
   // A replay draws on the devices of its device code; the files that take
   // every page of the program have had this plot already.
   select_file_devices(FirstFileDevice, false);
 
   devices_begin();
   reset_drawing_state();
-  replay_store();
+  const auto restore = [idevold] {
+    select_file_devices(FirstFileDevice, true);
+    PL_PLOTI.idev = idevold;
+    select_devices(idevold);
+  };
+  // A condition that ends the program under the replay (the window layer's),
+  // heard by a program that chose to go on, gives it its devices back.
+  try {
+    replay_store();
+  } catch (const PltError&) {
+    restore();
+    throw;
+  }
   devices_flush();
-
-  select_file_devices(FirstFileDevice, true);
-  PL_PLOTI.idev = idevold;
-  set_device_flags(idevold);
+  restore();
 }
 
 void PLSAVE(std::string_view name) {
@@ -159,28 +153,28 @@ void PLSAVE(std::string_view name) {
   // the pen, transform and clip window where the program left them.
   const PlPlotR plot_r = PL_PLOTR;
   const PlPlotI plot_i = PL_PLOTI;
-  const bool screen = PL_XWINL.lscreen, postscript = PL_PSL.lpsdev, color = PL_PSL.lpscolor;
+  const PlSelection selection = saved_selection();
   const int at = add_file_device(name, "PLSAVE");
   if (at < 0) return;
-  PL_XWINL.lscreen = false;
-  PL_PSL.lpsdev = false;
-  select_file_devices(FirstFileDevice, false);
-  select_file_devices(at, true);
+  select_only(at);
 
   devices_begin();
   reset_drawing_state();
-  replay_store();
-  remove_file_devices(at);
-
-  select_file_devices(FirstFileDevice, true);
-  PL_XWINL.lscreen = screen;
-  PL_PSL.lpsdev = postscript;
-  PL_PSL.lpscolor = color;
-  PL_PLOTR = plot_r;
-  PL_PLOTI = plot_i;
+  const auto restore = [&] {
+    remove_file_devices(at);
+    restore_selection(selection);
+    PL_PLOTR = plot_r;
+    PL_PLOTI = plot_i;
+  };
+  try {
+    replay_store();
+  } catch (const PltError&) {
+    restore();
+    throw;
+  }
+  restore();
 }
 
 void SET_WINSIZE(const int& nx, const int& ny) {
-  const PlDevice* screen = pointer_device();
-  if (screen != nullptr && screen->ops->resize(screen->self, nx, ny)) REPLOT(1);
+  if (interactive_resize(nx, ny)) REPLOT(1);
 }
