@@ -154,6 +154,23 @@ bool rename_into_place(const std::string& temporary, const std::string& target, 
   return false;
 }
 
+#ifndef _WIN32
+// Links a complete unnamed file into place: straight to its name when no
+// file is there, over an existing one through a short name and a rename.
+bool link_into_place(const PlOutFile& f) {
+  const std::string proc = "/proc/self/fd/" + std::to_string(::fileno(f.file));
+  if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, f.target.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  std::string linked;
+  if (errno != EEXIST || !link_unnamed(f, linked)) {
+    report_cannot_replace(f.name);
+    return false;
+  }
+  if (rename_into_place(linked, f.target, f.name)) return true;
+  ::unlink(linked.c_str());
+  return false;
+}
+#endif
+
 }  // namespace
 
 bool outfile_open(PlOutFile& f, std::string_view name) {
@@ -203,19 +220,7 @@ bool outfile_close(PlOutFile& f) {
   bool in_place = false;
 #ifndef _WIN32
   if (f.temporary.empty()) {
-    // Unnamed: linked straight to a new name; over an existing file through
-    // a short name and a rename.
-    const std::string proc = "/proc/self/fd/" + std::to_string(::fileno(f.file));
-    std::string linked;
-    if (f.failed) {
-    } else if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, f.target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      in_place = true;
-    } else if (errno == EEXIST && link_unnamed(f, linked)) {
-      in_place = rename_into_place(linked, f.target, f.name);
-      if (!in_place) ::unlink(linked.c_str());
-    } else {
-      report_cannot_replace(f.name);
-    }
+    if (!f.failed) in_place = link_into_place(f);
     if (std::fclose(f.file) != 0 && !f.failed) outfile_failed(f);
     f.file = nullptr;
     return in_place;
