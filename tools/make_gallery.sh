@@ -20,7 +20,7 @@ build=$(cd "$build" && pwd)
 cache=$build/CMakeCache.txt
 
 for program in demos/demo_voltage demos/demo_fonts demos/demo_squares demos/demo_colormap \
-               examples/example_graph examples/gallery/legacy_plot; do
+               examples/example_graph examples/gallery/legacy_plot examples/gallery/fill_tiling; do
   [ -x "$build/$program" ] || { echo "make_gallery: $build/$program not built" >&2; exit 1; }
 done
 
@@ -82,6 +82,7 @@ if grep -q "PNG output is not available in this build" "$work/probe/console.txt"
 fi
 
 draw legacy_plot 100 1 "" "$build/examples/gallery/legacy_plot"
+draw fill_tiling 100 1 "" "$build/examples/gallery/fill_tiling"
 
 # The example graph: C++, and the Fortran 77, Fortran 90 and Python
 # programs where this build has them.  The Fortran programs compute the data
