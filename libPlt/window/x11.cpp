@@ -359,7 +359,12 @@ void create_smooth_image() {
   gwxS.smooth = smooth_create(gwxX.display, gwxX.visual, gwxX.depth, gwxX.rootw, gwxX.rooth, gwxS.bgcolor,
                               gwxDrawError, why);
   gwxDrawError.store(0);
-  if (!gwxS.smooth) window_message("Kestrel.gwxwinopen: no smooth window (" + why + "); drawing exact pixels");
+  if (!gwxS.smooth) {
+    window_message("Kestrel.gwxwinopen: no smooth window (" + why + "); drawing exact pixels");
+    return;
+  }
+  // The pen of a new window: thin, solid, in the drawing colour.
+  smooth_pen(gwxS.smooth, gwxS.penwidth, false, gwxS.fgcolor);
 #endif
 }
 

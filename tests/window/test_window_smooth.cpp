@@ -93,6 +93,29 @@ TEST_F(SmoothWindow, FlushShowsAndEraseClears) {
   EXPECT_EQ(count(gwxReadPixels(false, 0, 0, 160, 170), White), 160 * 170);
 }
 
+// A new window in reverse video draws white on black from its first line,
+// before any pen or colour is set.
+TEST(SmoothWindowReverse, NewWindowDrawsWhiteOnBlack) {
+  screen_take_turn();
+  setenv("KESTREL_SMOOTH", "1", 1);
+  fresh_screen_state(true);
+  set_color_table({0xFFFFFF, 0x000000});
+  GW_SETUP(0.7f);
+  GW_INIT();
+  unsetenv("KESTREL_SMOOTH");
+  ASSERT_TRUE(PL_XWINL.lwinopen);
+  GWXLINE(10, 50, 200, 50);
+  const auto row = gwxReadPixels(false, 11, 49, 189, 3);
+  int white = 0, black = 0;
+  for (unsigned long v : row) {
+    white += v == White;
+    black += v == Black;
+  }
+  EXPECT_EQ(white, 189);
+  EXPECT_EQ(black, 189 * 2);
+  GW_CLOSE();
+}
+
 }  // namespace
 
 #endif
