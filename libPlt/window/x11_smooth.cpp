@@ -206,9 +206,8 @@ SmoothSurface* smooth_create(Display* d, Visual* visual, int depth, int w, int h
   s->renderer.clear(rgba_of(background));
   s->rasterizer.clip_box(0.0, 0.0, s->w, s->h);
   raster_fills_size(s->fills, s->w, s->h);
-  // Round ends and joins, as the exact window's wide pen has them; the
-  // dotted pen's dots end square.
-  s->solid.line_cap(agg::round_cap);
+  // Joins round, as the exact window's wide pen has them; the ends are
+  // set with the width (smooth_pen), the dotted pen's dots end square.
   s->solid.line_join(agg::round_join);
   s->dotted_stroke.line_cap(agg::butt_cap);
   s->dashes.add_dash(DotPixels, DotPixels);
@@ -242,6 +241,11 @@ void smooth_pen(SmoothSurface* s, int width, bool dotted, int rgb) {
   s->dotted = dotted;
   s->width = dotted ? 1.0 : std::max(1, width);
   s->solid.width(s->width);
+  // A thin line covers both its end pixels whole, as the server draws it
+  // (square ends reach half a pixel beyond the end points, and cost a third
+  // less time than round ones on a page of short lines); a wide one ends
+  // round, as the exact window's wide pen.
+  s->solid.line_cap(s->width > 1.0 ? agg::round_cap : agg::square_cap);
   s->dotted_stroke.width(1.0);
   s->dashes.dash_start(0.0);
   s->pen_color = rgba_of(rgb);
