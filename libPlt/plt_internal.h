@@ -10,5 +10,6 @@
 #include "devices/screen.h"
 #include "colour/colour.h"
 #include "text/text.h"
+#include "graph/graph.h"
 #include "legacy/legacy.h"
 #include "console/console.h"

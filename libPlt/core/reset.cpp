@@ -1,5 +1,6 @@
 // The program-start state of the whole library, module by module.
 #include "core/core.h"
+#include "graph/graph.h"
 
 void reset_library() {
   reset_store();  // closes the log file while its unit is known
@@ -11,4 +12,5 @@ void reset_library() {
   reset_colors();
   reset_legacy();
   reset_legacy_symbols();
+  reset_graph();
 }

@@ -426,8 +426,7 @@ void GWXOPEN(int& w, int& h, int& depth) {
     gwxWndClass.lpszClassName = ClassName;
     gwxRegister = RegisterClassExA(&gwxWndClass);
     if (!gwxRegister) {
-      console_record("Failed to register window class");
-      std::exit(1);
+      stop_program("Failed to register window class", 1, console_record);
     }
   }
   if (!gwxOpen) gwx_empty_queue();
@@ -452,8 +451,7 @@ void GWXWINOPEN(const int& x, const int& y, const int& w, const int& h) {
   int result = initthread.load();
   if (result < 0) {
     gwxThread.join();
-    both_streams(result == -1 ? "Error: NULL window handle." : "Error: NULL window DC.");
-    std::exit(1);
+    stop_program(result == -1 ? "Error: NULL window handle." : "Error: NULL window DC.", 1, console_window_message);
   }
   gwxOpen = true;
 }
