@@ -34,7 +34,7 @@
 //             own connection, window, frame, focus  window thread only
 //   gwxS      Pixmap, its graphics contexts, the    surface lock; drawn by the caller,
 //             pen, batched segments, the smooth     copied by the window thread
-//             window's image (window/x11_smooth.h)
+//             window's image (window/x11_smooth.h)  (which finishes a smooth image)
 // Hand-shake: GWXWINOPEN empties the colour table, readies the surface and
 // fills gwxT.start (display name, position, size, background, atoms,
 // cursor, screen size, wake-up pipe), then starts the thread; the thread
@@ -487,10 +487,16 @@ void on_configure(XConfigureEvent& c) {
 
 // The window shows what the server has drawn into the Pixmap; lines the
 // caller still holds in its batch or in its connection's buffer show at
-// the next flush.
+// the next flush.  The smooth window shows its whole image, finished.
 void copy_to_window() {
   std::lock_guard<std::mutex> hold(gwxSurfaceLock);
   if (!gwxS.pixmap) return;
+#ifdef PLT_WITH_PNG
+  if (gwxS.smooth) {
+    smooth_repaint(gwxS.smooth, gwxT.own, gwxT.win, gwxT.copy);
+    return;
+  }
+#endif
   XCopyArea(gwxT.own, gwxS.pixmap, gwxT.win, gwxT.copy, 0, 0, static_cast<unsigned>(gwxT.start.rootw),
             static_cast<unsigned>(gwxT.start.rooth), 0, 0);
 }

@@ -318,3 +318,11 @@ void smooth_show(SmoothSurface* s, Display* d, Drawable to, GC gc) {
 #endif
   XPutImage(d, to, gc, s->image, x0, y0, x0, y0, w, h);
 }
+
+void smooth_repaint(SmoothSurface* s, Display* d, Window to, GC gc) {
+  stroke_pending(*s);
+  paint_fills(*s);
+  // A plain transfer: the shared segment is attached on the caller's
+  // connection only.
+  XPutImage(d, to, gc, s->image, 0, 0, 0, 0, static_cast<unsigned>(s->w), static_cast<unsigned>(s->h));
+}

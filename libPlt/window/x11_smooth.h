@@ -3,10 +3,12 @@
 // PNG device rasterizes them, into an image of the surface's size held by
 // the caller; what changed since the last showing is put into the Pixmap
 // (through shared memory where the server offers it) when the drawing must
-// be seen: at a flush, a cursor read, a read-back or a sync.  Fills drawn
+// be seen: at a flush, a cursor read, a read-back or a sync; a repaint
+// puts the image into the window itself.  Fills drawn
 // one after another meet without a seam (devices/raster_fills.h).
 //
-// Every operation runs in the caller's thread, with the surface lock held.
+// Every operation runs with the surface lock held: in the caller's thread,
+// but for smooth_repaint, which the window thread calls.
 // Coordinates are the window layer's pixels; a pixel's centre is half a
 // pixel from its corner, so that lines along rows and columns stay sharp.
 #pragma once
@@ -42,3 +44,8 @@ void smooth_polygon(SmoothSurface* s, const XPoint points[], int n, int fill_rgb
 void smooth_fill_rect(SmoothSurface* s, int w, int h, int rgb);
 // Finishes what is pending and puts what changed into the drawable.
 void smooth_show(SmoothSurface* s, Display* d, Drawable to, GC gc);
+// A repaint, on the window thread's connection: finishes what is pending
+// and puts the whole image into the window, so that a repaint shows all
+// that was drawn, as the exact window's does.  (The Pixmap gets its part
+// at the next showing.)
+void smooth_repaint(SmoothSurface* s, Display* d, Window to, GC gc);

@@ -93,6 +93,20 @@ TEST_F(SmoothWindow, FlushShowsAndEraseClears) {
   EXPECT_EQ(count(gwxReadPixels(false, 0, 0, 160, 170), White), 160 * 170);
 }
 
+// A repaint shows what was drawn though not flushed, as the exact
+// window's does: the server is told (from the user's connection) that the
+// window needs painting, and the window thread puts the image in.
+TEST_F(SmoothWindow, RepaintShowsWhatWasNotFlushed) {
+  const int xs[] = {30, 130, 80}, ys[] = {30, 30, 120};
+  GWXPOLY(xs, ys, 3);
+  Display* d = user_display();
+  XClearArea(d, gwxWindowId(), 0, 0, 0, 0, True);
+  XSync(d, False);
+  settle();
+  // The triangle's middle, well inside it.
+  EXPECT_EQ(gwxReadPixels(true, 80, 60, 1, 1), std::vector<unsigned long>{Black});
+}
+
 // A new window in reverse video draws white on black from its first line,
 // before any pen or colour is set.
 TEST(SmoothWindowReverse, NewWindowDrawsWhiteOnBlack) {
