@@ -8,6 +8,7 @@
 #include "core/core.h"
 #include "devices/postscript.h"
 #include "devices/screen.h"
+#include "devices/page.h"
 #include "colour/colour.h"
 #include "text/text.h"
 #include "graph/graph.h"

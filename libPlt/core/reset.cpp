@@ -4,6 +4,7 @@
 
 void reset_library() {
   reset_store();  // closes the log file while its unit is known
+  reset_devices();  // finishes the files of the copies first
   reset_postscript();
   reset_units();
   reset_plot_core();
