@@ -17,6 +17,7 @@
 // user what a leftover is.
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -60,7 +61,15 @@ std::string short_temporary_name(const std::string& directory) {
 #ifdef _WIN32
 std::string file_replaced(const std::string& name) { return name; }
 
-bool may_replace(const PlOutFile&) { return true; }
+// A file that exists must be one the user may write (not read-only), and
+// not a directory.
+bool may_replace(PlOutFile& f) {
+  std::error_code ec;
+  const std::filesystem::file_status st = std::filesystem::status(f.target, ec);
+  if (ec || !std::filesystem::exists(st)) return true;
+  return std::filesystem::is_regular_file(st) &&
+         (st.permissions() & std::filesystem::perms::owner_write) != std::filesystem::perms::none;
+}
 
 int create_temporary(PlOutFile& f) {
   for (int attempt = 0; attempt < 100; ++attempt) {

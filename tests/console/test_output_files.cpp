@@ -41,8 +41,6 @@ class OutputFiles : public ::testing::Test {
   void TearDown() override { unsetenv("KESTREL_OUTPUT"); }
 };
 
-void write_text(const std::string& name, const std::string& text) { std::ofstream(name) << text; }
-
 // A plot of one line, saved as `name`; the console's text.
 std::string save_as(const std::string& name) {
   return output_of([&] {
@@ -57,6 +55,9 @@ std::string save_as(const std::string& name) {
 // A name of 250 bytes (the most a Linux directory entry holds is 255): the
 // file is written and nothing else is left in the directory.
 TEST_F(OutputFiles, LongestNamesAreWritten) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a Windows path holds 260 characters in all, its directories included";
+#endif
   for (const char* ending : {".ps", ".pdf", ".svg"}) {
     SCOPED_TRACE(ending);
     const std::string name = std::string(250 - std::string(ending).size(), 'n') + ending;
@@ -70,6 +71,8 @@ TEST_F(OutputFiles, LongestNamesAreWritten) {
 }
 
 #ifndef _WIN32
+void write_text(const std::string& name, const std::string& text) { std::ofstream(name) << text; }
+
 unsigned permissions_of(const std::string& name) {
   struct stat st {};
   ::stat(name.c_str(), &st);

@@ -256,6 +256,9 @@ TEST_F(Save, EnvironmentFileNamedTwiceTakenOnce) {
 // named with a newline and a tab shows them as "?", and the file is
 // PostScript that Ghostscript runs.
 TEST_F(Save, ControlCharactersInTheNameMadeSafeInTheTitle) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows file names hold no control characters";
+#endif
   const std::string name = "new\nline\t\r.ps";
   output_of([&] {
     PLOPEN(0.0f, 0, 0);
