@@ -46,8 +46,8 @@ fi
 
 # Four builds, warnings as errors in each, every optional part required:
 # the normal one (static) runs every test; one with a shared libPlt runs
-# them again (but the fuzz run) with the export check and the Python
-# module; one with AddressSanitizer and UndefinedBehaviorSanitizer (with
+# what a shared library adds (the export check, the installed consumers,
+# the Python module); one with AddressSanitizer and UndefinedBehaviorSanitizer (with
 # LeakSanitizer) runs every test again, halting on the first report; one
 # with ThreadSanitizer runs the window tests.
 # Compilers and test programs at once: from the cores and the free memory
@@ -91,10 +91,11 @@ run_suite build-test
 # The test programs of a shared build link the same objects as those of the
 # normal build, in a static archive (plt_full): they would test the same
 # code again.  What a shared libPlt adds is tested here: its exports, the
-# installed consumers and the Python module that loads it (label shared).
+# installed consumers and the Python module that loads it (label shared),
+# with the programs those tests run beside it.
 echo "== shared library"
 build_tree build-shared "" -DBUILD_SHARED_LIBS=ON -DPLT_PYTHON=ON -DPython3_EXECUTABLE=/usr/bin/python3 \
-  --target Plt python_scene example_graph
+  --target Plt python_scene example_graph example_quick_graph
 run_suite build-shared -L shared
 
 echo "== Python wheel with its own library"
