@@ -672,7 +672,7 @@ void* ps_file_open(std::string_view name) {
   if (!reserve_temporary_beside(name, temporary)) return nullptr;
   const int unit = hold_free_unit();
   if (unit < 0) {
-    std::remove(temporary.c_str());
+    remove_named_file(temporary);
     console_free("*** No unit free for file " + std::string(name));
     return nullptr;
   }
@@ -699,7 +699,7 @@ void ps_file_close(void* self) {
   swap_state(f);
   // A file that is not complete, or cannot be put in place, leaves no
   // temporary behind.
-  if (!complete || !put_in_place(f.open_under, final_name)) std::remove(f.open_under.c_str());
+  if (!complete || !put_in_place(f.open_under, final_name)) remove_named_file(f.open_under);
   delete &f;
 }
 

@@ -35,13 +35,18 @@ endfunction()
 
 # tools/run_windows_tests.sh starts this first (see its source).  The
 # Windows window as it shows on the X display Wine draws on, and the GDI
-# objects it leaves (test_windows_screen), are Windows' own.
+# objects it leaves (test_windows_screen), and file names through the wide
+# calls (test_windows_files), are Windows' own.
 if(WIN32)
   add_executable(plt_wine_desktop ${CMAKE_CURRENT_LIST_DIR}/wine_desktop.cpp)
   add_executable(test_windows_screen ${CMAKE_CURRENT_LIST_DIR}/test_windows_screen.cpp)
   target_link_libraries(test_windows_screen PRIVATE plt_test_support GTest::gtest_main)
   plt_warnings(test_windows_screen)
   plt_windows_test(test_windows_screen screen "RESOURCE_LOCK;xserver")
+  add_executable(test_windows_files ${CMAKE_CURRENT_LIST_DIR}/test_windows_files.cpp)
+  target_link_libraries(test_windows_files PRIVATE plt_test_support GTest::gtest_main)
+  plt_warnings(test_windows_files)
+  plt_windows_test(test_windows_files console "")
 endif()
 
 # The scene that tools/compare_windows.sh draws through both window layers;

@@ -1,0 +1,126 @@
+// The Win32 window as the user sees it under Wine: what is on the X
+// display right after a flush, with no pointer motion and no message to
+// wake the window thread, and the GDI objects the layer leaves behind over
+// many windows.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "screen_support.h"
+#include "test_support.h"
+
+namespace {
+
+// A picture read back: 0xRRGGBB a pixel, row by row.
+struct Picture {
+  int w = 0, h = 0;
+  std::vector<unsigned long> px;
+  unsigned long at(int x, int y) const { return px[static_cast<size_t>(y) * static_cast<size_t>(w) + x]; }
+};
+
+// The whole X display as it is now, through xwd and ImageMagick's
+// converter, as raw RGB bytes of the screen's size (Wine's screen is the X
+// display's root window).
+Picture screenshot() {
+  const std::string file = "/tmp/plt_shot_" + std::to_string(process_id()) + ".rgb";
+  Picture p;
+  if (!run_on_host("xwd -root -silent | convert xwd:- -depth 8 rgb:" + file)) return p;
+  const std::string bytes = read_bytes(file);
+  std::remove(std::filesystem::path(file).make_preferred().string().c_str());
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  if (bytes.size() != 3u * static_cast<size_t>(w) * static_cast<size_t>(h)) return p;
+  p.w = w;
+  p.h = h;
+  for (size_t i = 0; i < bytes.size(); i += 3)
+    p.px.push_back((static_cast<unsigned long>(static_cast<unsigned char>(bytes[i])) << 16) |
+                   (static_cast<unsigned long>(static_cast<unsigned char>(bytes[i + 1])) << 8) |
+                   static_cast<unsigned long>(static_cast<unsigned char>(bytes[i + 2])));
+  return p;
+}
+
+// Pixels of the drawing area that differ between the display and the surface.
+int differences_from_surface(const Picture& shot) {
+  const int w = PL_XWINI.nxwin, h = PL_XWINI.nywin;
+  const std::vector<unsigned long> surface = gwxReadPixels(false, 0, 0, w, h);
+  int ox, oy;
+  window_to_root(0, 0, ox, oy);
+  int bad = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (shot.at(ox + x, oy + y) != surface[static_cast<size_t>(y) * static_cast<size_t>(w) + x]) ++bad;
+  return bad;
+}
+
+// The scene of one flush: a filled box in the colour, a frame in black.
+void draw_pass(int colour, float shift) {
+  GW_COLOR(colour);
+  const float bx[4] = {1.0f + shift, 4.0f + shift, 4.0f + shift, 1.0f + shift}, by[4] = {1.0f, 1.0f, 5.0f, 5.0f};
+  GW_POLYLINE(bx, by, 4, 1);
+  GW_COLOR(2);
+  GW_LINE(0.5f, 0.5f, 10.5f, 0.5f);
+  GW_LINE(10.5f, 0.5f, 10.5f, 8.0f);
+}
+
+// Every GDI object the process holds: Wine's GetGuiResources answers 0,
+// and its handles are small numbers.
+int gdi_objects() {
+  int n = 0;
+  for (std::uintptr_t h = 1; h <= 0xFFFF; ++h)
+    if (GetObjectType(reinterpret_cast<HGDIOBJ>(h)) != 0) ++n;
+  return n;
+}
+
+// A window is shown at once after the call that flushes it, each time:
+// the window thread sleeps in GetMessage between flushes and nothing but
+// the flush wakes it.  Three passes, each over the last, as a demo's
+// passes are drawn.
+TEST(ScreenOnDisplay, EveryFlushIsOnTheDisplayAtOnce) {
+  open_test_window();
+  set_color_table({0xFFFFFF, 0x000000, 0xFF0000, 0x00FF00, 0x0000FF});
+  ASSERT_TRUE(PL_XWINL.lwinopen);
+  settle();
+  Sleep(1500);  // long enough for the window thread to be asleep
+  const int colours[] = {3, 4, 5};
+  for (int pass = 0; pass < 3; ++pass) {
+    GW_CLEAR();
+    draw_pass(colours[pass], 1.5f * static_cast<float>(pass));
+    GW_FLUSH();
+    const Picture shot = screenshot();
+    ASSERT_GT(shot.w, 0) << "xwd and convert read the display";
+    EXPECT_EQ(differences_from_surface(shot), 0) << "pass " << pass + 1;
+    Sleep(500);
+  }
+  GW_CLOSE();
+}
+
+// 500 windows of 20 colours each: after the first, the process holds no
+// more GDI objects than it did (the brushes of a table's colours go with
+// the table, the pens with their window, the surface with its window).
+TEST(ScreenOnDisplay, GdiObjectsDoNotGrowOverManyWindows) {
+  fresh_screen_state();
+  std::vector<int> table = {0xFFFFFF, 0x000000};
+  for (int k = 0; k < 20; ++k) table.push_back(0x010203 * (k + 1) + 0x400000);
+  for (size_t k = 0; k < table.size(); ++k) {
+    PL_COLORI.irgb[k + 1] = table[k];
+    PL_XWINI.icolpix[k + 1] = -1;
+  }
+  PL_COLORI.ncolors = static_cast<int>(table.size());
+  GW_SETUP(0.3f);
+  auto cycle = [] {
+    GW_INIT();
+    for (int c = 3; c <= 22; ++c) {
+      GW_COLOR(c);
+      GW_PEN(c % 5 + 1);
+      GW_LINE(0.5f, 0.2f * static_cast<float>(c), 5.0f, 0.2f * static_cast<float>(c));
+    }
+    GW_FLUSH();
+    GW_CLOSE();
+  };
+  cycle();
+  const int after_first = gdi_objects();
+  for (int i = 1; i < 500; ++i) cycle();
+  EXPECT_LE(gdi_objects(), after_first) << "after the first cycle: " << after_first;
+}
+
+}  // namespace
