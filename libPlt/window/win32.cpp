@@ -747,11 +747,17 @@ void GWXSETPOINTER(GwxHandle handle, const int& x, const int& y) {
 
 // ---- Drawing ---------------------------------------------------------------------------------
 
+// GDI leaves out a line's last pixel, so a line of no length (the dot of a
+// decimal point, a marker's centre) would draw nothing; it draws its one
+// pixel, as on X.
 void GWXLINE(const int& x1, const int& y1, const int& x2, const int& y2) {
   std::lock_guard<std::mutex> hold(gwxSurfaceLock);
   if (!gwxS.dc) return;
   MoveToEx(gwxS.dc, x1, y1, nullptr);
-  LineTo(gwxS.dc, x2, y2);
+  if (x1 == x2 && y1 == y2)
+    LineTo(gwxS.dc, x2 + 1, y2);
+  else
+    LineTo(gwxS.dc, x2, y2);
 }
 
 void GWXLINEZ(const int x[], const int y[], const int& n) {

@@ -25,9 +25,16 @@ struct DemoRun {
 DemoRun run_demo(const std::string& name, const std::string& answers) {
   const std::string dir = enter_scratch_dir("font_demo_" + name);
   { std::ofstream(dir + "/answers") << answers; }
-  const std::string cmd = "cd '" + dir + "' && env -u KESTREL_BACKGROUND '" PLT_BINARY_DIR "/demos/demo_fonts' < answers > stdout.txt 2> stderr.txt";
+  // The demo runs in the scratch directory, with the default background.
+  unsetenv("KESTREL_BACKGROUND");
+  const std::string cmd = demo_command("demo_fonts") + " < answers > stdout.txt 2> stderr.txt";
   const int rc = std::system(cmd.c_str());
-  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read_lines(dir + "/stdout.txt"), read_file(dir + "/stderr.txt")};
+#ifdef _WIN32
+  const int status = rc;
+#else
+  const int status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+#endif
+  return {status, read_lines(dir + "/stdout.txt"), read_file(dir + "/stderr.txt")};
 }
 
 // The records of the dialogue up to the colour question, for a run that

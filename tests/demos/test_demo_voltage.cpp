@@ -22,7 +22,7 @@ struct DemoRun {
 DemoRun run_demo(const std::string& dir, const std::string& answers) {
   enter_scratch_dir(dir);
   { std::FILE* f = std::fopen("answers.txt", "w"); std::fputs(answers.c_str(), f); std::fclose(f); }
-  const std::string cmd = std::string(PLT_BINARY_DIR) + "/demos/demo_voltage < answers.txt > console.txt 2>&1";
+  const std::string cmd = demo_command("demo_voltage") + " < answers.txt > console.txt 2>&1";
   const int rc = std::system(cmd.c_str());
   return {rc, read_file("console.txt"), read_lines("plot.ps")};
 }
