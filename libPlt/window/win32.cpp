@@ -173,8 +173,10 @@ void declare_dpi_awareness() {
   using SetContext = BOOL(WINAPI*)(HANDLE);
   auto set_context = reinterpret_cast<SetContext>(
       reinterpret_cast<void*>(GetProcAddress(user, "SetProcessDpiAwarenessContext")));
-  // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
-  if (set_context && set_context(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4)))) return;
+  // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, or the first per-monitor
+  // form where the system has no second one (Windows 8.1 to 10 1607, Wine).
+  for (intptr_t context : {-4, -3})
+    if (set_context && set_context(reinterpret_cast<HANDLE>(context))) return;
   using SetAware = BOOL(WINAPI*)();
   auto set_aware = reinterpret_cast<SetAware>(reinterpret_cast<void*>(GetProcAddress(user, "SetProcessDPIAware")));
   if (set_aware) set_aware();

@@ -123,4 +123,30 @@ TEST(ScreenOnDisplay, GdiObjectsDoNotGrowOverManyWindows) {
   EXPECT_LE(gdi_objects(), after_first) << "after the first cycle: " << after_first;
 }
 
+// Windows would otherwise stretch the window on a scaled display and blur
+// it: by the first window the program is per-monitor aware (the second
+// form where the system has it), and the screen size the driver is told is
+// the monitor's own pixels.
+TEST(ScreenOnDisplay, ThePlotIsPerMonitorDpiAware) {
+  open_test_window();
+  ASSERT_TRUE(PL_XWINL.lwinopen);
+  using GetContext = HANDLE(WINAPI*)(HWND);
+  using GetAwareness = int(WINAPI*)(HANDLE);
+  HMODULE user = GetModuleHandleW(L"user32.dll");
+  auto window_context =
+      reinterpret_cast<GetContext>(reinterpret_cast<void*>(GetProcAddress(user, "GetWindowDpiAwarenessContext")));
+  auto awareness = reinterpret_cast<GetAwareness>(
+      reinterpret_cast<void*>(GetProcAddress(user, "GetAwarenessFromDpiAwarenessContext")));
+  if (!window_context || !awareness) GTEST_SKIP() << "this Windows has no DPI awareness contexts";
+  const int per_monitor = 2;  // DPI_AWARENESS_PER_MONITOR_AWARE
+  EXPECT_EQ(awareness(window_context(plot_window())), per_monitor);
+  HMONITOR monitor = MonitorFromWindow(plot_window(), MONITOR_DEFAULTTOPRIMARY);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(GetMonitorInfoW(monitor, &info));
+  EXPECT_EQ(PL_XWINI.nxscr, info.rcMonitor.right - info.rcMonitor.left);
+  EXPECT_EQ(PL_XWINI.nyscr, info.rcMonitor.bottom - info.rcMonitor.top);
+  GW_CLOSE();
+}
+
 }  // namespace
