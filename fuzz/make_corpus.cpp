@@ -54,6 +54,20 @@ Encoder colour_polygons() {
   return e;
 }
 
+// A spectrum whose band centres do not increase (widths 1 and -3: the
+// second centre at -1, behind the first at 0), heard as PltError; the
+// plot goes on and PLCLOSE finishes it.
+Encoder spectrum_that_stops() {
+  Encoder e;
+  open_plot(e, 0.5f, 0, 4);
+  e.op(OP_PLOTABS).f(1).f(1).i(3).op(OP_PLOTABS).f(2).f(1).i(2);
+  e.op(OP_COLORSPECTRUMTRP).i(10).i(2);
+  e.bytes.push_back(0);  // the base colours one by one
+  e.i(255).i(0).i(0).i(0).i(0).i(255).floats({1.0f, -3.0f});
+  e.op(OP_NEWCOLOR).i(-1).op(OP_PLOTABS).f(2).f(2).i(2).op(OP_PLCLOSE);
+  return e;
+}
+
 Encoder grey_spectrum() {
   Encoder e;
   open_plot(e, 0.5f, 0, 2);
@@ -358,6 +372,7 @@ int main(int argc, char** argv) {
   write(dir, "one_line", one_line());
   write(dir, "colour_polygons", colour_polygons());
   write(dir, "grey_spectrum", grey_spectrum());
+  write(dir, "spectrum_that_stops", spectrum_that_stops());
   write(dir, "text_page", text_page());
   write(dir, "legacy_graph", legacy_graph());
   write(dir, "grid_clip_zoom", grid_clip_zoom());

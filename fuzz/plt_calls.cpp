@@ -1,9 +1,10 @@
 // Decoder of fuzz inputs: every public routine of the core, colour, text
 // and legacy interfaces, with arguments drawn from edge values.  It never
 // selects the screen (device codes 1, 3, 5 become 0, 2, 4) and leaves out
-// the few calls that end the program by design: a replay of a store that
-// holds a polyline longer than the replay's buffer, and a spectrum whose
-// base count or colour axis the spectrum builder stops on.
+// the replay of a store that holds a polyline longer than the replay's
+// buffer, which ends the program by design.  A spectrum whose base count
+// or colour axis the builder stops on is made with the choice to go on
+// (PltError), and must leave the colour table as it was.
 #include "plt_calls.h"
 
 #include <algorithm>
@@ -341,8 +342,23 @@ void spectrum_trp_call(Reader& r) {
   const std::size_t nb = nbase > 0 && nbase <= 256 ? static_cast<std::size_t>(nbase) : 0;
   Block<int> rgb = read_ints(r, 3 * nb);
   Block<float> width = read_floats(r, nb);
-  if (spectrum_axis_stops(ncols, nbase, width.data())) return;
-  COLORSPECTRUMTRP(ncols, nbase, rgb.data(), width.data());
+  // Heard as PltError instead of the program's end: the call must throw
+  // exactly where the builder stops, and leave the colour table as it was.
+  const bool stops = spectrum_axis_stops(ncols, nbase, width.data());
+  const int ncolors = PL_COLORI.ncolors, nspec = PL_COLORI.nspec;
+  plt_throw_on_stop(true);
+  bool thrown = false;
+  try {
+    COLORSPECTRUMTRP(ncols, nbase, rgb.data(), width.data());
+  } catch (const PltError&) {
+    thrown = true;
+  }
+  plt_throw_on_stop(false);
+  if (thrown != stops || (thrown && (PL_COLORI.ncolors != ncolors || PL_COLORI.nspec != nspec))) {
+    std::fprintf(stderr, "plt_fuzz: COLORSPECTRUMTRP(%d, %d, ...) %s PltError where the builder %s\n", ncols,
+                 nbase, thrown ? "threw" : "did not throw", stops ? "stops" : "goes on");
+    std::abort();
+  }
 }
 
 void spectrum_rgb_call(Reader& r) {

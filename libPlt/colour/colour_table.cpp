@@ -258,11 +258,6 @@ const Hue* find_hue(char c) {
   return nullptr;
 }
 
-[[noreturn]] void stop_program(std::string_view text) {
-  console_free(text);
-  std::exit(1);
-}
-
 // An interpolated component truncated toward zero.  Between two base
 // colours of 0..255 it always lies in 0..255; odd band widths (negative,
 // huge) can push the weight outside 0..1 or make it NaN, and then the
@@ -298,7 +293,7 @@ void COLORSPECTRUMHUES(const int& ncols, std::string_view hues) {
 
 void COLORSPECTRUMTRP(const int& ncols, const int& nbase, const int irgbbase[],
                       const float colwidth[]) {
-  if (nbase > MaxBase) stop_program("COLORSPECTRUM: Local IRGBBASE array overflow.");
+  if (nbase > MaxBase) stop_program("COLORSPECTRUM: Local IRGBBASE array overflow.", 1);
   if (ncols < 2) return;
   // One band centre gives nothing to interpolate between.
   if (nbase < 2) {
@@ -322,7 +317,7 @@ void COLORSPECTRUMTRP(const int& ncols, const int& nbase, const int irgbbase[],
     xbase[i + 1] = xbase[i] + 0.5f * (width[i] + width[i + 1]);
     // An infinite centre would make every position NaN: also a broken axis.
     if (!(xbase[i + 1] > xbase[i]) || xbase[i + 1] > 3.4e38f)
-      stop_program("COLORSPECTRUM: Non-monotonic color axis. Check COLWIDTH.");
+      stop_program("COLORSPECTRUM: Non-monotonic color axis. Check COLWIDTH.", 1);
   }
 
   int irgb[3 * MaxColors];

@@ -91,6 +91,19 @@ void console_record(std::string_view record);
 void console_prompt(std::string_view text);
 // A window-layer message: the error stream, then standard output.
 void console_window_message(std::string_view text);
+// A record the library writes on its own account, handed to the message
+// handler a program named (console/program_end.cpp); false when there is none.
+bool message_taken_by_handler(std::string_view record);
+
+// The end of the program after a condition that leaves nothing sound to go
+// on with: the message written by `write`, `before_exit` run, then exit
+// with `status`; or PltError thrown, when the program chose to go on.
+[[noreturn]] void stop_program(std::string_view message, int status,
+                               void (*write)(std::string_view) = console_free,
+                               void (*before_exit)() = nullptr);
+// What a C entry point does with a PltError it stopped.
+void stop_heard_at_entry(const PltError& error);
+
 // One line of console input, without its terminator; false at end of input.
 bool console_read_line(std::string& line);
 // One line read into a fixed-length text: its first n characters, blank-padded.

@@ -654,6 +654,7 @@ void free_logical(std::string& rec, bool value) { rec += value ? " T" : " F"; }
 // ---- Console -------------------------------------------------------------------------------
 
 void console_free(std::string_view items) {
+  if (message_taken_by_handler(items)) return;
   std::string rec = " ";
   rec += items;
   write_line(stdout, rec);

@@ -18,7 +18,7 @@ void set_device_flags(int idev);
 // colour 1 forced onto the devices, the identity user transform, the pen
 // at the origin and the clip window the whole page.
 void reset_drawing_state();
-// True between PLCLOSE and the next PLOPEN.
+// True before the first PLOPEN and between PLCLOSE and the next PLOPEN.
 bool plot_is_closed();
 // The two console records of a pen function code that PLOTABS or PLOT_1
 // cannot take: `text` and the code, then `at` and the point.

@@ -19,8 +19,10 @@ namespace {
 bool opened_before = false;
 float previous_scrnfrac = 0.0f;
 int previous_lunps = 0;
-// PLCLOSE has ended the plot and no PLOPEN has begun another.
-bool plot_closed = false;
+// No PLOPEN has begun a plot yet, or PLCLOSE has ended it and no PLOPEN
+// has begun another: the PostScript device has no file of its own to take
+// a replay (before the first PLOPEN it has not even chosen one).
+bool plot_closed = true;
 
 // The files named in KESTREL_OUTPUT (comma-separated) receive every plot
 // the program draws, page after page, from the first PLOPEN after the
@@ -231,6 +233,6 @@ void reset_plot_core() {
   opened_before = false;
   previous_scrnfrac = 0.0f;
   previous_lunps = 0;
-  plot_closed = false;
+  plot_closed = true;
   environment_outputs_open = false;
 }

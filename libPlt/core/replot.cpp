@@ -10,15 +10,17 @@
 
 namespace {
 
-// A damaged store leaves nothing sound to draw: the program stops after the
-// message, as a normal end, with no further text.  The window goes first, so
-// that its thread has ended before the program's exit runs; the exit
-// finishes the PostScript files as at any end of the program (devices/postscript.cpp).
-[[noreturn]] void stop_program(std::string_view message) {
-  console_free(message);
+// The window goes first, so that its thread has ended before the program's
+// exit runs; the exit finishes the PostScript files as at any end of the
+// program (devices/postscript.cpp).
+void close_screen() {
   if (const PlDevice* screen = pointer_device()) screen->ops->close(screen->self);
-  std::exit(0);
 }
+
+// A damaged store leaves nothing sound to draw: the program stops after the
+// message, as a normal end, with no further text (or, when the program
+// chose to go on, the replay ends here; see REPLOT and PLSAVE).
+[[noreturn]] void stop_replay(std::string_view message) { stop_program(message, 0, console_free, close_screen); }
 
 // PLCLOSE has finished the PostScript document, and the file may hold a
 // plot the user keeps: a replay would begin it anew over its name.  A new
@@ -35,7 +37,7 @@ struct Polyline {
 };
 
 void append_point(Polyline& p, float x, float y) {
-  if (p.n >= MaxPolyline) stop_program("*** Error - too many polyline points");
+  if (p.n >= MaxPolyline) stop_replay("*** Error - too many polyline points");
   p.x[p.n] = x;
   p.y[p.n] = y;
   p.n += 1;
@@ -74,7 +76,7 @@ void replay_store() {
         lminclip = true;
         break;
       case 10:
-        if (!lminclip) stop_program("*** Error - no previous MinClip stored");
+        if (!lminclip) stop_replay("*** Error - no previous MinClip stored");
         SET_CLIP(xminclip, yminclip, x, y);
         lminclip = false;
         break;
@@ -90,7 +92,7 @@ void replay_store() {
   // A store cut short (frozen, or a log file that failed) may end inside a
   // polyline through no damage of its own: its head is dropped, the program
   // goes on.  Only a complete store without the polyline's end is damaged.
-  if (poly.n > 0 && !replay_was_cut()) stop_program("? REPLOT -- No end to polyline command.");
+  if (poly.n > 0 && !replay_was_cut()) stop_replay("? REPLOT -- No end to polyline command.");
 }
 
 }  // namespace
@@ -106,12 +108,20 @@ void REPLOT(const int& idev) {
 
   devices_begin();
   reset_drawing_state();
-  replay_store();
+  const auto restore = [idevold] {
+    select_file_devices(FirstFileDevice, true);
+    PL_PLOTI.idev = idevold;
+    set_device_flags(idevold);
+  };
+  // A program that chose to go on after a damaged store gets its devices back.
+  try {
+    replay_store();
+  } catch (const PltError&) {
+    restore();
+    throw;
+  }
   devices_flush();
-
-  select_file_devices(FirstFileDevice, true);
-  PL_PLOTI.idev = idevold;
-  set_device_flags(idevold);
+  restore();
 }
 
 void PLSAVE(std::string_view name) {
@@ -136,15 +146,22 @@ void PLSAVE(std::string_view name) {
 
   devices_begin();
   reset_drawing_state();
-  replay_store();
-  remove_file_devices(at);
-
-  select_file_devices(FirstFileDevice, true);
-  PL_XWINL.lscreen = screen;
-  PL_PSL.lpsdev = postscript;
-  PL_PSL.lpscolor = color;
-  PL_PLOTR = plot_r;
-  PL_PLOTI = plot_i;
+  const auto restore = [&] {
+    remove_file_devices(at);
+    select_file_devices(FirstFileDevice, true);
+    PL_XWINL.lscreen = screen;
+    PL_PSL.lpsdev = postscript;
+    PL_PSL.lpscolor = color;
+    PL_PLOTR = plot_r;
+    PL_PLOTI = plot_i;
+  };
+  try {
+    replay_store();
+  } catch (const PltError&) {
+    restore();
+    throw;
+  }
+  restore();
 }
 
 void SET_WINSIZE(const int& nx, const int& ny) {

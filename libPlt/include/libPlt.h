@@ -5,6 +5,8 @@
 #pragma once
 
 #include <span>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "plt_records.h"
@@ -181,3 +183,34 @@ PLT_API bool UNIT_READ_BINARY(const int& unit, const int& count, int dest[]);
 PLT_API bool UNIT_READ_BINARY(const int& unit, const int& count, float dest[]);
 PLT_API bool UNIT_REWIND(const int& unit);
 PLT_API bool UNIT_CLOSE(const int& unit, const bool& keep);
+
+// ---- Conditions that end the program, and the library's messages ----------------
+// A few conditions leave the library nothing sound to go on with: a
+// spectrum that cannot be built, a damaged primitive store met by a
+// replay, a window the window system refuses.  By default each writes its
+// message and ends the program.  A program that would rather go on
+// chooses so once, before it plots; the call that meets the condition then
+// ends without changing anything more, and PLCLOSE still finishes every file.
+//
+// C++: after plt_throw_on_stop(true) the call throws PltError; what() is
+// the message, status the exit status the program would have ended with.
+struct PLT_API PltError : std::runtime_error {
+  PltError(const std::string& message, int exit_status);
+  int status;
+};
+PLT_API void plt_throw_on_stop(bool on);
+
+// C, through the Fortran entry points (plot_, colorspectrumtrp_, ...):
+// the handler hears the message and the status, then the entry point
+// returns.  The message handler, when one is named, takes every message the
+// library writes on its own account (" NEWCOLOR: color index out of
+// bounds: ...", without the leading blank) instead of standard output;
+// prompts, dialogues and the program's own CONSOLE_ records stay on the
+// console.  A null pointer restores the default.  One plotting thread: the
+// handlers are called in it.
+extern "C" {
+typedef void (*PltStopHandler)(const char* message, int status);
+typedef void (*PltMessageHandler)(const char* message);
+PLT_API void plt_set_stop_handler(PltStopHandler handler);
+PLT_API void plt_set_message_handler(PltMessageHandler handler);
+}

@@ -680,8 +680,8 @@ void GWXOPEN(int& w, int& h, int& depth) {
     XInitThreads();  // done before main already, unless a static initializer called us first
     gwxX.display = connect_display(nullptr);
     if (!gwxX.display) {
-      window_message(std::string("Kestrel.gwxopen: cannot open display \"") + XDisplayName(nullptr) + "\"");
-      std::exit(1);
+      stop_program(std::string("Kestrel.gwxopen: cannot open display \"") + XDisplayName(nullptr) + "\"", 1,
+                   console_window_message);
     }
     Display* d = gwxX.display;
     gwxDrawDisplay.store(d);
@@ -717,14 +717,12 @@ void GWXWINOPEN(const int& x, const int& y, const int& w, const int& h) {
   static const bool close_registered = std::atexit(close_at_exit) == 0;
   (void)close_registered;
   if (gwxX.wake[0] < 0) {  // no pipe (no descriptors left): no window thread
-    window_message("Error: NULL window handle.");
-    std::exit(1);
+    stop_program("Error: NULL window handle.", 1, console_window_message);
   }
   empty_color_table();
   if (!create_surface()) {
     release_surface();
-    window_message("Error: NULL window DC.");
-    std::exit(1);
+    stop_program("Error: NULL window DC.", 1, console_window_message);
   }
   ThreadStart& s = gwxT.start;
   s.display_name = DisplayString(gwxX.display);
@@ -760,8 +758,7 @@ void GWXWINOPEN(const int& x, const int& y, const int& w, const int& h) {
   if (initthread.load() < 0) {
     gwxX.thread.join();
     release_surface();
-    window_message("Error: NULL window handle.");
-    std::exit(1);
+    stop_program("Error: NULL window handle.", 1, console_window_message);
   }
   gwxX.win = win;
   gwxX.open = true;
