@@ -12,10 +12,10 @@
 // pixels.  Every Win32 call that takes text is the wide (W) one.
 //
 // Who owns what:
-//   gwxW      class, cursors, metrics, screen and     caller's thread only
-//             surface size, open flag, the thread,
-//             the window handle from the hand-shake,
-//             the failed flag
+//   gwxW      class, cursors, metrics, screen and     caller's thread; the metrics, sizes
+//             surface size, open flag, the thread,    and start values are written only
+//             the window handle from the hand-shake,  while no window thread runs, which
+//             the failed flag                         reads them
 //   RGBmap    colour table (window/platform_shared.h), and   caller's thread only
 //   gwxCells  the brush of each handle
 //   gwxQueue  event queue, hand-off to GWXCURS,       queue lock (window/platform_shared.h)
