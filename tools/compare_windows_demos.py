@@ -8,7 +8,7 @@ the flush wakes the window.
     compare_windows_demos.py LINUX_BUILD WINDOWS_BUILD OUT_DIR
 
 Needs DISPLAY (an X server with no window manager), wine with WINEPREFIX
-set, xwd, xwininfo and ImageMagick's convert.  Writes, for every pass,
+set, xwd, xwininfo, xdotool and ImageMagick's convert.  Writes, for every pass,
 linux-<demo>-<n>.png, windows-<demo>-<n>.png and diff-<demo>-<n>.png
 (differing pixels in magenta over a faded Linux picture) into OUT_DIR.
 
@@ -16,7 +16,9 @@ The two layers differ at line ends and caps (X ends a wide line with a
 round cap, GDI with its own pen ends) and in the dots of a dotted line:
 such a pixel has its colour within two pixels in the other picture.  A
 pass fails when a differing pixel has not (something drawn is missing or
-stale), or when more than one pixel in a hundred differs.
+stale), or when more than one pixel in a hundred differs.  The console
+dialogue, with the colours that demo_colormap's clicks pick, must be the
+same on both.
 """
 import os
 import struct
@@ -26,7 +28,8 @@ import threading
 import time
 import zlib
 
-# demo, program, steps: (text the demo writes, its occurrence, capture?, answer)
+# demo, program, steps: (text the demo writes, its occurrence, capture?,
+# then a line to answer or a click at a point (fractions of the drawing area))
 DEMOS = [
     ("demo_voltage", "demo_voltage",
      [("<cr> to cycle colors", k, True, "") for k in (1, 2, 3)]),
@@ -37,6 +40,13 @@ DEMOS = [
     ("demo_squares", "demo_squares",
      [("Double buffer?", 1, False, ""), ("Enter # colors", 1, False, "6"),
       ("Hit return to end test", 1, True, "")]),
+    # A click inside the triangle reports its colour; one in the corner,
+    # outside it, ends the pass.
+    ("demo_colormap", "demo_colormap",
+     [("Enter % saturation", 1, False, "100"), ("Click on colors...", 1, True, (0.5, 0.5)),
+      (" R G B  =", 1, False, (0.01, 0.01)), ("Enter % saturation", 2, False, "150"),
+      ("Click on colors...", 2, True, (0.5, 0.5)), (" R G B  =", 3, False, (0.01, 0.01)),
+      ("Enter % saturation", 3, False, "0")]),
 ]
 NEAR = 2          # pixels: how far a line end may lie from the other's
 MOST_DIFFERENT = 0.01
@@ -113,20 +123,39 @@ def crop(shot, x0, y0, w, h):
     return [rgb[3 * ((y0 + y) * sw + x0):3 * ((y0 + y) * sw + x0 + w)] for y in range(h)]
 
 
-def run(argv, steps, cwd):
-    """The pictures of the window at every capturing step."""
+def drawing_area(outer, size):
+    """The drawing area of a window of that outer geometry: the whole window
+    on X; under Wine, which draws the frame inside the X window, the area of
+    the given size a frame width in from the sides and the bottom."""
+    x, y, ow, oh = outer
+    w, h = size or (ow, oh)
+    fx = (ow - w) // 2
+    return x + fx, y + oh - h - fx, w, h
+
+
+def click(area, fx, fy):
+    x, y, w, h = area
+    subprocess.run(["xdotool", "mousemove", str(x + int(fx * w)), str(y + int(fy * h)), "click", "1"], check=True)
+
+
+def run(argv, steps, cwd, size=None):
+    """The pictures of the window at every capturing step; size: the drawing
+    area's, when the window has a frame around it."""
     os.makedirs(cwd, exist_ok=True)
     prog = Program(argv, cwd)
     shots = []
-    for marker, count, capture, answer in steps:
+    for marker, count, capture, action in steps:
         if not prog.wait_for(marker, count):
             prog.finish()
             raise RuntimeError(f"{argv[-1]}: no '{marker}' ({count}) in:\n{prog.text}")
         if capture:
             shots.append((screen(), plot_window()))
-        prog.answer(answer)
+        if isinstance(action, tuple):
+            click(drawing_area(plot_window(), size), *action)
+        else:
+            prog.answer(action)
     prog.finish()
-    return shots
+    return shots, prog.text.replace("\r\n", "\n")
 
 
 def pixel(rows, x, y):
@@ -160,13 +189,9 @@ def compare(name, n, linux, windows, out):
         print(f"FAILED: {name} pass {n}: no plot window on the display")
         return False
     lx, ly, w, h = lwin
-    # Wine draws the frame itself, inside the X window: the drawing area of
-    # the same size lies a frame width in from the sides and the bottom.
-    wx, wy, ow, oh = wwin
-    fx = (ow - w) // 2
-    fy = oh - h - fx
+    wx, wy, _, _ = drawing_area(wwin, (w, h))
     a = crop(lshot, lx, ly, w, h)
-    b = crop(wshot, wx + fx, wy + fy, w, h)
+    b = crop(wshot, wx, wy, w, h)
     differ = far = 0
     marked = [bytearray(bytes(255 - (255 - c) // 3 for c in r)) for r in a]
     for y in range(h):
@@ -194,10 +219,15 @@ def main():
     os.makedirs(out, exist_ok=True)
     env_ok = True
     for name, program, steps in DEMOS:
-        lin = run([f"{linux}/demos/{program}"], steps, f"{out}/run-linux-{name}")
-        win = run(["wine", f"{windows}/demos/{program}.exe"], steps, f"{out}/run-windows-{name}")
+        lin, lin_text = run([f"{linux}/demos/{program}"], steps, f"{out}/run-linux-{name}")
+        size = tuple(lin[0][1][2:]) if lin and lin[0][1] else None
+        win, win_text = run(["wine", f"{windows}/demos/{program}.exe"], steps, f"{out}/run-windows-{name}", size)
         for n, (l, w) in enumerate(zip(lin, win), start=1):
             env_ok = compare(name, n, l, w, out) and env_ok
+        # The same dialogue, the colours the clicks picked included.
+        if lin_text != win_text:
+            print(f"FAILED: {name}: the console differs:\n--- Linux\n{lin_text}--- Windows\n{win_text}")
+            env_ok = False
     return 0 if env_ok else 1
 
 
