@@ -344,6 +344,20 @@ Encoder saved_copies() {
   return e;
 }
 
+// The graph calls: a linear graph with a marked series, a log graph with a
+// line longer than one polyline and points that have no place on it.
+Encoder three_call_graph() {
+  Encoder e;
+  open_plot(e, 0.0f, 0, 4);
+  e.op(OP_PLGRAPH).f(0).f(12).f(0).f(10).i(0).text("Time (ms)").text("Voltage (V)").text("A graph");
+  e.op(OP_PLDATA).i(7).ramp(0, 2).floats({0, 4.9f, 7.4f, 8.6f, 9.3f, 9.6f, 9.8f}).i(2);
+  e.op(OP_PLEND);
+  e.op(OP_PLGRAPH).f(1).f(1e5f).f(1e-3f).f(1e3f).i(3).text("Frequency").text("").text("");
+  e.op(OP_PLDATA).i(1100).ramp(-1, 0.1f).ramp(1000, -1).i(-1);
+  e.op(OP_GETVERSION);
+  return e;
+}
+
 void write(const std::string& dir, const std::string& name, const Encoder& e) {
   std::ofstream out(dir + "/" + name, std::ios::binary);
   out.write(reinterpret_cast<const char*>(e.bytes.data()), static_cast<std::streamsize>(e.bytes.size()));
@@ -375,6 +389,7 @@ int main(int argc, char** argv) {
   write(dir, "spectrum_that_stops", spectrum_that_stops());
   write(dir, "text_page", text_page());
   write(dir, "legacy_graph", legacy_graph());
+  write(dir, "three_call_graph", three_call_graph());
   write(dir, "grid_clip_zoom", grid_clip_zoom());
   write(dir, "numbered_files", numbered_files());
   write(dir, "long_paths", long_paths());

@@ -96,7 +96,8 @@ const char* const names[OP_COUNT] = {
     "FACTOR", "WHERE", "WHEREC", "WINPIX", "GETWINPIX", "GRID", "COLOR", "SETCOL", "IRAM",
     "SYMBOL", "SYMBL", "NUMBER", "SOFFSET", "SCALE", "AXIS", "AXIS2", "LINE", "CURVE",
     "PS_SETSCALE", "UNIT_OPEN_TEXT", "UNIT_CLOSE", "PLSAVE", "CONSOLE_WRITE", "CONSOLE_RECORD",
-    "CONSOLE_PROMPT", "CONSOLE_READ", "CONSOLE_READ_INT", "READ_INTS", "READ_REALS", "FIELD_I"};
+    "CONSOLE_PROMPT", "CONSOLE_READ", "CONSOLE_READ_INT", "READ_INTS", "READ_REALS", "FIELD_I",
+    "PLGRAPH", "PLDATA", "GETVERSION"};
 
 class Reader {
  public:
@@ -334,6 +335,37 @@ void polyline_call(Reader& r, int op, State& st) {
   if (n > MaxPolyline) st.long_polyline = true;
   if (op == OP_POLYLINE) POLYLINE(x.data(), y.data(), n, ifill);
   else POLYLINEABS(x.data(), y.data(), n, ifill);
+}
+
+void graph_call(Reader& r) {
+  const float xmin = r.f(), xmax = r.f(), ymin = r.f(), ymax = r.f();
+  const int ilog = r.i();
+  Block<char> xtitle = read_text(r), ytitle = read_text(r), title = read_text(r);
+  PLGRAPH(xmin, xmax, ymin, ymax, ilog, view(xtitle), view(ytitle), view(title));
+}
+
+// A data line records its points (one more where each piece of
+// MaxPolyline points joins the next) and, with a marker, a symbol for each
+// (a move, at most 20 strokes, the move back and the pattern switched and
+// restored) between the clip window opened to the page and set back.
+// Anything beyond is drawn by a road it should not take.
+void data_call(Reader& r) {
+  const int n = held_count(r.i());
+  const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
+  Block<float> x = read_floats(r, count);
+  Block<float> y = read_floats(r, count);
+  const int isym = r.i();
+  const int before = PL_PRIMI.nprim;
+  PLDATA(x.data(), y.data(), n, isym);
+  if (PL_PRIMI.nprim > MaxPrim && !PL_PRIML.llog) return;
+  const long long made = static_cast<long long>(PL_PRIMI.nprim) - before;
+  const long long points = static_cast<long long>(count);
+  const long long bound = points + points / (MaxPolyline - 1) + 1 + (isym >= 0 ? 24 * points + 4 : 0);
+  if (made > bound) {
+    std::fprintf(stderr, "plt_fuzz: PLDATA of %d points (marker %d) made %lld primitives, more than %lld\n", n,
+                 isym, made, bound);
+    std::abort();
+  }
 }
 
 void spectrum_trp_call(Reader& r) {
@@ -751,6 +783,14 @@ void call(Reader& r, int op, State& st) {
         Block<float> v(n > 0 ? static_cast<std::size_t>(n) : 0);
         sink_i = READ_REALS(view(t), v.data(), n);
       }
+      break;
+    }
+    case OP_PLGRAPH: graph_call(r); break;
+    case OP_PLDATA: data_call(r); break;
+    case OP_GETVERSION: {
+      int a, b, c;
+      GETVERSION(a, b, c);
+      sink_i = a + b + c;
       break;
     }
     case OP_FIELD_I: {

@@ -32,7 +32,6 @@ F90_OUTPUT = ROOT / "libPlt" / "fortran" / "libplt.f90"
 PY_OUTPUT = ROOT / "python" / "libplt" / "_calls.py"
 PYI_OUTPUT = ROOT / "python" / "libplt" / "__init__.pyi"
 REFERENCE = ROOT / "docs" / "reference.md"
-PROJECT = ROOT / "CMakeLists.txt"
 
 DECL = re.compile(r"^(PLT_API\s+)?(void|float|int|bool)\s+([A-Z][A-Z0-9_]*)\s*\(([^;]*?)\)\s*;",
                   re.M | re.S)
@@ -346,10 +345,15 @@ def docstring(group, does, meanings):
 
 
 def project_version():
-    m = re.search(r"project\(\s*libPlt\s+VERSION\s+([0-9.]+)", PROJECT.read_text())
-    if not m:
-        sys.exit(f"gen_fortran_api: no project(libPlt VERSION ...) in {PROJECT}")
-    return m.group(1)
+    """The version libPlt.h writes, the one place it is written."""
+    text = HEADER.read_text()
+    parts = []
+    for part in ("MAJOR", "MINOR", "PATCH"):
+        m = re.search(rf"^#define LIBPLT_VERSION_{part} ([0-9]+)$", text, re.M)
+        if not m:
+            sys.exit(f"gen_fortran_api: no #define LIBPLT_VERSION_{part} in {HEADER}")
+        parts.append(m.group(1))
+    return ".".join(parts)
 
 
 def generate_py(calls):

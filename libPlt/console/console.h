@@ -48,6 +48,22 @@ inline constexpr char TwoDigits[] =
     "4041424344454647484950515253545556575859"
     "6061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
+// The decimal digits of mag written right to left, two at a time, so that
+// the last one stands just before `end`; returns where the first one is.
+inline char* put_digits_before(char* end, std::uint32_t mag) {
+  while (mag >= 100) {
+    end -= 2;
+    std::memcpy(end, TwoDigits + 2 * (mag % 100), 2);
+    mag /= 100;
+  }
+  if (mag >= 10) {
+    end -= 2;
+    std::memcpy(end, TwoDigits + 2 * mag, 2);
+  } else {
+    *--end = static_cast<char>('0' + mag);
+  }
+  return end;
+}
 // An integer in as few columns as it needs (I0), for records whose fields
 // are separated rather than aligned; returns the end.  Inline: the PDF and
 // SVG devices write every coordinate with it.
@@ -60,18 +76,7 @@ inline char* put_i0(char* out, int value) {
     return out + 4;
   }
   char digits[10];
-  char* p = digits + sizeof digits;
-  while (mag >= 100) {
-    p -= 2;
-    std::memcpy(p, TwoDigits + 2 * (mag % 100), 2);
-    mag /= 100;
-  }
-  if (mag >= 10) {
-    p -= 2;
-    std::memcpy(p, TwoDigits + 2 * mag, 2);
-  } else {
-    *--p = static_cast<char>('0' + mag);
-  }
+  const char* p = put_digits_before(digits + sizeof digits, mag);
   const std::size_t n = static_cast<std::size_t>(digits + sizeof digits - p);
   std::memcpy(out, p, n);
   return out + n;

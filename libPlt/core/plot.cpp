@@ -59,12 +59,6 @@ bool environment_outputs_open = false;
 
 }  // namespace
 
-void set_device_flags(int idev) {
-  PL_XWINL.lscreen = idev == 1 || idev == 3 || idev == 5;
-  PL_PSL.lpsdev = idev >= 2;
-  PL_PSL.lpscolor = idev >= 4;
-}
-
 void reset_drawing_state() {
   PL_PLOTI.ipen = 1;
   PL_PLOTI.ipat = -1;
@@ -111,7 +105,7 @@ void PLINITIALIZE() {
 void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev) {
   plot_closed = false;
   PL_PLOTI.idev = idev > 5 ? 1 : idev;
-  set_device_flags(PL_PLOTI.idev);
+  select_devices(PL_PLOTI.idev);
   PL_PRIMI.nprim = 0;
   const bool first = !opened_before;
   if (first) {
@@ -119,7 +113,12 @@ void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev) {
   } else {
     later_open();
   }
-  devices_open({scrnfrac, lunps, first, previous_scrnfrac, previous_lunps});
+  // The page follows the sign of the fraction; a fraction that has hardly
+  // moved keeps the page and the window as they are.
+  const float change = scrnfrac - previous_scrnfrac;
+  const bool new_fraction = first || change > 0.01f || change < -0.01f;
+  if (new_fraction) set_page(scrnfrac);
+  devices_open({scrnfrac, lunps, first, previous_scrnfrac, previous_lunps, new_fraction});
   if (!environment_outputs_open) {
     environment_outputs_open = true;
     open_environment_outputs();
@@ -134,7 +133,7 @@ void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev) {
 }
 
 void PLEND() {
-  PUTPRIM(1, -999, 0.0f, 0.0f);
+  PUTPRIM(PrimEndPage, -999, 0.0f, 0.0f);
   devices_end_page();
 }
 
@@ -156,7 +155,7 @@ void PLOT(const float& x, const float& y, const int& ifunc) {
 void PLOTABS(const float& x, const float& y, const int& ifunc) {
   const int code = ifunc;
   if (code == 2 || code == 3 || code == -2 || code == -3) {
-    PUTPRIM(2, code, x, y);
+    PUTPRIM(PrimPenMove, code, x, y);
     PLOT_1(x, y, code);
   } else if (code == -999) {
     PLEND();
@@ -183,8 +182,8 @@ void POLYLINE(const float x[], const float y[], const int& n, const int& ifill) 
 
 void POLYLINEABS(const float x[], const float y[], const int& n, const int& ifill) {
   if (n <= 1) return;
-  for (int i = 0; i < n - 1; ++i) PUTPRIM(7, ifill, x[i], y[i]);
-  PUTPRIM(8, ifill, x[n - 1], y[n - 1]);
+  for (int i = 0; i < n - 1; ++i) PUTPRIM(PrimPolylinePoint, ifill, x[i], y[i]);
+  PUTPRIM(PrimPolylineEnd, ifill, x[n - 1], y[n - 1]);
   POLYLINE_1(x, y, n, ifill);
 }
 
@@ -197,7 +196,7 @@ void NEWFACTOR(const float& f) { NEWFACTORS(f, f); }
 
 void NEWFACTORS(const float& fx, const float& fy) {
   SET_SCL(fx, fy);
-  PUTPRIM(4, 0, fx, fy);
+  PUTPRIM(PrimFactors, 0, fx, fy);
 }
 
 void NEWUSERTRANS(const float& xorg, const float& yorg, const float& xfac, const float& yfac) {
@@ -218,13 +217,13 @@ void NEWPEN(const int& ipen) {
   if (pen > 5) pen = 5;
   if (pen < 0) pen = 1;
   PL_PLOTI.ipen = pen;
-  PUTPRIM(3, pen, 0.0f, 0.0f);
+  PUTPRIM(PrimPen, pen, 0.0f, 0.0f);
 }
 
 void NEWPAT(const int& ipat) {
   if (ipat == PL_PLOTI.ipat) return;
   PL_PLOTI.ipat = ipat;
-  PUTPRIM(5, ipat, 0.0f, 0.0f);
+  PUTPRIM(PrimPattern, ipat, 0.0f, 0.0f);
 }
 
 void reset_plot_core() {

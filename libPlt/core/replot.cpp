@@ -11,24 +11,14 @@
 namespace {
 
 // The window goes first, so that its thread has ended before the program's
-// exit runs; the exit finishes the PostScript files as at any end of the
-// program (devices/postscript.cpp).
-void close_screen() {
-  if (const PlDevice* screen = pointer_device()) screen->ops->close(screen->self);
-}
+// exit runs; the exit finishes the documents as at any end of the program
+// (devices/device_table.cpp).
+void close_screen() { interactive_close(); }
 
 // A damaged store leaves nothing sound to draw: the program stops after the
 // message, as a normal end, with no further text (or, when the program
 // chose to go on, the replay ends here; see REPLOT and PLSAVE).
 [[noreturn]] void stop_replay(std::string_view message) { stop_program(message, 0, console_free, close_screen); }
-
-// PLCLOSE has finished the PostScript document, and the file may hold a
-// plot the user keeps: a replay would begin it anew over its name.  A new
-// PLOPEN starts the next document by its own rules.
-void refuse_postscript() {
-  console_free("REPLOT: the plot is closed; no PostScript replay before the next PLOPEN");
-  PL_PSL.lpsdev = false;
-}
 
 struct Polyline {
   float x[MaxPolyline];
@@ -56,26 +46,26 @@ void replay_store() {
     GETPRIM(status, code, operand, x, y);
     if (status < 0) break;
     switch (code) {
-      case 1:
+      case PrimEndPage:
         if (operand == -999) devices_end_page();
         break;
-      case 2: PLOT_1(x, y, operand); break;
-      case 3: PL_PLOTI.ipen = operand; break;
-      case 4: SET_SCL(x, y); break;
-      case 5: PL_PLOTI.ipat = operand; break;
-      case 6: PL_PLOTI.icol = operand; break;
-      case 7: append_point(poly, x, y); break;
-      case 8:
+      case PrimPenMove: PLOT_1(x, y, operand); break;
+      case PrimPen: PL_PLOTI.ipen = operand; break;
+      case PrimFactors: SET_SCL(x, y); break;
+      case PrimPattern: PL_PLOTI.ipat = operand; break;
+      case PrimColor: PL_PLOTI.icol = operand; break;
+      case PrimPolylinePoint: append_point(poly, x, y); break;
+      case PrimPolylineEnd:
         append_point(poly, x, y);
         POLYLINE_1(poly.x, poly.y, poly.n, operand);
         poly.n = 0;
         break;
-      case 9:
+      case PrimClipMin:
         xminclip = x;
         yminclip = y;
         lminclip = true;
         break;
-      case 10:
+      case PrimClipMax:
         if (!lminclip) stop_replay("*** Error - no previous MinClip stored");
         SET_CLIP(xminclip, yminclip, x, y);
         lminclip = false;
@@ -100,8 +90,11 @@ void replay_store() {
 void REPLOT(const int& idev) {
   const int idevold = PL_PLOTI.idev;
   if (idev >= 1 && idev <= 5) PL_PLOTI.idev = idev;
-  set_device_flags(PL_PLOTI.idev);
-  if (PL_PSL.lpsdev && plot_is_closed()) refuse_postscript();
+  select_devices(PL_PLOTI.idev);
+  // No PostScript document is open for a replay; the next PLOPEN starts
+  // one by its own rules.
+  if (plot_is_closed() && deselect_finished_document())
+    console_free("REPLOT: the plot is closed; no PostScript replay before the next PLOPEN");
   // A replay draws on the devices of its device code; the files that take
   // every page of the program have had this plot already.
   select_file_devices(FirstFileDevice, false);
@@ -111,7 +104,7 @@ void REPLOT(const int& idev) {
   const auto restore = [idevold] {
     select_file_devices(FirstFileDevice, true);
     PL_PLOTI.idev = idevold;
-    set_device_flags(idevold);
+    select_devices(idevold);
   };
   // A program that chose to go on after a damaged store gets its devices back.
   try {
@@ -136,22 +129,16 @@ void PLSAVE(std::string_view name) {
   // the pen, transform and clip window where the program left them.
   const PlPlotR plot_r = PL_PLOTR;
   const PlPlotI plot_i = PL_PLOTI;
-  const bool screen = PL_XWINL.lscreen, postscript = PL_PSL.lpsdev, color = PL_PSL.lpscolor;
+  const PlSelection selection = saved_selection();
   const int at = add_file_device(name, "PLSAVE");
   if (at < 0) return;
-  PL_XWINL.lscreen = false;
-  PL_PSL.lpsdev = false;
-  select_file_devices(FirstFileDevice, false);
-  select_file_devices(at, true);
+  select_only(at);
 
   devices_begin();
   reset_drawing_state();
   const auto restore = [&] {
     remove_file_devices(at);
-    select_file_devices(FirstFileDevice, true);
-    PL_XWINL.lscreen = screen;
-    PL_PSL.lpsdev = postscript;
-    PL_PSL.lpscolor = color;
+    restore_selection(selection);
     PL_PLOTR = plot_r;
     PL_PLOTI = plot_i;
   };
@@ -165,6 +152,5 @@ void PLSAVE(std::string_view name) {
 }
 
 void SET_WINSIZE(const int& nx, const int& ny) {
-  const PlDevice* screen = pointer_device();
-  if (screen != nullptr && screen->ops->resize(screen->self, nx, ny)) REPLOT(1);
+  if (interactive_resize(nx, ny)) REPLOT(1);
 }

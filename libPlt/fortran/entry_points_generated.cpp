@@ -50,6 +50,13 @@ extern "C" PLT_API void plclose_() {
     stop_heard_at_entry(error);
   }
 }
+extern "C" PLT_API void getversion_(int* major, int* minor, int* patch) {
+  try {
+    GETVERSION(*major, *minor, *patch);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
+}
 extern "C" PLT_API void plot_(const float* x, const float* y, const int* ifunc) {
   try {
     PLOT(*x, *y, *ifunc);
@@ -553,6 +560,20 @@ extern "C" PLT_API void plsymb_(const float* x, const float* y, const float* siz
 extern "C" PLT_API void plnumb_(const float* x, const float* y, const float* size, const float* value, const float* angle, const int* ndig) {
   try {
     PLNUMB(*x, *y, *size, *value, *angle, *ndig);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
+}
+extern "C" PLT_API void plgraph_(const float* xmin, const float* xmax, const float* ymin, const float* ymax, const int* ilog, const char* xtitle, const char* ytitle, const char* title, std::size_t xtitle_len, std::size_t ytitle_len, std::size_t title_len) {
+  try {
+    PLGRAPH(*xmin, *xmax, *ymin, *ymax, *ilog, std::string_view(xtitle, xtitle_len), std::string_view(ytitle, ytitle_len), std::string_view(title, title_len));
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
+}
+extern "C" PLT_API void pldata_(const float* x, const float* y, const int* n, const int* isym) {
+  try {
+    PLDATA(x, y, *n, *isym);
   } catch (const PltError& error) {
     stop_heard_at_entry(error);
   }

@@ -4,6 +4,17 @@
 // is the declared length.
 #pragma once
 
+// std::span and std::string_view in the calls below need C++20.
+#if !defined(__cplusplus) || (__cplusplus < 202002L && !(defined(_MSVC_LANG) && _MSVC_LANG >= 202002L))
+#error "libPlt.h needs C++20: compile with -std=c++20 (CMake: the target libPlt::Plt brings it)"
+#else  // the rest of the header, which an older standard would only bury the message under
+
+// The version of libPlt, the one place it is written: CMake's project
+// version is read from these three lines.
+#define LIBPLT_VERSION_MAJOR 1
+#define LIBPLT_VERSION_MINOR 1
+#define LIBPLT_VERSION_PATCH 0
+
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -17,6 +28,9 @@ PLT_API void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev);
 PLT_API void PLEND();
 PLT_API void PLFLUSH();
 PLT_API void PLCLOSE();
+// The version of the library the program runs with (LIBPLT_VERSION_* are
+// those of the header it was compiled with).
+PLT_API void GETVERSION(int& major, int& minor, int& patch);
 
 // ---- Pen motion and transforms ---------------------------------------------
 PLT_API void PLOT(const float& x, const float& y, const int& ifunc);
@@ -114,6 +128,18 @@ PLT_API void PLSYMB(const float& x, const float& y, const float& size, const int
                     const float& angle, const int& iconnect);
 PLT_API void PLNUMB(const float& x, const float& y, const float& size, const float& value,
                     const float& angle, const int& ndig);
+
+// ---- Graphs ------------------------------------------------------------------------------------
+// A labelled axes box on the page for data from xmin to xmax and ymin to
+// ymax (ilog: 0 linear, 1 log x, 2 log y, 3 both), ticks and labels chosen
+// to fit; afterwards the user transform and the clip window are the box's,
+// so that the program draws in data units (log10 of them on a log axis).
+PLT_API void PLGRAPH(const float& xmin, const float& xmax, const float& ymin, const float& ymax,
+                     const int& ilog, std::string_view xtitle, std::string_view ytitle,
+                     std::string_view title);
+// A data line through n points in data units, any n; a marker isym
+// (0 to 13) on every point, none for isym below 0.
+PLT_API void PLDATA(const float x[], const float y[], const int& n, const int& isym);
 
 // ---- Legacy pen-plotter interface ---------------------------------------------------------
 PLT_API void PLOTS(const int& ibuf, const int& ips, const int& iscr);
@@ -214,3 +240,5 @@ typedef void (*PltMessageHandler)(const char* message);
 PLT_API void plt_set_stop_handler(PltStopHandler handler);
 PLT_API void plt_set_message_handler(PltMessageHandler handler);
 }
+
+#endif  // C++20

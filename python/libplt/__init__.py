@@ -203,6 +203,7 @@ def _grid(a):
 ARRAY_LENGTHS = {
     "POLYLINE": _polyline,
     "POLYLINEABS": _polyline,
+    "PLDATA": _polyline,
     "PLGRID": _grid,
     "PLGRIDABS": _grid,
     "GRID": _grid,

@@ -4,7 +4,7 @@
 # Every public call: its C++ name, the entry point it is made through, the
 # kind of its result and of each argument, in the order of libPlt.h; the
 # docstring of each call name; the version of the library.
-VERSION = '1.0.0'
+VERSION = '1.1.0'
 
 CALLS = (
     ('PLINITIALIZE', 'plinitialize_', 'void', ()),
@@ -12,6 +12,7 @@ CALLS = (
     ('PLEND', 'plend_', 'void', ()),
     ('PLFLUSH', 'plflush_', 'void', ()),
     ('PLCLOSE', 'plclose_', 'void', ()),
+    ('GETVERSION', 'getversion_', 'void', (('major', 'int_out'), ('minor', 'int_out'), ('patch', 'int_out'),)),
     ('PLOT', 'plot_', 'void', (('x', 'real_in'), ('y', 'real_in'), ('ifunc', 'int_in'),)),
     ('PLOTABS', 'plotabs_', 'void', (('x', 'real_in'), ('y', 'real_in'), ('ifunc', 'int_in'),)),
     ('POLYLINE', 'polyline_', 'void', (('x', 'real_array_in'), ('y', 'real_array_in'), ('n', 'int_in'), ('ifill', 'int_in'),)),
@@ -83,6 +84,8 @@ CALLS = (
     ('PLMATH', 'plmath_', 'void', (('x', 'real_in'), ('y', 'real_in'), ('size', 'real_in'), ('text', 'text_in'), ('angle', 'real_in'), ('nchar', 'int_in'),)),
     ('PLSYMB', 'plsymb_', 'void', (('x', 'real_in'), ('y', 'real_in'), ('size', 'real_in'), ('isym', 'int_in'), ('angle', 'real_in'), ('iconnect', 'int_in'),)),
     ('PLNUMB', 'plnumb_', 'void', (('x', 'real_in'), ('y', 'real_in'), ('size', 'real_in'), ('value', 'real_in'), ('angle', 'real_in'), ('ndig', 'int_in'),)),
+    ('PLGRAPH', 'plgraph_', 'void', (('xmin', 'real_in'), ('xmax', 'real_in'), ('ymin', 'real_in'), ('ymax', 'real_in'), ('ilog', 'int_in'), ('xtitle', 'text_in'), ('ytitle', 'text_in'), ('title', 'text_in'),)),
+    ('PLDATA', 'pldata_', 'void', (('x', 'real_array_in'), ('y', 'real_array_in'), ('n', 'int_in'), ('isym', 'int_in'),)),
     ('PLOTS', 'plots_', 'void', (('ibuf', 'int_in'), ('ips', 'int_in'), ('iscr', 'int_in'),)),
     ('PLOTON', 'ploton_', 'void', ()),
     ('PLOTOF', 'plotof_', 'void', ()),
@@ -131,6 +134,7 @@ DOCS = {
     'PLEND': 'PLEND()\n\nEnds the current page (recorded, so a replay to PostScript keeps the page breaks).',
     'PLFLUSH': 'PLFLUSH()\n\nMakes the screen current and flushes the PostScript file.',
     'PLCLOSE': 'PLCLOSE()\n\nEnds the page, closes the window and the PostScript file, empties the primitive store and removes its log file.',
+    'GETVERSION': "GETVERSION()\n\nThe version of the library the program runs with, e.g. 1, 1, 0; libPlt.h names the version it belongs to as LIBPLT_VERSION_MAJOR, LIBPLT_VERSION_MINOR, LIBPLT_VERSION_PATCH.\n\nReturns, in this order:\n  major (integer): The three numbers of the library's version.\n  minor (integer): The three numbers of the library's version.\n  patch (integer): The three numbers of the library's version.",
     'PLOT': 'PLOT(x, y, ifunc)\n\nPen step in user coordinates: 3 move, 2 draw, -3/-2 also set the origin there, -999 end page, 999 close.\n\nArguments:\n  x (real): A position in user coordinates, user units.\n  y (real): A position in user coordinates, user units.\n  ifunc (integer): Pen code: 3 move, 2 draw, -3 / -2 the same and the origin moved there, -999 end of page, 999 end of plot.',
     'PLOTABS': 'PLOTABS(x, y, ifunc)\n\nPen step in absolute inches, same codes as PLOT.\n\nArguments:\n  x (real): A position in absolute coordinates, inches.\n  y (real): A position in absolute coordinates, inches.\n  ifunc (integer): Pen code: 3 move, 2 draw, -3 / -2 the same and the origin moved there, -999 end of page, 999 end of plot.',
     'POLYLINE': 'POLYLINE(x, y, n, ifill)\n\nPolyline of n user points (at most 501; n of 1 or less draws nothing); ifill > 0 fills it.\n\nArguments:\n  x (array of reals): The points, user units.\n  y (array of reals): The points, user units.\n  n (integer): Number of points (at most 501 for a filled polygon; 1 or less draws nothing).\n  ifill (integer): 0 an open polyline; above 0 a polygon filled in the current colour.',
@@ -202,6 +206,8 @@ DOCS = {
     'PLMATH': 'PLMATH(x, y, size, text, angle, nchar)\n\nPLMATHABS in user coordinates.\n\nArguments:\n  x (real): Where the text, symbol or number goes, user units; 999.0 continues where the last text ended.\n  y (real): Where the text, symbol or number goes, user units; 999.0 continues where the last text ended.\n  size (real): Character or symbol height: absolute inches for the ...ABS calls, user units otherwise.\n  text (text): The characters to draw.\n  angle (real): Direction of the text, symbol, number or axis, degrees counterclockwise.\n  nchar (integer): Characters of text to draw.',
     'PLSYMB': 'PLSYMB(x, y, size, isym, angle, iconnect)\n\nPLSYMBABS in user coordinates.\n\nArguments:\n  x (real): Where the text, symbol or number goes, user units; 999.0 continues where the last text ended.\n  y (real): Where the text, symbol or number goes, user units; 999.0 continues where the last text ended.\n  size (real): Character or symbol height: absolute inches for the ...ABS calls, user units otherwise.\n  isym (integer): Marker symbol 0 to 13.\n  angle (real): Direction of the text, symbol, number or axis, degrees counterclockwise.\n  iconnect (integer): Non-zero draws a line from the pen to the symbol first.',
     'PLNUMB': 'PLNUMB(x, y, size, value, angle, ndig)\n\nPLNUMBABS in user coordinates.\n\nArguments:\n  x (real): Where the text, symbol or number goes, user units; 999.0 continues where the last text ended.\n  y (real): Where the text, symbol or number goes, user units; 999.0 continues where the last text ended.\n  size (real): Character or symbol height: absolute inches for the ...ABS calls, user units otherwise.\n  value (real): The number to draw.\n  angle (real): Direction of the text, symbol, number or axis, degrees counterclockwise.\n  ndig (integer): Digits after the point: above 0 that many; 0 rounded, with the point; -1 rounded, without it; below -1 with its last -ndig-1 digits cut off too.',
+    'PLGRAPH': "PLGRAPH(xmin, xmax, ymin, ymax, ilog, xtitle, ytitle, title)\n\nDraws a labelled axes box on the page for data from xmin to xmax and ymin to ymax, and makes data units the user units, clipped to the box.\n\nArguments:\n  xmin (real): The data values at the left and right sides of the axes box, the data's own units (on a log axis above 0).\n  xmax (real): The data values at the left and right sides of the axes box, the data's own units (on a log axis above 0).\n  ymin (real): The data values at the bottom and top of the axes box, the data's own units (on a log axis above 0).\n  ymax (real): The data values at the bottom and top of the axes box, the data's own units (on a log axis above 0).\n  ilog (integer): Log axes: 0 none, 1 x, 2 y, 3 both.\n  xtitle (text): The x-axis title, the y-axis title (reading upwards) and the title above the box; trailing blanks dropped, empty for none.\n  ytitle (text): The x-axis title, the y-axis title (reading upwards) and the title above the box; trailing blanks dropped, empty for none.\n  title (text): The x-axis title, the y-axis title (reading upwards) and the title above the box; trailing blanks dropped, empty for none.",
+    'PLDATA': "PLDATA(x, y, n, isym)\n\nDraws a data line through n points in data units, any n, with a marker on every point if isym is 0 to 13.\n\nArguments:\n  x (array of reals): The data, n values each, in the units of the graph's axes (on a log axis of PLGRAPH, the data themselves).\n  y (array of reals): The data, n values each, in the units of the graph's axes (on a log axis of PLGRAPH, the data themselves).\n  n (integer): Number of points, any number; 0 or less draws nothing, 1 only the marker.\n  isym (integer): The marker drawn on every point, as PLSYMB numbers them (0 to 13); below 0 none.",
     'PLOTS': 'PLOTS(ibuf, ips, iscr)\n\nLegacy start (the first call also does PLINITIALIZE): ips >= 0 PostScript into plot.ps, iscr != 0 screen.\n\nArguments:\n  ibuf (integer): Not used.\n  ips (integer): 0 or more: PostScript into "plot.ps"; negative: none.\n  iscr (integer): Non-zero: the screen.',
     'PLOTON': 'PLOTON()\n\nDoes nothing.',
     'PLOTOF': 'PLOTOF()\n\nFlushes the screen.',

@@ -1,33 +1,32 @@
-// demo_voltage run as a program with piped answers.  It always opens the
-// screen window, so these tests need an X server (the test command
+// demo_voltage run as a program with piped answers (demo_runner.h): its
+// console, and the PostScript file it writes besides its window.  It always
+// opens the window, so these tests need an X server (the test command
 // provides one).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "demo_runner.h"
 #include "plt_internal.h"
 #include "test_support.h"
 
 namespace {
 
-struct DemoRun {
+struct VoltageRun {
   int status;
   std::string console;
-  std::vector<std::string> ps;
+  std::vector<std::string> ps;  // plot.ps
 };
 
-DemoRun run_demo(const std::string& dir, const std::string& answers) {
-  enter_scratch_dir(dir);
-  { std::FILE* f = std::fopen("answers.txt", "w"); std::fputs(answers.c_str(), f); std::fclose(f); }
-  const std::string cmd = demo_command("demo_voltage") + " < answers.txt > console.txt 2>&1";
-  const int rc = std::system(cmd.c_str());
-  return {rc, read_file("console.txt"), read_lines("plot.ps")};
+VoltageRun run_voltage(const std::string& scratch, const std::string& answers) {
+  DemoRun demo = start_demo("demo_voltage", scratch, Background::reverse);
+  demo.send(answers);
+  const int status = demo.finish();
+  return {status, demo.output(), read_lines("plot.ps")};
 }
-
-bool have_screen() { return std::getenv("DISPLAY") != nullptr; }
 
 int count(const std::vector<std::string>& lines, const std::string& prefix) {
   int n = 0;
@@ -64,9 +63,13 @@ bool contains_run(const std::vector<std::string>& hay, const std::vector<std::st
   return false;
 }
 
+// The table's run: an empty answer after each of the three passes.
 TEST(LegacyVoltageDemo, ThreeIdenticalPagesWithPipedAnswers) {
   if (!have_screen()) GTEST_SKIP() << "needs an X server";
-  DemoRun r = run_demo("legacy_voltage_three", "\n\n\n");
+  const DemoEntry& voltage = demo_entry("demo_voltage");
+  ASSERT_EQ(voltage.pages, 3);
+  ASSERT_EQ(voltage.files, std::vector<std::string>{"plot.ps"});
+  VoltageRun r = run_voltage("legacy_voltage_three", answers_of(voltage.dialogue));
   EXPECT_EQ(r.status, 0);
   int prompts = 0;
   for (size_t at = 0; (at = r.console.find(" <cr> to cycle colors\n", at)) != std::string::npos; ++at)
@@ -85,7 +88,7 @@ TEST(LegacyVoltageDemo, ThreeIdenticalPagesWithPipedAnswers) {
 
 TEST(LegacyVoltageDemo, InputEndingAtThePromptClosesThePlot) {
   if (!have_screen()) GTEST_SKIP() << "needs an X server";
-  DemoRun r = run_demo("legacy_voltage_eof", "\n");
+  VoltageRun r = run_voltage("legacy_voltage_eof", "\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(count(r.ps, "%%Page:"), 2);
   EXPECT_EQ(count(r.ps, "%%Trailer"), 1);
@@ -101,7 +104,7 @@ TEST(LegacyVoltageDemo, InputEndingAtThePromptClosesThePlot) {
 // the multiplier, the exponent at the title plus 0.14 * (length + 5, 0.8).
 TEST(LegacyVoltageDemo, LabelsOfTheGraph) {
   if (!have_screen()) GTEST_SKIP() << "needs an X server";
-  DemoRun r = run_demo("legacy_voltage_labels", "\n\n\n");
+  VoltageRun r = run_voltage("legacy_voltage_labels", answers_of(demo_entry("demo_voltage").dialogue));
   auto p = pages(r.ps);
   ASSERT_FALSE(p.empty());
   const auto demo = strokes_of(p[0]);

@@ -6,7 +6,8 @@ library.
 Run by ctest with PYTHONPATH naming python/ and tests/python/, the shared
 library on LD_LIBRARY_PATH, and in the environment: PLT_LIBRARY (the
 shared library), PLT_SCENE (scene.cpp's program), PLT_GRAPH
-(examples/graph.cpp's program), PLT_SOURCE_DIR.
+(examples/graph.cpp's program), PLT_QUICK_GRAPH (examples/quick_graph.cpp's),
+PLT_SOURCE_DIR.
 """
 import array
 import ctypes
@@ -76,6 +77,17 @@ class SamePlotAsCpp(Scratch):
         from_cpp = self.plot_of("cpp", [os.environ["PLT_GRAPH"]]).splitlines()
         from_python = self.plot_of("python", [sys.executable, os.path.join(SOURCE, "examples", "graph.py")])
         self.assertIn(b"%%Pages:    1", from_cpp)
+        self.assertEqual([re.sub(rb"\d", b"#", line) for line in from_python.splitlines()],
+                         [re.sub(rb"\d", b"#", line) for line in from_cpp])
+
+    @unittest.skipUnless(os.environ.get("PLT_QUICK_GRAPH"), "the examples are not built")
+    def test_three_call_graph(self):
+        # PLGRAPH and PLDATA from Python draw the box, ticks, labels and
+        # series of the C++ example: the same records, the data points
+        # (double-precision exp there) possibly a tenth of a point away.
+        from_cpp = self.plot_of("cpp", [os.environ["PLT_QUICK_GRAPH"]]).splitlines()
+        from_python = self.plot_of("python", [sys.executable, os.path.join(SOURCE, "examples", "quick_graph.py")])
+        self.assertGreater(len(from_cpp), 500)
         self.assertEqual([re.sub(rb"\d", b"#", line) for line in from_python.splitlines()],
                          [re.sub(rb"\d", b"#", line) for line in from_cpp])
 

@@ -12,14 +12,6 @@
 
 namespace fs = std::filesystem;
 
-std::string demo_command(const std::string& program) {
-#ifdef _WIN32
-  return "\"" + (fs::path(PLT_BINARY_DIR) / "demos" / (program + ".exe")).make_preferred().string() + "\"";
-#else
-  return "'" + std::string(PLT_BINARY_DIR) + "/demos/" + program + "'";
-#endif
-}
-
 std::string enter_scratch_dir(const std::string& name) {
   // ctest runs each test case in a process of its own, several at a time:
   // the running case's name keeps two cases that ask for the same name

@@ -12,11 +12,6 @@
 // so each test's files (plot.ps, kestrel_logfile, ...) stay apart.
 std::string enter_scratch_dir(const std::string& name);
 
-// The start of a shell line (std::system) that runs a demo program of this
-// build: its path quoted, on Windows with its ".exe" and the system's
-// separators, so that the line's redirections work on both systems.
-std::string demo_command(const std::string& program);
-
 // Whole contents of a text file ("" when it cannot be read).  Records end
 // with CR LF on Windows and with LF on Linux; the contents come back with
 // LF either way, so that one expected text serves both.

@@ -10,16 +10,19 @@
 # Programs whose cases need what only Linux has: fork() with file-size
 # limits for every case (test_faults; the same faults reach the Windows
 # build through the demo runs of faults.cmake and the store and unit
-# tests), demo programs driven through posix_spawn and Xlib
-# (test_demo_dialogues; the demos' dialogues and windows under Wine are the
-# demo runs of faults.cmake, and every pass of the demos' windows on the X
-# display is compared with Linux's by tools/compare_windows.sh), and
-# X servers of the test's own that it kills (test_window_private_server),
-# and the PDF and SVG files read back by Ghostscript, pdftoppm and
-# rsvg-convert, with file-size limits (test_vector_files, and the demos
-# driven through posix_spawn and Xlib, test_demo_vector_files; the
-# records of both devices are test_vector_records, which runs on Windows).
-set(PLT_LINUX_ONLY_TESTS test_faults test_demo_dialogues test_window_private_server test_vector_files
+# tests), demo programs driven by the demo runner (support/demo_runner.h:
+# posix_spawn and Xlib) in test_demo_dialogues, test_demo_fonts,
+# test_demo_voltage and test_demo_png_files (the demos' dialogues and
+# windows under Wine are the demo runs of faults.cmake, and every pass of
+# the four demos' windows on the X display, with their dialogues, is
+# compared with Linux's by tools/compare_windows.sh), X servers of the test's own that
+# it kills (test_window_private_server), and the PDF and SVG files read
+# back by Ghostscript, pdftoppm and rsvg-convert, with file-size limits
+# (test_vector_files, and the demos driven by the demo runner,
+# test_demo_vector_files; the records of both devices are
+# test_vector_records, which runs on Windows).
+set(PLT_LINUX_ONLY_TESTS test_faults test_demo_dialogues test_demo_fonts test_demo_voltage
+                         test_demo_png_files test_window_private_server test_vector_files
                          test_demo_vector_files)
 
 function(plt_windows_test name labels lock)
