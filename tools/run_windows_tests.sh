@@ -4,8 +4,9 @@
 # private Xvfb when DISPLAY is unset).
 #   tools/run_windows_tests.sh [build-dir]        (default build-win)
 # Installs with apt-get, when missing: the mingw-w64 C++ and Fortran cross
-# compilers, Wine, the GoogleTest sources, xdotool, xwd and ImageMagick (the
-# tests read the X display Wine draws on) and zlib.  The Wine prefix is
+# compilers, Wine, the GoogleTest sources, xdotool, xwd, xwininfo and
+# ImageMagick (the tests and tools/compare_windows.sh read the X display
+# Wine draws on) and zlib.  The Wine prefix is
 # made once, in PLT_WINEPREFIX (default ~/.cache/libplt/wine).  Every Wine
 # run is bounded: by ctest's time-outs, and by `timeout` here.
 set -euo pipefail
@@ -20,6 +21,7 @@ command -v wine >/dev/null || need+=(wine wine64)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 command -v xdotool >/dev/null || need+=(xdotool)
 command -v xwd >/dev/null || need+=(x11-apps)
+command -v xwininfo >/dev/null || need+=(x11-utils)
 command -v convert >/dev/null || need+=(imagemagick)
 # zlib for the PDF device (libdeflate has no Windows package).
 [ -f /usr/x86_64-w64-mingw32/include/zlib.h ] || need+=(libz-mingw-w64-dev)
