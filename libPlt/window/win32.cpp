@@ -370,16 +370,27 @@ void on_size(HWND win, WPARAM kind, LPARAM lp) {
 }
 
 // The whole surface into the window, which clips it to its drawing area.
-void copy_surface(HDC dc) {
+// A window made larger than any monitor (a program may ask for that size)
+// shows the background beyond the surface: nothing erases it otherwise.
+void copy_surface(HWND win, HDC dc) {
   std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  if (dc && gwxS.dc) BitBlt(dc, 0, 0, gwxW.surfacew, gwxW.surfaceh, gwxS.dc, 0, 0, SRCCOPY);
+  if (dc && gwxS.dc) {
+    BitBlt(dc, 0, 0, gwxW.surfacew, gwxW.surfaceh, gwxS.dc, 0, 0, SRCCOPY);
+    RECT area;
+    if (GetClientRect(win, &area) && gwxS.gc.bgbrush) {
+      const RECT right{gwxW.surfacew, 0, area.right, area.bottom};
+      const RECT below{0, gwxW.surfaceh, std::min(static_cast<int>(area.right), gwxW.surfacew), area.bottom};
+      if (right.left < right.right) FillRect(dc, &right, gwxS.gc.bgbrush);
+      if (below.top < below.bottom) FillRect(dc, &below, gwxS.gc.bgbrush);
+    }
+  }
   GdiFlush();
 }
 
 void on_paint(HWND win) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(win, &ps);
-  copy_surface(dc);
+  copy_surface(win, dc);
   EndPaint(win, &ps);
   gwx_queue_expose();
 }
@@ -394,7 +405,7 @@ void on_flush(HWND win) {
     target = gwxT.paintAsked;
   }
   HDC dc = GetDC(win);
-  copy_surface(dc);
+  copy_surface(win, dc);
   if (dc) ReleaseDC(win, dc);
   {
     std::lock_guard<std::mutex> hold(gwxQueueLock);

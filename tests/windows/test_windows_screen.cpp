@@ -123,6 +123,27 @@ TEST(ScreenOnDisplay, GdiObjectsDoNotGrowOverManyWindows) {
   EXPECT_LE(gdi_objects(), after_first) << "after the first cycle: " << after_first;
 }
 
+// A program may ask for a window wider than the screen; the system gives
+// it up to the screen and its frame, a few pixels more than the surface
+// (a surface of the largest monitor's size).  There the window shows the
+// background, not what lay there before.
+TEST(ScreenOnDisplay, AWindowWiderThanTheSurfaceShowsTheBackgroundBeyondIt) {
+  open_test_window();
+  ASSERT_TRUE(PL_XWINL.lwinopen);
+  GWXRESIZE(PL_XWINI.nxscr + 200, 300);
+  settle();
+  int x = 0, y = 0, w = 0, h = 0;
+  GWXSTATUS(x, y, w, h);
+  if (w <= PL_XWINI.nxscr) GTEST_SKIP() << "the system kept the window within the surface";
+  // Moved left, so that its right edge is on the screen to be read.
+  SetWindowPos(plot_window(), nullptr, -200, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  settle();
+  GW_FLUSH();
+  for (int px = PL_XWINI.nxscr; px < w; ++px) EXPECT_EQ(window_pixel(px, 100), 0xFFFFFFul) << "x " << px;
+  EXPECT_EQ(window_pixel(PL_XWINI.nxscr - 10, 100), 0xFFFFFFul) << "the surface itself, in the background";
+  GW_CLOSE();
+}
+
 // Windows would otherwise stretch the window on a scaled display and blur
 // it: by the first window the program is per-monitor aware (the second
 // form where the system has it), and the screen size the driver is told is
