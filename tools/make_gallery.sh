@@ -30,7 +30,8 @@ if [ -n "${DISPLAY:-}" ] && [ "${PLT_SCREEN_TURN:-}" != "$DISPLAY" ] && [ -x "$t
 fi
 
 for program in demos/demo_voltage demos/demo_fonts demos/demo_squares demos/demo_colormap \
-               examples/example_graph examples/example_quick_graph examples/gallery/legacy_plot; do
+               examples/example_graph examples/example_quick_graph examples/gallery/legacy_plot \
+               examples/gallery/fill_tiling; do
   [ -x "$build/$program" ] || { echo "make_gallery: $build/$program not built" >&2; exit 1; }
 done
 
@@ -92,6 +93,7 @@ if grep -q "PNG output is not available in this build" "$work/probe/console.txt"
 fi
 
 draw legacy_plot 100 1 "" "$build/examples/gallery/legacy_plot"
+draw fill_tiling 100 1 "" "$build/examples/gallery/fill_tiling"
 # The same data in three calls (PLGRAPH, PLDATA); the Fortran program must
 # draw the same page, the Python one (double precision) a page.
 draw quick_graph 100 1 "" "$build/examples/example_quick_graph"

@@ -20,6 +20,8 @@ command -v pkg-config >/dev/null || need+=(pkg-config)
 # PNG output: libpng to encode, AGG to rasterize.
 [ -e /usr/include/png.h ] || need+=(libpng-dev)
 [ -e /usr/include/agg2/agg_basics.h ] || need+=(libagg-dev)
+# The smooth window puts its image into the window through MIT-SHM (libXext).
+[ -e /usr/include/X11/extensions/XShm.h ] || need+=(libxext-dev)
 # PDF output: libdeflate (zlib where it is missing, and for the fuzz target).
 [ -e /usr/include/libdeflate.h ] || need+=(libdeflate-dev)
 [ -e /usr/include/zlib.h ] || need+=(zlib1g-dev)

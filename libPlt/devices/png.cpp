@@ -18,6 +18,7 @@
 #include "console/console.h"
 #include "devices/device_table.h"
 #include "devices/page.h"
+#include "devices/raster_fills.h"
 
 #ifdef PLT_WITH_PNG
 
@@ -40,6 +41,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -74,6 +76,10 @@ struct PngFile {
   agg::renderer_base<agg::pixfmt_rgb24> rgb_renderer{rgb_format};
   agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> rasterizer;
   agg::scanline_p8 scanline;
+  // Fills drawn since the last stroke, painted together so that fills
+  // which meet show no seam (devices/raster_fills.h).
+  RasterFills fills;
+  std::vector<agg::gray8> grey_span;
 
   // The pending path, in pixels, and where it ends in points (compared as
   // the PostScript device compares them: exactly, in single precision).
@@ -152,8 +158,27 @@ void make_rgb(PngFile& f) {
   attach_rows(f);
 }
 
+void paint_grey_span(void* target, int x, int y, int len, const agg::rgba8* colors, const agg::int8u* covers) {
+  PngFile& f = *static_cast<PngFile*>(target);
+  f.grey_span.resize(static_cast<std::size_t>(len));
+  for (int i = 0; i < len; ++i) f.grey_span[static_cast<std::size_t>(i)] = agg::gray8(colors[i].r);
+  f.grey_renderer.blend_color_hspan(x, y, len, f.grey_span.data(), covers, agg::cover_full);
+}
+
+void paint_rgb_span(void* target, int x, int y, int len, const agg::rgba8* colors, const agg::int8u* covers) {
+  static_cast<PngFile*>(target)->rgb_renderer.blend_color_hspan(x, y, len, colors, covers, agg::cover_full);
+}
+
+// The fills of the run, under whatever is drawn next.
+void paint_fills(PngFile& f) {
+  if (!raster_fills_pending(f.fills)) return;
+  if (f.grey && !raster_fills_grey(f.fills)) make_rgb(f);
+  raster_fills_paint(f.fills, f.grey ? paint_grey_span : paint_rgb_span, &f);
+}
+
 // What the rasterizer holds, painted in the current colour.
 void render(PngFile& f) {
+  paint_fills(f);
   if (f.grey && !(f.color.r == f.color.g && f.color.g == f.color.b)) make_rgb(f);
   if (f.grey)
     agg::render_scanlines_aa_solid(f.rasterizer, f.scanline, f.grey_renderer, agg::gray8(f.color.r));
@@ -255,6 +280,7 @@ bool make_raster(PngFile& f) {
   attach_rows(f);
   f.rasterizer.reset();
   f.rasterizer.clip_box(0.0, 0.0, f.width, f.height);
+  raster_fills_size(f.fills, f.width, f.height);
   return true;
 }
 
@@ -336,6 +362,7 @@ bool encode(PngFile& f) {
 void end_page(PngFile& f) {
   if (!f.page_open) return;
   stroke_pending(f);
+  paint_fills(f);
   f.page_open = false;
   if (!encode(f)) outfile_failed(f.out);
   f.out_open = false;
@@ -365,7 +392,8 @@ void png_line(void* self, float x1, float y1, float x2, float y2) {
 }
 
 // An open polyline is stroked at its end; a polygon is filled (even-odd)
-// in the current colour, its outline not stroked.
+// in the current colour, its outline not stroked, as one of the run of
+// fills that meet without a seam.
 void png_polyline(void* self, const float x[], const float y[], int n, int ifill) {
   PngFile& f = file_of(self);
   if (n <= 1 || !drawable(f)) return;
@@ -377,10 +405,8 @@ void png_polyline(void* self, const float x[], const float y[], int n, int ifill
     stroke_pending(f);
     return;
   }
-  f.rasterizer.filling_rule(agg::fill_even_odd);
-  f.rasterizer.add_path(f.path);
-  render(f);
-  f.rasterizer.filling_rule(agg::fill_non_zero);
+  raster_fills_add(f.fills, f.path, f.color);
+  if (raster_fills_full(f.fills)) paint_fills(f);
   f.path.remove_all();
   f.pending.nseg = 0;
 }
