@@ -3,10 +3,10 @@
 # demo_voltage and a gfortran program must write the same plot.ps, line
 # terminators aside, the window scene of tests/windows/window_scene.cpp
 # must come out the same wherever the rules fix its pixels
-# (tools/compare_windows.py tells where the two layers differ), and every
-# pass of the demos' windows, read from the X display right after its
-# flush, must match within the line-end differences of the two layers
-# (tools/compare_windows_demos.py).
+# (tools/compare_windows.py tells where the two layers differ), and the
+# scene and every pass of the demos' windows, read from the X display right
+# after its flush, must match within the line-end differences of the two
+# layers (tools/compare_windows_demos.py).
 #   tools/compare_windows.sh LINUX_BUILD WINDOWS_BUILD
 # Needs an X server (a private Xvfb when DISPLAY is unset) and a Windows
 # build made by tools/run_windows_tests.sh.

@@ -28,21 +28,24 @@ import threading
 import time
 import zlib
 
-# demo, program, steps: (text the demo writes, its occurrence, capture?,
-# then a line to answer or a click at a point (fractions of the drawing area))
+# demo, program (in the build tree, with its arguments), steps: (text the
+# demo writes, its occurrence, capture?, then a line to answer or a click at
+# a point (fractions of the drawing area)).  The window scene of
+# tests/windows/window_scene.cpp comes first.
 DEMOS = [
-    ("demo_voltage", "demo_voltage",
+    ("window_scene", "tests/plt_window_scene --pause", [("flushed", 1, True, "")]),
+    ("demo_voltage", "demos/demo_voltage",
      [("<cr> to cycle colors", k, True, "") for k in (1, 2, 3)]),
-    ("demo_fonts", "demo_fonts",
+    ("demo_fonts", "demos/demo_fonts",
      [("Enter -1 for no PS", 1, False, "-1"), ("Enter -1 for separate PSfiles", 1, False, "0"),
       ("Enter # colors", 1, False, "")] +
      [("Hit return to proceed...", k, True, "") for k in (1, 2, 3, 4)]),
-    ("demo_squares", "demo_squares",
+    ("demo_squares", "demos/demo_squares",
      [("Double buffer?", 1, False, ""), ("Enter # colors", 1, False, "6"),
       ("Hit return to end test", 1, True, "")]),
     # A click inside the triangle reports its colour; one in the corner,
     # outside it, ends the pass.
-    ("demo_colormap", "demo_colormap",
+    ("demo_colormap", "demos/demo_colormap",
      [("Enter % saturation", 1, False, "100"), ("Click on colors...", 1, True, (0.5, 0.5)),
       (" R G B  =", 1, False, (0.01, 0.01)), ("Enter % saturation", 2, False, "150"),
       ("Click on colors...", 2, True, (0.5, 0.5)), (" R G B  =", 3, False, (0.01, 0.01)),
@@ -219,9 +222,10 @@ def main():
     os.makedirs(out, exist_ok=True)
     env_ok = True
     for name, program, steps in DEMOS:
-        lin, lin_text = run([f"{linux}/demos/{program}"], steps, f"{out}/run-linux-{name}")
+        path, *args = program.split()
+        lin, lin_text = run([f"{linux}/{path}", *args], steps, f"{out}/run-linux-{name}")
         size = tuple(lin[0][1][2:]) if lin and lin[0][1] else None
-        win, win_text = run(["wine", f"{windows}/demos/{program}.exe"], steps, f"{out}/run-windows-{name}", size)
+        win, win_text = run(["wine", f"{windows}/{path}.exe", *args], steps, f"{out}/run-windows-{name}", size)
         for n, (l, w) in enumerate(zip(lin, win), start=1):
             env_ok = compare(name, n, l, w, out) and env_ok
         # The same dialogue, the colours the clicks picked included.
