@@ -640,7 +640,7 @@ void* ps_file_open(std::string_view name) {
   if (!reserve_temporary_beside(name, temporary)) return nullptr;
   const int unit = free_unit();
   if (unit < 0) {
-    std::remove(temporary.c_str());
+    remove_named_file(temporary);
     console_free("*** No unit free for file " + std::string(name));
     return nullptr;
   }
@@ -663,7 +663,7 @@ void ps_file_close(void* self) {
   const bool complete = written && s.closed_complete;
   // A file that is not complete, or cannot be put in place, leaves no
   // temporary behind.
-  if (!complete || !put_in_place(s.open_under, trimmed_name(s))) std::remove(s.open_under.c_str());
+  if (!complete || !put_in_place(s.open_under, trimmed_name(s))) remove_named_file(s.open_under);
   delete &s;
 }
 
