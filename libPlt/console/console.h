@@ -172,6 +172,15 @@ void outfile_discard(PlOutFile& f);
 // Renames a finished file to another name (a first page numbered once a
 // second one begins).
 bool put_in_place(const std::string& temporary, std::string_view name);
+// Files and the environment by UTF-8 name (console/output_files.cpp): on
+// Windows through the wide calls, so that a name outside the ANSI code page
+// keeps its characters ("日本.pdf"); a name that is not UTF-8 is taken in
+// the ANSI code page, as before.  Elsewhere the plain calls.
+std::FILE* open_named_file(const std::string& name, const char* mode);
+int open_named_descriptor(const std::string& name, int flags, int mode);
+bool remove_named_file(const std::string& name);
+// The variable's value ("" and false when unset), UTF-8 on every system.
+bool environment_value(const char* variable, std::string& value);
 // "fig.svg" numbered: "fig000.svg", "fig001.svg", ... ("fig1000.svg" past
 // 999), as numbered PostScript files are named.
 std::string numbered_file_name(std::string_view name, int number);

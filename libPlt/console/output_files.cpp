@@ -25,9 +25,57 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <io.h>
+
+#include <cstdlib>
+#endif
+
 #include "console/console.h"
 
 namespace {
+
+#ifdef _WIN32
+// A UTF-8 name as the wide calls take it; false for a name that is not
+// UTF-8 (a program's own ANSI name), which the narrow calls then take.
+bool wide_name(const std::string& name, std::wstring& wide) {
+  const int n = static_cast<int>(name.size());
+  const int m = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), n, nullptr, 0);
+  if (n > 0 && m <= 0) return false;
+  wide.assign(static_cast<std::size_t>(m), L'\0');
+  if (m > 0) MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), n, wide.data(), m);
+  return true;
+}
+
+std::string narrow_utf8(const wchar_t* wide) {
+  const int m = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (m <= 1) return {};
+  std::string out(static_cast<std::size_t>(m - 1), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, -1, out.data(), m, nullptr, nullptr);
+  return out;
+}
+
+// The system's own words for the last failure, on one line.
+std::string system_reason(DWORD error) {
+  char* text = nullptr;
+  const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                     FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string reason = n && text ? std::string(text, n) : "error " + std::to_string(error);
+  if (text) LocalFree(text);
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ' ||
+                             reason.back() == '.'))
+    reason.pop_back();
+  return reason;
+}
+#endif
 
 void report_cannot_create(std::string_view name) {
   std::string rec = "*** Cannot create file ";
@@ -74,7 +122,7 @@ bool may_replace(PlOutFile& f) {
 int create_temporary(PlOutFile& f) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     f.temporary = short_temporary_name(directory_of(f.target));
-    const int fd = ::open(f.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0666);
+    const int fd = open_named_descriptor(f.temporary, O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -155,12 +203,23 @@ bool link_unnamed(const PlOutFile& f, std::string& linked) {
 // Renames a complete temporary file over the file it replaces.
 bool rename_into_place(const std::string& temporary, const std::string& target, std::string_view name) {
 #ifdef _WIN32
-  // rename does not replace an existing file on Windows.
-  ::remove(target.c_str());
-#endif
+  // One step that replaces an existing file, as rename does elsewhere; a
+  // file the system will not replace (held open by a viewer, say) keeps
+  // its older contents, and the console says why.
+  std::wstring from, to;
+  const bool wide = wide_name(temporary, from) && wide_name(target, to);
+  const BOOL moved = wide ? MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)
+                          : MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+  if (moved) return true;
+  const DWORD error = GetLastError();
+  report_cannot_replace(name);
+  console_free("*** " + system_reason(error) + "; the older " + std::string(name) + " is kept");
+  return false;
+#else
   if (std::rename(temporary.c_str(), target.c_str()) == 0) return true;
   report_cannot_replace(name);
   return false;
+#endif
 }
 
 #ifndef _WIN32
@@ -205,7 +264,7 @@ bool outfile_open(PlOutFile& f, std::string_view name) {
   f.file = ::fdopen(fd, "wb");
   if (f.file == nullptr) {
     ::close(fd);
-    if (!f.temporary.empty()) ::unlink(f.temporary.c_str());
+    if (!f.temporary.empty()) remove_named_file(f.temporary);
     report_cannot_create(name);
     return false;
   }
@@ -238,7 +297,7 @@ bool outfile_close(PlOutFile& f) {
   if (std::fclose(f.file) != 0) outfile_failed(f);
   f.file = nullptr;
   if (!f.failed) in_place = rename_into_place(f.temporary, f.target, f.name);
-  if (!in_place) ::unlink(f.temporary.c_str());
+  if (!in_place) remove_named_file(f.temporary);
   return in_place;
 }
 
@@ -246,12 +305,56 @@ void outfile_discard(PlOutFile& f) {
   if (f.file == nullptr) return;
   std::fclose(f.file);
   f.file = nullptr;
-  if (!f.temporary.empty()) ::unlink(f.temporary.c_str());
+  if (!f.temporary.empty()) remove_named_file(f.temporary);
 }
 
 bool put_in_place(const std::string& temporary, std::string_view name) {
   return rename_into_place(temporary, std::string(name), name);
 }
+
+#ifdef _WIN32
+std::FILE* open_named_file(const std::string& name, const char* mode) {
+  std::wstring wide, wide_mode;
+  if (!wide_name(name, wide) || !wide_name(mode, wide_mode)) return std::fopen(name.c_str(), mode);
+  return ::_wfopen(wide.c_str(), wide_mode.c_str());
+}
+
+int open_named_descriptor(const std::string& name, int flags, int mode) {
+  std::wstring wide;
+  if (!wide_name(name, wide)) return ::_open(name.c_str(), flags, mode & (_S_IREAD | _S_IWRITE));
+  return ::_wopen(wide.c_str(), flags, mode & (_S_IREAD | _S_IWRITE));
+}
+
+bool remove_named_file(const std::string& name) {
+  std::wstring wide;
+  if (!wide_name(name, wide)) return ::_unlink(name.c_str()) == 0;
+  return ::_wunlink(wide.c_str()) == 0;
+}
+
+// The environment is wide on Windows; the narrow copy the run-time keeps
+// is in the ANSI code page, which would turn "Ωmega" into "Omega".
+bool environment_value(const char* variable, std::string& value) {
+  std::wstring wide;
+  wide_name(variable, wide);
+  const wchar_t* found = ::_wgetenv(wide.c_str());
+  value = found ? narrow_utf8(found) : std::string();
+  return found != nullptr;
+}
+#else
+std::FILE* open_named_file(const std::string& name, const char* mode) { return std::fopen(name.c_str(), mode); }
+
+int open_named_descriptor(const std::string& name, int flags, int mode) {
+  return ::open(name.c_str(), flags, static_cast<mode_t>(mode));
+}
+
+bool remove_named_file(const std::string& name) { return ::unlink(name.c_str()) == 0; }
+
+bool environment_value(const char* variable, std::string& value) {
+  const char* found = std::getenv(variable);
+  value = found ? found : "";
+  return found != nullptr;
+}
+#endif
 
 std::string numbered_file_name(std::string_view name, int number) {
   const std::size_t slash = name.find_last_of("/\\");

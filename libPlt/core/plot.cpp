@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/console.h"
 #include "core/road.h"
 #include "store/store.h"
 #include "core/core.h"
@@ -27,8 +28,8 @@ bool plot_closed = true;
 // the program draws, page after page, from the first PLOPEN after the
 // program starts or after a PLCLOSE.
 void open_environment_outputs() {
-  const char* value = std::getenv("KESTREL_OUTPUT");
-  if (value == nullptr) return;
+  std::string value;
+  if (!environment_value("KESTREL_OUTPUT", value)) return;
   std::string_view names(value);
   while (!names.empty()) {
     const std::size_t comma = names.find(',');
