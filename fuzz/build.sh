@@ -52,16 +52,24 @@ while IFS= read -r f; do
 done < <(find "$src/libPlt" -name '*.cpp' ! -path '*/window/win32.cpp' | sort)
 guided_sources=("$src"/fuzz/plt_calls.cpp)
 judging_sources=("$src"/fuzz/ps_check.cpp "$src"/fuzz/vector_check.cpp "$src"/fuzz/plt_fuzz.cpp)
+# The judges (the checkers and the target's own code) are plain optimised
+# code, without the sanitizers: they read back every file an input writes,
+# which under the sanitizers cost a third of the target's time, and what
+# they check is the library's output, not themselves.
+judge_flags=(-std=c++20 -O2 -I"$src/libPlt" -I"$src/libPlt/include" -I"$src/fuzz")
+if [ ${#png_libs[@]} -gt 0 ]; then
+  judge_flags+=(-DPLT_WITH_PNG $(pkg-config --cflags libpng))
+fi
 # Four compilers at most: the machine is shared.
-compile() {  # extra flags, then sources
-  local extra=$1
+compile() {  # compiler options, then sources
+  local options=$1
   shift
   printf '%s\n' "$@" | xargs -P 4 -I{} sh -c \
-    'f="{}"; o="'"$out"'/obj/$(echo "${f#'"$src"'/}" | tr / _ | sed "s/\\.cpp\$//").o"; exec '"$cxx"' '"${flags[*]} $extra"' -c "$f" -o "$o"'
+    'f="{}"; o="'"$out"'/obj/$(echo "${f#'"$src"'/}" | tr / _ | sed "s/\\.cpp\$//").o"; exec '"$cxx"' '"$options"' -c "$f" -o "$o"'
 }
-compile "$untraced" "${library_sources[@]}"
-compile "$guided" "${guided_sources[@]}"
-compile "" "${judging_sources[@]}"
+compile "${flags[*]} $untraced" "${library_sources[@]}"
+compile "${flags[*]} $guided" "${guided_sources[@]}"
+compile "${judge_flags[*]}" "${judging_sources[@]}"
 objs=()
 # Built from the sources without PLT_HAVE_LIBDEFLATE, the PDF device packs with zlib.
 for f in "${library_sources[@]}" "${guided_sources[@]}" "${judging_sources[@]}"; do

@@ -358,6 +358,37 @@ Encoder three_call_graph() {
   return e;
 }
 
+// An open polyline of 600 points (more than the replay's buffer of 501
+// held), then a copy in each format and a replay: the replay ended the
+// program, with status 0, over a half-written copy.
+Encoder long_open_polyline_replayed() {
+  Encoder e;
+  open_plot(e, 0.5f, 0, 4);
+  e.op(OP_POLYLINEABS).i(600).ramp(0.5f, 0.016f).ramp(1.0f, 0.01f).i(0);
+  for (std::uint8_t name : {0, 1, 4, 5}) e.op(OP_PLSAVE).size(name);
+  e.op(OP_REPLOT).i(4).op(OP_PLCLOSE);
+  return e;
+}
+
+// A copy saved under the name of the open main output: it replaced
+// plot.ps, and the rest of the plot went into the file it replaced.
+Encoder save_over_open_output() {
+  Encoder e;
+  open_plot(e, 0.5f, 0, 2);
+  e.op(OP_PLOTABS).f(1).f(1).i(3).op(OP_PLOTABS).f(2).f(1).i(2);
+  e.op(OP_PLSAVE).size(12);  // "plot.ps"
+  e.op(OP_PLOTABS).f(2).f(2).i(2).op(OP_PLCLOSE);
+  return e;
+}
+
+// A page on which nothing is drawn: its bounding box ran four numbers together.
+Encoder empty_page() {
+  Encoder e;
+  open_plot(e, 0.5f, 0, 2);
+  e.op(OP_PLEND).op(OP_PLCLOSE);
+  return e;
+}
+
 void write(const std::string& dir, const std::string& name, const Encoder& e) {
   std::ofstream out(dir + "/" + name, std::ios::binary);
   out.write(reinterpret_cast<const char*>(e.bytes.data()), static_cast<std::streamsize>(e.bytes.size()));
@@ -383,6 +414,9 @@ int main(int argc, char** argv) {
   write(regress, "curve_most_negative_count", curve_most_negative_count());
   write(regress, "replot_after_close", replot_after_close());
   write(regress, "console_read_int_longest_length", console_read_int_longest_length());
+  write(regress, "long_open_polyline_replayed", long_open_polyline_replayed());
+  write(regress, "save_over_open_output", save_over_open_output());
+  write(regress, "empty_page", empty_page());
   write(dir, "one_line", one_line());
   write(dir, "colour_polygons", colour_polygons());
   write(dir, "grey_spectrum", grey_spectrum());

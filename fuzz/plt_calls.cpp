@@ -1,10 +1,8 @@
 // Decoder of fuzz inputs: every public routine of the core, colour, text
 // and legacy interfaces, with arguments drawn from edge values.  It never
-// selects the screen (device codes 1, 3, 5 become 0, 2, 4) and leaves out
-// the replay of a store that holds a polyline longer than the replay's
-// buffer, which ends the program by design.  A spectrum whose base count
-// or colour axis the builder stops on is made with the choice to go on
-// (PltError), and must leave the colour table as it was.
+// selects the screen (device codes 1, 3, 5 become 0, 2, 4).  A spectrum
+// whose base count or colour axis the builder stops on is made with the
+// choice to go on (PltError), and must leave the colour table as it was.
 #include "plt_calls.h"
 
 #include <algorithm>
@@ -73,7 +71,7 @@ constexpr float MaxTicks = 100.0f;
 constexpr double MaxCurveSteps = 20000.0;
 // Most replays an input makes: a program replays after a resize, a zoom or
 // for a hardcopy, not hundreds of times.
-constexpr int MaxReplays = 8;
+constexpr int MaxReplays = 4;
 // Most primitives an input records and replays in all: enough to fill the
 // store, spill a block and a half into the log file and replay it, while
 // each input stays a fraction of a second.  An input that has done
@@ -244,9 +242,6 @@ std::vector<FileStamp> library_files() {
 }
 
 struct State {
-  // A polyline longer than MaxPolyline is in the store: a replay would end
-  // the program, as it is meant to.
-  bool long_polyline = false;
   // The library's files as PLCLOSE left them: until the next PLOPEN (which
   // by its own rules may begin a file anew) no call may change a finished
   // document.
@@ -326,13 +321,12 @@ void grid_call(Reader& r, int op) {
   if (op == OP_GRID) GRID(x, y, nx, xd.data(), ny, yd.data(), lmask);
 }
 
-void polyline_call(Reader& r, int op, State& st) {
+void polyline_call(Reader& r, int op) {
   const int n = held_count(r.i());
   const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
   Block<float> x = read_floats(r, count);
   Block<float> y = read_floats(r, count);
   const int ifill = r.i();
-  if (n > MaxPolyline) st.long_polyline = true;
   if (op == OP_POLYLINE) POLYLINE(x.data(), y.data(), n, ifill);
   else POLYLINEABS(x.data(), y.data(), n, ifill);
 }
@@ -538,7 +532,6 @@ void call(Reader& r, int op, State& st) {
       const int lunps = r.i();
       const int idev = safe_plopen_device(r.i());
       PLOPEN(frac, lunps, idev);
-      st.long_polyline = false;
       break;
     }
     case OP_PLEND: PLEND(); break;
@@ -553,7 +546,7 @@ void call(Reader& r, int op, State& st) {
       break;
     }
     case OP_POLYLINE:
-    case OP_POLYLINEABS: polyline_call(r, op, st); break;
+    case OP_POLYLINEABS: polyline_call(r, op); break;
     case OP_NEWORIGIN: { const float x = r.f(), y = r.f(); NEWORIGIN(x, y); break; }
     case OP_NEWFACTOR: NEWFACTOR(r.f()); break;
     case OP_NEWFACTORS: { const float x = r.f(), y = r.f(); NEWFACTORS(x, y); break; }
@@ -571,7 +564,7 @@ void call(Reader& r, int op, State& st) {
     case OP_REPLOT: {
       const int idev = safe_replot_device(r.i());
       st.work += PL_PRIMI.nprim;
-      if (!st.long_polyline && st.work <= WorkBudget && ++st.replays <= MaxReplays) REPLOT(idev);
+      if (st.work <= WorkBudget && ++st.replays <= MaxReplays) REPLOT(idev);
       break;
     }
     case OP_NEWCLIP:
@@ -674,7 +667,6 @@ void call(Reader& r, int op, State& st) {
     case OP_PLOTS: {
       const int ibuf = r.i(), ips = r.i();
       PLOTS(ibuf, ips, 0);  // a non-zero last argument would open the screen
-      st.long_polyline = false;
       break;
     }
     case OP_PLOTON: PLOTON(); break;
@@ -742,14 +734,14 @@ void call(Reader& r, int op, State& st) {
     }
     case OP_PLSAVE: {
       // A copy of the plot in one of the file formats, in the scratch
-      // directory; the store's replay cannot take a polyline too long.
+      // directory.
       const std::string_view name = save_names[r.byte() % NumSaveNames];
       // A program that saves over a finished plot.ps names it itself; the
       // library never rewrites a finished file on its own (see check_finished).
       if (plot_is_closed() && name.rfind("plot", 0) == 0) break;
       // Saving replays the store, with the replay's cost.
       st.work += PL_PRIMI.nprim;
-      if (!st.long_polyline && st.work <= WorkBudget && ++st.replays <= MaxReplays) PLSAVE(name);
+      if (st.work <= WorkBudget && ++st.replays <= MaxReplays) PLSAVE(name);
       break;
     }
     case OP_CONSOLE_WRITE:

@@ -7,10 +7,15 @@
 // with the file and the record.  The target works in a scratch directory
 // of its own on a memory file system where there is one, with console
 // input at end of file and the screen out of reach.
+//
+// With PLT_FUZZ_PROFILE set, the time each input spends in its calls, in
+// the checks of its files and in their removal is summed and told at the
+// end (run over a corpus with -runs=0 to see what one input costs).
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,6 +35,29 @@ namespace {
 
 bool trace = false;
 std::string scratch;
+
+// PLT_FUZZ_PROFILE: seconds spent in each part of the inputs run so far.
+struct Profile {
+  bool on = false;
+  long inputs = 0;
+  double calls = 0.0, checks = 0.0, removal = 0.0;
+};
+Profile profile;
+// Processor time, which other programs on a busy machine do not stretch.
+struct Clock {
+  using time_point = std::clock_t;
+  static time_point now() { return std::clock(); }
+};
+double seconds_since(Clock::time_point t) { return static_cast<double>(std::clock() - t) / CLOCKS_PER_SEC; }
+
+void tell_profile() {
+  if (!profile.on || profile.inputs == 0) return;
+  const double n = static_cast<double>(profile.inputs), ms = 1000.0;
+  std::fprintf(stderr,
+               "plt_fuzz profile: %ld inputs, per input %.3f ms: calls %.3f, checks %.3f, file removal %.3f\n",
+               profile.inputs, (profile.calls + profile.checks + profile.removal) * ms / n,
+               profile.calls * ms / n, profile.checks * ms / n, profile.removal * ms / n);
+}
 
 // The scratch directory goes with the process; one left by a process that
 // ended on a finding is kept for a look.
@@ -79,6 +107,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Saved PNG pages small enough to cost the run little.
   ::setenv("KESTREL_PNG_DPI", "20", 0);
   trace = std::getenv("PLT_FUZZ_TRACE") != nullptr;
+  profile.on = std::getenv("PLT_FUZZ_PROFILE") != nullptr;
   // One directory per process: in fork mode several run at once.
   scratch = scratch_parent() + "/plt_fuzz." + std::to_string(::getpid());
   std::error_code ec;
@@ -90,6 +119,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fs::current_path(scratch);
   clear_directory();
   std::atexit(remove_scratch);
+  std::atexit(tell_profile);
   // Dialogues read end of file at once; the console records go nowhere
   // unless a trace is asked for.
   if (!std::freopen("/dev/null", "r", stdin)) std::abort();
@@ -98,10 +128,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Clock::time_point start = Clock::now();
   pltfuzz::run_calls(data, size, trace);
   PLCLOSE();
   pltfuzz::close_program_units();
   std::fflush(stdout);
+  if (profile.on) {
+    profile.calls += seconds_since(start);
+    start = Clock::now();
+  }
   std::error_code ec;
   std::vector<fs::path> files;
   for (const auto& e : fs::directory_iterator(fs::current_path(), ec)) files.push_back(e.path());
@@ -129,6 +164,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     }
   }
+  if (profile.on) {
+    profile.checks += seconds_since(start);
+    start = Clock::now();
+  }
   for (const fs::path& file : files) fs::remove_all(file, ec);
+  if (profile.on) {
+    profile.removal += seconds_since(start);
+    profile.inputs += 1;
+  }
   return 0;
 }

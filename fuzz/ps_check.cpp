@@ -6,8 +6,7 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
 #include <vector>
 
 #include "../bench/ps_prolog.h"
@@ -186,6 +185,10 @@ class Checker {
     if (!expect("stroke showpage grestore")) return false;
     if (at_ >= lines_.size()) return fail("file ends before the page's bounding box");
     const std::string_view bb = line();
+    if (bb == "%%BoundingBox: 0 0 0 0") {  // a page with nothing drawn
+      ++at_;
+      return expect("");
+    }
     if (bb.size() != 47 || bb.rfind("%%BoundingBox: ", 0) != 0) return fail("bad %%BoundingBox record");
     for (int k = 0; k < 4; ++k)
       if (!is_fwd(bb.substr(15 + 8 * k, 8), 1)) return fail("bad %%BoundingBox field");
@@ -273,13 +276,22 @@ class Checker {
 
 std::string check_ps_text(std::string_view text) { return Checker(text).run(); }
 
+bool read_whole_file(const std::string& path, std::string& text, bool as_text) {
+  std::FILE* f = std::fopen(path.c_str(), as_text ? "r" : "rb");
+  if (f == nullptr) return false;
+  text.clear();
+  char block[1 << 16];
+  for (std::size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) text.append(block, n);
+  const bool ok = std::ferror(f) == 0;
+  std::fclose(f);
+  return ok;
+}
+
 // Read as text: a file written on Windows ends its records with CR LF.
 std::string check_ps_file(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) return "cannot read " + path;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return check_ps_text(ss.str());
+  std::string text;
+  if (!read_whole_file(path, text, true)) return "cannot read " + path;
+  return check_ps_text(text);
 }
 
 }  // namespace pltfuzz

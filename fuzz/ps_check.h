@@ -8,6 +8,10 @@
 
 namespace pltfuzz {
 
+// The whole of a file, read in blocks; false when it cannot be read.  As
+// text, a Windows record end (CR LF) is read as a line end.
+bool read_whole_file(const std::string& path, std::string& text, bool as_text = false);
+
 // "" when the file is well formed, else the first fault and its line number.
 std::string check_ps_text(std::string_view text);
 

@@ -34,12 +34,24 @@ set +e
 # took twice as long for a few per cent more edges.
 # The jobs' own corpora and logs (libFuzzer's temporary directory) go to
 # the memory file system too.  Faster inputs are run more often.
+# libFuzzer and its jobs form a process group of their own, which ends
+# with the run however it ends: the jobs of a parent that was killed went
+# on writing findings that no list saw.
 ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=4} TMPDIR="$scratch" \
-PLT_FUZZ_DIR="$scratch" "$work/plt_fuzz" -fork="$workers" -ignore_crashes=1 -ignore_timeouts=1 \
+PLT_FUZZ_DIR="$scratch" setsid "$work/plt_fuzz" -fork="$workers" -ignore_crashes=1 -ignore_timeouts=1 \
   -ignore_ooms=1 -artifact_prefix="$work/artifacts/" -max_len=2048 -timeout=25 -rss_limit_mb=2048 \
   -entropic_scale_per_exec_time=1 -max_total_time="$seconds" -print_final_stats=1 \
-  "$work/corpus" "$src/fuzz/corpus" "$src/tests/reliability/regress" >"$log" 2>&1
+  "$work/corpus" "$src/fuzz/corpus" "$src/tests/reliability/regress" >"$log" 2>&1 &
+group=$!
+trap 'kill -KILL -- -$group 2>/dev/null; rm -rf "$scratch"' EXIT
+trap 'exit 130' INT TERM
+wait $group
 status=$?
+# Jobs left when libFuzzer ended (it was killed, or a job did not stop in
+# time) are ended now and waited for, so that every finding they wrote is
+# in the list below.
+kill -KILL -- -$group 2>/dev/null
+while kill -0 -- -$group 2>/dev/null; do sleep 0.2; done
 set -e
 echo "libFuzzer ended with status $status"
 

@@ -1,5 +1,7 @@
 #include "vector_check.h"
 
+#include "ps_check.h"
+
 #include <zlib.h>
 
 #include <cmath>
@@ -15,10 +17,9 @@ namespace pltfuzz {
 namespace {
 
 std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  std::string text;
+  read_whole_file(path, text);
+  return text;
 }
 
 bool starts(std::string_view text, size_t at, std::string_view what) {

@@ -21,7 +21,7 @@ mkdir -p "$work"/{linux,windows}
 source tools/xvfb.sh
 source tools/wine_env.sh
 
-cmake --build "$linux" -j 4 --target demo_voltage demo_fonts demo_squares fortran_plot plt_window_scene >/dev/null
+cmake --build "$linux" -j "$(tools/jobs.sh)" --target demo_voltage demo_fonts demo_squares fortran_plot plt_window_scene >/dev/null
 status=0
 run() {  # side program args... (stdin: answers)
   local side=$1

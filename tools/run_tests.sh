@@ -46,18 +46,28 @@ fi
 
 # Four builds, warnings as errors in each, every optional part required:
 # the normal one (static) runs every test; one with a shared libPlt runs
-# them again (but the fuzz run) with the export check and the Python
-# module; one with AddressSanitizer and UndefinedBehaviorSanitizer (with
+# what a shared library adds (the export check, the installed consumers,
+# the Python module); one with AddressSanitizer and UndefinedBehaviorSanitizer (with
 # LeakSanitizer) runs every test again, halting on the first report; one
 # with ThreadSanitizer runs the window tests.
-jobs=$(nproc)
-build_tree() {  # dir sanitizers [cmake options]
+# Compilers and test programs at once: from the cores and the free memory
+# (tools/jobs.sh), looked at again before each build, as the other builds
+# of a shared machine come and go.
+jobs=$(tools/jobs.sh)
+build_tree() {  # dir sanitizers [cmake options] [--target targets...]
   local dir=$1 sanitize=$2
   shift 2
+  local options=() targets=()
+  while [ $# -gt 0 ] && [ "$1" != "--target" ]; do
+    options+=("$1")
+    shift
+  done
+  [ $# -gt 0 ] && targets=("$@")
   rm -rf "$dir"
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLT_SANITIZE="$sanitize" -DPLT_WERROR=ON \
-    -DPLT_BUILD_TESTS=ON -DPLT_FORTRAN=ON -DPLT_BUILD_EXAMPLES=ON -DPLT_PNG=ON -DPLT_BUILD_BENCH=OFF "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+    -DPLT_BUILD_TESTS=ON -DPLT_FORTRAN=ON -DPLT_BUILD_EXAMPLES=ON -DPLT_PNG=ON -DPLT_BUILD_BENCH=OFF "${options[@]}" >/dev/null
+  jobs=$(tools/jobs.sh)
+  cmake --build "$dir" -j "$jobs" "${targets[@]}"
 }
 
 # The window tests need an X server.
@@ -78,9 +88,15 @@ echo "== normal build"
 build_tree build-test "" -DPLT_BUILD_BENCH=ON
 run_suite build-test
 
+# The test programs of a shared build link the same objects as those of the
+# normal build, in a static archive (plt_full): they would test the same
+# code again.  What a shared libPlt adds is tested here: its exports, the
+# installed consumers and the Python module that loads it (label shared),
+# with the programs those tests run beside it.
 echo "== shared library"
-build_tree build-shared "" -DBUILD_SHARED_LIBS=ON -DPLT_PYTHON=ON -DPython3_EXECUTABLE=/usr/bin/python3
-run_suite build-shared -LE fuzz
+build_tree build-shared "" -DBUILD_SHARED_LIBS=ON -DPLT_PYTHON=ON -DPython3_EXECUTABLE=/usr/bin/python3 \
+  --target Plt python_scene example_graph example_quick_graph
+run_suite build-shared -L shared
 
 echo "== Python wheel with its own library"
 bash tools/test_python_wheel.sh "$jobs"

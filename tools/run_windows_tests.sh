@@ -33,9 +33,9 @@ fi
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPLT_BUILD_BENCH=OFF >/dev/null
-# A bounded job count: an unbounded -j runs the compilers out of memory.
-jobs=$(nproc)
-[ "$jobs" -gt 4 ] && jobs=4
+# Compilers at once from the cores and the free memory (tools/jobs.sh): an
+# unbounded -j runs the compilers out of memory.
+jobs=$(tools/jobs.sh)
 cmake --build "$build" -j "$jobs"
 
 source tools/xvfb.sh

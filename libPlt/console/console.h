@@ -150,13 +150,17 @@ bool unit_write_binary_pair(int unit, const void* first, const void* second, int
 bool unit_read_binary_pair(int unit, void* first, void* second, int count);
 
 // An output file that replaces `name` only when complete (console/output_files.cpp):
-// written under a temporary name of its own in the same directory, renamed
-// into place by outfile_close when every write succeeded, removed
-// otherwise.  Failures are told once on the console.
+// written as a temporary file beside the file it replaces (unnamed where
+// the system allows), put into place by outfile_close when every write
+// succeeded, removed otherwise.  A file the user may not write is refused;
+// a replaced file's permissions are kept; a symbolic link is kept and its
+// target replaced.  Failures are told once on the console, under `name`.
 struct PlOutFile {
   std::FILE* file = nullptr;
-  std::string name;       // the final name
-  std::string temporary;  // the name written under
+  std::string name;       // the final name, as given
+  std::string target;     // the file replaced: the name, or the end of its symbolic links
+  std::string temporary;  // the name written under; empty for an unnamed file
+  unsigned permissions = 0;
   bool failed = false;    // a write failed; the console has been told
 };
 bool outfile_open(PlOutFile& f, std::string_view name);
@@ -165,9 +169,8 @@ void outfile_failed(PlOutFile& f);
 // True when the file is complete and in place.
 bool outfile_close(PlOutFile& f);
 void outfile_discard(PlOutFile& f);
-// A fresh temporary name beside `name`, the empty file created exclusively,
-// for a writer that opens it itself (a unit); put_in_place renames it.
-bool reserve_temporary_beside(std::string_view name, std::string& temporary);
+// Renames a finished file to another name (a first page numbered once a
+// second one begins).
 bool put_in_place(const std::string& temporary, std::string_view name);
 // Files and the environment by UTF-8 name (console/output_files.cpp): on
 // Windows through the wide calls, so that a name outside the ANSI code page
@@ -181,6 +184,11 @@ bool environment_value(const char* variable, std::string& value);
 // "fig.svg" numbered: "fig000.svg", "fig001.svg", ... ("fig1000.svg" past
 // 999), as numbered PostScript files are named.
 std::string numbered_file_name(std::string_view name, int number);
+
+// A text unit on an output file that its owner puts in place: records go
+// to the file through a stream of the unit's own, and messages name the
+// file `name`.  Closing the unit deletes nothing.
+bool unit_open_text_on(int unit, const PlOutFile& out, std::string_view name);
 
 // Name of the file open on a unit ("" when none).
 std::string unit_filename(int unit);

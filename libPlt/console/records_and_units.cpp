@@ -736,6 +736,19 @@ bool UNIT_OPEN_TEXT(const int& unit, std::string_view filename) {
   return attach(unit, f, name, UnitKind::Text);
 }
 
+bool unit_open_text_on(int unit, const PlOutFile& out, std::string_view name) {
+  if (!unit_number_ok("UNIT_OPEN_TEXT", unit) || out.file == nullptr) return false;
+  close_unit(unit, true);
+  const int fd = ::dup(::fileno(out.file));
+  if (fd < 0) return false;
+  std::FILE* f = ::fdopen(fd, TextWriteMode);
+  if (f == nullptr) {
+    ::close(fd);
+    return false;
+  }
+  return attach(unit, f, std::string(name), UnitKind::Text, false);
+}
+
 // A private scratch file with a fixed name: a symbolic link in its place is
 // refused rather than followed.
 bool UNIT_OPEN_BINARY(const int& unit, std::string_view filename) {

@@ -36,7 +36,9 @@ void open_environment_outputs() {
     std::string_view name = names.substr(0, comma);
     const std::size_t first = name.find_first_not_of(' ');
     const std::size_t last = name.find_last_not_of(' ');
-    if (first != std::string_view::npos) add_file_device(name.substr(first, last - first + 1), "KESTREL_OUTPUT");
+    // A file named twice is drawn into once.
+    if (first != std::string_view::npos && !file_device_writes(name.substr(first, last - first + 1)))
+      add_file_device(name.substr(first, last - first + 1), "KESTREL_OUTPUT");
     if (comma == std::string_view::npos) break;
     names.remove_prefix(comma + 1);
   }

@@ -1,6 +1,6 @@
 // Replay: draws the plot again from the primitive store, through the same
 // low-level road as the first drawing, recording nothing.
-#include <cstdlib>
+#include <cstdint>
 
 #include "core/road.h"
 #include "store/store.h"
@@ -10,27 +10,36 @@
 
 namespace {
 
-// The window goes first, so that its thread has ended before the program's
-// exit runs; the exit finishes the documents as at any end of the program
-// (devices/device_table.cpp).
-void close_screen() { interactive_close(); }
-
-// A damaged store leaves nothing sound to draw: the program stops after the
-// message, as a normal end, with no further text (or, when the program
-// chose to go on, the replay ends here; see REPLOT and PLSAVE).
-[[noreturn]] void stop_replay(std::string_view message) { stop_program(message, 0, console_free, close_screen); }
-
+// The polyline being replayed.  The first drawing sent an open polyline of
+// any length to PLOT_1 point by point, so its replay does the same as the
+// points arrive and holds only the first one: a polyline of a million
+// points is replayed as it was drawn, in bounded memory.  A filled polygon
+// is gathered whole; one longer than MaxPolyline was refused when first
+// drawn, and POLYLINE_1 refuses it again by its count alone, so its points
+// beyond the buffer are counted, not kept.
 struct Polyline {
   float x[MaxPolyline];
   float y[MaxPolyline];
   int n = 0;
+  int ifill = 0;
 };
 
-void append_point(Polyline& p, float x, float y) {
-  if (p.n >= MaxPolyline) stop_replay("*** Error - too many polyline points");
-  p.x[p.n] = x;
-  p.y[p.n] = y;
-  p.n += 1;
+void append_point(Polyline& p, float x, float y, int ifill) {
+  if (p.n == 0) p.ifill = ifill;
+  if (p.ifill <= 0) {
+    if (p.n == 1) PLOT_1(p.x[0], p.y[0], 3);
+    if (p.n >= 1) PLOT_1(x, y, 2);
+  }
+  if (p.n < MaxPolyline) {
+    p.x[p.n] = x;
+    p.y[p.n] = y;
+  }
+  if (p.n < INT32_MAX) p.n += 1;
+}
+
+void end_polyline(Polyline& p) {
+  if (p.ifill > 0) POLYLINE_1(p.x, p.y, p.n, p.ifill);
+  p.n = 0;
 }
 
 // Draws the stored plot on the selected devices, recording nothing.
@@ -54,11 +63,10 @@ void replay_store() {
       case PrimFactors: SET_SCL(x, y); break;
       case PrimPattern: PL_PLOTI.ipat = operand; break;
       case PrimColor: PL_PLOTI.icol = operand; break;
-      case PrimPolylinePoint: append_point(poly, x, y); break;
+      case PrimPolylinePoint: append_point(poly, x, y, operand); break;
       case PrimPolylineEnd:
-        append_point(poly, x, y);
-        POLYLINE_1(poly.x, poly.y, poly.n, operand);
-        poly.n = 0;
+        append_point(poly, x, y, operand);
+        end_polyline(poly);
         break;
       case PrimClipMin:
         xminclip = x;
@@ -66,7 +74,12 @@ void replay_store() {
         lminclip = true;
         break;
       case PrimClipMax:
-        if (!lminclip) stop_replay("*** Error - no previous MinClip stored");
+        // A damaged store: the corner is missing, so this clip change is
+        // skipped and the replay goes on under the clip window in force.
+        if (!lminclip) {
+          console_free("*** Error - no previous MinClip stored");
+          break;
+        }
         SET_CLIP(xminclip, yminclip, x, y);
         lminclip = false;
         break;
@@ -80,9 +93,10 @@ void replay_store() {
   }
 
   // A store cut short (frozen, or a log file that failed) may end inside a
-  // polyline through no damage of its own: its head is dropped, the program
-  // goes on.  Only a complete store without the polyline's end is damaged.
-  if (poly.n > 0 && !replay_was_cut()) stop_replay("? REPLOT -- No end to polyline command.");
+  // polyline through no damage of its own.  Only a complete store without
+  // the polyline's end is damaged, and says so.  Either way the replay keeps
+  // what it drew (an open polyline's points so far) and the program goes on.
+  if (poly.n > 0 && !replay_was_cut()) console_free("? REPLOT -- No end to polyline command.");
 }
 
 }  // namespace
@@ -106,7 +120,8 @@ void REPLOT(const int& idev) {
     PL_PLOTI.idev = idevold;
     select_devices(idevold);
   };
-  // A program that chose to go on after a damaged store gets its devices back.
+  // A condition that ends the program under the replay (the window layer's),
+  // heard by a program that chose to go on, gives it its devices back.
   try {
     replay_store();
   } catch (const PltError&) {
@@ -124,6 +139,15 @@ void PLSAVE(std::string_view name) {
     return;
   }
   name = name.substr(0, last + 1);
+  // Saving over a file the plot is still writing would put the snapshot in
+  // its place, and the rest of the plot would go into the file it replaced.
+  if (is_open_output(name)) {
+    std::string rec = "PLSAVE: ";
+    rec += name;
+    rec += " is an output this plot is writing; nothing saved";
+    console_free(rec);
+    return;
+  }
   // Every device but the new file sits the replay out, and the plot state
   // comes back as it was: saving draws nothing anywhere else and leaves
   // the pen, transform and clip window where the program left them.

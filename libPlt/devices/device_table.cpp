@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <string>
 
@@ -27,6 +28,9 @@ bool ends_with_folded(std::string_view name, std::string_view ending) {
     if (std::tolower(static_cast<unsigned char>(tail[i])) != ending[i]) return false;
   return true;
 }
+
+// The names the file devices were opened on, by position in the list.
+std::string file_device_names[MaxDevices];
 
 template <typename Entry>
 void to_every_device(Entry entry) {
@@ -74,6 +78,7 @@ int add_file_device(std::string_view name, std::string_view who) {
   void* self = format->open_file(name);
   if (self == nullptr) return -1;
   const int at = PL_DEVICES.count++;
+  file_device_names[at].assign(name);
   PlDevice& dev = PL_DEVICES.devices[at];
   dev.ops = format->ops;
   dev.self = self;
@@ -88,8 +93,34 @@ void remove_file_devices(int from) {
     PlDevice& dev = PL_DEVICES.devices[d];
     dev.ops->close(dev.self);
     dev = PlDevice{};
+    file_device_names[d].clear();
   }
   if (PL_DEVICES.count > from) PL_DEVICES.count = from;
+}
+
+// Two names of one file: the same path once made absolute and rid of
+// symbolic links (a name whose file does not exist yet still has its
+// directory resolved).
+bool same_file_name(std::string_view a, std::string_view b) {
+  std::error_code ec_a, ec_b;
+  const std::filesystem::path pa = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ec_a), ec_a);
+  const std::filesystem::path pb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, ec_b), ec_b);
+  if (ec_a || ec_b) return a == b;
+  return pa == pb;
+}
+
+bool is_open_output(std::string_view name) {
+  if (PL_PSL.lpsopen && PL_PSI.ipsunit > 0) {
+    const std::string main_file = unit_filename(PL_PSI.ipsunit);
+    if (!main_file.empty() && same_file_name(main_file, name)) return true;
+  }
+  return file_device_writes(name);
+}
+
+bool file_device_writes(std::string_view name) {
+  for (int d = FirstFileDevice; d < PL_DEVICES.count; ++d)
+    if (same_file_name(file_device_names[d], name)) return true;
+  return false;
 }
 
 void select_file_devices(int from, bool on) {
@@ -167,7 +198,10 @@ void devices_open(const PlOpenRequest& request) {
 // the list.
 void devices_close() {
   to_every_device([](const PlDevice& d) { if (d.ops->close) d.ops->close(d.self); });
-  for (int d = FirstFileDevice; d < PL_DEVICES.count; ++d) PL_DEVICES.devices[d] = PlDevice{};
+  for (int d = FirstFileDevice; d < PL_DEVICES.count; ++d) {
+    PL_DEVICES.devices[d] = PlDevice{};
+    file_device_names[d].clear();
+  }
   if (PL_DEVICES.count > FirstFileDevice) PL_DEVICES.count = FirstFileDevice;
 }
 

@@ -121,6 +121,14 @@ int add_file_device(std::string_view name, std::string_view who);
 // Closes the file devices from position `from` onward (their files are
 // finished and put in place) and removes them from the list.
 void remove_file_devices(int from);
+// True when a file device of the list writes the file `name` names (by
+// its path, symbolic links followed).
+bool file_device_writes(std::string_view name);
+// True when `name` leads to a file this plot is writing: the main
+// PostScript file while it is open, or a file device's.
+bool is_open_output(std::string_view name);
+// True when two names lead to one file.
+bool same_file_name(std::string_view a, std::string_view b);
 // Selects or deselects the file devices from position `from` onward.
 void select_file_devices(int from, bool on);
 // Position of the first file device (after the screen and PostScript).

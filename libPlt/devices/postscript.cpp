@@ -56,9 +56,11 @@ struct PsState {
   // Pen, pattern and colour last given, for a page begun by drawing after
   // the end of a page (continue_page).
   PlPageAttributes attributes{};
-  // A copy of the plot is written under a temporary name of its own while
-  // its records name the final file; empty for the main output.
-  std::string open_under{};
+  // A copy of the plot is written into a file that is put in place when
+  // complete, while its records and messages name the final file (`out`
+  // keeps the whole name, which psfile may cut); not open for the main
+  // output.
+  PlOutFile out{};
   // Whether the last file PS_CLOSE closed was complete (every write made).
   bool closed_complete = false;
   // A copy's own records; none for the main output.
@@ -193,10 +195,20 @@ bool ask_file_name(PsState& s) {
   return true;
 }
 
+// A file name as a comment's text: a control character (a newline or CR
+// would end the comment and leave the rest of the name as PostScript to
+// run) is written as "?".
+std::string comment_text(std::string_view name) {
+  std::string text(name);
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return text;
+}
+
 void write_header(PsState& s) {
   write_record(s, "%!PS-Adobe-2.0");
   start_record("%%Title: ");
-  field_text(rec, psfile_view(s));
+  field_text(rec, comment_text(psfile_view(s)));
   write_record(s, rec);
   write_record(s, "%%Creator: Kestrel");
   write_record(s, "%%Pages: (atend)");
@@ -214,8 +226,8 @@ bool open_output(PsState& s) {
   s.l.lpsext = UNIT_IS_OPEN(s.i.ipsunit);
   if (!s.l.lpsext) {
     if (!s.l.lpsnamed) set_numbered_name(s);
-    while (!UNIT_OPEN_TEXT(s.i.ipsunit, s.open_under.empty() ? trimmed_name(s) : s.open_under)) {
-      if (!s.open_under.empty()) return false;
+    if (s.out.file != nullptr && !unit_open_text_on(s.i.ipsunit, s.out, s.out.name)) return false;
+    while (s.out.file == nullptr && !UNIT_OPEN_TEXT(s.i.ipsunit, trimmed_name(s))) {
       if (!ask_file_name(s)) {
         console_free("PS_OPEN: console input ended before a file name was given; "
                      "no PostScript output for this plot");
@@ -413,12 +425,19 @@ void ps_init(PsState& s, const PlPage& page) {
 void ps_endpage(PsState& s) {
   if (!s.l.lpsopen || !s.l.lpspage) return;
   write_record(s, "stroke showpage grestore");
-  start_record("%%BoundingBox: ");
-  field_f(rec, s.r.psxmin, 8, 1);
-  field_f(rec, s.r.psymin, 8, 1);
-  field_f(rec, s.r.psxmax, 8, 1);
-  field_f(rec, s.r.psymax, 8, 1);
-  write_record(s, rec);
+  if (s.r.psxmin > s.r.psxmax) {
+    // Nothing drawn: the box still holds its reset values, whose F8.1
+    // fields run together ("99999.0-99999.0"), where the document
+    // conventions ask for four numbers, and 0 0 0 0 for an empty page.
+    write_record(s, "%%BoundingBox: 0 0 0 0");
+  } else {
+    start_record("%%BoundingBox: ");
+    field_f(rec, s.r.psxmin, 8, 1);
+    field_f(rec, s.r.psymin, 8, 1);
+    field_f(rec, s.r.psxmax, 8, 1);
+    field_f(rec, s.r.psymax, 8, 1);
+    write_record(s, rec);
+  }
   write_record(s, "");
   s.l.lpspage = false;
   s.i.npsseg = 0;
@@ -636,22 +655,22 @@ int free_unit() {
 }
 
 void* ps_file_open(std::string_view name) {
-  std::string temporary;
-  if (!reserve_temporary_beside(name, temporary)) return nullptr;
   const int unit = free_unit();
   if (unit < 0) {
-    remove_named_file(temporary);
     console_free("*** No unit free for file " + std::string(name));
     return nullptr;
   }
   auto records = std::make_unique<PsRecords>();
   auto* s = new PsState{.c = records->c, .r = records->r, .i = records->i, .l = records->l};
   s->own_records = std::move(records);
+  if (!outfile_open(s->out, name)) {
+    delete s;
+    return nullptr;
+  }
   ps_setup(*s, unit);
   set_name(*s, name);
   s->l.lpsdev = true;
   s->l.lpscolor = true;
-  s->open_under = temporary;
   return s;
 }
 
@@ -661,9 +680,10 @@ void ps_file_close(void* self) {
   const bool written = s.l.lpsopen;
   ps_close(s);
   const bool complete = written && s.closed_complete;
-  // A file that is not complete, or cannot be put in place, leaves no
-  // temporary behind.
-  if (!complete || !put_in_place(s.open_under, trimmed_name(s))) remove_named_file(s.open_under);
+  // A file that is not complete, or cannot be put in place, leaves
+  // nothing behind.
+  if (complete) outfile_close(s.out);
+  else outfile_discard(s.out);
   delete &s;
 }
 
@@ -720,7 +740,7 @@ void reset_postscript() {
   PS_MAIN.chosen_unit = DefaultUnit;
   PS_MAIN.page = PlPage{11.0f, 8.5f, true};
   PS_MAIN.attributes = PlPageAttributes{};
-  PS_MAIN.open_under.clear();
+  PS_MAIN.out = PlOutFile{};
   PS_MAIN.closed_complete = false;
   rec.clear();
 }

@@ -31,6 +31,9 @@ struct SvgFile {
   PlOutFile out;     // the page being written
   int pages = 0;     // pages begun
   bool first_in_place = false;  // the first page's file stands under `name`
+  // A page could not be made or written (a full disk): told once, and the
+  // later pages are not written, as the PNG device gives up.
+  bool given_up = false;
   std::unique_ptr<char[]> buffer;
   std::size_t used = 0;
   bool page_open = false;
@@ -142,7 +145,7 @@ void begin_page(SvgFile& f, const PlPage& page) {
   if (f.pages > 0) {
     // A second page: the first one's file takes its number.
     if (f.pages == 1 && f.first_in_place) put_in_place(f.name, numbered_file_name(f.name, 0));
-    outfile_open(f.out, numbered_file_name(f.name, f.pages));
+    if (!f.given_up && !outfile_open(f.out, numbered_file_name(f.name, f.pages))) f.given_up = true;
   }
   ++f.pages;
   f.page_open = true;
@@ -167,6 +170,7 @@ void end_page(SvgFile& f) {
   flush(f);
   const bool in_place = outfile_close(f.out);
   if (f.pages == 1) f.first_in_place = in_place;
+  if (!in_place) f.given_up = true;
   f.page_open = false;
 }
 

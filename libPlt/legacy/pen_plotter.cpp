@@ -6,7 +6,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "text/text.h"
@@ -65,6 +67,39 @@ int label_exponent(float deltav) {
     --n;
   }
   return n;
+}
+
+// The finest step any device draws, in inches on the page: a tenth of a
+// point, the unit of PostScript, PDF and SVG coordinates (a PNG page at its
+// finest, 600 dots per inch, is coarser).
+constexpr float FinestStep = 1.0f / 720.0f;
+
+// The shortest step along a curve or an axis, in user units, that reaches
+// the page as a step a device can show: a tenth of a point along the axis
+// of the larger scale factor.  Finer steps only pile up records on the same
+// spot (a curve with a step of 1e-7 inch writes hundreds of megabytes),
+// so they are raised to this.  A transform that puts every point in one
+// place, or nowhere, has no step worth drawing: the largest float.
+float shortest_step() {
+  const float f = std::fmax(std::fabs(PL_PLOTR.xfac), std::fabs(PL_PLOTR.yfac));
+  if (!(f > 0.0f) || !std::isfinite(f)) return std::numeric_limits<float>::max();
+  return FinestStep / f;
+}
+
+// A step of `step` user units (its sign kept) raised to the shortest a
+// device can show, with one message naming the call.
+float shown_step(std::string_view routine, float step) {
+  const float shortest = shortest_step();
+  if (!(std::fabs(step) < shortest)) return step;
+  std::string rec(routine);
+  rec += ": step finer than a device can show:";
+  free_real(rec, step);
+  console_free(rec);
+  rec = "  raised to";
+  free_real(rec, std::copysign(shortest, step));
+  rec += " (a tenth of a point on the page)";
+  console_free(rec);
+  return std::copysign(shortest, step);
 }
 
 int tick_count(float t) {
@@ -219,12 +254,15 @@ void AXIS(const float& x, const float& y, std::string_view title, const int& nc,
   const float f = power_of_ten(-nexp);
   AxisFrame ax{x, y, 1.0f, 0.0f};
   legacy_direction(angle, ax.c, ax.s);
-  const int ntic = tick_count(std::trunc(axlen + 1.0f));
+  // Ticks and labels every unit, or every shortest step a device shows
+  // where a unit is finer than that.
+  const float tic = shown_step("AXIS", 1.0f);
+  const int ntic = tick_count(tic == 1.0f ? std::trunc(axlen + 1.0f) : std::trunc(axlen / tic) + 1.0f);
 
-  const float dv = deltav * f;
+  const float dv = deltav * f * tic;
   float v = firstv * f;
   for (int k = 0; k < ntic; ++k) {
-    const float a = static_cast<float>(k) - 0.1f, b = side * 0.15f - 0.05f;
+    const float a = static_cast<float>(k) * tic - 0.1f, b = side * 0.15f - 0.05f;
     NUMBER(ax.px(a, b), ax.py(a, b), 0.105f, v, angle, 2);
     v += dv;
   }
@@ -243,7 +281,7 @@ void AXIS(const float& x, const float& y, std::string_view title, const int& nc,
 
   PLOT(x, y, 3);
   for (int k = 0; k < ntic; ++k) {
-    const float a = static_cast<float>(k);
+    const float a = static_cast<float>(k) * tic;
     PLOT(ax.px(a, 0.0f), ax.py(a, 0.0f), 2);
     PLOT(ax.px(a, side * 0.07f), ax.py(a, side * 0.07f), 2);
     PLOT(ax.px(a, 0.0f), ax.py(a, 0.0f), 3);
@@ -254,7 +292,7 @@ void AXIS(const float& x, const float& y, std::string_view title, const int& nc,
 void AXIS2(const float& x, const float& y, std::string_view title, const int& nc,
            const float& chfac, const float& axlen, const float& dtic, const float& angle,
            const float& firstv, const float& deltav) {
-  const float d = std::fabs(dtic);
+  const float d = dtic == 0.0f ? 0.0f : std::fabs(shown_step("AXIS2", dtic));
   const float th = d * 0.14f * chfac, nh = d * 0.105f * chfac;
   const float side = nc >= 0 ? 1.0f : -1.0f;
   const int nexp = label_exponent(deltav);
@@ -465,13 +503,13 @@ void CURVE(const float xarray[], const float yarray[], const int& n, const float
   std::vector<Vec> pts(m);
   for (int i = 0; i < m; ++i) pts[i] = {(xarray[i] - fx) / dx, (yarray[i] - fy) / dy};
 
-  const float step = std::fabs(delta);
   const int toggle = delta > 0.0f ? 4 : 5;  // code = toggle - code: 2 stays, or 2 and 3 alternate
   if (m == 1) {
     plot_vec(pts[0], 3);
     PLFLUSH();
     return;
   }
+  const float step = std::fabs(shown_step("CURVE", delta));
 
   Vec pp = pts[0];
   Vec tp = curve_tangent(pts.data(), 1, m, pp);

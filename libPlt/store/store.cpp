@@ -235,10 +235,15 @@ bool RD_ARRAY(const int& unit, const int& n, int code[], int val[], float x[], f
   return unit_read_binary_pair(unit, code, val, m) && unit_read_binary_pair(unit, x, y, m);
 }
 
+// The program-start state: the counts and flags as a program finds them.
+// The arrays keep what they hold; no primitive beyond nprim is ever read,
+// and clearing their 1.6 MB would cost more than a short run of calls.
 void reset_store() {
   if (PL_PRIML.llog) UNIT_CLOSE(PL_PRIMI.lulog, false);
-  PL_PRIMI = {};
-  PL_PRIMR = {};
+  PL_PRIMI.lulog = 0;
+  PL_PRIMI.nprim = 0;
+  PL_PRIMI.nlogged = 0;
+  PL_PRIMI.nblock = 0;
   PL_PRIML = {};
   nmem = 0;
   iread = 0;

@@ -164,7 +164,7 @@ TEST_F(Replot, RepeatedAndEmptyReplays) {
       "  0.25 SL",
       " [ ] 0 setdash",
       "stroke showpage grestore",
-      "%%BoundingBox:  99999.0 99999.0-99999.0-99999.0",
+      "%%BoundingBox: 0 0 0 0",
       "",
       "%%Trailer",
       "%%Pages:    1",
@@ -229,18 +229,14 @@ TEST_F(Replot, IllegalCodeIsSkipped) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "  820   820 M  1540   820 L"), lines.end());
 }
 
-// A damaged store ends the program, normally, after its message.
-TEST_F(Replot, DamagedStoreEndsProgram) {
+// A damaged store is reported, the replay draws what it can and the
+// program goes on to end with its own status.
+TEST_F(Replot, DamagedStoreReportedAndReplayGoesOn) {
   struct Case {
     const char* message;
     void (*damage)();
   };
   const Case cases[] = {
-      {" *** Error - too many polyline points\n",
-       [] {
-         std::vector<float> x(MaxPolyline + 1, 1.0f), y(MaxPolyline + 1, 2.0f);
-         POLYLINEABS(x.data(), y.data(), MaxPolyline + 1, 0);
-       }},
       {" *** Error - no previous MinClip stored\n", [] { PUTPRIM(10, 0, 5.0f, 5.0f); }},
       {" ? REPLOT -- No end to polyline command.\n",
        [] {
@@ -258,11 +254,12 @@ TEST_F(Replot, DamagedStoreEndsProgram) {
           PLOTABS(1.0f, 1.0f, 3);
           c.damage();
           REPLOT(0);
-          std::printf("not reached\n");
+          std::printf(" went on\n");
+          std::fflush(stdout);
           std::exit(3);
         },
-        ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(read_file("console.txt"), c.message);
+        ::testing::ExitedWithCode(3), "");
+    EXPECT_EQ(read_file("console.txt"), std::string(c.message) + " went on\n");
   }
 }
 
@@ -289,7 +286,7 @@ TEST_F(Replot, LongestPolylineReplays) {
 
 // A store frozen because the log file could not be opened may end inside a
 // polyline.  That is no damage: the replay draws the 100000 primitives it
-// has, drops the unfinished polyline and the program goes on.
+// has, the polyline's head among them, and the program goes on.
 TEST_F(Replot, FrozenStoreCutInsidePolylineReplays) {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows removes no working directory, the way here to a log file that cannot be made";
@@ -317,9 +314,15 @@ TEST_F(Replot, FrozenStoreCutInsidePolylineReplays) {
   std::vector<std::string> lines = read_lines("frozen.ps");
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "%%Pages:    1");
-  // The cut polyline's points at x = 3 inches (2260 in tenths of a point)
-  // never reach the file.
-  for (const std::string& line : lines) EXPECT_EQ(line.find("2260"), std::string::npos) << line;
+  // The store holds the polyline's first 10 points (primitives 99991 to
+  // 100000): its head is drawn, at x = 3 inches (2260 in tenths of a point)
+  // from y = 3.0 (2260) up to y = 3.9 (72 * 3.9 + 10 = 290.8 points, 2908),
+  // and nothing of its tail, which begins at y = 4.0 (2980).
+  std::string body;
+  for (const std::string& line : lines) body += line + "\n";
+  EXPECT_NE(body.find(" 2260  2260 M"), std::string::npos) << body.substr(body.size() - 400);
+  EXPECT_NE(body.find(" 2260  2908 L"), std::string::npos);
+  EXPECT_EQ(body.find(" 2260  2980 L"), std::string::npos);
 }
 
 // Coordinates no drawing call would make (a damaged log file can hold

@@ -4,6 +4,7 @@
 // it would be without them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -146,7 +147,8 @@ TEST_F(Save, CopyThatCannotBePutInPlaceLeavesNothing) {
     PLSAVE("taken.ps");
     PLCLOSE();
   });
-  EXPECT_NE(out.find(" *** Cannot replace file taken.ps\n"), std::string::npos) << out;
+  // A directory is no file to replace: refused before anything is written.
+  EXPECT_NE(out.find(" *** Cannot create file taken.ps\n"), std::string::npos) << out;
   EXPECT_EQ(files_here(), (std::vector<std::string>{"plot.ps", "taken.ps"}));
   EXPECT_TRUE(fs::is_directory("taken.ps"));
   EXPECT_TRUE(fs::is_empty("taken.ps"));
@@ -201,6 +203,78 @@ TEST_F(Save, EnvironmentOutputOfAPlotOnNoDevice) {
   EXPECT_FALSE(fs::exists("plot.ps"));
   const std::vector<std::string> lines = read_lines("only.ps");
   EXPECT_NE(std::find(lines.begin(), lines.end(), "  820   820 M  1540   820 L"), lines.end());
+}
+
+// A name the plot is writing (the main PostScript file by its own name or
+// another way to it, a KESTREL_OUTPUT file) is refused with one message:
+// the snapshot would replace the open file, and all later drawing would go
+// into the file it replaced.  Later drawing lands in the open file.
+TEST_F(Save, NameOfAnOpenOutputIsRefused) {
+  setenv("KESTREL_OUTPUT", "copy.pdf", 1);
+  fs::create_directory("sub");
+  const std::string out = output_of([] {
+    PLOPEN(0.0f, 0, 2);
+    PLOTABS(1.0f, 1.0f, 3);
+    PLOTABS(2.0f, 1.0f, 2);
+    PLSAVE("plot.ps");
+    PLSAVE("sub/../plot.ps");
+    PLSAVE("copy.pdf");
+    PLOTABS(2.0f, 2.0f, 2);  // from (2, 1) up to (2, 2): after the refusals
+    PLCLOSE();
+  });
+  EXPECT_EQ(out,
+            " Writing   PostScript to file  plot.ps ...\n"
+            " PLSAVE: plot.ps is an output this plot is writing; nothing saved\n"
+            " PLSAVE: sub/../plot.ps is an output this plot is writing; nothing saved\n"
+            " PLSAVE: copy.pdf is an output this plot is writing; nothing saved\n");
+  // (2, 2) inches: 72 * 2 + 10 = 154 points, 1540 tenths.
+  const std::vector<std::string> lines = read_lines("plot.ps");
+  const auto first = std::find(lines.begin(), lines.end(), "  820   820 M  1540   820 L");
+  ASSERT_NE(first, lines.end());
+  EXPECT_EQ(*(first + 1), " 1540  1540 L");
+  EXPECT_EQ(lines.back(), "%%Pages:    1");
+  EXPECT_EQ(files_here(), (std::vector<std::string>{"copy.pdf", "plot.ps", "sub"}));
+}
+
+// A file named twice in KESTREL_OUTPUT is drawn into once, without a
+// message of its own: the second copy would only replace the first.
+TEST_F(Save, EnvironmentFileNamedTwiceTakenOnce) {
+  setenv("KESTREL_OUTPUT", "twice.ps,./twice.ps, twice.ps", 1);
+  const std::string out = output_of([] {
+    PLOPEN(0.0f, 0, 0);
+    PLOTABS(1.0f, 1.0f, 3);
+    PLOTABS(2.0f, 1.0f, 2);
+    PLCLOSE();
+  });
+  EXPECT_EQ(out, " Writing   PostScript to file  twice.ps ...\n");
+  EXPECT_EQ(files_here(), std::vector<std::string>{"twice.ps"});
+  const std::vector<std::string> lines = read_lines("twice.ps");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "  820   820 M  1540   820 L"), 1);
+}
+
+// A control character in a name ends no comment: the title of a file
+// named with a newline and a tab shows them as "?", and the file is
+// PostScript that Ghostscript runs.
+TEST_F(Save, ControlCharactersInTheNameMadeSafeInTheTitle) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows file names hold no control characters";
+#endif
+  const std::string name = "new\nline\t\r.ps";
+  output_of([&] {
+    PLOPEN(0.0f, 0, 0);
+    PLOTABS(1.0f, 1.0f, 3);
+    PLOTABS(2.0f, 1.0f, 2);
+    PLSAVE(name);
+    PLCLOSE();
+  });
+  const std::vector<std::string> lines = read_lines(name);
+  ASSERT_GT(lines.size(), 2u);
+  EXPECT_EQ(lines[1].rfind("%%Title: new?line??.ps", 0), 0u) << lines[1];
+  if (std::system("command -v gs >/dev/null 2>&1") == 0) {
+    fs::copy_file(name, "safe.ps");
+    EXPECT_EQ(std::system("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage safe.ps >gs.log 2>&1"), 0)
+        << read_file("gs.log");
+  }
 }
 
 }  // namespace

@@ -255,7 +255,8 @@ TEST_F(PsFile, RefusedSelectorWritesDefaultFile) {
   expect_lines(read_lines("plot.ps"), golden("ps_complete.ps"));
 }
 
-// An empty page keeps the reset box: 99999.0 and -99999.0 fill F8.1 exactly.
+// An empty page's box is four zeros: its reset values (99999.0, -99999.0)
+// would fill F8.1 exactly and run together.
 TEST_F(PsFile, EmptyPageBoundingBox) {
   setup(0, false);
   PS_INIT();
@@ -263,7 +264,7 @@ TEST_F(PsFile, EmptyPageBoundingBox) {
   const auto lines = read_lines("plot.ps");
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[lines.size() - 5], "stroke showpage grestore");
-  EXPECT_EQ(lines[lines.size() - 4], "%%BoundingBox:  99999.0 99999.0-99999.0-99999.0");
+  EXPECT_EQ(lines[lines.size() - 4], "%%BoundingBox: 0 0 0 0");
 }
 
 // Ending a page or closing twice writes nothing the second time.

@@ -227,6 +227,48 @@ TEST_F(LegacyAxisStore, Axis2WithNegativeTickDistanceLeavesOutTheFirstLabel) {
   EXPECT_EQ(some.back().ifunc, 2);
 }
 
+// A tick step finer than a tenth of a point on the page is raised to
+// that, 1/720 inch (factor 1: 1/720 user units), with one message: over
+// the 2-unit axis, 2 * 720 + 1 = 1441 ticks instead of the 100000 that
+// bound the loop, and labels of a size to match.
+TEST_F(LegacyAxisStore, Axis2TickStepFinerThanADeviceShowsIsRaised) {
+  ::testing::internal::CaptureStdout();
+  auto p = pens_of([] { AXIS2(0.0f, 0.0f, "V", 1, 1.0f, 2.0f, 1e-45f, 0.0f, 0.0f, 1.0f); });
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            " AXIS2: step finer than a device can show:  0.1401298E-44\n"
+            "   raised to  0.1388889E-02 (a tenth of a point on the page)\n");
+  const float d = 1.0f / 720.0f, tick = 0.4f * d * 0.105f;
+  int ticks = 0;
+  for (size_t i = 0; i + 1 < p.size(); ++i)
+    ticks += p[i].ifunc == 3 && p[i].y == 0.0f && p[i + 1].ifunc == 2 && p[i + 1].x == p[i].x &&
+             std::abs(p[i + 1].y - tick) < 1e-9f;
+  EXPECT_EQ(ticks, 1441);
+}
+
+// AXIS ticks every user unit; under a factor of 1e-4 a unit is 1e-4 inch,
+// so the ticks (and labels) go every 1/720 inch: 13.888889 user units,
+// 8 ticks over an axis of 100 units (at 0, 13.9, ..., 97.2), each label
+// the value there.
+TEST_F(LegacyAxisStore, AxisUnitFinerThanADeviceShowsIsRaised) {
+  NEWFACTOR(1e-4f);
+  ::testing::internal::CaptureStdout();
+  auto p = pens_of([] { AXIS(0.0f, 0.0f, "T", 1, 100.0f, 0.0f, 0.0f, 1.0f); });
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            " AXIS: step finer than a device can show:   1.000000    \n"
+            "   raised to   13.88889     (a tenth of a point on the page)\n");
+  // The axis: move to the start, then for each tick draw to it, up 0.07, back.
+  int ticks = 0;
+  float last = -1.0f;
+  for (size_t i = 0; i + 2 < p.size(); ++i)
+    if (p[i].ifunc == 2 && p[i].y == 0.0f && p[i + 1].ifunc == 2 && p[i + 1].x == p[i].x &&
+        std::abs(p[i + 1].y - 0.07f * 1e-4f) < 1e-9f) {
+      ++ticks;
+      last = p[i].x;
+    }
+  EXPECT_EQ(ticks, 8);
+  EXPECT_NEAR(last, 7.0f * 13.888889f * 1e-4f, 1e-7f);  // absolute: the factor applied
+}
+
 }  // namespace
 
 // A stride of 0 names the first value again and again: SCALE reads it once,

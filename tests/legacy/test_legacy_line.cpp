@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
 #include "plt_internal.h"
@@ -361,6 +362,62 @@ TEST_F(LegacyLine, CurveOfTheMostNegativeCountIsRefused) {
   CURVE(x, y, INT_MIN, 0.1f);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), " CURVE: number of points out of range:  -2147483648\n");
   EXPECT_TRUE(take().empty());
+}
+
+// A step finer than a tenth of a point on the page, the finest any device
+// draws, only piles records on one spot: it is raised to that, 1/720 inch
+// in user units at the larger scale factor, with one message.  Through 4
+// points over 3 inches the curve then takes about 3 * 720 = 2160 steps,
+// where a step of 1e-7 would take 3e7.
+TEST_F(LegacyLine, StepFinerThanADeviceShowsIsRaised) {
+  float x[] = {1.0f, 2.0f, 3.0f, 4.0f}, y[] = {1.0f, 1.5f, 1.0f, 1.5f};
+  ::testing::internal::CaptureStdout();
+  CURVE(x, y, 4, 1e-7f);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            " CURVE: step finer than a device can show:  0.1000000E-06\n"
+            "   raised to  0.1388889E-02 (a tenth of a point on the page)\n");
+  const auto solid = take();
+  EXPECT_GT(solid.size(), 2160u);
+  EXPECT_LT(solid.size(), 2600u);  // the path is a little longer than 3 inches
+
+  // Dashed, at factor 2: 1/1440 inch a user unit, half the curve's length
+  // in user units; the dashes keep their sign.  The minimum is worked in
+  // single precision: 1/720 is 0.00138888892 as a float, and half of it
+  // 0.000694444461, to seven digits 0.6944445E-03.
+  NEWFACTOR(2.0f);
+  ::testing::internal::CaptureStdout();
+  CURVE(x, y, 4, -1e-45f);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            " CURVE: step finer than a device can show: -0.1401298E-44\n"
+            "   raised to -0.6944445E-03 (a tenth of a point on the page)\n");
+  const auto dashed = take();
+  EXPECT_GT(dashed.size(), 4320u);
+  EXPECT_LT(dashed.size(), 5200u);
+  int moves = 0;
+  for (const Pen& p : dashed) moves += p.ifunc == 3;
+  EXPECT_GT(moves, 2000);  // every second step a gap
+
+  // A step a device shows is kept: 0.01 inch at factor 2 is 0.02 inch.
+  ::testing::internal::CaptureStdout();
+  CURVE(x, y, 4, 0.01f);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
+// The curve of the report, written to PostScript: a few hundred kilobytes,
+// not the hundreds of megabytes of 1e-7-inch steps.
+TEST(LegacyCurveFile, FineStepWritesABoundedFile) {
+  enter_scratch_dir("legacy_curve_file");
+  output_of([] {
+    PLINITIALIZE();
+    UNIT_OPEN_TEXT(21, "curve.ps");
+    PLOPEN(0.0f, 21, 2);
+    float x[] = {1.0f, 4.0f, 7.0f, 10.0f}, y[] = {1.0f, 7.0f, 1.0f, 7.0f};
+    CURVE(x, y, 4, 1e-7f);
+    PLCLOSE();
+    UNIT_CLOSE(21, true);
+  });
+  EXPECT_LT(std::filesystem::file_size("curve.ps"), 10u * 1024u * 1024u);
+  EXPECT_GT(std::filesystem::file_size("curve.ps"), 10u * 1024u);
 }
 
 }  // namespace

@@ -161,3 +161,10 @@ plt_demo_fault(colormap_end_at_saturation demo_colormap "" none "${SAT}" OFF)
 plt_demo_fault(colormap_letters demo_colormap "abc|" none "the saturation must be a whole number" OFF)
 plt_demo_fault(colormap_huge demo_colormap "99999999999999999999|" none "${SAT}" OFF)
 plt_demo_fault(colormap_overlong demo_colormap "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000|" none "${SAT}" OFF)
+
+# The long polylines' saved files are read back by the PDF, SVG and PNG readers.
+if(TARGET test_long_polylines)
+  find_package(PNG REQUIRED)
+  target_sources(test_long_polylines PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/render_compare.cpp)
+  target_link_libraries(test_long_polylines PRIVATE PNG::PNG)
+endif()

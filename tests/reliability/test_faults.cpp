@@ -370,29 +370,31 @@ TEST_F(Faults, TruncatedOrCorruptedLogFile) {
 }
 
 // Damaged primitives inside an intact frame: an unknown code is skipped
-// with its message; a clip corner without its partner ends the program, as
-// a damaged store does, with the message as the last console line.  What
-// the replay wrote before stays in the file.
+// with its message; so is a clip corner without its partner, with its own
+// message.  The replay draws all the rest and the program goes on.
 TEST_F(Faults, DamagedPrimitivesInTheLogFile) {
   // Block 1: record 1 is bytes 0..11; record 2 holds the codes from byte 16.
-  ChildResult skip = replay_after([] { overwrite(16, int_bytes(42)); });
-  EXPECT_TRUE(skip.exited && skip.status == 0);
-  EXPECT_EQ(count_of(skip.console, " ? REPLOT -- Illegal Command:          42\n"), 1) << skip.console;
-  EXPECT_NE(read_file("plot.ps").find(" 2260   820 L"), std::string::npos);
-  EXPECT_EQ(pltfuzz::check_ps_file("plot.ps"), "");
-  fs::remove("plot.ps");
-
-  ChildResult stop = replay_after([] { overwrite(16 + 4 * 5, int_bytes(10)); });
-  EXPECT_TRUE(stop.exited);
-  EXPECT_EQ(stop.status, 0);
-  const std::string last = " *** Error - no previous MinClip stored\n";
-  ASSERT_GE(stop.console.size(), last.size());
-  EXPECT_EQ(stop.console.substr(stop.console.size() - last.size()), last) << stop.console;
-  const std::string ps = read_file("plot.ps");
-  EXPECT_EQ(ps.rfind("%!PS-Adobe-2.0\n", 0), 0u);
-  EXPECT_NE(ps.find(" 1 setlinejoin 0.25 SL [ ] 0 setdash 0 SG\n"), std::string::npos) << "page begun";
-  // The program ended on the message: the document was finished at its end.
-  EXPECT_EQ(pltfuzz::check_ps_text(ps), "");
+  struct Case {
+    const char* what;
+    int code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"unknown code", 42, " ? REPLOT -- Illegal Command:          42\n"},
+      {"upper clip corner alone", 10, " *** Error - no previous MinClip stored\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChildResult r = replay_after([&] { overwrite(16 + 4 * 5, int_bytes(c.code)); });
+    EXPECT_TRUE(r.exited && r.status == 0);
+    EXPECT_EQ(count_of(r.console, c.message), 1) << r.console;
+    EXPECT_NE(r.console.find(" program went on\n"), std::string::npos) << r.console;
+    EXPECT_EQ(counted(), 150000);
+    // The five lines at the end of the plot are drawn by the replay too.
+    EXPECT_NE(read_file("plot.ps").find(" 2260   820 L"), std::string::npos);
+    EXPECT_EQ(pltfuzz::check_ps_file("plot.ps"), "");
+    fs::remove("plot.ps");
+  }
 }
 
 // ---- After PLCLOSE ---------------------------------------------------------------------
@@ -494,11 +496,6 @@ TEST_F(Faults, DocumentFinishedAtProgramEnd) {
   };
   const End ends[] = {
       {"exit", [] { std::exit(0); }, 0, "plot.ps"},
-      {"too many polyline points", [] {
-         std::vector<float> x(MaxPolyline + 1, 1.0f), y(MaxPolyline + 1, 2.0f);
-         POLYLINEABS(x.data(), y.data(), MaxPolyline + 1, 0);
-         REPLOT(0);
-       }, 0, "plot.ps"},
       {"spectrum that cannot be built", [] {
          std::vector<int> base(3 * 257, 0);
          std::vector<float> width(257, 1.0f);

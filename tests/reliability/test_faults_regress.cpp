@@ -164,7 +164,7 @@ TEST(FaultFound, InsideOutWindowDrawsNoPolygon) {
     EXPECT_EQ(pltfuzz::check_ps_file("plot.ps"), "");
     for (const std::string& l : lines)  // segment records end in " L"
       EXPECT_FALSE(l.size() >= 2 && l.compare(l.size() - 2, 2, " L") == 0) << l;
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "%%BoundingBox:  99999.0 99999.0-99999.0-99999.0"),
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "%%BoundingBox: 0 0 0 0"),
               lines.end());
   }
 }

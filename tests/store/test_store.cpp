@@ -601,9 +601,10 @@ TEST_F(Store, NoLogFileLeftBehindOnAnyEnd) {
   const End ends[] = {
       {"exit without PLCLOSE", [] { std::exit(0); }},
       {"message that ends the program", [] {
-         std::vector<float> x(MaxPolyline + 1, 1.0f), y(MaxPolyline + 1, 2.0f);
-         POLYLINEABS(x.data(), y.data(), MaxPolyline + 1, 0);
-         REPLOT(0);
+         // A spectrum of more base colours than the builder holds.
+         std::vector<int> base(3 * 257, 0);
+         std::vector<float> width(257, 1.0f);
+         COLORSPECTRUMTRP(10, 257, base.data(), width.data());
        }},
       {"abort", [] { std::abort(); }},
       {"kill", [] { ::kill(::getpid(), SIGKILL); }},

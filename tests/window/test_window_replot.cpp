@@ -96,10 +96,11 @@ TEST_F(ReplotScreen, HardcopyOfScreenPlotLeavesWindowAlone) {
   EXPECT_EQ(lines.back(), "%%Pages:    1");
 }
 
-// A damaged store ends the program normally even while the window and its
-// thread are running.  The child of the death test opens its own window
-// (the test itself has none, so forking it is safe).
-TEST_F(ReplotScreen, DamagedStoreEndsProgramWithWindowOpen) {
+// A damaged store, replayed while the window and its thread are running,
+// is reported and the program goes on to return its own status.  The child
+// of the death test opens its own window (the test itself has none, so
+// forking it is safe).
+TEST_F(ReplotScreen, DamagedStoreReportedWithWindowOpen) {
   EXPECT_EXIT(
       {
         std::freopen("console.txt", "w", stdout);
@@ -108,9 +109,11 @@ TEST_F(ReplotScreen, DamagedStoreEndsProgramWithWindowOpen) {
         PLOTABS(5.0f, 5.0f, 2);
         PUTPRIM(7, 0, 1.0f, 1.0f);
         REPLOT(0);
+        PLCLOSE();
+        std::fflush(stdout);
         std::exit(3);
       },
-      ::testing::ExitedWithCode(0), "");
+      ::testing::ExitedWithCode(3), "");
   EXPECT_EQ(read_file("console.txt"), " ? REPLOT -- No end to polyline command.\n");
 }
 
