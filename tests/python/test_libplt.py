@@ -442,9 +442,12 @@ class Documented(unittest.TestCase):
         self.assertIn("ifunc (integer): Pen code: 3 move, 2 draw", doc)
         self.assertIn("x (real): A position in user coordinates, user units.", doc)
 
-    def test_version_is_the_projects(self):
-        text = open(os.path.join(SOURCE, "CMakeLists.txt")).read()
-        self.assertEqual(libplt.__version__, re.search(r"project\(libPlt VERSION ([0-9.]+)", text).group(1))
+    def test_version_is_the_librarys(self):
+        # libPlt.h writes the version once; CMake and the module take it from there.
+        text = open(os.path.join(SOURCE, "libPlt", "include", "libPlt.h")).read()
+        parts = [re.search(rf"^#define LIBPLT_VERSION_{p} ([0-9]+)$", text, re.M).group(1)
+                 for p in ("MAJOR", "MINOR", "PATCH")]
+        self.assertEqual(libplt.__version__, ".".join(parts))
 
 
 class PipInstall(unittest.TestCase):
