@@ -185,6 +185,7 @@ struct Tab : std::enable_shared_from_this<Tab> {
   std::size_t queued = 0;
   bool writing = false;
   bool resync = false;  // its queue was dropped: the picture comes next
+  bool closing = false;  // the window closed: the socket closes once the queue is out
   bool gone = false;
 
   void start(http::request<http::empty_body> request) {
@@ -238,7 +239,13 @@ struct Tab : std::enable_shared_from_this<Tab> {
         self->queue.push_back(picture_message());
         self->queued += self->queue.back()->size();
       }
+      if (self->closing && self->queue.empty()) return self->close();
       self->write();
+    });
+  }
+  void close() {
+    ws.async_close(websocket::close_code::going_away, [self = shared_from_this()](beast::error_code) {
+      self->finish();
     });
   }
   void finish() {
@@ -255,6 +262,7 @@ void drop_tab(const Tab* tab) {
   tabs.erase(std::remove_if(tabs.begin(), tabs.end(), [tab](const auto& t) { return t.get() == tab; }),
              tabs.end());
   gwxServer.tab_count.store(static_cast<int>(tabs.size()));
+  if (gwxServer.closing && tabs.empty()) gwxServer.io->stop();
 }
 
 // A message for one tab.  Past its backlog the tab's queue is dropped,
@@ -547,16 +555,15 @@ void stop_server() {
     gwxServer.closing = true;
     beast::error_code ignored;
     gwxServer.acceptor->close(ignored);
+    // What was drawn last goes out first, then the word that the window closed.
+    drain();
     auto closed = std::make_shared<const std::vector<std::uint8_t>>(1, WebClosed);
-    for (auto& t : gwxServer.tabs) {
-      t->queue.clear();
-      t->queued = 0;
-      t->resync = false;
-      if (t->writing) continue;
-      t->ws.async_write(asio::buffer(*closed), [t, closed](beast::error_code, std::size_t) {
-        t->ws.async_close(websocket::close_code::going_away, [t](beast::error_code) { t->finish(); });
-      });
+    auto tabs = gwxServer.tabs;
+    for (auto& t : tabs) {
+      send_to(t, closed);
+      t->closing = true;
     }
+    if (gwxServer.tabs.empty()) return gwxServer.io->stop();
     auto timer = std::make_shared<asio::steady_timer>(*gwxServer.io, std::chrono::milliseconds(CloseMillis));
     timer->async_wait([timer](beast::error_code) { gwxServer.io->stop(); });
   });

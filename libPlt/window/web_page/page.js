@@ -19,11 +19,13 @@
   let pointer = { x: 0, y: 0 };
   let work = Promise.resolve();
   // For whoever watches the page (the tests): pictures shown and messages drawn.
-  window.kestrel = { shows: 0, messages: 0, connected: false, closed: false };
+  window.kestrel = { shows: 0, messages: 0, connected: false, closed: false, buffer };
 
+  // The state of the connection, beside the close button, and in the title.
   function say(text) {
     state.textContent = text;
     state.style.display = text ? "block" : "none";
+    document.title = text ? "PltLib (" + text + ")" : "PltLib";
   }
 
   function rgb(r, g, b) { return "rgb(" + r + "," + g + "," + b + ")"; }
@@ -121,8 +123,10 @@
         picture.close();
         at += 5 + n;
       } else if (op === Closed) {
+        // The last picture stays in the tab, all of it, for a look after the program.
+        show();
         window.kestrel.closed = true;
-        say("The program closed the plot window.");
+        say("closed by the program");
         at += 1;
       } else {
         break;  // not from this program: the rest cannot be read
@@ -214,7 +218,7 @@
     ws.onclose = () => {
       if (socket === ws) socket = null;
       window.kestrel.connected = false;
-      if (!window.kestrel.closed) say("Waiting for the program...");
+      if (!window.kestrel.closed) say("waiting for the program");
       setTimeout(connect, 1000);
     };
   }
