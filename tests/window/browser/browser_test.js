@@ -321,15 +321,18 @@ async function resizeReplots() {
   expect(second === "area 800 600 72.636360", "area after the resize: " + second);
   await p.line("cursor", 1);
   await sleep(300);
-  // The frame drawn at the new scale: its right edge, absolute x = 11, is
-  // at column trunc(72.63636 x 11) = 799, and its top, y = 8.5, at row
-  // 599 - trunc(72.636364 x 8.5) = 599 - 617 < 0, above the canvas.
+  // The filled rectangle from (4, 3) to (7, 5.5) inches at the new scale:
+  // columns trunc(72.63636 x 4) = 290 to trunc(72.63636 x 7) = 508, rows
+  // 599 - trunc(72.63636 x 5.5) = 200 to 599 - trunc(72.63636 x 3) = 382.
+  // At the old scale it covered columns 241 to 422 and rows 181 to 332; the
+  // open erased it, so (260, 300) is dark now.
   const px = await canvasPixels(page, true);
   expect(px.w === 800 && px.h === 600, "canvas " + px.w + " x " + px.h);
   const ink = inkOf(px);
-  let right = 0;
-  for (let y = 0; y < 600; y++) right += ink[y * 800 + 799];
-  expect(right > 500, "the frame's right edge at column 799 has " + right + " inked pixels");
+  const at = (x, y) => ink[y * 800 + x];
+  for (const [x, y, want] of [[292, 300, 1], [506, 300, 1], [400, 202, 1], [400, 380, 1],
+                              [287, 300, 0], [512, 300, 0], [400, 197, 0], [400, 386, 0], [260, 300, 0]])
+    expect(at(x, y) === want, "pixel (" + x + ", " + y + ") " + (want ? "dark" : "inked"));
   await page.click("#close");
   await p.exited;
   await page.close();
@@ -409,10 +412,11 @@ async function demos() {
     // changes nothing: the area of Area for the default fraction; for
     // demo_colormap's 0.8, w = trunc(1024 0.8) = 819, h = trunc(768 0.8)
     // = 614, and 819 x 0.7727273 = 632.9 is not below 614, so w = trunc(614
-    // / 0.7727273) = 794.
+    // / 0.7727273) = 794; for demo_squares' 0.7, 716 x 537 and 716 x
+    // 0.7727273 = 553.3, so w = trunc(537 / 0.7727273) = 694.
     { name: "demo_voltage", answers: ["", "", ""] },
     { name: "demo_fonts", answers: ["-1", "0", "", "", "", "", ""] },
-    { name: "demo_squares", answers: ["", "6", ""] },
+    { name: "demo_squares", answers: ["", "6", ""], area: { w: 694, h: 537 } },
     // Two passes, as the gallery answers it: a click in the middle of the
     // triangle, then one at its top-left corner, outside it.
     { name: "demo_colormap", answers: ["100", "150", "0"], area: { w: 794, h: 614 },
