@@ -9,7 +9,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 # The archive's own dependencies, as its pkg-config file names them.
 libs=$(sed -n 's/^Libs.private: //p' "$build/libPlt/libPlt.pc")
-g++ -std=c++20 -O1 -I"$src/libPlt" -I"$src/fuzz" "$src/fuzz/make_corpus.cpp" "$src/fuzz/plt_calls.cpp" \
+g++ -std=c++20 -O1 -I"$src/libPlt" -I"$src/libPlt/include" -I"$src/fuzz" "$src/fuzz/make_corpus.cpp" "$src/fuzz/plt_calls.cpp" \
   "$build/libPlt/libPlt.a" $libs -o "$tmp/make_corpus"
 # tests/reliability/regress/ also keeps inputs copied from fuzz findings as they were
 # found: those stay, the ones written here are written anew.
