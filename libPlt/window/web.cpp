@@ -62,8 +62,8 @@ namespace {
 
 constexpr int NominalScreenWidth = 1024, NominalScreenHeight = 768;
 constexpr int ReportedDepth = 8;
-constexpr std::size_t OutgoingCap = 4u << 20;  // bytes the caller may run ahead of the server thread
-constexpr std::size_t TabBacklog = 8u << 20;   // bytes queued for one tab before it is resynced
+constexpr std::size_t OutgoingCap = 1u << 20;  // bytes the caller may run ahead of the server thread
+constexpr std::size_t TabBacklog = 2u << 20;   // bytes queued for one tab before it is resynced
 constexpr int MaxTabs = 16;
 constexpr int CloseMillis = 300;               // longest wait for the tabs at a close
 constexpr std::size_t MaxInputMessage = 64;    // the page's messages are a few bytes
@@ -311,6 +311,9 @@ void drain() {
   {
     std::lock_guard<std::mutex> hold(gwxOutLock);
     batch.swap(gwxOut.pending);
+    // Room for a whole buffer at once: growing it by doubling would copy
+    // it and leave the smaller blocks behind.
+    gwxOut.pending.reserve(OutgoingCap + (64u << 10));
     gwxOut.lines_at = 0;
     gwxOut.wake_posted = false;
     marks = gwxOut.marks_asked;

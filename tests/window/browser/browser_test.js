@@ -47,6 +47,8 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // ---- Programs ----------------------------------------------------------------------------
 // A program with its output gathered line by line; the window layer's
 // messages come on both streams, so the address is read from the error stream.
+const children = new Set();
+process.on("exit", () => { for (const c of children) c.kill("SIGKILL"); });
 function run(command, args, options = {}) {
   const env = { ...process.env, ...(options.env || {}) };
   for (const k of options.unset || []) delete env[k];
@@ -54,7 +56,8 @@ function run(command, args, options = {}) {
   const p = { proc, out: "", err: "", status: null };
   proc.stdout.on("data", (d) => (p.out += d));
   proc.stderr.on("data", (d) => (p.err += d));
-  p.exited = new Promise((res) => proc.on("exit", (code) => res((p.status = code))));
+  children.add(proc);
+  p.exited = new Promise((res) => proc.on("exit", (code) => { children.delete(proc); res((p.status = code)); }));
   p.lines = () => p.out.split("\n").filter((l) => l);
   p.url = () => waitFor(() => (/(http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{32})/.exec(p.err) || [])[1], 20000, "an address");
   p.line = (prefix, count = 1) =>
