@@ -19,10 +19,12 @@ struct DemoRun {
   std::vector<std::string> ps;
 };
 
-DemoRun run_demo(const std::string& dir, const std::string& answers) {
+// prefix: put before the program on its command line (an environment).
+DemoRun run_demo(const std::string& dir, const std::string& answers, const std::string& prefix = "") {
   enter_scratch_dir(dir);
   { std::FILE* f = std::fopen("answers.txt", "w"); std::fputs(answers.c_str(), f); std::fclose(f); }
-  const std::string cmd = std::string(PLT_BINARY_DIR) + "/demos/demo_voltage < answers.txt > console.txt 2>&1";
+  const std::string cmd =
+      prefix + std::string(PLT_BINARY_DIR) + "/demos/demo_voltage < answers.txt > console.txt 2>&1";
   const int rc = std::system(cmd.c_str());
   return {rc, read_file("console.txt"), read_lines("plot.ps")};
 }
@@ -81,6 +83,29 @@ TEST(LegacyVoltageDemo, ThreeIdenticalPagesWithPipedAnswers) {
   EXPECT_GT(strokes_of(p[0]).size(), 500u);
   EXPECT_EQ(p[1], p[0]);
   EXPECT_EQ(p[2], p[0]);
+}
+
+// Where no display can be had, the program says so once and draws its
+// PostScript as it would with a window: the same file as a run on the
+// screen, byte for byte, and its own exit status.
+TEST(LegacyVoltageDemo, NoDisplayIsNoFailure) {
+  DemoRun none = run_demo("legacy_voltage_no_display", "\n\n\n", "env -u DISPLAY -u KESTREL_WEB ");
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(count(none.ps, "%%Page:"), 3);
+  EXPECT_EQ(count(none.ps, "%%Trailer"), 1);
+  std::vector<std::string> lines;
+  for (size_t at = 0, next; at < none.console.size(); at = next + 1) {
+    next = none.console.find('\n', at);
+    if (next == std::string::npos) next = none.console.size();
+    lines.push_back(none.console.substr(at, next - at));
+  }
+  // On the error stream and then on standard output, as every message of
+  // the window layer: two lines of one message.
+  EXPECT_EQ(count(lines, "Kestrel."), 2);
+  EXPECT_EQ(count(lines, "Kestrel.gwxopen: cannot open display \"\"; no plot window"), 2);
+  if (!have_screen()) return;
+  DemoRun shown = run_demo("legacy_voltage_on_screen", "\n\n\n");
+  EXPECT_EQ(none.ps, shown.ps);
 }
 
 TEST(LegacyVoltageDemo, InputEndingAtThePromptClosesThePlot) {
