@@ -158,7 +158,37 @@ void run_pass(int isat) {
 
 }  // namespace
 
-int main() {
+namespace {
+
+// demo_colormap --help (or -h): what the program does and asks, and no more.
+constexpr std::string_view Usage[] = {
+    "Usage: demo_colormap [--help]",
+    "",
+    "Draws a colour triangle mixing red (lower left), green (top) and blue",
+    "(lower right) at the saturation you give (\" Enter % saturation (0..300) : \";",
+    "0 ends).  Each click in the window writes the red, green and blue values",
+    "at its point; a click outside the triangle (a value beyond 0..255) ends",
+    "the pass, and the saturation is asked again.",
+    "",
+    "KESTREL_BACKGROUND=white draws black on a white window; KESTREL_OUTPUT=fig.pdf",
+    "(or .ps, .svg, .png, comma-separated) draws every page into those files too.",
+};
+
+bool help_asked(int argc, char** argv) {
+  for (int k = 1; k < argc; ++k) {
+    const std::string_view arg = argv[k];
+    if (arg == "--help" || arg == "-h") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (help_asked(argc, argv)) {
+    for (std::string_view line : Usage) CONSOLE_RECORD(line);
+    return 0;
+  }
   PLINITIALIZE();
   int isat = 0;
   while (ask_saturation(isat) && isat != 0) run_pass(isat);

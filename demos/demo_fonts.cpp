@@ -91,7 +91,40 @@ void draw_page(int font, int ncolors) {
 
 }  // namespace
 
-int main() {
+namespace {
+
+// demo_fonts --help (or -h): what the program does and asks, and no more.
+constexpr std::string_view Usage[] = {
+    "Usage: demo_fonts [--help]",
+    "",
+    "Draws four test pages, one for each stroke-text routine (PLCHAR, PLSLAN,",
+    "PLMATH, PLSYMB): the 256 character codes with the glyph or marker symbol",
+    "of each, coloured through a spectrum.  It asks first, an empty line taking",
+    "the default each time: -1 for no PostScript, 0 for black and white, 1 for",
+    "colour; then 0 for the default file plot.ps, a unit number above 0 for a",
+    "file of your own (its name is asked), -1 for numbered files plot000.ps, ...;",
+    "then the number of colours (0 or 1 for none).  An empty line after each",
+    "page shows the next.",
+    "",
+    "KESTREL_BACKGROUND=white draws black on a white window; KESTREL_OUTPUT=fig.pdf",
+    "(or .ps, .svg, .png, comma-separated) draws every page into those files too.",
+};
+
+bool help_asked(int argc, char** argv) {
+  for (int k = 1; k < argc; ++k) {
+    const std::string_view arg = argv[k];
+    if (arg == "--help" || arg == "-h") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (help_asked(argc, argv)) {
+    for (std::string_view line : Usage) CONSOLE_RECORD(line);
+    return 0;
+  }
   int idev = 1, lunps = 0, ncolors = 32;
   if (ask_settings(idev, lunps, ncolors)) {
     for (int font = 1; font <= 4; ++font) {

@@ -96,7 +96,37 @@ bool run_animation(int n, bool double_buffer) {
 
 }  // namespace
 
-int main() {
+namespace {
+
+// demo_squares --help (or -h): what the program does and asks, and no more.
+constexpr std::string_view Usage[] = {
+    "Usage: demo_squares [--help]",
+    "",
+    "Animates a row of filled squares along one period of a sine wave, their",
+    "spectrum colours marching one square per frame.  It asks, an empty line",
+    "taking the default each time: double buffering (Y/n), then the number of",
+    "colours (0 or 1 for none); at the end \"Hit return to end test, R to",
+    "recycle\".",
+    "",
+    "KESTREL_BACKGROUND=white draws black on a white window; KESTREL_OUTPUT=fig.pdf",
+    "(or .ps, .svg, .png, comma-separated) draws every frame into those files too.",
+};
+
+bool help_asked(int argc, char** argv) {
+  for (int k = 1; k < argc; ++k) {
+    const std::string_view arg = argv[k];
+    if (arg == "--help" || arg == "-h") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (help_asked(argc, argv)) {
+    for (std::string_view line : Usage) CONSOLE_RECORD(line);
+    return 0;
+  }
   bool double_buffer = true;
   int n = 64;
   if (ask_settings(double_buffer, n)) {

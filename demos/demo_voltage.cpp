@@ -2,6 +2,7 @@
 // legacy pen-plotter calls, on the screen and into plot.ps, with the
 // colours cycled between the passes.
 #include <array>
+#include <string_view>
 
 #include "libPlt.h"
 
@@ -64,7 +65,37 @@ void draw_graph() {
 
 }  // namespace
 
-int main() {
+namespace {
+
+// demo_voltage --help (or -h): what the program does and asks, and no more.
+constexpr std::string_view Usage[] = {
+    "Usage: demo_voltage [--help]",
+    "",
+    "Draws a time-versus-voltage graph three times through the legacy",
+    "pen-plotter calls (SCALE, AXIS, LINE, CURVE), in a plot window and into",
+    "plot.ps, with the colours cycled between the passes.  After each pass it",
+    "asks \"<cr> to cycle colors\": an empty line draws the next pass; the end",
+    "of input closes the plot, keeping the pages drawn.",
+    "",
+    "KESTREL_BACKGROUND=white draws black on a white window; KESTREL_OUTPUT=fig.pdf",
+    "(or .ps, .svg, .png, comma-separated) draws every page into those files too.",
+};
+
+bool help_asked(int argc, char** argv) {
+  for (int k = 1; k < argc; ++k) {
+    const std::string_view arg = argv[k];
+    if (arg == "--help" || arg == "-h") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (help_asked(argc, argv)) {
+    for (std::string_view line : Usage) CONSOLE_RECORD(line);
+    return 0;
+  }
   convert_data();
   for (int pass = 0; pass < 3; ++pass) {
     PLOTS(0, 0, 6);

@@ -54,6 +54,20 @@ Encoder colour_polygons() {
   return e;
 }
 
+// A spectrum whose band centres do not increase (widths 1 and -3: the
+// second centre at -1, behind the first at 0), heard as PltError; the
+// plot goes on and PLCLOSE finishes it.
+Encoder spectrum_that_stops() {
+  Encoder e;
+  open_plot(e, 0.5f, 0, 4);
+  e.op(OP_PLOTABS).f(1).f(1).i(3).op(OP_PLOTABS).f(2).f(1).i(2);
+  e.op(OP_COLORSPECTRUMTRP).i(10).i(2);
+  e.bytes.push_back(0);  // the base colours one by one
+  e.i(255).i(0).i(0).i(0).i(0).i(255).floats({1.0f, -3.0f});
+  e.op(OP_NEWCOLOR).i(-1).op(OP_PLOTABS).f(2).f(2).i(2).op(OP_PLCLOSE);
+  return e;
+}
+
 Encoder grey_spectrum() {
   Encoder e;
   open_plot(e, 0.5f, 0, 2);
@@ -347,6 +361,20 @@ Encoder saved_copies() {
   return e;
 }
 
+// The graph calls: a linear graph with a marked series, a log graph with a
+// line longer than one polyline and points that have no place on it.
+Encoder three_call_graph() {
+  Encoder e;
+  open_plot(e, 0.0f, 0, 4);
+  e.op(OP_PLGRAPH).f(0).f(12).f(0).f(10).i(0).text("Time (ms)").text("Voltage (V)").text("A graph");
+  e.op(OP_PLDATA).i(7).ramp(0, 2).floats({0, 4.9f, 7.4f, 8.6f, 9.3f, 9.6f, 9.8f}).i(2);
+  e.op(OP_PLEND);
+  e.op(OP_PLGRAPH).f(1).f(1e5f).f(1e-3f).f(1e3f).i(3).text("Frequency").text("").text("");
+  e.op(OP_PLDATA).i(1100).ramp(-1, 0.1f).ramp(1000, -1).i(-1);
+  e.op(OP_GETVERSION);
+  return e;
+}
+
 void write(const std::string& dir, const std::string& name, const Encoder& e) {
   std::ofstream out(dir + "/" + name, std::ios::binary);
   out.write(reinterpret_cast<const char*>(e.bytes.data()), static_cast<std::streamsize>(e.bytes.size()));
@@ -376,8 +404,10 @@ int main(int argc, char** argv) {
   write(dir, "one_line", one_line());
   write(dir, "colour_polygons", colour_polygons());
   write(dir, "grey_spectrum", grey_spectrum());
+  write(dir, "spectrum_that_stops", spectrum_that_stops());
   write(dir, "text_page", text_page());
   write(dir, "legacy_graph", legacy_graph());
+  write(dir, "three_call_graph", three_call_graph());
   write(dir, "grid_clip_zoom", grid_clip_zoom());
   write(dir, "numbered_files", numbered_files());
   write(dir, "long_paths", long_paths());

@@ -1,9 +1,10 @@
 // Decoder of fuzz inputs: every public routine of the core, colour, text
 // and legacy interfaces, with arguments drawn from edge values.  It never
 // selects the screen (device codes 1, 3, 5 become 0, 2, 4) and leaves out
-// the few calls that end the program by design: a replay of a store that
-// holds a polyline longer than the replay's buffer, and a spectrum whose
-// base count or colour axis the spectrum builder stops on.
+// the replay of a store that holds a polyline longer than the replay's
+// buffer, which ends the program by design.  A spectrum whose base count
+// or colour axis the builder stops on is made with the choice to go on
+// (PltError), and must leave the colour table as it was.
 #include "plt_calls.h"
 
 #include <algorithm>
@@ -98,6 +99,7 @@ const char* const names[OP_COUNT] = {
     "SYMBOL", "SYMBL", "NUMBER", "SOFFSET", "SCALE", "AXIS", "AXIS2", "LINE", "CURVE",
     "PS_SETSCALE", "UNIT_OPEN_TEXT", "UNIT_CLOSE", "PLSAVE", "CONSOLE_WRITE", "CONSOLE_RECORD",
     "CONSOLE_PROMPT", "CONSOLE_READ", "CONSOLE_READ_INT", "READ_INTS", "READ_REALS", "FIELD_I",
+    "PLGRAPH", "PLDATA", "GETVERSION",
     "WEB_INPUT"};
 
 class Reader {
@@ -338,14 +340,60 @@ void polyline_call(Reader& r, int op, State& st) {
   else POLYLINEABS(x.data(), y.data(), n, ifill);
 }
 
+void graph_call(Reader& r) {
+  const float xmin = r.f(), xmax = r.f(), ymin = r.f(), ymax = r.f();
+  const int ilog = r.i();
+  Block<char> xtitle = read_text(r), ytitle = read_text(r), title = read_text(r);
+  PLGRAPH(xmin, xmax, ymin, ymax, ilog, view(xtitle), view(ytitle), view(title));
+}
+
+// A data line records its points (one more where each piece of
+// MaxPolyline points joins the next) and, with a marker, a symbol for each
+// (a move, at most 20 strokes, the move back and the pattern switched and
+// restored) between the clip window opened to the page and set back.
+// Anything beyond is drawn by a road it should not take.
+void data_call(Reader& r) {
+  const int n = held_count(r.i());
+  const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
+  Block<float> x = read_floats(r, count);
+  Block<float> y = read_floats(r, count);
+  const int isym = r.i();
+  const int before = PL_PRIMI.nprim;
+  PLDATA(x.data(), y.data(), n, isym);
+  if (PL_PRIMI.nprim > MaxPrim && !PL_PRIML.llog) return;
+  const long long made = static_cast<long long>(PL_PRIMI.nprim) - before;
+  const long long points = static_cast<long long>(count);
+  const long long bound = points + points / (MaxPolyline - 1) + 1 + (isym >= 0 ? 24 * points + 4 : 0);
+  if (made > bound) {
+    std::fprintf(stderr, "plt_fuzz: PLDATA of %d points (marker %d) made %lld primitives, more than %lld\n", n,
+                 isym, made, bound);
+    std::abort();
+  }
+}
+
 void spectrum_trp_call(Reader& r) {
   const int ncols = r.i();
   const int nbase = r.i();
   const std::size_t nb = nbase > 0 && nbase <= 256 ? static_cast<std::size_t>(nbase) : 0;
   Block<int> rgb = read_ints(r, 3 * nb);
   Block<float> width = read_floats(r, nb);
-  if (spectrum_axis_stops(ncols, nbase, width.data())) return;
-  COLORSPECTRUMTRP(ncols, nbase, rgb.data(), width.data());
+  // Heard as PltError instead of the program's end: the call must throw
+  // exactly where the builder stops, and leave the colour table as it was.
+  const bool stops = spectrum_axis_stops(ncols, nbase, width.data());
+  const int ncolors = PL_COLORI.ncolors, nspec = PL_COLORI.nspec;
+  plt_throw_on_stop(true);
+  bool thrown = false;
+  try {
+    COLORSPECTRUMTRP(ncols, nbase, rgb.data(), width.data());
+  } catch (const PltError&) {
+    thrown = true;
+  }
+  plt_throw_on_stop(false);
+  if (thrown != stops || (thrown && (PL_COLORI.ncolors != ncolors || PL_COLORI.nspec != nspec))) {
+    std::fprintf(stderr, "plt_fuzz: COLORSPECTRUMTRP(%d, %d, ...) %s PltError where the builder %s\n", ncols,
+                 nbase, thrown ? "threw" : "did not throw", stops ? "stops" : "goes on");
+    std::abort();
+  }
 }
 
 void spectrum_rgb_call(Reader& r) {
@@ -738,6 +786,14 @@ void call(Reader& r, int op, State& st) {
         Block<float> v(n > 0 ? static_cast<std::size_t>(n) : 0);
         sink_i = READ_REALS(view(t), v.data(), n);
       }
+      break;
+    }
+    case OP_PLGRAPH: graph_call(r); break;
+    case OP_PLDATA: data_call(r); break;
+    case OP_GETVERSION: {
+      int a, b, c;
+      GETVERSION(a, b, c);
+      sink_i = a + b + c;
       break;
     }
     case OP_FIELD_I: {

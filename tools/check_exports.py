@@ -35,9 +35,17 @@ def demangled_param(arg):
     return DEMANGLED[arg.ctype]
 
 
+# Beside the calls: the choice to go on after a condition that would end
+# the program (libPlt.h), its exception and the C handlers.
+GOING_ON = {"plt_throw_on_stop(bool)", "plt_set_stop_handler", "plt_set_message_handler",
+            "PltError::PltError(std::__cxx11::basic_string<char, std::char_traits<char>, "
+            "std::allocator<char> > const&, int)",
+            "typeinfo for PltError", "typeinfo name for PltError", "vtable for PltError"}
+
+
 def expected():
     calls = gen_fortran_api.read_calls()
-    cpp = {f"{c.name}({', '.join(demangled_param(a) for a in c.args)})" for c in calls}
+    cpp = {f"{c.name}({', '.join(demangled_param(a) for a in c.args)})" for c in calls} | GOING_ON
     fortran = {c.entry + "_" for c in calls}
     records = set(re.findall(r"^extern\s+PLT_API\s+\w+\s+(\w+)\s*;", RECORDS.read_text(), re.M))
     if not records:

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The Linux build and the Windows build (under Wine) side by side:
 # demo_voltage and a gfortran program must write the same plot.ps, line
-# terminators aside, and the window scene of tests/windows/window_scene.cpp
+# terminators aside, the window scene of tests/windows/window_scene.cpp
 # must come out the same wherever the rules fix its pixels
-# (tools/compare_windows.py tells where the two layers differ).
+# (tools/compare_windows.py tells where the two layers differ), and the
+# scene and every pass of the demos' windows, read from the X display right
+# after its flush, must match within the line-end differences of the two
+# layers (tools/compare_windows_demos.py).
 #   tools/compare_windows.sh LINUX_BUILD WINDOWS_BUILD
 # Needs an X server (a private Xvfb when DISPLAY is unset) and a Windows
 # build made by tools/run_windows_tests.sh.
@@ -18,7 +21,7 @@ mkdir -p "$work"/{linux,windows}
 source tools/xvfb.sh
 source tools/wine_env.sh
 
-cmake --build "$linux" -j "$(nproc)" --target demo_voltage fortran_plot plt_window_scene >/dev/null
+cmake --build "$linux" -j 4 --target demo_voltage demo_fonts demo_squares fortran_plot plt_window_scene >/dev/null
 status=0
 run() {  # side program args... (stdin: answers)
   local side=$1
@@ -51,4 +54,5 @@ same_ps "the gfortran program fortran_plot"
 run linux "$linux/tests/plt_window_scene"
 run windows "$build/tests/plt_window_scene.exe"
 python3 tools/compare_windows.py "$work/linux/window.ppm" "$work/windows/window.ppm" "$work" || status=1
+python3 tools/compare_windows_demos.py "$linux" "$build" "$work/demos" || status=1
 exit $status

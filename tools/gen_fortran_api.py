@@ -3,7 +3,11 @@
 
   libPlt/fortran/entry_points_generated.cpp    the Fortran-callable entry points;
   libPlt/fortran/libplt.f90         module libplt: an explicit interface for each;
-  python/libplt/_calls.py   the table the Python module builds its calls from.
+  python/libplt/_calls.py   the table the Python module builds its calls from,
+                            with each call's docstring (from docs/reference.md:
+                            what it does, each argument and its unit) and the
+                            library's version (the CMake project's);
+  python/libplt/__init__.pyi   the module's types, for editors and type checkers.
 
 Each routine gets an extern "C" entry named in lower case with one trailing
 underscore (gfortran's default).  Every argument is a pointer; each
@@ -26,6 +30,8 @@ HEADER = ROOT / "libPlt" / "include" / "libPlt.h"
 CPP_OUTPUT = ROOT / "libPlt" / "fortran" / "entry_points_generated.cpp"
 F90_OUTPUT = ROOT / "libPlt" / "fortran" / "libplt.f90"
 PY_OUTPUT = ROOT / "python" / "libplt" / "_calls.py"
+PYI_OUTPUT = ROOT / "python" / "libplt" / "__init__.pyi"
+REFERENCE = ROOT / "docs" / "reference.md"
 
 DECL = re.compile(r"^(PLT_API\s+)?(void|float|int|bool)\s+([A-Z][A-Z0-9_]*)\s*\(([^;]*?)\)\s*;",
                   re.M | re.S)
@@ -107,8 +113,8 @@ def cpp_arg(a):
     if k == "bool_in":
         return f"const int* {n}", f"(*{n} != 0)", "", "", ""
     if k == "bool_out":
-        return (f"int* {n}", f"{n}_value", f"  bool {n}_value = *{n} != 0;\n",
-                f"  *{n} = {n}_value ? 1 : 0;\n", "")
+        return (f"int* {n}", f"{n}_value", f"    bool {n}_value = *{n} != 0;\n",
+                f"    *{n} = {n}_value ? 1 : 0;\n", "")
     if k == "char_out":  # one character: the length is 1
         return f"char* {n}", f"*{n}", "", "", f"std::size_t /*{n}_len*/"
     if k == "text_in":
@@ -125,12 +131,16 @@ def cpp_entry(c):
     cret = "int" if c.ret == "bool" else c.ret
     value = f"{call} ? 1 : 0" if c.ret == "bool" else call
     if c.ret == "void":
-        body = f"{before}  {call};\n{after}"
+        body = f"{before}    {call};\n{after}"
+        stopped = "  }\n"
     elif after:
-        body = f"{before}  {cret} result = {value};\n{after}  return result;\n"
+        body = f"{before}    {cret} result = {value};\n{after}    return result;\n"
+        stopped = "    return 0;\n  }\n"
     else:
-        body = f"{before}  return {value};\n"
-    return f'extern "C" PLT_API {cret} {c.entry}_({", ".join(decls)}) {{\n{body}}}\n'
+        body = f"{before}    return {value};\n"
+        stopped = "    return 0;\n  }\n"
+    return (f'extern "C" PLT_API {cret} {c.entry}_({", ".join(decls)}) {{\n  try {{\n{body}'
+            f'  }} catch (const PltError& error) {{\n    stop_heard_at_entry(error);\n{stopped}}}\n')
 
 
 def generate_cpp(calls):
@@ -142,8 +152,10 @@ def generate_cpp(calls):
         "// underscore, every argument by pointer, a hidden length after the visible\n",
         "// arguments for each CHARACTER argument, LOGICAL as a 4-byte 0 or 1.\n",
         "// Calls overloaded on an array's element type have one entry per type,\n",
-        "// named with _int or _real.\n",
-        '#include <cstddef>\n#include <span>\n#include <string_view>\n\n#include "libPlt.h"\n\n',
+        "// named with _int or _real.  A program that chose to go on after a\n",
+        "// condition that would end it (libPlt.h) gets the call's end here: no\n",
+        "// exception crosses into Fortran or C.\n",
+        '#include <cstddef>\n#include <span>\n#include <string_view>\n\n#include "libPlt.h"\n#include "console/console.h"\n\n',
     ]
     out += [cpp_entry(c) for c in calls]
     return "".join(out)
@@ -242,25 +254,182 @@ def generate_f90(calls):
 
 # ---- Python table ----------------------------------------------------------------
 
+OUT_KINDS = ("real_out", "int_out", "bool_out", "char_out")
+# Texts a call only writes (the rest of the texts out are changed in place).
+TEXT_ONLY_OUT = {("GETCOLORRGB", "name")}
+PY_TYPES = {
+    "real_in": "float", "int_in": "int", "bool_in": "bool", "text_in": "str | bytes",
+    "text_out": "str | bytes", "real_array_in": "RealArray", "int_array_in": "IntArray",
+    "real_array": "WritableRealArray", "int_array": "WritableIntArray",
+}
+PY_RESULTS = {"float": "float", "int": "int", "bool": "bool", "real_out": "float", "int_out": "int",
+              "bool_out": "bool", "char_out": "str", "text_out": "str"}
+KIND_WORDS = {
+    "real_in": "real", "int_in": "integer", "bool_in": "logical", "text_in": "text",
+    "text_out": "text", "real_array_in": "array of reals", "int_array_in": "array of integers",
+    "real_array": "array of reals, written", "int_array": "array of integers, written",
+    "real_out": "real", "int_out": "integer", "bool_out": "logical", "char_out": "one character",
+}
+
+
+def reference_cells(line):
+    """The cells of a table row of the reference, | and \\| told apart."""
+    cells = re.split(r"(?<!\\)\|", line.strip())[1:-1]
+    return [c.strip().replace("\\|", "|") for c in cells]
+
+
+def plain(text):
+    return text.replace("`", "")
+
+
+def read_reference():
+    """From docs/reference.md: what each call does (joined for the overloads
+    of one name) and, per argument name, the meaning for named calls and for
+    the rest."""
+    does, meanings, section = collections.defaultdict(list), collections.defaultdict(dict), None
+    for line in REFERENCE.read_text().splitlines():
+        if line.startswith("## "):
+            section = line[3:].strip()
+            continue
+        if not line.startswith("| `"):
+            continue
+        cells = reference_cells(line)
+        if section == "Arguments" and len(cells) == 3:
+            calls = re.findall(r"`([A-Z][A-Z0-9_]*)`", cells[1]) or [None]
+            for name in re.findall(r"`([a-z][a-z0-9_]*)`", cells[0]):
+                for call in calls:
+                    meanings[name][call] = plain(cells[2])
+        elif len(cells) == 4 and re.fullmatch(r"`[A-Z][A-Z0-9_]*`", cells[0]):
+            text = plain(cells[3])
+            if text not in does[cells[0].strip("`")]:
+                does[cells[0].strip("`")].append(text)
+    return does, meanings
+
+
+def py_results(c):
+    kinds = ([c.ret] if c.ret != "void" else []) + [a.kind for a in c.args if a.kind in OUT_KINDS
+                                                    or a.kind == "text_out"]
+    return [PY_RESULTS[k] for k in kinds]
+
+
+def py_inputs(c):
+    return [a for a in c.args if a.kind not in OUT_KINDS and (c.name, a.name) not in TEXT_ONLY_OUT]
+
+
+def docstring(group, does, meanings):
+    """The docstring of a call name; its overloads differ only in element types."""
+    c = group[0]
+    kinds = {a.name: " or ".join(dict.fromkeys(KIND_WORDS[o.args[i].kind] for o in group))
+             for i, a in enumerate(c.args)}
+    if c.name not in does:
+        sys.exit(f"gen_fortran_api: {c.name} is not described in {REFERENCE.name}")
+    inputs = py_inputs(c)
+    lines = [f"{c.name}({', '.join(a.name for a in inputs)})", ""] + [" ".join(does[c.name])]
+
+    def meaning(a):
+        table = meanings.get(a.name, {})
+        text = table.get(c.name, table.get(None))
+        if text is None:
+            sys.exit(f"gen_fortran_api: argument {a.name} of {c.name} is not described in {REFERENCE.name}")
+        return text
+
+    if inputs:
+        lines += ["", "Arguments:"]
+        lines += [f"  {a.name} ({kinds[a.name]}): {meaning(a)}" for a in inputs]
+    outs = [a for a in c.args if a not in inputs or a.kind == "text_out"]
+    results = ([f"  the call's value ({c.ret})"] if c.ret != "void" else [])
+    results += [f"  {a.name} ({kinds[a.name]}): {meaning(a)}" for a in outs]
+    if results:
+        lines += ["", "Returns, in this order:" if len(results) > 1 else "Returns:"] + results
+    return "\n".join(lines)
+
+
+def project_version():
+    """The version libPlt.h writes, the one place it is written."""
+    text = HEADER.read_text()
+    parts = []
+    for part in ("MAJOR", "MINOR", "PATCH"):
+        m = re.search(rf"^#define LIBPLT_VERSION_{part} ([0-9]+)$", text, re.M)
+        if not m:
+            sys.exit(f"gen_fortran_api: no #define LIBPLT_VERSION_{part} in {HEADER}")
+        parts.append(m.group(1))
+    return ".".join(parts)
+
+
 def generate_py(calls):
+    does, meanings = read_reference()
     lines = [
-        "# Generated by tools/gen_fortran_api.py from libPlt/include/libPlt.h: do not edit,",
-        "# rerun the script when the public calls change.",
+        "# Generated by tools/gen_fortran_api.py from libPlt/include/libPlt.h, docs/reference.md",
+        "# and CMakeLists.txt: do not edit, rerun the script when they change.",
         "#",
         "# Every public call: its C++ name, the entry point it is made through, the",
-        "# kind of its result and of each argument, in the order of libPlt.h.",
+        "# kind of its result and of each argument, in the order of libPlt.h; the",
+        "# docstring of each call name; the version of the library.",
+        f"VERSION = {project_version()!r}",
+        "",
         "CALLS = (",
     ]
     for c in calls:
         args = "".join(f"({a.name!r}, {a.kind!r}), " for a in c.args)
         lines.append(f"    ({c.name!r}, {c.entry + '_'!r}, {c.ret!r}, ({args.rstrip()})),")
     lines.append(")")
+    lines += ["", "DOCS = {"]
+    by_name = collections.defaultdict(list)
+    for c in calls:
+        by_name[c.name].append(c)
+    for name, group in by_name.items():
+        lines.append(f"    {name!r}: {docstring(group, does, meanings)!r},")
+    lines.append("}")
+    return "\n".join(lines) + "\n"
+
+
+def generate_pyi(calls):
+    lines = [
+        "# Generated by tools/gen_fortran_api.py from libPlt/include/libPlt.h: do not edit.",
+        "# The types of module libplt's calls: what each takes and what it returns.",
+        "import array",
+        "from typing import Any, MutableSequence, Sequence, Union, overload",
+        "",
+        "RealArray = Union[Sequence[float], array.array, Any]   # also numpy arrays",
+        "IntArray = Union[Sequence[int], array.array, Any]",
+        "WritableRealArray = Union[MutableSequence[float], array.array, Any]",
+        "WritableIntArray = Union[MutableSequence[int], array.array, Any]",
+        "",
+        "__version__: str",
+        "LIBRARY: str",
+        "",
+        "class PltError(RuntimeError):",
+        "    call: str",
+        "    message: str",
+        "    status: int",
+        "",
+        "class PltWarning(UserWarning): ...",
+        "",
+        "class Page:",
+        "    def _repr_png_(self) -> bytes | None: ...",
+        "    def _repr_svg_(self) -> str | None: ...",
+        "",
+        "def page() -> Page: ...",
+        "",
+    ]
+    by_name = collections.defaultdict(list)
+    for c in calls:
+        by_name[c.name].append(c)
+    for name, group in by_name.items():
+        for c in group:
+            if len(group) > 1:
+                lines.append("@overload")
+            params = ", ".join(f"{a.name}: {PY_TYPES[a.kind]}" for a in py_inputs(c))
+            results = py_results(c)
+            ret = "None" if not results else results[0] if len(results) == 1 else f"tuple[{', '.join(results)}]"
+            lines.append(f"def {name}({params}) -> {ret}: ...")
     return "\n".join(lines) + "\n"
 
 
 def outputs():
     calls = read_calls()
-    return {CPP_OUTPUT: generate_cpp(calls), F90_OUTPUT: generate_f90(calls), PY_OUTPUT: generate_py(calls)}
+    return {CPP_OUTPUT: generate_cpp(calls), F90_OUTPUT: generate_f90(calls), PY_OUTPUT: generate_py(calls),
+            PYI_OUTPUT: generate_pyi(calls)}
 
 
 def main():

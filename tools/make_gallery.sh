@@ -19,8 +19,19 @@ out=${2:-$src/docs/gallery}
 build=$(cd "$build" && pwd)
 cache=$build/CMakeCache.txt
 
+# On a shared X server (DISPLAY set) the demos' windows take the server's
+# turn with the window tests, so that no other window covers ours or takes
+# our clicks: the whole run goes on under plt_screen_turn, which the tests'
+# build makes (tests/support/screen_turn.h).  A private server (DISPLAY
+# unset: tools/xvfb.sh, below) is nobody else's.
+turn=$build/tests/plt_screen_turn
+if [ -n "${DISPLAY:-}" ] && [ "${PLT_SCREEN_TURN:-}" != "$DISPLAY" ] && [ -x "$turn" ]; then
+  exec "$turn" bash "$0" "$@"
+fi
+
 for program in demos/demo_voltage demos/demo_fonts demos/demo_squares demos/demo_colormap \
-               examples/example_graph examples/gallery/legacy_plot; do
+               examples/example_graph examples/example_quick_graph examples/gallery/legacy_plot \
+               examples/gallery/fill_tiling; do
   [ -x "$build/$program" ] || { echo "make_gallery: $build/$program not built" >&2; exit 1; }
 done
 
@@ -82,6 +93,16 @@ if grep -q "PNG output is not available in this build" "$work/probe/console.txt"
 fi
 
 draw legacy_plot 100 1 "" "$build/examples/gallery/legacy_plot"
+draw fill_tiling 100 1 "" "$build/examples/gallery/fill_tiling"
+# The same data in three calls (PLGRAPH, PLDATA); the Fortran program must
+# draw the same page, the Python one (double precision) a page.
+draw quick_graph 100 1 "" "$build/examples/example_quick_graph"
+if [ -x "$build/examples/example_quick_graph_f90" ]; then
+  draw quick_graph_f90 100 1 "" "$build/examples/example_quick_graph_f90"
+  cmp -s "$work/pictures/quick_graph.png" "$work/pictures/quick_graph_f90.png" ||
+    fail "quick_graph_f90.png differs from quick_graph.png"
+  rm "$work/pictures/quick_graph_f90.png"
+fi
 
 # The example graph: C++, and the Fortran 77, Fortran 90 and Python
 # programs where this build has them.  The Fortran programs compute the data
@@ -101,14 +122,14 @@ if grep -q '^BUILD_SHARED_LIBS:BOOL=ON$' "$cache" && ! grep -q '^PLT_SANITIZE:ST
   draw example_graph_py 100 1 "" env PYTHONPATH="$src/python" LD_LIBRARY_PATH="$build/libPlt" \
     PYTHONDONTWRITEBYTECODE=1 python3 "$src/examples/graph.py"
   rm "$work/pictures/example_graph_py.png"
+  draw quick_graph_py 100 1 "" env PYTHONPATH="$src/python" LD_LIBRARY_PATH="$build/libPlt" \
+    PYTHONDONTWRITEBYTECODE=1 python3 "$src/examples/quick_graph.py"
+  rm "$work/pictures/quick_graph_py.png"
 fi
 
 # The demos open their plot window.
 source "$src/tools/xvfb.sh"
 trap cleanup EXIT  # in place of the one xvfb.sh set: it stops the server too
-# The window tests' lock: no other test's window covers ours or takes our clicks.
-exec 9>"/tmp/plt_screen_tests${DISPLAY}.lock"
-command -v flock >/dev/null && flock 9
 
 # Three passes, each after an empty answer; the colours cycle between them.
 draw demo_voltage 80 3 $'\n\n\n' "$build/demos/demo_voltage"

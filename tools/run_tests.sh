@@ -6,7 +6,8 @@
 # test, libpng and AGG for PNG output, libdeflate and zlib for PDF output,
 # the readers the PDF and SVG files are checked with (qpdf, pdftoppm,
 # rsvg-convert, xmllint), clang and libFuzzer for the fuzz run, the system's
-# python3 with numpy for the Python module's tests; mingw-w64, Wine, the
+# python3 with numpy, venv, setuptools and wheel for the Python module's
+# tests and its pip install; mingw-w64, Wine, the
 # GoogleTest sources and xdotool through tools/run_windows_tests.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +20,8 @@ command -v pkg-config >/dev/null || need+=(pkg-config)
 # PNG output: libpng to encode, AGG to rasterize.
 [ -e /usr/include/png.h ] || need+=(libpng-dev)
 [ -e /usr/include/agg2/agg_basics.h ] || need+=(libagg-dev)
+# The smooth window puts its image into the window through MIT-SHM (libXext).
+[ -e /usr/include/X11/extensions/XShm.h ] || need+=(libxext-dev)
 # PDF output: libdeflate (zlib where it is missing, and for the fuzz target).
 [ -e /usr/include/libdeflate.h ] || need+=(libdeflate-dev)
 [ -e /usr/include/zlib.h ] || need+=(zlib1g-dev)
@@ -38,6 +41,8 @@ command -v clang++ >/dev/null || need+=(clang)
 [ -e /usr/include/boost/beast.hpp ] || need+=(libboost-dev)
 command -v chromium >/dev/null || need+=(chromium)
 command -v node >/dev/null || need+=(nodejs npm)
+# pip install ./python in a fresh virtual environment, offline.
+/usr/bin/python3 -c 'import ensurepip, setuptools, wheel' 2>/dev/null || need+=(python3-venv python3-setuptools python3-wheel)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   export DEBIAN_FRONTEND=noninteractive
@@ -87,6 +92,9 @@ run_suite build-test
 echo "== shared library"
 build_tree build-shared "" -DBUILD_SHARED_LIBS=ON -DPLT_PYTHON=ON -DPython3_EXECUTABLE=/usr/bin/python3
 run_suite build-shared -LE fuzz
+
+echo "== Python wheel with its own library"
+bash tools/test_python_wheel.sh "$jobs"
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 build_tree build-asan "address,undefined"

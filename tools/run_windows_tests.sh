@@ -4,7 +4,9 @@
 # private Xvfb when DISPLAY is unset).
 #   tools/run_windows_tests.sh [build-dir]        (default build-win)
 # Installs with apt-get, when missing: the mingw-w64 C++ and Fortran cross
-# compilers, Wine, the GoogleTest sources, xdotool and zlib.  The Wine prefix is
+# compilers, Wine, the GoogleTest sources, xdotool, xwd, xwininfo and
+# ImageMagick (the tests and tools/compare_windows.sh read the X display
+# Wine draws on) and zlib.  The Wine prefix is
 # made once, in PLT_WINEPREFIX (default ~/.cache/libplt/wine).  Every Wine
 # run is bounded: by ctest's time-outs, and by `timeout` here.
 set -euo pipefail
@@ -14,10 +16,13 @@ build=${1:-build-win}
 need=()
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64)
 command -v x86_64-w64-mingw32-gfortran-posix >/dev/null || need+=(gfortran-mingw-w64-x86-64)
-command -v wine >/dev/null || need+=(wine)
-command -v wine64 >/dev/null || need+=(wine64)
+# Debian's wine package brings wine64 too, kept in /usr/lib/wine, not on PATH.
+command -v wine >/dev/null || need+=(wine wine64)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 command -v xdotool >/dev/null || need+=(xdotool)
+command -v xwd >/dev/null || need+=(x11-apps)
+command -v xwininfo >/dev/null || need+=(x11-utils)
+command -v convert >/dev/null || need+=(imagemagick)
 # zlib for the PDF device (libdeflate has no Windows package).
 [ -f /usr/x86_64-w64-mingw32/include/zlib.h ] || need+=(libz-mingw-w64-dev)
 if [ ${#need[@]} -gt 0 ]; then
@@ -28,9 +33,12 @@ fi
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPLT_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)"
+# A bounded job count: an unbounded -j runs the compilers out of memory.
+jobs=$(nproc)
+[ "$jobs" -gt 4 ] && jobs=4
+cmake --build "$build" -j "$jobs"
 
 source tools/xvfb.sh
 source tools/wine_env.sh
 
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 120
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 120

@@ -4,6 +4,13 @@
 # tests/windows/wine_desktop.cpp, which ends when the script exits.
 export WINEPREFIX=${PLT_WINEPREFIX:-$HOME/.cache/libplt/wine}
 export WINEDEBUG=-all
+# Wine takes the environment and file names of the Unix side in the
+# locale's character set: UTF-8, so that "日本.pdf" in KESTREL_OUTPUT
+# reaches the program as it was written.
+case "${LC_ALL:-${LC_CTYPE:-${LANG:-}}}" in
+  *UTF-8* | *utf8*) ;;
+  *) if [ -n "${LC_ALL:-}" ]; then export LC_ALL=C.UTF-8; else export LC_CTYPE=C.UTF-8; fi ;;
+esac
 # No Mono or Gecko: nothing here needs them, and their installers would ask.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -f "$WINEPREFIX/system.reg" ]; then

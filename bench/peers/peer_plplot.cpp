@@ -9,6 +9,8 @@
 //                                     black on white
 //   peer_plplot xwin w1|w2 N - W H    the xwin driver, a W x H window,
 //                                     plinit (window opened) .. plend timed
+//   peer_plplot xcairo w1|w2 N - W H  likewise the xcairo driver: cairo's
+//                                     antialiased drawing into an X window
 #include <plplot.h>
 
 #include <cstdlib>
@@ -54,7 +56,7 @@ void page() {
 
 int main(int argc, char** argv) {
   const char* mode = argc > 1 ? argv[1] : "";
-  const peers::Args a = peers::parse(argc - 1, argv + 1, "ps|pdf|pdfcairo|svg|pngcairo|xwin w1|w2 N out [W H]");
+  const peers::Args a = peers::parse(argc - 1, argv + 1, "ps|pdf|pdfcairo|svg|pngcairo|xwin|xcairo w1|w2 N out [W H]");
   if (std::strcmp(mode, "ps") == 0 || std::strcmp(mode, "pdf") == 0 || std::strcmp(mode, "pdfcairo") == 0 ||
       std::strcmp(mode, "svg") == 0) {
     const auto t0 = peers::Clock::now();
@@ -79,10 +81,10 @@ int main(int argc, char** argv) {
     draw(a);
     plend();
     peers::report(t0);
-  } else if (std::strcmp(mode, "xwin") == 0) {
+  } else if (std::strcmp(mode, "xwin") == 0 || std::strcmp(mode, "xcairo") == 0) {
     const int w = argc > 5 ? std::atoi(argv[5]) : 894, h = argc > 6 ? std::atoi(argv[6]) : 691;
     const auto t0 = peers::Clock::now();
-    plsdev("xwin");
+    plsdev(mode);
     plspage(0.0, 0.0, w, h, 0, 0);
     plspause(0);
     plinit();

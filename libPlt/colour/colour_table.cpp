@@ -9,7 +9,6 @@
 
 #include "core/road.h"
 #include "store/store.h"
-#include "devices/screen.h"
 #include "colour/colour.h"
 #include "console/console.h"
 #include "devices/device_table.h"
@@ -80,8 +79,9 @@ void set_color_entry(int k, int packed, std::string_view name) {
   PL_COLORI.irgb[k] = packed;
   std::memset(PL_COLORC.colname[k], ' ', ColorNameLength);
   std::copy_n(name.begin(), std::min<size_t>(name.size(), ColorNameLength), PL_COLORC.colname[k]);
-  // The screen allocates its colour anew at the next use of this entry.
-  screen_forget_color(k);
+  // A device that holds a colour of its own for this entry (the screen's
+  // window colour) makes it anew at the entry's next use.
+  devices_color_defined(k);
 }
 
 void append_entry(int packed, const char name[ColorNameLength]) {
@@ -110,7 +110,7 @@ void NEWCOLOR(const int& icolor) {
   }
   if (k == PL_PLOTI.icol) return;
   PL_PLOTI.icol = k;
-  PUTPRIM(6, k, 0.0f, 0.0f);
+  PUTPRIM(PrimColor, k, 0.0f, 0.0f);
 }
 
 void GETCOLOR(int& icolor) {
@@ -135,7 +135,7 @@ void NEWCOLORNAME(std::string_view name) {
   }
   // The database sees the name as the caller wrote it, full length.
   int ir = -1, ig = -1, ib = -1;
-  GW_CNAME2RGB(name, ir, ig, ib);
+  interactive_color_name(name, ir, ig, ib);
   if (ir < 0) {
     std::string items;
     field_text(items, "NEWCOLORNAME: Color not found ");
@@ -216,9 +216,10 @@ void COLORMAPDEFAULT() {
   // reverse-video setting is now.
   if (PL_COLORI.ncolors == DefaultColors) return;
   if (PL_COLORI.ncolors > 0) devices_colormap_changed();
+  const bool reverse_video = interactive_reverse_video();
   for (int i = 0; i < DefaultColors; ++i) {
     const DefaultColor& c = default_colors[i];
-    const int* rgb = PL_XWINL.lrevvid ? c.revvid_rgb : c.rgb;
+    const int* rgb = reverse_video ? c.revvid_rgb : c.rgb;
     set_color_entry(i + 1, pack_rgb(rgb[0], rgb[1], rgb[2]), c.name);
   }
   PL_COLORI.ncolors = DefaultColors;
@@ -258,11 +259,6 @@ const Hue* find_hue(char c) {
   return nullptr;
 }
 
-[[noreturn]] void stop_program(std::string_view text) {
-  console_free(text);
-  std::exit(1);
-}
-
 // An interpolated component truncated toward zero.  Between two base
 // colours of 0..255 it always lies in 0..255; odd band widths (negative,
 // huge) can push the weight outside 0..1 or make it NaN, and then the
@@ -298,7 +294,7 @@ void COLORSPECTRUMHUES(const int& ncols, std::string_view hues) {
 
 void COLORSPECTRUMTRP(const int& ncols, const int& nbase, const int irgbbase[],
                       const float colwidth[]) {
-  if (nbase > MaxBase) stop_program("COLORSPECTRUM: Local IRGBBASE array overflow.");
+  if (nbase > MaxBase) stop_program("COLORSPECTRUM: Local IRGBBASE array overflow.", 1);
   if (ncols < 2) return;
   // One band centre gives nothing to interpolate between.
   if (nbase < 2) {
@@ -322,7 +318,7 @@ void COLORSPECTRUMTRP(const int& ncols, const int& nbase, const int irgbbase[],
     xbase[i + 1] = xbase[i] + 0.5f * (width[i] + width[i + 1]);
     // An infinite centre would make every position NaN: also a broken axis.
     if (!(xbase[i + 1] > xbase[i]) || xbase[i + 1] > 3.4e38f)
-      stop_program("COLORSPECTRUM: Non-monotonic color axis. Check COLWIDTH.");
+      stop_program("COLORSPECTRUM: Non-monotonic color axis. Check COLWIDTH.", 1);
   }
 
   int irgb[3 * MaxColors];

@@ -48,6 +48,22 @@ inline constexpr char TwoDigits[] =
     "4041424344454647484950515253545556575859"
     "6061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
+// The decimal digits of mag written right to left, two at a time, so that
+// the last one stands just before `end`; returns where the first one is.
+inline char* put_digits_before(char* end, std::uint32_t mag) {
+  while (mag >= 100) {
+    end -= 2;
+    std::memcpy(end, TwoDigits + 2 * (mag % 100), 2);
+    mag /= 100;
+  }
+  if (mag >= 10) {
+    end -= 2;
+    std::memcpy(end, TwoDigits + 2 * mag, 2);
+  } else {
+    *--end = static_cast<char>('0' + mag);
+  }
+  return end;
+}
 // An integer in as few columns as it needs (I0), for records whose fields
 // are separated rather than aligned; returns the end.  Inline: the PDF and
 // SVG devices write every coordinate with it.
@@ -60,18 +76,7 @@ inline char* put_i0(char* out, int value) {
     return out + 4;
   }
   char digits[10];
-  char* p = digits + sizeof digits;
-  while (mag >= 100) {
-    p -= 2;
-    std::memcpy(p, TwoDigits + 2 * (mag % 100), 2);
-    mag /= 100;
-  }
-  if (mag >= 10) {
-    p -= 2;
-    std::memcpy(p, TwoDigits + 2 * mag, 2);
-  } else {
-    *--p = static_cast<char>('0' + mag);
-  }
+  const char* p = put_digits_before(digits + sizeof digits, mag);
   const std::size_t n = static_cast<std::size_t>(digits + sizeof digits - p);
   std::memcpy(out, p, n);
   return out + n;
@@ -91,6 +96,19 @@ void console_record(std::string_view record);
 void console_prompt(std::string_view text);
 // A window-layer message: the error stream, then standard output.
 void console_window_message(std::string_view text);
+// A record the library writes on its own account, handed to the message
+// handler a program named (console/program_end.cpp); false when there is none.
+bool message_taken_by_handler(std::string_view record);
+
+// The end of the program after a condition that leaves nothing sound to go
+// on with: the message written by `write`, `before_exit` run, then exit
+// with `status`; or PltError thrown, when the program chose to go on.
+[[noreturn]] void stop_program(std::string_view message, int status,
+                               void (*write)(std::string_view) = console_free,
+                               void (*before_exit)() = nullptr);
+// What a C entry point does with a PltError it stopped.
+void stop_heard_at_entry(const PltError& error);
+
 // One line of console input, without its terminator; false at end of input.
 bool console_read_line(std::string& line);
 // One line read into a fixed-length text: its first n characters, blank-padded.
@@ -151,6 +169,15 @@ void outfile_discard(PlOutFile& f);
 // for a writer that opens it itself (a unit); put_in_place renames it.
 bool reserve_temporary_beside(std::string_view name, std::string& temporary);
 bool put_in_place(const std::string& temporary, std::string_view name);
+// Files and the environment by UTF-8 name (console/output_files.cpp): on
+// Windows through the wide calls, so that a name outside the ANSI code page
+// keeps its characters ("日本.pdf"); a name that is not UTF-8 is taken in
+// the ANSI code page, as before.  Elsewhere the plain calls.
+std::FILE* open_named_file(const std::string& name, const char* mode);
+int open_named_descriptor(const std::string& name, int flags, int mode);
+bool remove_named_file(const std::string& name);
+// The variable's value ("" and false when unset), UTF-8 on every system.
+bool environment_value(const char* variable, std::string& value);
 // "fig.svg" numbered: "fig000.svg", "fig001.svg", ... ("fig1000.svg" past
 // 999), as numbered PostScript files are named.
 std::string numbered_file_name(std::string_view name, int number);

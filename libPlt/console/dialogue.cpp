@@ -8,7 +8,8 @@
 
 #include "console/console.h"
 
-void CONSOLE_WRITE(std::string_view text) { console_free(text); }
+// The program's own record: never the library's message handler's.
+void CONSOLE_WRITE(std::string_view text) { console_record(" " + std::string(text)); }
 
 void CONSOLE_RECORD(std::string_view record) { console_record(record); }
 

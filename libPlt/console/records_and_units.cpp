@@ -393,7 +393,7 @@ void close_file(Unit& u, bool keep) {
   write_staged(u);
   if (std::fclose(u.file) != 0) report_write_error(u);
   u.file = nullptr;
-  if (!keep && !u.path.empty()) ::unlink(u.path.c_str());
+  if (!keep && !u.path.empty()) remove_named_file(u.path);
 }
 
 bool close_unit(int unit, bool keep) {
@@ -654,6 +654,7 @@ void free_logical(std::string& rec, bool value) { rec += value ? " T" : " F"; }
 // ---- Console -------------------------------------------------------------------------------
 
 void console_free(std::string_view items) {
+  if (message_taken_by_handler(items)) return;
   std::string rec = " ";
   rec += items;
   write_line(stdout, rec);
@@ -730,7 +731,7 @@ bool UNIT_OPEN_TEXT(const int& unit, std::string_view filename) {
   std::string name;
   if (!file_name(filename, name)) return false;
   close_unit(unit, true);
-  std::FILE* f = std::fopen(name.c_str(), TextWriteMode);
+  std::FILE* f = open_named_file(name, TextWriteMode);
   if (f == nullptr) return false;
   return attach(unit, f, name, UnitKind::Text);
 }
@@ -742,7 +743,7 @@ bool UNIT_OPEN_BINARY(const int& unit, std::string_view filename) {
   std::string name;
   if (!file_name(filename, name)) return false;
   close_unit(unit, true);
-  int fd = ::open(name.c_str(), BinaryOpenFlags, 0600);
+  int fd = open_named_descriptor(name, BinaryOpenFlags, 0600);
   if (fd < 0) return false;
   std::FILE* f = ::fdopen(fd, BinaryStreamMode);
   if (f == nullptr) {

@@ -28,8 +28,8 @@ bool clip_corners_valid(std::string_view routine, float xmin, float xmax, float 
 
 void set_and_record_clip(float xmin, float xmax, float ymin, float ymax) {
   SET_CLIP(xmin, ymin, xmax, ymax);
-  PUTPRIM(9, 0, xmin, ymin);
-  PUTPRIM(10, 0, xmax, ymax);
+  PUTPRIM(PrimClipMin, 0, xmin, ymin);
+  PUTPRIM(PrimClipMax, 0, xmax, ymax);
 }
 
 }  // namespace

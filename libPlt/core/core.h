@@ -12,13 +12,11 @@
 
 #include "libPlt.h"
 
-// The device flags that follow from a device code.
-void set_device_flags(int idev);
 // What every plot and every replay starts from: pen 1, solid pattern and
 // colour 1 forced onto the devices, the identity user transform, the pen
 // at the origin and the clip window the whole page.
 void reset_drawing_state();
-// True between PLCLOSE and the next PLOPEN.
+// True before the first PLOPEN and between PLCLOSE and the next PLOPEN.
 bool plot_is_closed();
 // The two console records of a pen function code that PLOTABS or PLOT_1
 // cannot take: `text` and the code, then `at` and the point.
@@ -42,7 +40,7 @@ inline float y_abs2zm(float y) { return (PL_PLOTR.yzoff + y) * PL_PLOTR.yzfac; }
 
 // The page from the sign of the screen fraction: 11 x 8.5 landscape for 0
 // or more, 8.5 x 11 portrait below; the window's extent starts as the
-// page (core/plot.cpp).
+// page (core/plot.cpp).  PLOPEN sets it; GW_SETUP, called by name, too.
 void set_page(float scrnfrac);
 // The screen window's extent in absolute units, as the screen driver
 // measures it.
@@ -58,6 +56,7 @@ void reset_library();                 // core/reset.cpp: all of the below
 void reset_plot_core();               // core/plot.cpp
 void reset_pointer();                 // core/window_calls.cpp
 void reset_store();                   // store/store.cpp
+void reset_devices();                 // devices/device_table.cpp
 void reset_postscript();              // devices/postscript.cpp
 void reset_screen_driver();           // devices/screen.cpp
 void reset_colors();                  // colour/colour_table.cpp

@@ -74,6 +74,6 @@ void PLGRIDABS(const float& x, const float& y, const int& nx, const float xd[], 
 
   if (PL_PLOTI.ipat != saved_pat) {
     PL_PLOTI.ipat = saved_pat;
-    PUTPRIM(5, saved_pat, 0.0f, 0.0f);
+    PUTPRIM(PrimPattern, saved_pat, 0.0f, 0.0f);
   }
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/console.h"
 #include "core/road.h"
 #include "store/store.h"
 #include "core/core.h"
@@ -18,15 +19,17 @@ namespace {
 bool opened_before = false;
 float previous_scrnfrac = 0.0f;
 int previous_lunps = 0;
-// PLCLOSE has ended the plot and no PLOPEN has begun another.
-bool plot_closed = false;
+// No PLOPEN has begun a plot yet, or PLCLOSE has ended it and no PLOPEN
+// has begun another: the PostScript device has no file of its own to take
+// a replay (before the first PLOPEN it has not even chosen one).
+bool plot_closed = true;
 
 // The files named in KESTREL_OUTPUT (comma-separated) receive every plot
 // the program draws, page after page, from the first PLOPEN after the
 // program starts or after a PLCLOSE.
 void open_environment_outputs() {
-  const char* value = std::getenv("KESTREL_OUTPUT");
-  if (value == nullptr) return;
+  std::string value;
+  if (!environment_value("KESTREL_OUTPUT", value)) return;
   std::string_view names(value);
   while (!names.empty()) {
     const std::size_t comma = names.find(',');
@@ -55,12 +58,6 @@ void later_open() {
 bool environment_outputs_open = false;
 
 }  // namespace
-
-void set_device_flags(int idev) {
-  PL_XWINL.lscreen = idev == 1 || idev == 3 || idev == 5;
-  PL_PSL.lpsdev = idev >= 2;
-  PL_PSL.lpscolor = idev >= 4;
-}
 
 void reset_drawing_state() {
   PL_PLOTI.ipen = 1;
@@ -108,7 +105,7 @@ void PLINITIALIZE() {
 void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev) {
   plot_closed = false;
   PL_PLOTI.idev = idev > 5 ? 1 : idev;
-  set_device_flags(PL_PLOTI.idev);
+  select_devices(PL_PLOTI.idev);
   PL_PRIMI.nprim = 0;
   const bool first = !opened_before;
   if (first) {
@@ -116,7 +113,12 @@ void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev) {
   } else {
     later_open();
   }
-  devices_open({scrnfrac, lunps, first, previous_scrnfrac, previous_lunps});
+  // The page follows the sign of the fraction; a fraction that has hardly
+  // moved keeps the page and the window as they are.
+  const float change = scrnfrac - previous_scrnfrac;
+  const bool new_fraction = first || change > 0.01f || change < -0.01f;
+  if (new_fraction) set_page(scrnfrac);
+  devices_open({scrnfrac, lunps, first, previous_scrnfrac, previous_lunps, new_fraction});
   if (!environment_outputs_open) {
     environment_outputs_open = true;
     open_environment_outputs();
@@ -131,7 +133,7 @@ void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev) {
 }
 
 void PLEND() {
-  PUTPRIM(1, -999, 0.0f, 0.0f);
+  PUTPRIM(PrimEndPage, -999, 0.0f, 0.0f);
   devices_end_page();
 }
 
@@ -153,7 +155,7 @@ void PLOT(const float& x, const float& y, const int& ifunc) {
 void PLOTABS(const float& x, const float& y, const int& ifunc) {
   const int code = ifunc;
   if (code == 2 || code == 3 || code == -2 || code == -3) {
-    PUTPRIM(2, code, x, y);
+    PUTPRIM(PrimPenMove, code, x, y);
     PLOT_1(x, y, code);
   } else if (code == -999) {
     PLEND();
@@ -180,8 +182,8 @@ void POLYLINE(const float x[], const float y[], const int& n, const int& ifill) 
 
 void POLYLINEABS(const float x[], const float y[], const int& n, const int& ifill) {
   if (n <= 1) return;
-  for (int i = 0; i < n - 1; ++i) PUTPRIM(7, ifill, x[i], y[i]);
-  PUTPRIM(8, ifill, x[n - 1], y[n - 1]);
+  for (int i = 0; i < n - 1; ++i) PUTPRIM(PrimPolylinePoint, ifill, x[i], y[i]);
+  PUTPRIM(PrimPolylineEnd, ifill, x[n - 1], y[n - 1]);
   POLYLINE_1(x, y, n, ifill);
 }
 
@@ -194,7 +196,7 @@ void NEWFACTOR(const float& f) { NEWFACTORS(f, f); }
 
 void NEWFACTORS(const float& fx, const float& fy) {
   SET_SCL(fx, fy);
-  PUTPRIM(4, 0, fx, fy);
+  PUTPRIM(PrimFactors, 0, fx, fy);
 }
 
 void NEWUSERTRANS(const float& xorg, const float& yorg, const float& xfac, const float& yfac) {
@@ -215,13 +217,13 @@ void NEWPEN(const int& ipen) {
   if (pen > 5) pen = 5;
   if (pen < 0) pen = 1;
   PL_PLOTI.ipen = pen;
-  PUTPRIM(3, pen, 0.0f, 0.0f);
+  PUTPRIM(PrimPen, pen, 0.0f, 0.0f);
 }
 
 void NEWPAT(const int& ipat) {
   if (ipat == PL_PLOTI.ipat) return;
   PL_PLOTI.ipat = ipat;
-  PUTPRIM(5, ipat, 0.0f, 0.0f);
+  PUTPRIM(PrimPattern, ipat, 0.0f, 0.0f);
 }
 
 void reset_plot_core() {
@@ -230,6 +232,6 @@ void reset_plot_core() {
   opened_before = false;
   previous_scrnfrac = 0.0f;
   previous_lunps = 0;
-  plot_closed = false;
+  plot_closed = true;
   environment_outputs_open = false;
 }

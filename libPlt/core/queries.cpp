@@ -37,3 +37,9 @@ void GETPAGESIZE(float& w, float& h) {
   w = PL_PLOTR.xpage;
   h = PL_PLOTR.ypage;
 }
+
+void GETVERSION(int& major, int& minor, int& patch) {
+  major = LIBPLT_VERSION_MAJOR;
+  minor = LIBPLT_VERSION_MINOR;
+  patch = LIBPLT_VERSION_PATCH;
+}

@@ -10,23 +10,15 @@
 
 namespace {
 
-// A damaged store leaves nothing sound to draw: the program stops after the
-// message, as a normal end, with no further text.  The window goes first, so
-// that its thread has ended before the program's exit runs; the exit
-// finishes the PostScript files as at any end of the program (devices/postscript.cpp).
-[[noreturn]] void stop_program(std::string_view message) {
-  console_free(message);
-  if (const PlDevice* screen = pointer_device()) screen->ops->close(screen->self);
-  std::exit(0);
-}
+// The window goes first, so that its thread has ended before the program's
+// exit runs; the exit finishes the documents as at any end of the program
+// (devices/device_table.cpp).
+void close_screen() { interactive_close(); }
 
-// PLCLOSE has finished the PostScript document, and the file may hold a
-// plot the user keeps: a replay would begin it anew over its name.  A new
-// PLOPEN starts the next document by its own rules.
-void refuse_postscript() {
-  console_free("REPLOT: the plot is closed; no PostScript replay before the next PLOPEN");
-  PL_PSL.lpsdev = false;
-}
+// A damaged store leaves nothing sound to draw: the program stops after the
+// message, as a normal end, with no further text (or, when the program
+// chose to go on, the replay ends here; see REPLOT and PLSAVE).
+[[noreturn]] void stop_replay(std::string_view message) { stop_program(message, 0, console_free, close_screen); }
 
 struct Polyline {
   float x[MaxPolyline];
@@ -35,7 +27,7 @@ struct Polyline {
 };
 
 void append_point(Polyline& p, float x, float y) {
-  if (p.n >= MaxPolyline) stop_program("*** Error - too many polyline points");
+  if (p.n >= MaxPolyline) stop_replay("*** Error - too many polyline points");
   p.x[p.n] = x;
   p.y[p.n] = y;
   p.n += 1;
@@ -54,27 +46,27 @@ void replay_store() {
     GETPRIM(status, code, operand, x, y);
     if (status < 0) break;
     switch (code) {
-      case 1:
+      case PrimEndPage:
         if (operand == -999) devices_end_page();
         break;
-      case 2: PLOT_1(x, y, operand); break;
-      case 3: PL_PLOTI.ipen = operand; break;
-      case 4: SET_SCL(x, y); break;
-      case 5: PL_PLOTI.ipat = operand; break;
-      case 6: PL_PLOTI.icol = operand; break;
-      case 7: append_point(poly, x, y); break;
-      case 8:
+      case PrimPenMove: PLOT_1(x, y, operand); break;
+      case PrimPen: PL_PLOTI.ipen = operand; break;
+      case PrimFactors: SET_SCL(x, y); break;
+      case PrimPattern: PL_PLOTI.ipat = operand; break;
+      case PrimColor: PL_PLOTI.icol = operand; break;
+      case PrimPolylinePoint: append_point(poly, x, y); break;
+      case PrimPolylineEnd:
         append_point(poly, x, y);
         POLYLINE_1(poly.x, poly.y, poly.n, operand);
         poly.n = 0;
         break;
-      case 9:
+      case PrimClipMin:
         xminclip = x;
         yminclip = y;
         lminclip = true;
         break;
-      case 10:
-        if (!lminclip) stop_program("*** Error - no previous MinClip stored");
+      case PrimClipMax:
+        if (!lminclip) stop_replay("*** Error - no previous MinClip stored");
         SET_CLIP(xminclip, yminclip, x, y);
         lminclip = false;
         break;
@@ -90,7 +82,7 @@ void replay_store() {
   // A store cut short (frozen, or a log file that failed) may end inside a
   // polyline through no damage of its own: its head is dropped, the program
   // goes on.  Only a complete store without the polyline's end is damaged.
-  if (poly.n > 0 && !replay_was_cut()) stop_program("? REPLOT -- No end to polyline command.");
+  if (poly.n > 0 && !replay_was_cut()) stop_replay("? REPLOT -- No end to polyline command.");
 }
 
 }  // namespace
@@ -98,20 +90,31 @@ void replay_store() {
 void REPLOT(const int& idev) {
   const int idevold = PL_PLOTI.idev;
   if (idev >= 1 && idev <= 5) PL_PLOTI.idev = idev;
-  set_device_flags(PL_PLOTI.idev);
-  if (PL_PSL.lpsdev && plot_is_closed()) refuse_postscript();
+  select_devices(PL_PLOTI.idev);
+  // No PostScript document is open for a replay; the next PLOPEN starts
+  // one by its own rules.
+  if (plot_is_closed() && deselect_finished_document())
+    console_free("REPLOT: the plot is closed; no PostScript replay before the next PLOPEN");
   // A replay draws on the devices of its device code; the files that take
   // every page of the program have had this plot already.
   select_file_devices(FirstFileDevice, false);
 
   devices_begin();
   reset_drawing_state();
-  replay_store();
+  const auto restore = [idevold] {
+    select_file_devices(FirstFileDevice, true);
+    PL_PLOTI.idev = idevold;
+    select_devices(idevold);
+  };
+  // A program that chose to go on after a damaged store gets its devices back.
+  try {
+    replay_store();
+  } catch (const PltError&) {
+    restore();
+    throw;
+  }
   devices_flush();
-
-  select_file_devices(FirstFileDevice, true);
-  PL_PLOTI.idev = idevold;
-  set_device_flags(idevold);
+  restore();
 }
 
 void PLSAVE(std::string_view name) {
@@ -126,28 +129,28 @@ void PLSAVE(std::string_view name) {
   // the pen, transform and clip window where the program left them.
   const PlPlotR plot_r = PL_PLOTR;
   const PlPlotI plot_i = PL_PLOTI;
-  const bool screen = PL_XWINL.lscreen, postscript = PL_PSL.lpsdev, color = PL_PSL.lpscolor;
+  const PlSelection selection = saved_selection();
   const int at = add_file_device(name, "PLSAVE");
   if (at < 0) return;
-  PL_XWINL.lscreen = false;
-  PL_PSL.lpsdev = false;
-  select_file_devices(FirstFileDevice, false);
-  select_file_devices(at, true);
+  select_only(at);
 
   devices_begin();
   reset_drawing_state();
-  replay_store();
-  remove_file_devices(at);
-
-  select_file_devices(FirstFileDevice, true);
-  PL_XWINL.lscreen = screen;
-  PL_PSL.lpsdev = postscript;
-  PL_PSL.lpscolor = color;
-  PL_PLOTR = plot_r;
-  PL_PLOTI = plot_i;
+  const auto restore = [&] {
+    remove_file_devices(at);
+    restore_selection(selection);
+    PL_PLOTR = plot_r;
+    PL_PLOTI = plot_i;
+  };
+  try {
+    replay_store();
+  } catch (const PltError&) {
+    restore();
+    throw;
+  }
+  restore();
 }
 
 void SET_WINSIZE(const int& nx, const int& ny) {
-  const PlDevice* screen = pointer_device();
-  if (screen != nullptr && screen->ops->resize(screen->self, nx, ny)) REPLOT(1);
+  if (interactive_resize(nx, ny)) REPLOT(1);
 }

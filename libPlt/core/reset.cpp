@@ -1,8 +1,10 @@
 // The program-start state of the whole library, module by module.
 #include "core/core.h"
+#include "graph/graph.h"
 
 void reset_library() {
   reset_store();  // closes the log file while its unit is known
+  reset_devices();  // finishes the files of the copies first
   reset_postscript();
   reset_units();
   reset_plot_core();
@@ -11,4 +13,5 @@ void reset_library() {
   reset_colors();
   reset_legacy();
   reset_legacy_symbols();
+  reset_graph();
 }

@@ -15,25 +15,26 @@ int cursor_key = 0;
 }  // namespace
 
 void GETWINSIZE(float& w, float& h) {
+  int nx = 0, ny = 0;
+  float scale = 0.0f;
+  interactive_window_size(nx, ny, scale);
   // Before the screen driver has a scale there are no pixels to divide:
   // the window's extent is then the one set up for it, the page's.
-  const float scale = PL_XWINR.pixscale;
   if (!(scale > 0.0f)) {
     w = PL_PLOTR.xwind;
     h = PL_PLOTR.ywind;
     return;
   }
-  w = static_cast<float>(PL_XWINI.nxwin) / scale;
-  h = static_cast<float>(PL_XWINI.nywin) / scale;
+  w = static_cast<float>(nx) / scale;
+  h = static_cast<float>(ny) / scale;
 }
 
-void GETREVVIDEO(bool& flag) { flag = PL_XWINL.lrevvid; }
+void GETREVVIDEO(bool& flag) { flag = interactive_reverse_video(); }
 
 // ---- Pointer ---------------------------------------------------------------------------
 
 void GETCURSORXYABS(float& x, float& y, char& key) {
-  if (const PlDevice* pointer = pointer_device())
-    pointer->ops->cursor(pointer->self, cursor_x, cursor_y, cursor_key);
+  interactive_cursor(cursor_x, cursor_y, cursor_key);
   // A key code beyond one character (close request 283, menu key 377)
   // keeps its low byte, as a one-character result must.
   key = static_cast<char>(cursor_key);

@@ -82,7 +82,7 @@ CornerOutcome get_corner(int number, bool lcursor, float& x, float& y) {
 // A vertical and a horizontal line across the whole window through the
 // corner, on the screen only: not clipped, not recorded.
 void mark_corner(float x, float y, float w, float h) {
-  const PlDevice* screen = pointer_device();
+  const PlDevice* screen = interactive_device();
   if (screen == nullptr) return;
   const float zx = x_abs2zm(x);
   const float zy = y_abs2zm(y);
@@ -95,7 +95,7 @@ void mark_corner(float x, float y, float w, float h) {
 // The marks were drawn in colour 1: the pointer's device gets the plot's
 // colour back.
 void restore_mark_color(int icol) {
-  if (const PlDevice* screen = pointer_device()) screen->ops->color(screen->self, icol);
+  if (const PlDevice* screen = interactive_device()) screen->ops->color(screen->self, icol);
 }
 
 bool usable_zoom(float xoff, float yoff, float xfac, float yfac) {

@@ -3,14 +3,15 @@
 #include "devices/device_table.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 
-#include "core/road.h"
 #include "console/console.h"
+#include "plt_records.h"
 
 PlDeviceList PL_DEVICES = {{{&GW_DEVICE, nullptr, &PL_XWINL.lscreen, false},
-                            {&PS_DEVICE, nullptr, &PL_PSL.lpsdev, false}},
+                            {&PS_DEVICE, &PS_MAIN, &PL_PSL.lpsdev, false}},
                            FirstFileDevice};
 
 namespace {
@@ -96,6 +97,61 @@ void select_file_devices(int from, bool on) {
   for (int d = from; d < PL_DEVICES.count; ++d) PL_DEVICES.devices[d].on = on;
 }
 
+// ---- Selection -----------------------------------------------------------------------
+
+void select_devices(int idev) {
+  PL_XWINL.lscreen = idev == 1 || idev == 3 || idev == 5;
+  PL_PSL.lpsdev = idev >= 2;
+  PL_PSL.lpscolor = idev >= 4;
+}
+
+bool deselect_finished_document() {
+  if (!PL_PSL.lpsdev) return false;
+  PL_PSL.lpsdev = false;
+  return true;
+}
+
+PlSelection saved_selection() {
+  PlSelection saved{PL_XWINL.lscreen, PL_PSL.lpsdev, PL_PSL.lpscolor, {}, PL_DEVICES.count};
+  for (int d = FirstFileDevice; d < PL_DEVICES.count; ++d) saved.on[d] = PL_DEVICES.devices[d].on;
+  return saved;
+}
+
+// The files opened since the selection was saved are gone again by then.
+void restore_selection(const PlSelection& saved) {
+  PL_XWINL.lscreen = saved.screen;
+  PL_PSL.lpsdev = saved.postscript;
+  PL_PSL.lpscolor = saved.postscript_color;
+  for (int d = FirstFileDevice; d < PL_DEVICES.count && d < saved.count; ++d)
+    PL_DEVICES.devices[d].on = saved.on[d];
+}
+
+void select_only(int at) {
+  PL_XWINL.lscreen = false;
+  PL_PSL.lpsdev = false;
+  select_file_devices(FirstFileDevice, false);
+  select_file_devices(at, true);
+}
+
+// ---- The end of the program ------------------------------------------------------------
+
+namespace {
+
+void finish_every_document() {
+  to_every_device([](const PlDevice& d) { if (d.ops->finish_at_exit) d.ops->finish_at_exit(d.self); });
+  remove_file_devices(FirstFileDevice);
+}
+
+}  // namespace
+
+// The unit table is made first, if it is not there yet (any question about
+// a unit makes it), so that the finish runs before the table closes its
+// units at exit.
+void finish_documents_at_exit() {
+  static const bool registered = (UNIT_IS_OPEN(0), std::atexit(finish_every_document) == 0);
+  (void)registered;
+}
+
 // ---- Dispatch -----------------------------------------------------------------------
 
 void devices_initialize() {
@@ -103,6 +159,7 @@ void devices_initialize() {
 }
 
 void devices_open(const PlOpenRequest& request) {
+  finish_documents_at_exit();
   to_every_device([&](const PlDevice& d) { if (d.ops->open) d.ops->open(d.self, request); });
 }
 
@@ -120,18 +177,19 @@ void devices_colormap_changed() {
   });
 }
 
+void devices_color_defined(int k) {
+  to_every_device([=](const PlDevice& d) { if (d.ops->color_defined) d.ops->color_defined(d.self, k); });
+}
+
 void devices_buffer(int mode) {
   to_every_device([=](const PlDevice& d) { if (d.ops->buffer) d.ops->buffer(d.self, mode); });
 }
 
-const PlDevice* pointer_device() {
-  for (int d = 0; d < PL_DEVICES.count; ++d)
-    if (PL_DEVICES.devices[d].ops->cursor) return &PL_DEVICES.devices[d];
-  return nullptr;
-}
+PlPage plot_page() { return {PL_PLOTR.xpage, PL_PLOTR.ypage, PL_PLOTI.landscape == 1}; }
 
 void devices_begin() {
-  to_selected([](const PlDevice& d) { if (d.ops->begin) d.ops->begin(d.self); });
+  const PlPage page = plot_page();
+  to_selected([&](const PlDevice& d) { if (d.ops->begin) d.ops->begin(d.self, page); });
 }
 void devices_opened() {
   to_selected([](const PlDevice& d) { if (d.ops->opened) d.ops->opened(d.self); });
@@ -157,3 +215,48 @@ void devices_color(int icol) {
 void devices_polyline(const float x[], const float y[], int n, int ifill) {
   to_selected([&](const PlDevice& d) { d.ops->polyline(d.self, x, y, n, ifill); });
 }
+
+// ---- The interactive device ------------------------------------------------------------
+
+const PlDevice* interactive_device() {
+  for (int d = 0; d < PL_DEVICES.count; ++d)
+    if (PL_DEVICES.devices[d].ops->cursor) return &PL_DEVICES.devices[d];
+  return nullptr;
+}
+
+void interactive_cursor(float& x, float& y, int& key) {
+  if (const PlDevice* d = interactive_device()) d->ops->cursor(d->self, x, y, key);
+}
+
+bool interactive_resize(int nx, int ny) {
+  const PlDevice* d = interactive_device();
+  return d != nullptr && d->ops->resize != nullptr && d->ops->resize(d->self, nx, ny);
+}
+
+void interactive_close() {
+  if (const PlDevice* d = interactive_device()) d->ops->close(d->self);
+}
+
+void interactive_window_size(int& nx, int& ny, float& scale) {
+  nx = ny = 0;
+  scale = 0.0f;
+  const PlDevice* d = interactive_device();
+  if (d != nullptr && d->ops->window_size != nullptr) d->ops->window_size(d->self, nx, ny, scale);
+}
+
+bool interactive_reverse_video() {
+  const PlDevice* d = interactive_device();
+  return d != nullptr && d->ops->reverse_video != nullptr && d->ops->reverse_video(d->self);
+}
+
+void interactive_color_name(std::string_view name, int& ir, int& ig, int& ib) {
+  ir = -1;
+  ig = 0;
+  ib = 0;
+  const PlDevice* d = interactive_device();
+  if (d != nullptr && d->ops->color_name != nullptr) d->ops->color_name(d->self, name, ir, ig, ib);
+}
+
+// The copies' files are finished and put in place; the screen and
+// PostScript keep their places, their records reset by their own modules.
+void reset_devices() { remove_file_devices(FirstFileDevice); }

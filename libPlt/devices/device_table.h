@@ -1,14 +1,15 @@
 // The device table: every output device of libPlt behind one record of
 // entry points.  The plot core talks to the devices only through these
-// entries; it never knows which devices exist.  Adding a device is one new
-// file with one PlDeviceOps and, for a file device, one line in the table
-// of file endings (devices/device_table.cpp).
+// entries and the calls below; it never knows which devices exist, and no
+// file above this folder names a device's record.  Adding a device is one
+// new file with one PlDeviceOps and, for a file device, one line in the
+// table of file endings (devices/device_table.cpp).
 //
 // The devices form a short list in a fixed order: the screen, PostScript,
 // then the file devices in the order they were opened.  A device is drawn
 // on while its selection flag is set; the screen's and PostScript's flags
 // are the device flags of their records (PL_XWINL.lscreen, PL_PSL.lpsdev),
-// which the plot core sets from the device code.
+// which this table sets from the device code.
 #pragma once
 
 #include <string_view>
@@ -20,37 +21,66 @@ struct PlOpenRequest {
   bool first;               // the first PLOPEN of the program
   float previous_scrnfrac;  // the values of the PLOPEN before (first: 0)
   int previous_lunps;
+  // The first PLOPEN, or the fraction moved by more than 0.01: the page is
+  // set anew from its sign, and the window is fitted to the new fraction.
+  bool new_fraction;
 };
 
+// The page a device begins: the plot's page in inches (PL_PLOTR.xpage,
+// ypage) and its orientation (PL_PLOTI.landscape is 1).
+struct PlPage {
+  float xpage;
+  float ypage;
+  bool landscape;
+};
+
+// The plot's page as the plot state holds it.
+PlPage plot_page();
+
 // Every coordinate is a zoom coordinate in inches, already clipped.  Every
-// `self` is the device's own state: nullptr for the screen and the main
-// PostScript device, whose state is their records; a file's state for a
-// file device.  The drawing entries (line to color) are there for every
-// device; any other entry may be nullptr where the device has no use for
-// the operation.
+// `self` is the device's own state: nullptr for the screen, whose state is
+// its records; the PostScript state bound to the public PostScript records
+// for the main PostScript output; a file's state for a file device.  The
+// drawing entries (line to color) are there for every device; any other
+// entry may be absent where the device has no use for the operation.  The
+// tables are written with designated initialisers, so an absent entry reads
+// as absent.
 struct PlDeviceOps {
-  const char* name;
+  const char* name = nullptr;
   // ---- Plot life
-  void (*initialize)(void* self);                         // PLINITIALIZE
-  void (*open)(void* self, const PlOpenRequest& request);  // PLOPEN, every device
-  void (*begin)(void* self);      // PLOPEN and REPLOT, selected devices: a page to draw on
-  void (*opened)(void* self);     // PLOPEN, after every selected device has begun
-  void (*end_page)(void* self);   // PLEND, and the page ends inside a replay
-  void (*flush)(void* self);      // PLFLUSH, the end of a replay, a cursor read
-  void (*close)(void* self);      // PLCLOSE, every device
+  void (*initialize)(void* self) = nullptr;                         // PLINITIALIZE
+  void (*open)(void* self, const PlOpenRequest& request) = nullptr;  // PLOPEN, every device
+  // PLOPEN, REPLOT and PLSAVE, selected devices: a page to draw on.
+  void (*begin)(void* self, const PlPage& page) = nullptr;
+  void (*opened)(void* self) = nullptr;    // PLOPEN, after every selected device has begun
+  void (*end_page)(void* self) = nullptr;  // PLEND, and the page ends inside a replay
+  void (*flush)(void* self) = nullptr;     // PLFLUSH, the end of a replay, a cursor read
+  void (*close)(void* self) = nullptr;     // PLCLOSE, every device
+  // The program ends without PLCLOSE: the document is finished, as PLCLOSE
+  // would finish it.  File devices are finished by their close.
+  void (*finish_at_exit)(void* self) = nullptr;
   // ---- Drawing
-  void (*line)(void* self, float x1, float y1, float x2, float y2);
-  void (*polyline)(void* self, const float x[], const float y[], int n, int ifill);
-  void (*pen)(void* self, int ipen);
-  void (*pattern)(void* self, int ipat);
-  void (*color)(void* self, int icol);
-  void (*colormap_changed)(void* self);  // the colour table was replaced
-  // ---- The interactive device: erase, buffers, pointer and window size
-  void (*erase)(void* self);
-  void (*buffer)(void* self, int mode);  // PlBuffer
-  void (*cursor)(void* self, float& x, float& y, int& key);
+  void (*line)(void* self, float x1, float y1, float x2, float y2) = nullptr;
+  void (*polyline)(void* self, const float x[], const float y[], int n, int ifill) = nullptr;
+  void (*pen)(void* self, int ipen) = nullptr;
+  void (*pattern)(void* self, int ipat) = nullptr;
+  void (*color)(void* self, int icol) = nullptr;
+  // ---- The colour table, every device
+  void (*colormap_changed)(void* self) = nullptr;  // the colour table is about to be replaced
+  void (*color_defined)(void* self, int k) = nullptr;  // entry k was (re)defined
+  // ---- The interactive device: erase, buffers, pointer, window size, colour names
+  void (*erase)(void* self) = nullptr;
+  void (*buffer)(void* self, int mode) = nullptr;  // PlBuffer
+  void (*cursor)(void* self, float& x, float& y, int& key) = nullptr;
   // Resizes the drawing area; true when the plot must be drawn again.
-  bool (*resize)(void* self, int nx, int ny);
+  bool (*resize)(void* self, int nx, int ny) = nullptr;
+  // The drawing area in pixels and its pixels per inch, as last measured.
+  void (*window_size)(void* self, int& nx, int& ny, float& scale) = nullptr;
+  // Light drawing on a dark background.
+  bool (*reverse_video)(void* self) = nullptr;
+  // A colour name's red, green and blue (0 .. 255), or ir -1 when the name
+  // is not known.
+  void (*color_name)(void* self, std::string_view name, int& ir, int& ig, int& ib) = nullptr;
 };
 
 enum PlBuffer { BUFFER_DRAW_TO_SCREEN = 0, BUFFER_DRAW_TO_BUFFER = 1, BUFFER_SHOW = 2 };
@@ -65,10 +95,10 @@ struct PlDevice {
 // A file device: opened on a file name, one file (or one numbered file a
 // page), finished and put in place by its close entry.
 struct PlFileDeviceOps {
-  const char* ending;  // ".pdf", lower case
-  const PlDeviceOps* ops;
+  const char* ending = nullptr;  // ".pdf", lower case
+  const PlDeviceOps* ops = nullptr;  // absent where the format is not built in
   // The device's state for a new file, or nullptr after a message.
-  void* (*open_file)(std::string_view name);
+  void* (*open_file)(std::string_view name) = nullptr;
 };
 
 // The devices, screen and PostScript first.  Every dispatch of the core
@@ -99,16 +129,51 @@ constexpr int FirstFileDevice = 2;
 // The devices of the library itself.
 extern const PlDeviceOps GW_DEVICE;  // devices/screen.cpp
 extern const PlDeviceOps PS_DEVICE;  // devices/postscript.cpp
+// The main PostScript output's state, bound to the public PostScript
+// records; each PostScript copy (PLSAVE, KESTREL_OUTPUT) owns another.
+struct PsState;
+extern PsState PS_MAIN;  // devices/postscript.cpp
 extern const PlFileDeviceOps PS_FILE_DEVICE;  // devices/postscript.cpp
 extern const PlFileDeviceOps PDF_FILE_DEVICE;  // devices/pdf.cpp
 extern const PlFileDeviceOps SVG_FILE_DEVICE;  // devices/svg.cpp
 extern const PlFileDeviceOps PNG_FILE_DEVICE;  // devices/png.cpp
 
+// ---- Selection ---------------------------------------------------------------------
+// The device code of PLOPEN and REPLOT: 1 screen, 2 PostScript, 3 both,
+// 4 colour PostScript, 5 screen and colour PostScript, 0 or less none.
+// The file devices keep their selection.
+void select_devices(int idev);
+// REPLOT after PLCLOSE (or before the first PLOPEN): the PostScript
+// document is finished (or not yet chosen), and its file may hold a plot
+// the user keeps; a replay would begin it anew over its name.  PostScript
+// sits the replay out; true when it had been selected.
+bool deselect_finished_document();
+// Which devices are selected, kept across PLSAVE, which draws on its new
+// file only.
+struct PlSelection {
+  bool screen, postscript, postscript_color;
+  bool on[MaxDevices];
+  int count;
+};
+PlSelection saved_selection();
+void restore_selection(const PlSelection& saved);
+// Only the device at position `at` is selected.
+void select_only(int at);
+
+// A program may end without PLCLOSE: by returning from main, by a Fortran
+// STOP, or by one of the library's own messages that end it.  Every open
+// document is finished then (PostScript's open page ended and its trailer
+// written, every file device's file finished and put in place), so that
+// the files the user finds are complete.  Registered once, at the first
+// PLOPEN or the first file a device opens; calling it again does nothing.
+void finish_documents_at_exit();
+
 // ---- Dispatch: one place per operation --------------------------------------------
 // Drawing and page operations go to the selected devices, in list order;
-// initialize, open, close and a new colour map to every device.
+// initialize, open, close and the colour table's changes to every device.
 void devices_initialize();
 void devices_open(const PlOpenRequest& request);
+// Every selected device begins a page: the plot's page, as PLOPEN set it.
 void devices_begin();
 void devices_opened();
 void devices_end_page();
@@ -118,6 +183,7 @@ void devices_pen(int ipen);
 void devices_pattern(int ipat);
 void devices_color(int icol);
 void devices_colormap_changed();
+void devices_color_defined(int k);
 void devices_erase();
 void devices_polyline(const float x[], const float y[], int n, int ifill);
 
@@ -129,9 +195,28 @@ inline void devices_line(float x1, float y1, float x2, float y2) {
   }
 }
 
-// The interactive device: the first one with a pointer, selected or not
-// (a window stays open under a plot drawn on PostScript only).  nullptr
-// when there is none.
-const PlDevice* pointer_device();
 // Buffer switches go to every device that has buffers.
 void devices_buffer(int mode);
+
+// ---- The interactive device ------------------------------------------------------------
+// The first device with a pointer, selected or not (a window stays open
+// under a plot drawn on PostScript only).  Each call below does nothing,
+// or gives the answer of a device that has never shown anything, when
+// there is none.
+const PlDevice* interactive_device();
+// Waits for a key or button and gives its position (zoom coordinates) and
+// key; the arguments are left as they are when no window can deliver one.
+void interactive_cursor(float& x, float& y, int& key);
+// The drawing area given a pixel size; true when the plot must be drawn
+// again.
+bool interactive_resize(int nx, int ny);
+// The window closed (before the program stops, so that its thread has
+// ended before the program's exit runs).
+void interactive_close();
+// The drawing area in pixels and its pixels per inch, as last measured;
+// 0, 0, 0 when there is no interactive device.
+void interactive_window_size(int& nx, int& ny, float& scale);
+bool interactive_reverse_video();
+// A colour name's red, green and blue from the interactive device's colour
+// names; (-1, 0, 0) when it cannot tell.
+void interactive_color_name(std::string_view name, int& ir, int& ig, int& ib);

@@ -1,14 +1,10 @@
 // PDF file device: the plot as one PDF document, one PDF page per plot
-// page, drawn as colour PostScript draws it.  The page is the PostScript
-// page: letter paper, 72 points per inch and 10 points offset, a landscape
-// plot turned onto the portrait sheet (612 0 translate 90 rotate) with
-// /Rotate 90 so that viewers show it upright.  Coordinates are written in
-// tenths of a point, truncated as PostScript writes them, under a scale of
-// 0.1 in the page's matrix.  Paths are stroked when an attribute changes,
-// after 500 segments and at the end of a page, as in PostScript, and pen,
-// pattern and colour are PostScript's (pen k is k * 0.25 pt, round joins,
-// BITPAT's dash runs, the colour PS_COLOR picks); filled polygons use the
-// even-odd rule.
+// page, drawn as colour PostScript draws it, on the page model of
+// devices/page.h: a landscape plot turned onto the portrait sheet (612 0
+// translate 90 rotate) with /Rotate 90 so that viewers show it upright,
+// coordinates in tenths of a point under a scale of 0.1 in the page's
+// matrix, the page model's pending path, pens, dashes and colours, round
+// joins; filled polygons use the even-odd rule.
 //
 // The page's content is cut into chunks of ChunkBytes, each compressed on
 // its own (Flate) and written as one stream of the page's /Contents array,
@@ -28,17 +24,12 @@
 #include <zlib.h>
 #endif
 
-#include "devices/postscript.h"
-#include "colour/colour.h"
 #include "console/console.h"
 #include "devices/device_table.h"
+#include "devices/page.h"
 
 namespace {
 
-constexpr float PointsPerInch = 72.0f;
-constexpr float Offset = 10.0f;  // points, as the PostScript device's psxoff, psyoff
-constexpr int MaxPathSegments = 500;
-constexpr float NoPoint = -99999.0f;
 // Chosen by measurement (W2 of bench/run, a million segments): libdeflate's
 // level 1 packs them in a quarter of the time of level 6 for 7 per cent
 // more bytes, and level 2 already takes twice as long as level 1.  Chunks
@@ -97,18 +88,10 @@ struct PdfFile {
   std::size_t packed_room = 0;
   // The page being drawn.
   bool page_open = false;
-  bool landscape = false;
+  PlPage page{11.0f, 8.5f, true};  // the page last begun
   int first_stream = 0;  // object number of the page's first content stream
-  // The pending path, as PostScript keeps it: segments since the last
-  // stroke and the end of the last one, in points.
-  int nseg = 0;
-  float xlast = NoPoint, ylast = NoPoint;
-  // Pen, pattern and colour last given, for a page begun by drawing after
-  // the end of a page.
-  int pen = 1;
-  int pat = -1;
-  int color = 1;
-  bool color_set = false;
+  PlPendingPath path;
+  PlPageAttributes attributes;
 };
 
 // ---- The file -------------------------------------------------------------------------
@@ -186,54 +169,35 @@ void emit_references(PdfFile& f, int count, Each number_of) {
 
 // ---- Records ----------------------------------------------------------------------------
 
-// A point in tenths of a point, truncated toward zero as PostScript writes
-// it (the product is exact in double).  The road hands over clipped page
-// coordinates; anything else is held to a range a reader takes.
 [[gnu::always_inline]] inline char* put_tenths(char* out, float points) {
-  const double tenths = static_cast<double>(points) * 10.0;
-  int value = 0;
-  if (tenths > -1.0e6 && tenths < 1.0e6) value = static_cast<int>(tenths);
-  return put_i0(out, value);
+  return put_i0(out, tenths_of(points));
 }
 
 void stroke_pending(PdfFile& f) {
-  if (f.nseg > 0) {
+  if (f.path.nseg > 0) {
     put_record(f, "S\n");
-    f.nseg = 0;
+    f.path.nseg = 0;
   }
 }
 
-// Pen k is k * 0.25 points, 2.5 k tenths: written exactly, ".5" for odd k.
-// A negative width means its size, as PostScript's setlinewidth takes it.
-void put_pen(PdfFile& f, int ipen) {
-  const std::int64_t halves = (ipen < 0 ? -static_cast<std::int64_t>(ipen) : ipen) * 5;
-  std::string rec = std::to_string(halves / 2);
-  if (halves % 2 != 0) rec += ".5";
-  rec += " w\n";
-  put_record(f, rec);
-}
+void put_pen(PdfFile& f, int ipen) { put_record(f, pen_tenths_text(ipen) + " w\n"); }
 
-// BITPAT's runs, at most 8 as PostScript writes them, in tenths of a point.
+// The runs in tenths of a point.
 void put_pattern(PdfFile& f, int ipat) {
   std::string rec = "[";
-  if (ipat != 0 && ipat != -1) {
-    int nruns = 0;
-    int iruns[16];
-    BITPAT(ipat, nruns, iruns);
-    for (int i = 0; i < std::min(nruns, 8); ++i) {
-      if (i > 0) rec += ' ';
-      rec += std::to_string(iruns[i] * 10);
-    }
+  int runs[16];
+  const int m = drawn_dash_runs(ipat, runs);
+  for (int i = 0; i < m; ++i) {
+    if (i > 0) rec += ' ';
+    rec += std::to_string(runs[i] * 10);
   }
   rec += "] 0 d\n";
   put_record(f, rec);
 }
 
 // A part 0 to 255 as a fraction with three decimals, which gives the same
-// eight-bit value back; PostScript's setrgbcolor holds a part outside to
-// the range, and so is it here.
+// eight-bit value back.
 void put_part(std::string& rec, int part) {
-  part = std::clamp(part, 0, 255);
   if (part == 0 || part == 255) {
     rec += part == 0 ? '0' : '1';
     return;
@@ -246,7 +210,7 @@ void put_part(std::string& rec, int part) {
 
 void put_color(PdfFile& f, int icolor) {
   int ir = 0, ig = 0, ib = 0;
-  device_rgb(icolor, ir, ig, ib);
+  page_rgb(icolor, ir, ig, ib);
   std::string rgb;
   put_part(rgb, ir);
   rgb += ' ';
@@ -258,18 +222,14 @@ void put_color(PdfFile& f, int icolor) {
 
 // ---- Pages ------------------------------------------------------------------------------
 
-void begin_page(PdfFile& f) {
+void begin_page(PdfFile& f, const PlPage& page) {
   f.page_open = true;
-  f.landscape = PL_PLOTI.landscape == 1;
+  f.page = page;
   f.first_stream = static_cast<int>(f.offsets.size());
-  f.nseg = 0;
-  f.xlast = f.ylast = NoPoint;
-  if (f.landscape) {
-    // PostScript's turn: translate by the page height in points, truncated,
-    // and rotate by 90 degrees; then tenths of a point.
-    const double height = static_cast<double>(PL_PLOTR.ypage) * PointsPerInch;
-    const int shift = height > -1.0e6 && height < 1.0e6 ? static_cast<int>(height) : 0;
-    put_record(f, "0 .1 -.1 0 " + std::to_string(shift) + " 0 cm\n");
+  path_restart(f.path);
+  if (page.landscape) {
+    // The page model's turn, then tenths of a point.
+    put_record(f, "0 .1 -.1 0 " + std::to_string(turn_shift(page)) + " 0 cm\n");
   } else {
     put_record(f, ".1 0 0 .1 0 0 cm\n");
   }
@@ -283,8 +243,9 @@ void end_page(PdfFile& f) {
   pack_chunk(f);
   const int first = f.first_stream, streams = static_cast<int>(f.offsets.size()) - first;
   const int page = new_object(f);
-  emit(f, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]");
-  if (f.landscape) emit(f, "/Rotate 90");
+  emit(f, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 " + std::to_string(PaperWidthPoints) + " " +
+              std::to_string(PaperHeightPoints) + "]");
+  if (f.page.landscape) emit(f, "/Rotate 90");
   emit(f, "/Contents[");
   emit_references(f, streams, [&](int i) { return first + i; });
   emit(f, "]>>\nendobj\n");
@@ -295,10 +256,11 @@ void end_page(PdfFile& f) {
 // Drawing after the end of a page begins the next one, with the pen,
 // pattern and colour already given, as the PostScript device does.
 void continue_page(PdfFile& f) {
-  begin_page(f);
-  if (f.pen != 1) put_pen(f, f.pen);
-  if (f.pat != 0 && f.pat != -1) put_pattern(f, f.pat);
-  if (f.color_set) put_color(f, f.color);
+  begin_page(f, f.page);
+  const PlPageAttributes& a = f.attributes;
+  if (resend_pen(a)) put_pen(f, a.pen);
+  if (resend_pattern(a)) put_pattern(f, a.pat);
+  if (resend_color(a)) put_color(f, a.color);
 }
 
 void finish_document(PdfFile& f) {
@@ -361,21 +323,21 @@ void pdf_close(void* self) {
   delete &f;
 }
 
-void pdf_begin(void* self) {
+void pdf_begin(void* self, const PlPage& page) {
   PdfFile& f = file_of(self);
   end_page(f);
-  begin_page(f);
+  begin_page(f, page);
 }
 
 void pdf_line(void* self, float x1, float y1, float x2, float y2) {
   PdfFile& f = file_of(self);
   if (!f.page_open) continue_page(f);
-  const float px1 = PointsPerInch * x1 + Offset, py1 = PointsPerInch * y1 + Offset;
-  const float px2 = PointsPerInch * x2 + Offset, py2 = PointsPerInch * y2 + Offset;
-  if (f.nseg >= MaxPathSegments) stroke_pending(f);
+  const float px1 = page_points(x1), py1 = page_points(y1);
+  const float px2 = page_points(x2), py2 = page_points(y2);
+  if (path_full(f.path.nseg)) stroke_pending(f);
   // "X1 Y1 m X2 Y2 l", or "X2 Y2 l" where the path goes on.
   char* p = room(f);
-  if (f.nseg == 0 || px1 != f.xlast || py1 != f.ylast) {
+  if (!path_continues(f.path, px1, py1)) {
     p = put_tenths(p, px1);
     *p++ = ' ';
     p = put_tenths(p, py1);
@@ -387,9 +349,7 @@ void pdf_line(void* self, float x1, float y1, float x2, float y2) {
   p = put_tenths(p, py2);
   std::memcpy(p, " l\n", 3);
   record_end(f, p + 3);
-  f.xlast = px2;
-  f.ylast = py2;
-  ++f.nseg;
+  path_extend(f.path, px2, py2);
 }
 
 // A polygon is a path of its own: filled (even-odd) and not outlined, or,
@@ -401,13 +361,13 @@ void pdf_polyline(void* self, const float x[], const float y[], int n, int ifill
   stroke_pending(f);
   for (int i = 1; i < n; ++i) pdf_line(self, x[i - 1], y[i - 1], x[i], y[i]);
   put_record(f, ifill == 0 ? "S\n" : "f*\n");
-  f.nseg = 0;
+  f.path.nseg = 0;
 }
 
 // Between pages an attribute is only remembered: the next page starts with it.
 void pdf_pen(void* self, int ipen) {
   PdfFile& f = file_of(self);
-  f.pen = ipen;
+  f.attributes.pen = ipen;
   if (!f.page_open) return;
   stroke_pending(f);
   put_pen(f, ipen);
@@ -415,7 +375,7 @@ void pdf_pen(void* self, int ipen) {
 
 void pdf_pattern(void* self, int ipat) {
   PdfFile& f = file_of(self);
-  f.pat = ipat;
+  f.attributes.pat = ipat;
   if (!f.page_open) return;
   stroke_pending(f);
   put_pattern(f, ipat);
@@ -423,34 +383,26 @@ void pdf_pattern(void* self, int ipat) {
 
 void pdf_color(void* self, int icol) {
   PdfFile& f = file_of(self);
-  f.color = icol;
-  f.color_set = true;
+  remember_color(f.attributes, icol);
   if (!f.page_open) return;
   stroke_pending(f);
   put_color(f, icol);
 }
 
 const PlDeviceOps PDF_OPS = {
-    "PDF file",
-    nullptr,
-    [](void* self, const PlOpenRequest&) { end_page(file_of(self)); },
-    pdf_begin,
-    nullptr,
-    [](void* self) { end_page(file_of(self)); },
-    nullptr,
-    pdf_close,
-    pdf_line,
-    pdf_polyline,
-    pdf_pen,
-    pdf_pattern,
-    pdf_color,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    .name = "PDF file",
+    .open = [](void* self, const PlOpenRequest&) { end_page(file_of(self)); },
+    .begin = pdf_begin,
+    .end_page = [](void* self) { end_page(file_of(self)); },
+    .close = pdf_close,
+    .line = pdf_line,
+    .polyline = pdf_polyline,
+    .pen = pdf_pen,
+    .pattern = pdf_pattern,
+    .color = pdf_color,
 };
 
 }  // namespace
 
-extern const PlFileDeviceOps PDF_FILE_DEVICE = {".pdf", &PDF_OPS, pdf_open_file};
+extern const PlFileDeviceOps PDF_FILE_DEVICE = {
+    .ending = ".pdf", .ops = &PDF_OPS, .open_file = pdf_open_file};

@@ -1,12 +1,10 @@
 // PNG file device: each page a raster image on white paper, one file a
-// page, drawn as the colour PostScript device draws its page.  The page is
-// the PostScript page (11 by 8.5 inches landscape, 8.5 by 11 portrait) at
-// 72 points an inch with the 10-point offset, so a point lands on the pixel
-// under the spot Ghostscript paints for the same point of the PostScript
-// file.  Paths are made and stroked as the PostScript device makes them:
-// segments that join become one path, stroked when an attribute changes,
-// after 500 segments, at the end of an open polyline and at the end of the
-// page; widths, dashes and colours are the ones its records set.  The
+// page, drawn as the colour PostScript device draws its page, on the page
+// model of devices/page.h (11 by 8.5 inches landscape, 8.5 by 11 portrait,
+// in its points), so a point lands on the pixel under the spot Ghostscript
+// paints for the same point of the PostScript file.  Paths are made and
+// stroked as the page model's pending path is, and also at the end of an
+// open polyline; widths, dashes and colours are the page model's.  The
 // antialiased rasterizing is AGG's, the encoding libpng's.
 //
 // The resolution is KESTREL_PNG_DPI dots per inch (a whole number from 10
@@ -17,10 +15,10 @@
 #include <string>
 #include <string_view>
 
-#include "devices/postscript.h"
-#include "colour/colour.h"
 #include "console/console.h"
 #include "devices/device_table.h"
+#include "devices/page.h"
+#include "devices/raster_fills.h"
 
 #ifdef PLT_WITH_PNG
 
@@ -43,22 +41,16 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace {
 
 constexpr int DefaultDpi = 100;
 constexpr int MinDpi = 10;
 constexpr int MaxDpi = 600;  // a portrait page of 5100 x 6600 pixels, 101 MB
-constexpr float PointsPerInch = 72.0f;
-constexpr float OffsetPoints = 10.0f;  // the PostScript device's psxoff, psyoff
-constexpr int MaxPathSegments = 500;
-constexpr float PenPoints = 0.25f;  // line width per pen number
 // Lines thinner than a pixel are drawn a pixel wide, as a printer draws
 // its thinnest line (pen 0) one dot wide.
 constexpr double MinLinePixels = 1.0;
-// The colour of a page begun before the plot core has sent one: black, as
-// the page prolog's "0 SG" (no colour index means it).
-constexpr int Unset = INT_MIN;
 
 using Path = agg::path_storage;
 using Dashed = agg::conv_dash<Path>;
@@ -84,6 +76,10 @@ struct PngFile {
   agg::renderer_base<agg::pixfmt_rgb24> rgb_renderer{rgb_format};
   agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> rasterizer;
   agg::scanline_p8 scanline;
+  // Fills drawn since the last stroke, painted together so that fills
+  // which meet show no seam (devices/raster_fills.h).
+  RasterFills fills;
+  std::vector<agg::gray8> grey_span;
 
   // The pending path, in pixels, and where it ends in points (compared as
   // the PostScript device compares them: exactly, in single precision).
@@ -91,15 +87,16 @@ struct PngFile {
   Dashed dashes{path};
   agg::conv_stroke<Path> solid_stroke{path};
   agg::conv_stroke<Dashed> dashed_stroke{dashes};
-  int nseg = 0;
-  float xlast = 0.0f, ylast = 0.0f;
+  PlPendingPath pending;
 
   // Attributes: as last given; a page starts with them (after PLEND) or
-  // with the page prolog's (a new page begun).
-  int pen = 1, pat = -1, icol = Unset;
+  // with the page prolog's (a new page begun).  Before the plot core has
+  // sent a colour the page is drawn in black, as the prolog's "0 SG".
+  PlPageAttributes attributes;
   bool dashed = false;
   agg::rgba8 color{0, 0, 0};
 
+  PlPage page{11.0f, 8.5f, true};  // the page last begun
   PlOutFile out;     // the file of the open page
   bool out_open = false;
   bool page_open = false;
@@ -138,9 +135,6 @@ double pixel_y(const PngFile& f, float points) {
   return (f.page_top - static_cast<double>(points)) * f.scale;
 }
 
-// Points as the PostScript device computes them, in single precision.
-float points(float inches) { return PointsPerInch * inches + OffsetPoints; }
-
 void attach_rows(PngFile& f) {
   const int bytes_per_pixel = f.grey ? 1 : 3;
   f.rows.attach(f.pixels.get(), static_cast<unsigned>(f.width), static_cast<unsigned>(f.height),
@@ -164,8 +158,27 @@ void make_rgb(PngFile& f) {
   attach_rows(f);
 }
 
+void paint_grey_span(void* target, int x, int y, int len, const agg::rgba8* colors, const agg::int8u* covers) {
+  PngFile& f = *static_cast<PngFile*>(target);
+  f.grey_span.resize(static_cast<std::size_t>(len));
+  for (int i = 0; i < len; ++i) f.grey_span[static_cast<std::size_t>(i)] = agg::gray8(colors[i].r);
+  f.grey_renderer.blend_color_hspan(x, y, len, f.grey_span.data(), covers, agg::cover_full);
+}
+
+void paint_rgb_span(void* target, int x, int y, int len, const agg::rgba8* colors, const agg::int8u* covers) {
+  static_cast<PngFile*>(target)->rgb_renderer.blend_color_hspan(x, y, len, colors, covers, agg::cover_full);
+}
+
+// The fills of the run, under whatever is drawn next.
+void paint_fills(PngFile& f) {
+  if (!raster_fills_pending(f.fills)) return;
+  if (f.grey && !raster_fills_grey(f.fills)) make_rgb(f);
+  raster_fills_paint(f.fills, f.grey ? paint_grey_span : paint_rgb_span, &f);
+}
+
 // What the rasterizer holds, painted in the current colour.
 void render(PngFile& f) {
+  paint_fills(f);
   if (f.grey && !(f.color.r == f.color.g && f.color.g == f.color.b)) make_rgb(f);
   if (f.grey)
     agg::render_scanlines_aa_solid(f.rasterizer, f.scanline, f.grey_renderer, agg::gray8(f.color.r));
@@ -175,14 +188,14 @@ void render(PngFile& f) {
 }
 
 void stroke_pending(PngFile& f) {
-  if (f.nseg == 0) return;
+  if (f.pending.nseg == 0) return;
   if (f.dashed)
     f.rasterizer.add_path(f.dashed_stroke);
   else
     f.rasterizer.add_path(f.solid_stroke);
   render(f);
   f.path.remove_all();
-  f.nseg = 0;
+  f.pending.nseg = 0;
 }
 
 // The attributes take effect on the open page; between pages they are
@@ -190,20 +203,17 @@ void stroke_pending(PngFile& f) {
 void apply_pen(PngFile& f) {
   // A width in points written as the PostScript device writes it; a huge
   // pen is held to the page, which it covers anyway.
-  double w = std::fabs(static_cast<double>(static_cast<float>(f.pen) * PenPoints)) * f.scale;
+  double w = std::fabs(static_cast<double>(pen_points(f.attributes.pen))) * f.scale;
   w = std::clamp(w, MinLinePixels, static_cast<double>(f.width + f.height));
   f.solid_stroke.width(w);
   f.dashed_stroke.width(w);
 }
 
-// The dash runs of the pattern, in points, on and off alternately from an
-// on run; as the PostScript device writes at most eight of them, and an odd
-// count repeats as PostScript repeats it (on and off swapping each round).
+// The page model's dash runs; an odd count repeats as PostScript repeats
+// it (on and off swapping each round).
 void apply_pattern(PngFile& f) {
-  int nruns = 0;
   int iruns[16];
-  if (f.pat != 0 && f.pat != -1) BITPAT(f.pat, nruns, iruns);
-  const int m = std::min(nruns, 8);
+  const int m = drawn_dash_runs(f.attributes.pat, iruns);
   f.dashed = m > 0;
   if (!f.dashed) return;
   f.dashes.remove_all_dashes();
@@ -214,14 +224,13 @@ void apply_pattern(PngFile& f) {
 }
 
 void apply_color(PngFile& f) {
-  if (f.icol == Unset) {
+  if (!resend_color(f.attributes)) {
     f.color = agg::rgba8(0, 0, 0);
     return;
   }
   int r = 0, g = 0, b = 0;
-  device_rgb(f.icol, r, g, b);
-  auto part = [](int v) { return static_cast<agg::int8u>(std::clamp(v, 0, 255)); };
-  f.color = agg::rgba8(part(r), part(g), part(b));
+  page_rgb(f.attributes.color, r, g, b);
+  f.color = agg::rgba8(static_cast<agg::int8u>(r), static_cast<agg::int8u>(g), static_cast<agg::int8u>(b));
 }
 
 // Round joins ("1 setlinejoin" of the page prolog) and PostScript's butt caps.
@@ -247,13 +256,8 @@ void give_up(PngFile& f) {
 
 // The page size in pixels for the plot's page, and the raster made white.
 bool make_raster(PngFile& f) {
-  float xpage = PL_PLOTR.xpage, ypage = PL_PLOTR.ypage;
-  // A plot that has no page yet (saved before its first PLOPEN) gets the
-  // default landscape page.
-  if (!(xpage > 0.0f && ypage > 0.0f && xpage <= 11.0f && ypage <= 11.0f)) {
-    xpage = 11.0f;
-    ypage = 8.5f;
-  }
+  const PlPage page = drawable_page(f.page);
+  const float xpage = page.xpage, ypage = page.ypage;
   f.scale = f.dpi / static_cast<double>(PointsPerInch);
   f.page_top = static_cast<double>(ypage) * PointsPerInch;
   f.width = std::max(1, static_cast<int>(std::lround(static_cast<double>(xpage) * f.dpi)));
@@ -276,6 +280,7 @@ bool make_raster(PngFile& f) {
   attach_rows(f);
   f.rasterizer.reset();
   f.rasterizer.clip_box(0.0, 0.0, f.width, f.height);
+  raster_fills_size(f.fills, f.width, f.height);
   return true;
 }
 
@@ -299,7 +304,7 @@ void start_page(PngFile& f) {
   }
   f.page_open = true;
   f.path.remove_all();
-  f.nseg = 0;
+  path_restart(f.pending);
   apply_pen(f);
   apply_pattern(f);
   apply_color(f);
@@ -308,10 +313,9 @@ void start_page(PngFile& f) {
 // A page begun by PLOPEN or a replay starts as the PostScript page prolog
 // starts it: pen 1's width, solid, black.  The plot core sends its own
 // settings next.
-void begin_fresh_page(PngFile& f) {
-  f.pen = 1;
-  f.pat = -1;
-  f.icol = Unset;
+void begin_fresh_page(PngFile& f, const PlPage& page) {
+  f.attributes = PlPageAttributes{};
+  f.page = page;
   start_page(f);
 }
 
@@ -358,6 +362,7 @@ bool encode(PngFile& f) {
 void end_page(PngFile& f) {
   if (!f.page_open) return;
   stroke_pending(f);
+  paint_fills(f);
   f.page_open = false;
   if (!encode(f)) outfile_failed(f.out);
   f.out_open = false;
@@ -379,17 +384,16 @@ void png_line(void* self, float x1, float y1, float x2, float y2) {
   PngFile& f = file_of(self);
   if (!drawable(f)) return;
   if (!(std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2))) return;
-  const float px1 = points(x1), py1 = points(y1), px2 = points(x2), py2 = points(y2);
-  if (f.nseg >= MaxPathSegments) stroke_pending(f);
-  if (f.nseg == 0 || px1 != f.xlast || py1 != f.ylast) f.path.move_to(pixel_x(f, px1), pixel_y(f, py1));
+  const float px1 = page_points(x1), py1 = page_points(y1), px2 = page_points(x2), py2 = page_points(y2);
+  if (path_full(f.pending.nseg)) stroke_pending(f);
+  if (!path_continues(f.pending, px1, py1)) f.path.move_to(pixel_x(f, px1), pixel_y(f, py1));
   f.path.line_to(pixel_x(f, px2), pixel_y(f, py2));
-  f.xlast = px2;
-  f.ylast = py2;
-  ++f.nseg;
+  path_extend(f.pending, px2, py2);
 }
 
 // An open polyline is stroked at its end; a polygon is filled (even-odd)
-// in the current colour, its outline not stroked.
+// in the current colour, its outline not stroked, as one of the run of
+// fills that meet without a seam.
 void png_polyline(void* self, const float x[], const float y[], int n, int ifill) {
   PngFile& f = file_of(self);
   if (n <= 1 || !drawable(f)) return;
@@ -401,39 +405,37 @@ void png_polyline(void* self, const float x[], const float y[], int n, int ifill
     stroke_pending(f);
     return;
   }
-  f.rasterizer.filling_rule(agg::fill_even_odd);
-  f.rasterizer.add_path(f.path);
-  render(f);
-  f.rasterizer.filling_rule(agg::fill_non_zero);
+  raster_fills_add(f.fills, f.path, f.color);
+  if (raster_fills_full(f.fills)) paint_fills(f);
   f.path.remove_all();
-  f.nseg = 0;
+  f.pending.nseg = 0;
 }
 
 void png_pen(void* self, int ipen) {
   PngFile& f = file_of(self);
   stroke_pending(f);
-  f.pen = ipen;
+  f.attributes.pen = ipen;
   if (f.page_open) apply_pen(f);
 }
 
 void png_pattern(void* self, int ipat) {
   PngFile& f = file_of(self);
   stroke_pending(f);
-  f.pat = ipat;
+  f.attributes.pat = ipat;
   if (f.page_open) apply_pattern(f);
 }
 
 void png_color(void* self, int icol) {
   PngFile& f = file_of(self);
   stroke_pending(f);
-  f.icol = icol;
+  remember_color(f.attributes, icol);
   if (f.page_open) apply_color(f);
 }
 
-void png_begin(void* self) {
+void png_begin(void* self, const PlPage& page) {
   PngFile& f = file_of(self);
   end_page(f);
-  begin_fresh_page(f);
+  begin_fresh_page(f, page);
 }
 
 void png_end_page(void* self) { end_page(file_of(self)); }
@@ -461,29 +463,22 @@ void* png_open_file(std::string_view name) {
 }
 
 const PlDeviceOps PNG_OPS = {
-    "PNG file",
-    nullptr,
-    [](void* self, const PlOpenRequest&) { png_end_page(self); },
-    png_begin,
-    nullptr,
-    png_end_page,
-    nullptr,
-    png_close,
-    png_line,
-    png_polyline,
-    png_pen,
-    png_pattern,
-    png_color,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    .name = "PNG file",
+    .open = [](void* self, const PlOpenRequest&) { png_end_page(self); },
+    .begin = png_begin,
+    .end_page = png_end_page,
+    .close = png_close,
+    .line = png_line,
+    .polyline = png_polyline,
+    .pen = png_pen,
+    .pattern = png_pattern,
+    .color = png_color,
 };
 
 }  // namespace
 
-extern const PlFileDeviceOps PNG_FILE_DEVICE = {".png", &PNG_OPS, png_open_file};
+extern const PlFileDeviceOps PNG_FILE_DEVICE = {
+    .ending = ".png", .ops = &PNG_OPS, .open_file = png_open_file};
 
 #else  // a build without libpng or AGG
 
@@ -496,6 +491,7 @@ void* png_unavailable(std::string_view name) {
 
 }  // namespace
 
-extern const PlFileDeviceOps PNG_FILE_DEVICE = {".png", nullptr, png_unavailable};
+extern const PlFileDeviceOps PNG_FILE_DEVICE = {
+    .ending = ".png", .open_file = png_unavailable};
 
 #endif

@@ -1,5 +1,6 @@
 // The PostScript device's routines, called through the device table and by
-// the tests.
+// the tests.  The routines named by the system (PS_...) work on the main
+// PostScript output, whose state is the public PostScript records.
 #pragma once
 
 #include <cstdint>

@@ -114,22 +114,29 @@ bool color_handle(int icol, const char* message, int& handle) {
   return handle >= 0;
 }
 
-}  // namespace
 
-
-// The sign of the fraction also chooses the page's orientation, which the
-// plot core sets from it.
-void GW_SETUP(const float& scrnfrac) {
+// The fraction of the screen, and the window placed anew.
+void set_fraction(float scrnfrac) {
   float f = std::fabs(scrnfrac);
   if (f > 1.0f) f = 1.0f;
   if (scrnfrac == 0.0f) f = 0.67f;
   PL_XWINR.scrnfrac = f;
-  set_page(scrnfrac);
   PL_XWINI.ixwin = 0;
   PL_XWINI.iywin = 0;
   PL_XWINI.ixoff = 0;
   PL_XWINI.iyoff = 0;
 }
+
+}  // namespace
+
+// The sign of the fraction also chooses the page's orientation.  PLOPEN
+// sets the page itself from the same sign (core/plot.cpp), so the device
+// table's entry below takes only the fraction.
+void GW_SETUP(const float& scrnfrac) {
+  set_fraction(scrnfrac);
+  set_page(scrnfrac);
+}
+
 void GW_INIT() {
   // A window that another program destroyed, or whose connection to the
   // window system was lost, is closed here, so that this open makes a new one.
@@ -276,10 +283,6 @@ void GW_BGCOLOR(const int& icol) {
   if (color_handle(icol, "*** gw_bgcolor - color index out of bounds ", handle)) GWXSETBGCOLOR(handle);
 }
 
-void screen_forget_color(int k) {
-  if (k >= 1 && k <= MaxColors) PL_XWINI.icolpix[k] = -1;
-}
-
 void GW_NEWCMAP() {
   if (!PL_XWINL.lwinopen || !PL_XWINL.lcolor) return;
   // Entries of equal colour share one handle; it is released once, since
@@ -362,13 +365,12 @@ void screen_initialize(void*) {
 void screen_open(void*, const PlOpenRequest& request) {
   if (request.first) {
     PL_XWINL.lwinopen = false;
-    GW_SETUP(request.scrnfrac);
+    set_fraction(request.scrnfrac);
     PL_XWINL.lnewsize = false;
     return;
   }
-  const float change = request.scrnfrac - request.previous_scrnfrac;
-  if (change > 0.01f || change < -0.01f) {
-    GW_SETUP(request.scrnfrac);
+  if (request.new_fraction) {
+    set_fraction(request.scrnfrac);
     PL_XWINL.lnewsize = true;
   }
 }
@@ -396,25 +398,46 @@ bool screen_resize(void*, int nx, int ny) {
   return replay_after_resize;
 }
 
+// Entry k of the colour table was (re)defined: the screen forgets the
+// window colour it holds for k and allocates one anew at k's next use.
+void screen_color_defined(void*, int k) {
+  if (k >= 1 && k <= MaxColors) PL_XWINI.icolpix[k] = -1;
+}
+
+// The records as they stand, the window open or not.
+void screen_window_size(void*, int& nx, int& ny, float& scale) {
+  nx = PL_XWINI.nxwin;
+  ny = PL_XWINI.nywin;
+  scale = PL_XWINR.pixscale;
+}
+
 }  // namespace
 
 const PlDeviceOps GW_DEVICE = {
-    "screen",
-    screen_initialize,
-    screen_open,
-    [](void*) { GW_INIT(); },
-    screen_opened,
-    [](void*) { GW_ENDPLOT(); },
-    [](void*) { GW_FLUSH(); },
-    [](void*) { GW_CLOSE(); },
-    [](void*, float x1, float y1, float x2, float y2) { GW_LINE(x1, y1, x2, y2); },
-    [](void*, const float x[], const float y[], int n, int ifill) { GW_POLYLINE(x, y, n, ifill); },
-    [](void*, int ipen) { GW_PEN(ipen); },
-    [](void*, int ipat) { GW_LINEPATTERN(ipat); },
-    [](void*, int icol) { GW_COLOR(icol); },
-    [](void*) { GW_NEWCMAP(); },
-    [](void*) { GW_CLEAR(); },
-    screen_buffer,
-    [](void*, float& x, float& y, int& key) { GW_CURS(x, y, key); },
-    screen_resize,
+    .name = "screen",
+    .initialize = screen_initialize,
+    .open = screen_open,
+    .begin = [](void*, const PlPage&) { GW_INIT(); },
+    .opened = screen_opened,
+    .end_page = [](void*) { GW_ENDPLOT(); },
+    .flush = [](void*) { GW_FLUSH(); },
+    .close = [](void*) { GW_CLOSE(); },
+    .line = [](void*, float x1, float y1, float x2, float y2) { GW_LINE(x1, y1, x2, y2); },
+    .polyline = [](void*, const float x[], const float y[], int n, int ifill) {
+      GW_POLYLINE(x, y, n, ifill);
+    },
+    .pen = [](void*, int ipen) { GW_PEN(ipen); },
+    .pattern = [](void*, int ipat) { GW_LINEPATTERN(ipat); },
+    .color = [](void*, int icol) { GW_COLOR(icol); },
+    .colormap_changed = [](void*) { GW_NEWCMAP(); },
+    .color_defined = screen_color_defined,
+    .erase = [](void*) { GW_CLEAR(); },
+    .buffer = screen_buffer,
+    .cursor = [](void*, float& x, float& y, int& key) { GW_CURS(x, y, key); },
+    .resize = screen_resize,
+    .window_size = screen_window_size,
+    .reverse_video = [](void*) { return PL_XWINL.lrevvid; },
+    .color_name = [](void*, std::string_view name, int& ir, int& ig, int& ib) {
+      GW_CNAME2RGB(name, ir, ig, ib);
+    },
 };

@@ -1,5 +1,5 @@
-// The screen device driver's routines (devices/screen.cpp): what the device table, the
-// colour module and the tests call.
+// The screen device driver's routines (devices/screen.cpp): what the device table and
+// the tests call.
 #pragma once
 
 #include <cstdint>
@@ -31,9 +31,6 @@ void GW_LINEPATTERN(const int& ipat);
 void GW_COLOR(const int& icol);
 void GW_BGCOLOR(const int& icol);
 void GW_NEWCMAP();
-// Entry k of the colour table was (re)defined: the screen forgets the
-// window colour it holds for k and allocates one anew at k's next use.
-void screen_forget_color(int k);
 // ir, ig, ib come back -1 when the name is not known (or no window is open).
 void GW_CNAME2RGB(std::string_view name, int& ir, int& ig, int& ib);
 void GW_ALLOCRGBCOLOR(const int& ir, const int& ig, const int& ib, int& ipix);

@@ -5,360 +5,871 @@
 // underscore, every argument by pointer, a hidden length after the visible
 // arguments for each CHARACTER argument, LOGICAL as a 4-byte 0 or 1.
 // Calls overloaded on an array's element type have one entry per type,
-// named with _int or _real.
+// named with _int or _real.  A program that chose to go on after a
+// condition that would end it (libPlt.h) gets the call's end here: no
+// exception crosses into Fortran or C.
 #include <cstddef>
 #include <span>
 #include <string_view>
 
 #include "libPlt.h"
+#include "console/console.h"
 
 extern "C" PLT_API void plinitialize_() {
-  PLINITIALIZE();
+  try {
+    PLINITIALIZE();
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void plopen_(const float* scrnfrac, const int* lunps, const int* idev) {
-  PLOPEN(*scrnfrac, *lunps, *idev);
+  try {
+    PLOPEN(*scrnfrac, *lunps, *idev);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void plend_() {
-  PLEND();
+  try {
+    PLEND();
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void plflush_() {
-  PLFLUSH();
+  try {
+    PLFLUSH();
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void plclose_() {
-  PLCLOSE();
+  try {
+    PLCLOSE();
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
+}
+extern "C" PLT_API void getversion_(int* major, int* minor, int* patch) {
+  try {
+    GETVERSION(*major, *minor, *patch);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void plot_(const float* x, const float* y, const int* ifunc) {
-  PLOT(*x, *y, *ifunc);
+  try {
+    PLOT(*x, *y, *ifunc);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void plotabs_(const float* x, const float* y, const int* ifunc) {
-  PLOTABS(*x, *y, *ifunc);
+  try {
+    PLOTABS(*x, *y, *ifunc);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void polyline_(const float* x, const float* y, const int* n, const int* ifill) {
-  POLYLINE(x, y, *n, *ifill);
+  try {
+    POLYLINE(x, y, *n, *ifill);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void polylineabs_(const float* x, const float* y, const int* n, const int* ifill) {
-  POLYLINEABS(x, y, *n, *ifill);
+  try {
+    POLYLINEABS(x, y, *n, *ifill);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void neworigin_(const float* x, const float* y) {
-  NEWORIGIN(*x, *y);
+  try {
+    NEWORIGIN(*x, *y);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void newfactor_(const float* f) {
-  NEWFACTOR(*f);
+  try {
+    NEWFACTOR(*f);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void newfactors_(const float* fx, const float* fy) {
-  NEWFACTORS(*fx, *fy);
+  try {
+    NEWFACTORS(*fx, *fy);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void newusertrans_(const float* xorg, const float* yorg, const float* xfac, const float* yfac) {
-  NEWUSERTRANS(*xorg, *yorg, *xfac, *yfac);
+  try {
+    NEWUSERTRANS(*xorg, *yorg, *xfac, *yfac);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API float xusr2abs_(const float* x) {
-  return XUSR2ABS(*x);
+  try {
+    return XUSR2ABS(*x);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+    return 0;
+  }
 }
 extern "C" PLT_API float yusr2abs_(const float* y) {
-  return YUSR2ABS(*y);
+  try {
+    return YUSR2ABS(*y);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+    return 0;
+  }
 }
 extern "C" PLT_API float xabs2usr_(const float* x) {
-  return XABS2USR(*x);
+  try {
+    return XABS2USR(*x);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+    return 0;
+  }
 }
 extern "C" PLT_API float yabs2usr_(const float* y) {
-  return YABS2USR(*y);
+  try {
+    return YABS2USR(*y);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+    return 0;
+  }
 }
 extern "C" PLT_API void newpen_(const int* ipen) {
-  NEWPEN(*ipen);
+  try {
+    NEWPEN(*ipen);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void newpat_(const int* ipat) {
-  NEWPAT(*ipat);
+  try {
+    NEWPAT(*ipat);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void replot_(const int* idev) {
-  REPLOT(*idev);
+  try {
+    REPLOT(*idev);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void plsave_(const char* name, std::size_t name_len) {
-  PLSAVE(std::string_view(name, name_len));
+  try {
+    PLSAVE(std::string_view(name, name_len));
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void newclip_(const float* xmin, const float* xmax, const float* ymin, const float* ymax) {
-  NEWCLIP(*xmin, *xmax, *ymin, *ymax);
+  try {
+    NEWCLIP(*xmin, *xmax, *ymin, *ymax);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void newclipabs_(const float* xmin, const float* xmax, const float* ymin, const float* ymax) {
-  NEWCLIPABS(*xmin, *xmax, *ymin, *ymax);
+  try {
+    NEWCLIPABS(*xmin, *xmax, *ymin, *ymax);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void clrclip_() {
-  CLRCLIP();
+  try {
+    CLRCLIP();
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void getclip_(float* xmin, float* xmax, float* ymin, float* ymax) {
-  GETCLIP(*xmin, *xmax, *ymin, *ymax);
+  try {
+    GETCLIP(*xmin, *xmax, *ymin, *ymax);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void getclipabs_(float* xmin, float* xmax, float* ymin, float* ymax) {
-  GETCLIPABS(*xmin, *xmax, *ymin, *ymax);
+  try {
+    GETCLIPABS(*xmin, *xmax, *ymin, *ymax);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API float x_abs2zm_(const float* x) {
-  return X_ABS2ZM(*x);
+  try {
+    return X_ABS2ZM(*x);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+    return 0;
+  }
 }
 extern "C" PLT_API float y_abs2zm_(const float* y) {
-  return Y_ABS2ZM(*y);
+  try {
+    return Y_ABS2ZM(*y);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+    return 0;
+  }
 }
 extern "C" PLT_API float x_zm2abs_(const float* x) {
-  return X_ZM2ABS(*x);
+  try {
+    return X_ZM2ABS(*x);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+    return 0;
+  }
 }
 extern "C" PLT_API float y_zm2abs_(const float* y) {
-  return Y_ZM2ABS(*y);
+  try {
+    return Y_ZM2ABS(*y);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+    return 0;
+  }
 }
 extern "C" PLT_API void newzoomabs_(const float* xoff, const float* yoff, const float* xfac, const float* yfac) {
-  NEWZOOMABS(*xoff, *yoff, *xfac, *yfac);
+  try {
+    NEWZOOMABS(*xoff, *yoff, *xfac, *yfac);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void getzoomabs_(float* xoff, float* yoff, float* xfac, float* yfac) {
-  GETZOOMABS(*xoff, *yoff, *xfac, *yfac);
+  try {
+    GETZOOMABS(*xoff, *yoff, *xfac, *yfac);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void clrzoom_() {
-  CLRZOOM();
+  try {
+    CLRZOOM();
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void usetzoom_(const int* laspect, const int* lcursor) {
-  USETZOOM((*laspect != 0), (*lcursor != 0));
+  try {
+    USETZOOM((*laspect != 0), (*lcursor != 0));
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void plgrid_(const float* x, const float* y, const int* nx, const float* xd, const int* ny, const float* yd, const int* lmask) {
-  PLGRID(*x, *y, *nx, xd, *ny, yd, *lmask);
+  try {
+    PLGRID(*x, *y, *nx, xd, *ny, yd, *lmask);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void plgridabs_(const float* x, const float* y, const int* nx, const float* xd, const int* ny, const float* yd, const int* lmask) {
-  PLGRIDABS(*x, *y, *nx, xd, *ny, yd, *lmask);
+  try {
+    PLGRIDABS(*x, *y, *nx, xd, *ny, yd, *lmask);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void getpen_(int* ipen) {
-  GETPEN(*ipen);
+  try {
+    GETPEN(*ipen);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void getpat_(int* ipat) {
-  GETPAT(*ipat);
+  try {
+    GETPAT(*ipat);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void getorigin_(float* x, float* y) {
-  GETORIGIN(*x, *y);
+  try {
+    GETORIGIN(*x, *y);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void getfactors_(float* fx, float* fy) {
-  GETFACTORS(*fx, *fy);
+  try {
+    GETFACTORS(*fx, *fy);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void getusertrans_(float* xorg, float* yorg, float* xfac, float* yfac) {
-  GETUSERTRANS(*xorg, *yorg, *xfac, *yfac);
+  try {
+    GETUSERTRANS(*xorg, *yorg, *xfac, *yfac);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void getlastxy_(float* x, float* y) {
-  GETLASTXY(*x, *y);
+  try {
+    GETLASTXY(*x, *y);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void getlastxyabs_(float* x, float* y) {
-  GETLASTXYABS(*x, *y);
+  try {
+    GETLASTXYABS(*x, *y);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void getcursorxyabs_(float* x, float* y, char* key, std::size_t /*key_len*/) {
-  GETCURSORXYABS(*x, *y, *key);
+  try {
+    GETCURSORXYABS(*x, *y, *key);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void getcursorxy_(float* x, float* y, char* key, std::size_t /*key_len*/) {
-  GETCURSORXY(*x, *y, *key);
+  try {
+    GETCURSORXY(*x, *y, *key);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void getwinsize_(float* w, float* h) {
-  GETWINSIZE(*w, *h);
+  try {
+    GETWINSIZE(*w, *h);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void getpagesize_(float* w, float* h) {
-  GETPAGESIZE(*w, *h);
+  try {
+    GETPAGESIZE(*w, *h);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void getrevvideo_(int* flag) {
-  bool flag_value = *flag != 0;
-  GETREVVIDEO(flag_value);
-  *flag = flag_value ? 1 : 0;
+  try {
+    bool flag_value = *flag != 0;
+    GETREVVIDEO(flag_value);
+    *flag = flag_value ? 1 : 0;
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void winerase_() {
-  WINERASE();
+  try {
+    WINERASE();
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void drawtoscreen_() {
-  DRAWTOSCREEN();
+  try {
+    DRAWTOSCREEN();
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void drawtobuffer_() {
-  DRAWTOBUFFER();
+  try {
+    DRAWTOBUFFER();
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void showbuffer_() {
-  SHOWBUFFER();
+  try {
+    SHOWBUFFER();
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void newcolor_(const int* icolor) {
-  NEWCOLOR(*icolor);
+  try {
+    NEWCOLOR(*icolor);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void getcolor_(int* icolor) {
-  GETCOLOR(*icolor);
+  try {
+    GETCOLOR(*icolor);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void getcolorindex_(int* index) {
-  GETCOLORINDEX(*index);
+  try {
+    GETCOLORINDEX(*index);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void newcolorname_(const char* name, std::size_t name_len) {
-  NEWCOLORNAME(std::string_view(name, name_len));
+  try {
+    NEWCOLORNAME(std::string_view(name, name_len));
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void newcolorrgb_(const int* ir, const int* ig, const int* ib) {
-  NEWCOLORRGB(*ir, *ig, *ib);
+  try {
+    NEWCOLORRGB(*ir, *ig, *ib);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void getcolorrgb_(const int* icolor, int* ir, int* ig, int* ib, char* name, std::size_t name_len) {
-  GETCOLORRGB(*icolor, *ir, *ig, *ib, std::span<char>(name, name_len));
+  try {
+    GETCOLORRGB(*icolor, *ir, *ig, *ib, std::span<char>(name, name_len));
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void getnumcolor_(int* n) {
-  GETNUMCOLOR(*n);
+  try {
+    GETNUMCOLOR(*n);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void getnumspectrum_(int* n) {
-  GETNUMSPECTRUM(*n);
+  try {
+    GETNUMSPECTRUM(*n);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void colormapdefault_() {
-  COLORMAPDEFAULT();
+  try {
+    COLORMAPDEFAULT();
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void convrt2uc_(char* str, std::size_t str_len) {
-  CONVRT2UC(std::span<char>(str, str_len));
+  try {
+    CONVRT2UC(std::span<char>(str, str_len));
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void lwr2upr_(char* str, std::size_t str_len) {
-  LWR2UPR(std::span<char>(str, str_len));
+  try {
+    LWR2UPR(std::span<char>(str, str_len));
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void colorspectrumhues_(const int* ncols, const char* hues, std::size_t hues_len) {
-  COLORSPECTRUMHUES(*ncols, std::string_view(hues, hues_len));
+  try {
+    COLORSPECTRUMHUES(*ncols, std::string_view(hues, hues_len));
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void colorspectrumtrp_(const int* ncols, const int* nbase, const int* irgbbase, const float* colwidth) {
-  COLORSPECTRUMTRP(*ncols, *nbase, irgbbase, colwidth);
+  try {
+    COLORSPECTRUMTRP(*ncols, *nbase, irgbbase, colwidth);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void colorspectrumrgb_(const int* ncols, const int* irgb) {
-  COLORSPECTRUMRGB(*ncols, irgb);
+  try {
+    COLORSPECTRUMRGB(*ncols, irgb);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void plcharabs_(const float* x, const float* y, const float* size, const char* text, const float* angle, const int* nchar, std::size_t text_len) {
-  PLCHARABS(*x, *y, *size, std::string_view(text, text_len), *angle, *nchar);
+  try {
+    PLCHARABS(*x, *y, *size, std::string_view(text, text_len), *angle, *nchar);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void plslanabs_(const float* x, const float* y, const float* size, const char* text, const float* angle, const int* nchar, std::size_t text_len) {
-  PLSLANABS(*x, *y, *size, std::string_view(text, text_len), *angle, *nchar);
+  try {
+    PLSLANABS(*x, *y, *size, std::string_view(text, text_len), *angle, *nchar);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void plmathabs_(const float* x, const float* y, const float* size, const char* text, const float* angle, const int* nchar, std::size_t text_len) {
-  PLMATHABS(*x, *y, *size, std::string_view(text, text_len), *angle, *nchar);
+  try {
+    PLMATHABS(*x, *y, *size, std::string_view(text, text_len), *angle, *nchar);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void plsymbabs_(const float* x, const float* y, const float* size, const int* isym, const float* angle, const int* iconnect) {
-  PLSYMBABS(*x, *y, *size, *isym, *angle, *iconnect);
+  try {
+    PLSYMBABS(*x, *y, *size, *isym, *angle, *iconnect);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void plnumbabs_(const float* x, const float* y, const float* size, const float* value, const float* angle, const int* ndig) {
-  PLNUMBABS(*x, *y, *size, *value, *angle, *ndig);
+  try {
+    PLNUMBABS(*x, *y, *size, *value, *angle, *ndig);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void plchar_(const float* x, const float* y, const float* size, const char* text, const float* angle, const int* nchar, std::size_t text_len) {
-  PLCHAR(*x, *y, *size, std::string_view(text, text_len), *angle, *nchar);
+  try {
+    PLCHAR(*x, *y, *size, std::string_view(text, text_len), *angle, *nchar);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void plslan_(const float* x, const float* y, const float* size, const char* text, const float* angle, const int* nchar, std::size_t text_len) {
-  PLSLAN(*x, *y, *size, std::string_view(text, text_len), *angle, *nchar);
+  try {
+    PLSLAN(*x, *y, *size, std::string_view(text, text_len), *angle, *nchar);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void plmath_(const float* x, const float* y, const float* size, const char* text, const float* angle, const int* nchar, std::size_t text_len) {
-  PLMATH(*x, *y, *size, std::string_view(text, text_len), *angle, *nchar);
+  try {
+    PLMATH(*x, *y, *size, std::string_view(text, text_len), *angle, *nchar);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void plsymb_(const float* x, const float* y, const float* size, const int* isym, const float* angle, const int* iconnect) {
-  PLSYMB(*x, *y, *size, *isym, *angle, *iconnect);
+  try {
+    PLSYMB(*x, *y, *size, *isym, *angle, *iconnect);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void plnumb_(const float* x, const float* y, const float* size, const float* value, const float* angle, const int* ndig) {
-  PLNUMB(*x, *y, *size, *value, *angle, *ndig);
+  try {
+    PLNUMB(*x, *y, *size, *value, *angle, *ndig);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
+}
+extern "C" PLT_API void plgraph_(const float* xmin, const float* xmax, const float* ymin, const float* ymax, const int* ilog, const char* xtitle, const char* ytitle, const char* title, std::size_t xtitle_len, std::size_t ytitle_len, std::size_t title_len) {
+  try {
+    PLGRAPH(*xmin, *xmax, *ymin, *ymax, *ilog, std::string_view(xtitle, xtitle_len), std::string_view(ytitle, ytitle_len), std::string_view(title, title_len));
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
+}
+extern "C" PLT_API void pldata_(const float* x, const float* y, const int* n, const int* isym) {
+  try {
+    PLDATA(x, y, *n, *isym);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void plots_(const int* ibuf, const int* ips, const int* iscr) {
-  PLOTS(*ibuf, *ips, *iscr);
+  try {
+    PLOTS(*ibuf, *ips, *iscr);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void ploton_() {
-  PLOTON();
+  try {
+    PLOTON();
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void plotof_() {
-  PLOTOF();
+  try {
+    PLOTOF();
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void erase_() {
-  ERASE();
+  try {
+    ERASE();
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void factor_(const float* f) {
-  FACTOR(*f);
+  try {
+    FACTOR(*f);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void where_(float* x, float* y, float* f) {
-  WHERE(*x, *y, *f);
+  try {
+    WHERE(*x, *y, *f);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void wherec_(float* x, float* y) {
-  WHEREC(*x, *y);
+  try {
+    WHEREC(*x, *y);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void winpix_(int* nx, int* ny, float* scale) {
-  WINPIX(*nx, *ny, *scale);
+  try {
+    WINPIX(*nx, *ny, *scale);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void getwinpix_(int* nx, int* ny, float* scale) {
-  GETWINPIX(*nx, *ny, *scale);
+  try {
+    GETWINPIX(*nx, *ny, *scale);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void grid_(const float* x, const float* y, const int* nx, const float* xd, const int* ny, const float* yd, const int* lmask) {
-  GRID(*x, *y, *nx, xd, *ny, yd, *lmask);
+  try {
+    GRID(*x, *y, *nx, xd, *ny, yd, *lmask);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void color_(const int* kcolor) {
-  COLOR(*kcolor);
+  try {
+    COLOR(*kcolor);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void setcol_(const int* kcolor, const float* r, const float* g, const float* b) {
-  SETCOL(*kcolor, *r, *g, *b);
+  try {
+    SETCOL(*kcolor, *r, *g, *b);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API int iram_(const int* i, const int* n, const int* mask) {
-  return IRAM(*i, *n, *mask);
+  try {
+    return IRAM(*i, *n, *mask);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+    return 0;
+  }
 }
 extern "C" PLT_API void symbol_(const float* x, const float* y, const float* height, const char* text, const float* angle, const int* nchar, std::size_t text_len) {
-  SYMBOL(*x, *y, *height, std::string_view(text, text_len), *angle, *nchar);
+  try {
+    SYMBOL(*x, *y, *height, std::string_view(text, text_len), *angle, *nchar);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void symbl_(const float* x, const float* y, const float* height, const int* isym, const float* angle, const int* nc) {
-  SYMBL(*x, *y, *height, *isym, *angle, *nc);
+  try {
+    SYMBL(*x, *y, *height, *isym, *angle, *nc);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void number_(const float* x, const float* y, const float* height, const float* value, const float* angle, const int* ndec) {
-  NUMBER(*x, *y, *height, *value, *angle, *ndec);
+  try {
+    NUMBER(*x, *y, *height, *value, *angle, *ndec);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void soffset_(const float* scale, const float* cosa, const float* sina, float* xtab, float* ytab) {
-  SOFFSET(*scale, *cosa, *sina, xtab, ytab);
+  try {
+    SOFFSET(*scale, *cosa, *sina, xtab, ytab);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void scale_(float* array, const float* axlen, const int* npts, const int* inc) {
-  SCALE(array, *axlen, *npts, *inc);
+  try {
+    SCALE(array, *axlen, *npts, *inc);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void axis_(const float* x, const float* y, const char* title, const int* nc, const float* axlen, const float* angle, const float* firstv, const float* deltav, std::size_t title_len) {
-  AXIS(*x, *y, std::string_view(title, title_len), *nc, *axlen, *angle, *firstv, *deltav);
+  try {
+    AXIS(*x, *y, std::string_view(title, title_len), *nc, *axlen, *angle, *firstv, *deltav);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void axis2_(const float* x, const float* y, const char* title, const int* nc, const float* chfac, const float* axlen, const float* dtic, const float* angle, const float* firstv, const float* deltav, std::size_t title_len) {
-  AXIS2(*x, *y, std::string_view(title, title_len), *nc, *chfac, *axlen, *dtic, *angle, *firstv, *deltav);
+  try {
+    AXIS2(*x, *y, std::string_view(title, title_len), *nc, *chfac, *axlen, *dtic, *angle, *firstv, *deltav);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void line_(const float* xarray, const float* yarray, const int* npts, const int* inc, const int* lintyp, const int* inteq) {
-  LINE(xarray, yarray, *npts, *inc, *lintyp, *inteq);
+  try {
+    LINE(xarray, yarray, *npts, *inc, *lintyp, *inteq);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void curve_(const float* xarray, const float* yarray, const int* n, const float* delta) {
-  CURVE(xarray, yarray, *n, *delta);
+  try {
+    CURVE(xarray, yarray, *n, *delta);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void console_write_(const char* text, std::size_t text_len) {
-  CONSOLE_WRITE(std::string_view(text, text_len));
+  try {
+    CONSOLE_WRITE(std::string_view(text, text_len));
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void console_record_(const char* record, std::size_t record_len) {
-  CONSOLE_RECORD(std::string_view(record, record_len));
+  try {
+    CONSOLE_RECORD(std::string_view(record, record_len));
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API void console_prompt_(const char* text, std::size_t text_len) {
-  CONSOLE_PROMPT(std::string_view(text, text_len));
+  try {
+    CONSOLE_PROMPT(std::string_view(text, text_len));
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API int console_read_(char* text, std::size_t text_len) {
-  return CONSOLE_READ(std::span<char>(text, text_len)) ? 1 : 0;
+  try {
+    return CONSOLE_READ(std::span<char>(text, text_len)) ? 1 : 0;
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+    return 0;
+  }
 }
 extern "C" PLT_API int console_read_int_(const int* length, const int* fallback, int* value) {
-  return CONSOLE_READ_INT(*length, *fallback, *value) ? 1 : 0;
+  try {
+    return CONSOLE_READ_INT(*length, *fallback, *value) ? 1 : 0;
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+    return 0;
+  }
 }
 extern "C" PLT_API int read_ints_(const char* text, int* values, const int* n, std::size_t text_len) {
-  return READ_INTS(std::string_view(text, text_len), values, *n);
+  try {
+    return READ_INTS(std::string_view(text, text_len), values, *n);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+    return 0;
+  }
 }
 extern "C" PLT_API int read_reals_(const char* text, float* values, const int* n, std::size_t text_len) {
-  return READ_REALS(std::string_view(text, text_len), values, *n);
+  try {
+    return READ_REALS(std::string_view(text, text_len), values, *n);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+    return 0;
+  }
 }
 extern "C" PLT_API void field_i_(const int* value, char* text, std::size_t text_len) {
-  FIELD_I(*value, std::span<char>(text, text_len));
+  try {
+    FIELD_I(*value, std::span<char>(text, text_len));
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
 }
 extern "C" PLT_API int unit_is_open_(const int* unit) {
-  return UNIT_IS_OPEN(*unit) ? 1 : 0;
+  try {
+    return UNIT_IS_OPEN(*unit) ? 1 : 0;
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+    return 0;
+  }
 }
 extern "C" PLT_API int unit_open_text_(const int* unit, const char* filename, std::size_t filename_len) {
-  return UNIT_OPEN_TEXT(*unit, std::string_view(filename, filename_len)) ? 1 : 0;
+  try {
+    return UNIT_OPEN_TEXT(*unit, std::string_view(filename, filename_len)) ? 1 : 0;
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+    return 0;
+  }
 }
 extern "C" PLT_API int unit_open_binary_(const int* unit, const char* filename, std::size_t filename_len) {
-  return UNIT_OPEN_BINARY(*unit, std::string_view(filename, filename_len)) ? 1 : 0;
+  try {
+    return UNIT_OPEN_BINARY(*unit, std::string_view(filename, filename_len)) ? 1 : 0;
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+    return 0;
+  }
 }
 extern "C" PLT_API int unit_write_text_(const int* unit, const char* record, std::size_t record_len) {
-  return UNIT_WRITE_TEXT(*unit, std::string_view(record, record_len)) ? 1 : 0;
+  try {
+    return UNIT_WRITE_TEXT(*unit, std::string_view(record, record_len)) ? 1 : 0;
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+    return 0;
+  }
 }
 extern "C" PLT_API int unit_write_binary_int_(const int* unit, const int* values, const int* count) {
-  return UNIT_WRITE_BINARY(*unit, values, *count) ? 1 : 0;
+  try {
+    return UNIT_WRITE_BINARY(*unit, values, *count) ? 1 : 0;
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+    return 0;
+  }
 }
 extern "C" PLT_API int unit_write_binary_real_(const int* unit, const float* values, const int* count) {
-  return UNIT_WRITE_BINARY(*unit, values, *count) ? 1 : 0;
+  try {
+    return UNIT_WRITE_BINARY(*unit, values, *count) ? 1 : 0;
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+    return 0;
+  }
 }
 extern "C" PLT_API int unit_read_binary_int_(const int* unit, const int* count, int* dest) {
-  return UNIT_READ_BINARY(*unit, *count, dest) ? 1 : 0;
+  try {
+    return UNIT_READ_BINARY(*unit, *count, dest) ? 1 : 0;
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+    return 0;
+  }
 }
 extern "C" PLT_API int unit_read_binary_real_(const int* unit, const int* count, float* dest) {
-  return UNIT_READ_BINARY(*unit, *count, dest) ? 1 : 0;
+  try {
+    return UNIT_READ_BINARY(*unit, *count, dest) ? 1 : 0;
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+    return 0;
+  }
 }
 extern "C" PLT_API int unit_rewind_(const int* unit) {
-  return UNIT_REWIND(*unit) ? 1 : 0;
+  try {
+    return UNIT_REWIND(*unit) ? 1 : 0;
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+    return 0;
+  }
 }
 extern "C" PLT_API int unit_close_(const int* unit, const int* keep) {
-  return UNIT_CLOSE(*unit, (*keep != 0)) ? 1 : 0;
+  try {
+    return UNIT_CLOSE(*unit, (*keep != 0)) ? 1 : 0;
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+    return 0;
+  }
 }

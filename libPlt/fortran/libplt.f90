@@ -30,6 +30,12 @@ module libplt
     end subroutine plflush
     subroutine plclose()
     end subroutine plclose
+    subroutine getversion(major, minor, patch)
+      import :: c_int
+      integer(c_int), intent(inout) :: major
+      integer(c_int), intent(inout) :: minor
+      integer(c_int), intent(inout) :: patch
+    end subroutine getversion
     subroutine plot(x, y, ifunc)
       import :: c_float, c_int
       real(c_float), intent(in) :: x
@@ -416,6 +422,24 @@ module libplt
       real(c_float), intent(in) :: angle
       integer(c_int), intent(in) :: ndig
     end subroutine plnumb
+    subroutine plgraph(xmin, xmax, ymin, ymax, ilog, xtitle, ytitle, title)
+      import :: c_float, c_int
+      real(c_float), intent(in) :: xmin
+      real(c_float), intent(in) :: xmax
+      real(c_float), intent(in) :: ymin
+      real(c_float), intent(in) :: ymax
+      integer(c_int), intent(in) :: ilog
+      character(len=*), intent(in) :: xtitle
+      character(len=*), intent(in) :: ytitle
+      character(len=*), intent(in) :: title
+    end subroutine plgraph
+    subroutine pldata(x, y, n, isym)
+      import :: c_float, c_int
+      real(c_float), intent(in) :: x(*)
+      real(c_float), intent(in) :: y(*)
+      integer(c_int), intent(in) :: n
+      integer(c_int), intent(in) :: isym
+    end subroutine pldata
     subroutine plots(ibuf, ips, iscr)
       import :: c_int
       integer(c_int), intent(in) :: ibuf

@@ -4,7 +4,20 @@
 // is the declared length.
 #pragma once
 
+// std::span and std::string_view in the calls below need C++20.
+#if !defined(__cplusplus) || (__cplusplus < 202002L && !(defined(_MSVC_LANG) && _MSVC_LANG >= 202002L))
+#error "libPlt.h needs C++20: compile with -std=c++20 (CMake: the target libPlt::Plt brings it)"
+#else  // the rest of the header, which an older standard would only bury the message under
+
+// The version of libPlt, the one place it is written: CMake's project
+// version is read from these three lines.
+#define LIBPLT_VERSION_MAJOR 1
+#define LIBPLT_VERSION_MINOR 1
+#define LIBPLT_VERSION_PATCH 0
+
 #include <span>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "plt_records.h"
@@ -15,6 +28,9 @@ PLT_API void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev);
 PLT_API void PLEND();
 PLT_API void PLFLUSH();
 PLT_API void PLCLOSE();
+// The version of the library the program runs with (LIBPLT_VERSION_* are
+// those of the header it was compiled with).
+PLT_API void GETVERSION(int& major, int& minor, int& patch);
 
 // ---- Pen motion and transforms ---------------------------------------------
 PLT_API void PLOT(const float& x, const float& y, const int& ifunc);
@@ -113,6 +129,18 @@ PLT_API void PLSYMB(const float& x, const float& y, const float& size, const int
 PLT_API void PLNUMB(const float& x, const float& y, const float& size, const float& value,
                     const float& angle, const int& ndig);
 
+// ---- Graphs ------------------------------------------------------------------------------------
+// A labelled axes box on the page for data from xmin to xmax and ymin to
+// ymax (ilog: 0 linear, 1 log x, 2 log y, 3 both), ticks and labels chosen
+// to fit; afterwards the user transform and the clip window are the box's,
+// so that the program draws in data units (log10 of them on a log axis).
+PLT_API void PLGRAPH(const float& xmin, const float& xmax, const float& ymin, const float& ymax,
+                     const int& ilog, std::string_view xtitle, std::string_view ytitle,
+                     std::string_view title);
+// A data line through n points in data units, any n; a marker isym
+// (0 to 13) on every point, none for isym below 0.
+PLT_API void PLDATA(const float x[], const float y[], const int& n, const int& isym);
+
 // ---- Legacy pen-plotter interface ---------------------------------------------------------
 PLT_API void PLOTS(const int& ibuf, const int& ips, const int& iscr);
 PLT_API void PLOTON();
@@ -181,3 +209,36 @@ PLT_API bool UNIT_READ_BINARY(const int& unit, const int& count, int dest[]);
 PLT_API bool UNIT_READ_BINARY(const int& unit, const int& count, float dest[]);
 PLT_API bool UNIT_REWIND(const int& unit);
 PLT_API bool UNIT_CLOSE(const int& unit, const bool& keep);
+
+// ---- Conditions that end the program, and the library's messages ----------------
+// A few conditions leave the library nothing sound to go on with: a
+// spectrum that cannot be built, a damaged primitive store met by a
+// replay, a window the window system refuses.  By default each writes its
+// message and ends the program.  A program that would rather go on
+// chooses so once, before it plots; the call that meets the condition then
+// ends without changing anything more, and PLCLOSE still finishes every file.
+//
+// C++: after plt_throw_on_stop(true) the call throws PltError; what() is
+// the message, status the exit status the program would have ended with.
+struct PLT_API PltError : std::runtime_error {
+  PltError(const std::string& message, int exit_status);
+  int status;
+};
+PLT_API void plt_throw_on_stop(bool on);
+
+// C, through the Fortran entry points (plot_, colorspectrumtrp_, ...):
+// the handler hears the message and the status, then the entry point
+// returns.  The message handler, when one is named, takes every message the
+// library writes on its own account (" NEWCOLOR: color index out of
+// bounds: ...", without the leading blank) instead of standard output;
+// prompts, dialogues and the program's own CONSOLE_ records stay on the
+// console.  A null pointer restores the default.  One plotting thread: the
+// handlers are called in it.
+extern "C" {
+typedef void (*PltStopHandler)(const char* message, int status);
+typedef void (*PltMessageHandler)(const char* message);
+PLT_API void plt_set_stop_handler(PltStopHandler handler);
+PLT_API void plt_set_message_handler(PltMessageHandler handler);
+}
+
+#endif  // C++20

@@ -12,6 +12,7 @@
 #include "text/text.h"
 #include "legacy/legacy.h"
 #include "console/console.h"
+#include "devices/device_table.h"
 
 Plt10Old PLT10_OLD;
 
@@ -104,11 +105,7 @@ void WHEREC(float& x, float& y) {
   GETCURSORXY(x, y, key);
 }
 
-void WINPIX(int& nx, int& ny, float& scale) {
-  nx = PL_XWINI.nxwin;
-  ny = PL_XWINI.nywin;
-  scale = PL_XWINR.pixscale;
-}
+void WINPIX(int& nx, int& ny, float& scale) { interactive_window_size(nx, ny, scale); }
 
 void GETWINPIX(int& nx, int& ny, float& scale) { WINPIX(nx, ny, scale); }
 

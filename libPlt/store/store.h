@@ -5,6 +5,21 @@
 
 #include "plt_records.h"
 
+// The primitive codes.  The log file holds them as these numbers, so a
+// value never changes.
+enum PrimCode : int {
+  PrimEndPage = 1,        // PLEND: operand -999
+  PrimPenMove = 2,        // PLOTABS: operand the function code, x, y the point
+  PrimPen = 3,            // NEWPEN: the pen after limiting
+  PrimFactors = 4,        // NEWFACTORS: x, y the factors
+  PrimPattern = 5,        // NEWPAT, and the grid's restore of the pattern
+  PrimColor = 6,          // NEWCOLOR: the internal colour index
+  PrimPolylinePoint = 7,  // a polyline's point but the last: operand ifill
+  PrimPolylineEnd = 8,    // its last point: the polyline is drawn
+  PrimClipMin = 9,        // the clip window's lower-left corner
+  PrimClipMax = 10,       // its upper-right corner: the window is set
+};
+
 void PUTPRIM(const int& code, const int& operand, const float& x, const float& y);
 // A negative status starts a replay; each call then sets it to the count
 // delivered so far, and to -1 once the replay is over.

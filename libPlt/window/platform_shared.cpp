@@ -1,8 +1,8 @@
 // The window layer's platform-free part, the same over Xlib and Win32:
-// the runs of a dash pattern, the buffer switches that do nothing, the
-// colour table's handles, colour names from the built-in database, and the
-// choice of background from the environment.  The event queue is in
-// window/event_queue.cpp.
+// the runs of a dash pattern (the page model's), the buffer switches that
+// do nothing, the colour table's handles, colour names from the built-in
+// database, and the choice of background from the environment.  The event
+// queue is in window/event_queue.cpp.
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -11,6 +11,7 @@
 
 #include "window/platform_shared.h"
 #include "console/console.h"
+#include "devices/page.h"
 
 GwxColor RGBmap[MaxRGBmap];
 int nRGBmap = 0;
@@ -38,28 +39,17 @@ void out_of_range(const char* routine, int handle) {
 
 }  // namespace
 
+// The runs the files' dashes are made of (devices/page.cpp): read from the
+// lowest set bit, the bits below it joining the last run.  Sixteen clear
+// bits are one run of 16, since a pattern the caller did not make solid
+// is drawn dotted all the same.
 void MSKBITS(const int& p, int runs[16], int& n) {
-  unsigned bits = static_cast<unsigned>(p) & 0xFFFFu;
   for (int i = 0; i < 16; ++i) runs[i] = 0;
-  if (bits == 0) {
+  n = dash_runs(p, runs);
+  if (n == 0) {
     runs[0] = 16;
     n = 1;
-    return;
   }
-  int start = 0;
-  while (!((bits >> start) & 1u)) ++start;
-  n = 0;
-  int current = 1, length = 0;
-  for (int i = 0; i < 16; ++i) {
-    int bit = static_cast<int>((bits >> ((start + i) % 16)) & 1u);
-    if (bit != current) {
-      runs[n++] = length;
-      current = bit;
-      length = 0;
-    }
-    ++length;
-  }
-  runs[n++] = length;
 }
 
 // Drawing always goes to the off-screen surface, and the window shows it at

@@ -33,7 +33,8 @@
 //             start record                          written before the thread starts
 //             own connection, window, frame, focus  window thread only
 //   gwxS      Pixmap, its graphics contexts, the    surface lock; drawn by the caller,
-//             pen, batched segments                 copied by the window thread
+//             pen, batched segments, the smooth     copied by the window thread
+//             window's image (window/x11_smooth.h)  (which finishes a smooth image)
 // Hand-shake: GWXWINOPEN empties the colour table, readies the surface and
 // fills gwxT.start (display name, position, size, background, atoms,
 // cursor, screen size, wake-up pipe), then starts the thread; the thread
@@ -70,6 +71,9 @@
 
 #include "window/platform_shared.h"
 #include "console/console.h"
+#ifdef PLT_WITH_PNG
+#include "window/x11_smooth.h"
+#endif
 
 // libX11 1.7 and later let a program return from a lost connection instead
 // of exiting; with an older library the symbol is absent and the I/O error
@@ -165,6 +169,12 @@ struct Surface {
   XSegment segs[SegmentBatch];
   int nsegs = 0;
   XPoint points[MaxSurfacePoints + 1];
+#ifdef PLT_WITH_PNG
+  // The smooth window's image (KESTREL_SMOOTH=1), drawn instead of the
+  // Pixmap and put into it when the drawing is to be seen; nullptr for the
+  // exact window.
+  SmoothSurface* smooth = nullptr;
+#endif
 };
 std::mutex gwxSurfaceLock;
 Surface gwxS;
@@ -290,10 +300,29 @@ void send_segments() {
   }
 }
 
+// Everything drawn so far into the Pixmap: the batched segments, or what
+// the smooth window's image holds that the Pixmap does not.
+void show_drawing() {
+#ifdef PLT_WITH_PNG
+  if (gwxS.smooth) {
+    smooth_show(gwxS.smooth, gwxX.display, gwxS.pixmap, gwxS.copy);
+    return;
+  }
+#endif
+  send_segments();
+}
+
 // Dotted lines are 3 pixels on, 3 off, zero width (the server's fastest
 // one-pixel line), whatever the pattern: the run count only tells solid
 // from dotted.  Wide solid lines end and join round.
 void makenewpen() {
+#ifdef PLT_WITH_PNG
+  if (gwxS.smooth) {
+    const bool erase = gwxS.ndash == 0 && gwxS.penpattern == 0;
+    smooth_pen(gwxS.smooth, gwxS.penwidth, gwxS.ndash != 0, erase ? gwxS.bgcolor : gwxS.fgcolor);
+    return;
+  }
+#endif
   send_segments();
   static const char dots[2] = {3, 3};
   if (gwxS.ndash != 0) {
@@ -318,10 +347,28 @@ GC make_gc(unsigned long pixel) {
 }
 
 void copy_surface() {
-  send_segments();
+  show_drawing();
   if (!gwxS.win) return;
   XCopyArea(gwxX.display, gwxS.pixmap, gwxS.win, gwxS.copy, 0, 0, static_cast<unsigned>(gwxX.rootw),
             static_cast<unsigned>(gwxX.rooth), 0, 0);
+}
+
+// The smooth window's image, when KESTREL_SMOOTH asks for it; a screen it
+// cannot draw for keeps the exact window, with a message.
+void create_smooth_image() {
+#ifdef PLT_WITH_PNG
+  if (!smooth_requested()) return;
+  std::string why;
+  gwxS.smooth = smooth_create(gwxX.display, gwxX.visual, gwxX.depth, gwxX.rootw, gwxX.rooth, gwxS.bgcolor,
+                              gwxDrawError, why);
+  gwxDrawError.store(0);
+  if (!gwxS.smooth) {
+    window_message("Kestrel.gwxwinopen: no smooth window (" + why + "); drawing exact pixels");
+    return;
+  }
+  // The pen of a new window: thin, solid, in the drawing colour.
+  smooth_pen(gwxS.smooth, gwxS.penwidth, false, gwxS.fgcolor);
+#endif
 }
 
 // The surface of a new window: the Pixmap in the background colour, thin
@@ -351,13 +398,19 @@ bool create_surface() {
   XFillRectangle(d, gwxS.pixmap, gwxS.bgbrush, 0, 0, static_cast<unsigned>(gwxX.rootw),
                  static_cast<unsigned>(gwxX.rooth));
   XSync(d, False);
-  return gwxS.pixmap && !gwxDrawError.load();
+  if (!gwxS.pixmap || gwxDrawError.load()) return false;
+  create_smooth_image();
+  return true;
 }
 
 // A GC is also Xlib's memory, freed even when the connection is lost
 // (Xlib then sends nothing).
 void release_surface() {
   std::lock_guard<std::mutex> hold(gwxSurfaceLock);
+#ifdef PLT_WITH_PNG
+  smooth_release(gwxS.smooth, gwxX.display, connected());
+  gwxS.smooth = nullptr;
+#endif
   for (GC gc : {gwxS.pen, gwxS.fgbrush, gwxS.bgbrush, gwxS.copy})
     if (gc) XFreeGC(gwxX.display, gc);
   if (connected()) {
@@ -437,10 +490,16 @@ void on_configure(XConfigureEvent& c) {
 
 // The window shows what the server has drawn into the Pixmap; lines the
 // caller still holds in its batch or in its connection's buffer show at
-// the next flush.
+// the next flush.  The smooth window shows its whole image, finished.
 void copy_to_window() {
   std::lock_guard<std::mutex> hold(gwxSurfaceLock);
   if (!gwxS.pixmap) return;
+#ifdef PLT_WITH_PNG
+  if (gwxS.smooth) {
+    smooth_repaint(gwxS.smooth, gwxT.own, gwxT.win, gwxT.copy);
+    return;
+  }
+#endif
   XCopyArea(gwxT.own, gwxS.pixmap, gwxT.win, gwxT.copy, 0, 0, static_cast<unsigned>(gwxT.start.rootw),
             static_cast<unsigned>(gwxT.start.rooth), 0, 0);
 }
@@ -847,7 +906,7 @@ void GWXCURS(int& x, int& y, int& state) {
   if (drawable()) {
     {
       std::lock_guard<std::mutex> surface(gwxSurfaceLock);
-      send_segments();
+      show_drawing();
     }
     XFlush(gwxX.display);
   }
@@ -909,6 +968,12 @@ void GWXSETPOINTER(GwxHandle win, const int& x, const int& y) {
 void GWXLINE(const int& x1, const int& y1, const int& x2, const int& y2) {
   if (!drawable()) return;
   std::lock_guard<std::mutex> hold(gwxSurfaceLock);
+#ifdef PLT_WITH_PNG
+  if (gwxS.smooth) {
+    smooth_line(gwxS.smooth, x1, y1, x2, y2);
+    return;
+  }
+#endif
   if (gwxS.nsegs == SegmentBatch) send_segments();
   gwxS.segs[gwxS.nsegs++] = XSegment{clamp_short(x1), clamp_short(y1), clamp_short(x2), clamp_short(y2)};
 }
@@ -922,6 +987,12 @@ void GWXLINEZ(const int x[], const int y[], const int& n) {
   std::lock_guard<std::mutex> hold(gwxSurfaceLock);
   send_segments();
   for (int i = 0; i < n; ++i) gwxS.points[i] = XPoint{clamp_short(x[i]), clamp_short(y[i])};
+#ifdef PLT_WITH_PNG
+  if (gwxS.smooth) {
+    smooth_polyline(gwxS.smooth, gwxS.points, n);
+    return;
+  }
+#endif
   XDrawLines(gwxX.display, gwxS.pixmap, gwxS.pen, gwxS.points, n, CoordModeOrigin);
 }
 
@@ -937,6 +1008,12 @@ void GWXPOLY(const int x[], const int y[], const int& n) {
   int m = n;
   for (int i = 0; i < n; ++i) gwxS.points[i] = XPoint{clamp_short(x[i]), clamp_short(y[i])};
   if (x[n - 1] != x[0] || y[n - 1] != y[0]) gwxS.points[m++] = gwxS.points[0];
+#ifdef PLT_WITH_PNG
+  if (gwxS.smooth) {
+    smooth_polygon(gwxS.smooth, gwxS.points, m, gwxS.fillcolor);
+    return;
+  }
+#endif
   XFillPolygon(gwxX.display, gwxS.pixmap, gwxS.fgbrush, gwxS.points, m, Complex, CoordModeOrigin);
   XDrawLines(gwxX.display, gwxS.pixmap, gwxS.pen, gwxS.points, m, CoordModeOrigin);
 }
@@ -952,6 +1029,12 @@ void GWXARC(const int& x, const int& y, const int& rx, const int& ry, const int&
     gwxS.points[i] = XPoint{clamp_short(static_cast<int>(std::clamp(px, -1e6, 1e6))),
                             clamp_short(static_cast<int>(std::clamp(py, -1e6, 1e6)))};
   }
+#ifdef PLT_WITH_PNG
+  if (gwxS.smooth) {
+    smooth_polyline(gwxS.smooth, gwxS.points, 181);
+    return;
+  }
+#endif
   XDrawLines(gwxX.display, gwxS.pixmap, gwxS.pen, gwxS.points, 181, CoordModeOrigin);
 }
 
@@ -960,7 +1043,9 @@ void GWXSTRING(const int& x, const int& y, std::string_view text, const int& n) 
   if (!drawable()) return;
   int len = std::clamp(n, 0, static_cast<int>(text.size()));
   std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  send_segments();
+  // The server draws text, into the Pixmap, over what the smooth window's
+  // image has shown of the drawing so far.
+  show_drawing();
   XDrawString(gwxX.display, gwxS.pixmap, gwxS.fgbrush, x, y, text.data(), len);
 }
 
@@ -969,6 +1054,12 @@ void GWXCLEAR() {
   int w, h;
   gwx_recorded_size(w, h);
   std::lock_guard<std::mutex> hold(gwxSurfaceLock);
+#ifdef PLT_WITH_PNG
+  if (gwxS.smooth) {
+    smooth_fill_rect(gwxS.smooth, std::max(w, 1), std::max(h, 1), gwxS.bgcolor);
+    return;
+  }
+#endif
   send_segments();
   XFillRectangle(gwxX.display, gwxS.pixmap, gwxS.bgbrush, 0, 0, static_cast<unsigned>(std::max(w, 1)),
                  static_cast<unsigned>(std::max(h, 1)));
@@ -1054,7 +1145,7 @@ std::vector<unsigned long> gwxReadPixels(bool window, int x, int y, int w, int h
   XImage* img;
   {
     std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-    send_segments();
+    show_drawing();
     img = XGetImage(gwxX.display, window ? gwxX.win : gwxS.pixmap, x, y, static_cast<unsigned>(w),
                     static_cast<unsigned>(h), AllPlanes, ZPixmap);
   }
@@ -1070,7 +1161,7 @@ void gwxSync() {
   if (!connected()) return;
   if (gwxX.open) {
     std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-    send_segments();
+    show_drawing();
   }
   XSync(gwxX.display, False);
 }

@@ -32,24 +32,47 @@ array's element type says (ints or array('i') / int32, floats or
 array('f') / float32).
 
 A wrong argument raises TypeError or ValueError naming the call and the
-argument; what the library itself reports goes to the console as from
-any program.  The calls go through libPlt's Fortran entry points in the
-shared library libPlt.so.1, looked for beside this package, in the
-library directory of the prefix it was installed under, and on the
-loader's path (LD_LIBRARY_PATH).
+argument: a mapping, a complex value, or a read-only array for an array
+the call writes is a TypeError.  What the library itself reports
+(" NEWCOLOR: color index out of bounds: ...") reaches Python as a
+PltWarning through the warnings module, after the call.  A condition that
+would end a program (COLORSPECTRUMTRP with band centres that do not
+increase, a damaged primitive store met by a replay, a window the window
+system refuses) raises PltError from the call that met it instead; the
+interpreter goes on and PLCLOSE still finishes every file.
+
+page() gives the page drawn so far as an object that IPython and Jupyter
+show inline (PNG and SVG, written through PLSAVE); the plot goes on
+unchanged.
+
+Threads: the library keeps one plot per process in shared records.  Every
+call holds one lock while it runs, so a second thread's call waits its
+turn (GETCURSORXY holds it while it waits for the user); draw one plot
+from one thread at a time.
+
+The calls go through libPlt's Fortran entry points in the shared library
+libPlt.so.1, looked for as the file LIBPLT_LIBRARY names, beside this
+package, in the library directory of the prefix it was installed under,
+and on the loader's path (LD_LIBRARY_PATH, the loader's cache).
 """
 import array
+import collections.abc
 import ctypes
 import inspect
 import math
 import numbers
 import operator
 import os
+import shutil
 import sys
+import tempfile
+import threading
+import warnings
 
-from ._calls import CALLS
+from ._calls import CALLS, DOCS, VERSION
 
-__all__ = sorted({c[0] for c in CALLS})
+__version__ = VERSION
+__all__ = sorted({c[0] for c in CALLS}) + ["PltError", "PltWarning", "page", "Page"]
 
 LIBRARY = "libPlt.so.1"
 
@@ -58,10 +81,16 @@ _INT_MIN, _INT_MAX = -(2**31), 2**31 - 1
 
 
 def _load():
+    named = os.environ.get("LIBPLT_LIBRARY")
+    if named:
+        try:
+            return ctypes.CDLL(named)
+        except OSError as e:
+            raise ImportError(f"libplt: cannot load LIBPLT_LIBRARY={named}: {e}") from None
     here = os.path.dirname(os.path.abspath(__file__))
     places = [here]
     try:
-        from ._libdir import LIBDIR  # written by cmake --install
+        from ._libdir import LIBDIR  # written by cmake --install, or by pip from pkg-config
         places.append(os.path.normpath(os.path.join(here, LIBDIR)))
     except ImportError:
         pass
@@ -78,10 +107,61 @@ def _load():
         raise ImportError(
             f"libplt: cannot load the shared library {LIBRARY}: not in {' or '.join(places)}, "
             f"nor on the loader's path ({e}).  Build libPlt with -DBUILD_SHARED_LIBS=ON and "
-            f"install it, or add the directory holding {LIBRARY} to LD_LIBRARY_PATH.") from None
+            f"install it, add the directory holding {LIBRARY} to LD_LIBRARY_PATH, or name the "
+            f"file in LIBPLT_LIBRARY.") from None
 
 
 _lib = _load()
+
+
+# ---- What the library reports ----------------------------------------------------------
+
+class PltError(RuntimeError):
+    """A condition that would have ended the program, raised from the call
+    that met it.  call: the call's name; status: the exit status the
+    program would have ended with; the text is the library's message."""
+
+    def __init__(self, call, message, status):
+        super().__init__(f"{call}: {message}")
+        self.call, self.message, self.status = call, message, status
+
+
+class PltWarning(UserWarning):
+    """A message of the library: the call returned without the change it
+    could not make."""
+
+
+# One plot per process: every call into the library holds this lock.
+_LOCK = threading.RLock()
+# What the library said during the call that holds the lock.
+_heard = []
+_stopped = []
+
+
+@ctypes.CFUNCTYPE(None, ctypes.c_char_p)
+def _hear_message(message):
+    _heard.append(message.decode("latin-1"))
+
+
+@ctypes.CFUNCTYPE(None, ctypes.c_char_p, ctypes.c_int)
+def _hear_stop(message, status):
+    _stopped.append((message.decode("latin-1"), status))
+
+
+_lib.plt_set_message_handler(_hear_message)
+_lib.plt_set_stop_handler(_hear_stop)
+
+
+def _report(name):
+    """After a call: its messages as warnings, then an ending condition as
+    PltError."""
+    messages, stop = list(_heard), _stopped[0] if _stopped else None
+    _heard.clear()
+    _stopped.clear()
+    for m in messages:
+        warnings.warn(PltWarning(m), stacklevel=3)
+    if stop is not None:
+        raise PltError(name, *stop)
 
 
 # ---- How many values a call reads from each array ------------------------------
@@ -123,6 +203,7 @@ def _grid(a):
 ARRAY_LENGTHS = {
     "POLYLINE": _polyline,
     "POLYLINEABS": _polyline,
+    "PLDATA": _polyline,
     "PLGRID": _grid,
     "PLGRIDABS": _grid,
     "GRID": _grid,
@@ -196,6 +277,18 @@ def _numpy_array(v):
     return numpy if numpy is not None and isinstance(v, numpy.ndarray) else None
 
 
+def _read_only(v):
+    """A buffer that cannot take what a call writes (a read-only numpy
+    array or memoryview): its values would be dropped."""
+    numpy = _numpy_array(v)
+    if numpy is not None:
+        return not v.flags.writeable
+    try:
+        return memoryview(v).readonly
+    except TypeError:
+        return False
+
+
 def _shared_buffer(v, etype):
     """The ctypes array over v's own memory, when v is a flat, writable,
     contiguous buffer of exactly the element type; else None."""
@@ -218,9 +311,14 @@ class _Array:
         self.written = "_in" not in kind
         ctype, _, convert = _ELEMENT[self.etype]
         self.source, self.copy_back, self.items = v, None, None
-        if isinstance(v, (str, bytes, bytearray)) or v is None:
+        if isinstance(v, (str, bytes, bytearray, collections.abc.Mapping)) or v is None:
             raise TypeError(f"{call}: {name} must be a sequence of numbers, not {type(v).__name__}")
+        if self.written and _read_only(v):
+            raise TypeError(f"{call}: {name} is written by the call: pass a writable array, "
+                            f"not a read-only {type(v).__name__}")
         numpy = _numpy_array(v)
+        if numpy is not None and v.dtype.kind == "c":
+            raise TypeError(f"{call}: {name} must hold real numbers, not {v.dtype}")
         if numpy is not None and (v.dtype != (numpy.float32 if self.etype == "real" else numpy.int32)
                                   or not v.flags.c_contiguous or not v.flags.writeable or v.ndim != 1):
             # Converted to the element type the library takes (a copy).
@@ -405,11 +503,14 @@ def _make(name, variants):
                 if _element_type(k) == _array_kind_of(values[a]):
                     variant = v
                     break
-        return variant(values)
+        with _LOCK:
+            result = variant(values)
+            _report(name)
+        return result
 
     call.__name__ = call.__qualname__ = name
     call.__signature__ = signature
-    call.__doc__ = f"{name}{signature}: libPlt's {name} (docs/reference.md)."
+    call.__doc__ = DOCS[name]
     return call
 
 
@@ -422,3 +523,52 @@ def _build():
 
 
 _build()
+
+
+# ---- The page inline -------------------------------------------------------------------
+
+class Page:
+    """The page as it was when page() was called, in the forms IPython and
+    Jupyter show inline: _repr_png_() the PNG file's bytes, _repr_svg_()
+    the SVG file's text (None for a form the library could not write; the
+    warning says why)."""
+
+    def __init__(self, png, svg):
+        self._png, self._svg = png, svg
+
+    def _repr_png_(self):
+        return self._png
+
+    def _repr_svg_(self):
+        return self._svg
+
+
+def _numbered_last(where, ending):
+    """The file of the last page: "page.png" for one page, the highest of
+    "page000.png", "page001.png", ... ("page1000.png" past 999) for more."""
+    files = [f for f in os.listdir(where) if f.endswith(ending)]
+    return os.path.join(where, max(files, key=lambda f: (len(f), f))) if files else None
+
+
+def _saved(where, ending):
+    PLSAVE(os.path.join(where, "page" + ending))
+    path = _numbered_last(where, ending)
+    if path is None:
+        return None
+    with open(path, "rb") as f:
+        data = f.read()
+    return data if ending == ".png" else data.decode("utf-8")
+
+
+def page():
+    """The page drawn so far, as an object that IPython and Jupyter show
+    inline (display(libplt.page()), or page() last in a cell).  Written
+    through PLSAVE into a temporary directory, removed again: the plot, its
+    devices and its state go on unchanged.  With several pages, the last."""
+    with _LOCK:
+        where = tempfile.mkdtemp(prefix="libplt_page_")
+        try:
+            return Page(_saved(where, ".png"), _saved(where, ".svg"))
+        finally:
+            shutil.rmtree(where, ignore_errors=True)
+

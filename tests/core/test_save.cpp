@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -68,6 +69,31 @@ TEST_F(Save, SavingMidwayLeavesThePlotAlone) {
   EXPECT_EQ(body_of("with.ps"), body_of("without.ps"));
   // The copy ends where the plot stood at the save: one segment short.
   EXPECT_LT(body_of("midway.ps").size(), body_of("with.ps").size());
+}
+
+// A PostScript copy writes on records of its own: the main output's
+// records (its file, unit, page count, pending path and bounding box) are
+// the same to the byte after the save, and its page goes on from there.
+TEST_F(Save, PostScriptCopyLeavesTheMainRecordsAlone) {
+  output_of([] {
+    PLOPEN(0.0f, 0, 4);
+    scene_mixed();
+    PLOT(3.0f, 4.0f, 2);  // a path pending
+    const PlPsC c = PL_PSC;
+    const PlPsR r = PL_PSR;
+    const PlPsI i = PL_PSI;
+    const PlPsL l = PL_PSL;
+    ASSERT_GT(PL_PSI.npsseg, 0);
+    PLSAVE("copy.ps");
+    EXPECT_EQ(std::memcmp(&c, &PL_PSC, sizeof c), 0);
+    EXPECT_EQ(std::memcmp(&r, &PL_PSR, sizeof r), 0);
+    EXPECT_EQ(std::memcmp(&i, &PL_PSI, sizeof i), 0);
+    EXPECT_EQ(std::memcmp(&l, &PL_PSL, sizeof l), 0);
+    PLCLOSE();
+  });
+  // The copy is a document of its own: both pages of the scene (it ends
+  // one with PLEND), counted from 1.
+  EXPECT_EQ(read_lines("copy.ps").back(), "%%Pages:    2");
 }
 
 // A name that gives no format, an empty name, a directory that does not

@@ -1,5 +1,14 @@
-# test_demo_dialogues runs the demo_squares and demo_colormap programs: build
-# them with it.
-if(TARGET test_demo_dialogues AND TARGET demo_squares AND TARGET demo_colormap)
-  add_dependencies(test_demo_dialogues demo_squares demo_colormap)
-endif()
+# The demo tests run the four demo programs (support/demo_runner.h): build
+# them with each.
+foreach(src ${TEST_SOURCES})
+  plt_test_folder(${src} folder)
+  if(NOT folder STREQUAL "demos")
+    continue()
+  endif()
+  get_filename_component(name ${src} NAME_WE)
+  foreach(demo demo_voltage demo_fonts demo_squares demo_colormap)
+    if(TARGET ${demo})
+      add_dependencies(${name} ${demo})
+    endif()
+  endforeach()
+endforeach()

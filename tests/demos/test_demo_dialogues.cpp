@@ -1,109 +1,36 @@
-// demo_squares and demo_colormap run as programs: answers written to their
-// standard input as the dialogue goes, clicks sent to their plot window
-// (XTest), their console records, and what their window shows.  A window
-// picture is kept in the scratch directory of each case (PPM).
+// demo_squares and demo_colormap run as programs (demo_runner.h): answers
+// written to their standard input as the dialogue goes, clicks sent to
+// their plot window (XTest), their console records, and what their window
+// shows.  A window picture is kept in the scratch directory of each case
+// (PPM).
 #include <gtest/gtest.h>
-// gtest first: Xlib's macros (None, Bool, ...) would clash with its names.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "demo_window.h"
+#include "demo_runner.h"
 #include "test_support.h"
-
-extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// ---- The X server, as the user sees it ------------------------------------------------
-
-// The plot window ("PltLib") of the demo, with its drawing-area size.
-struct PlotWindow {
-  Window id = 0;
-  int w = 0, h = 0;
-  float pixscale = 0.0f;
-};
-
-PlotWindow find_plot_window() {
-  PlotWindow pw;
-  Display* d = user_display();
-  pw.id = find_named(d, DefaultRootWindow(d), "PltLib");
-  if (!pw.id) return pw;
-  XWindowAttributes a;
-  XGetWindowAttributes(d, pw.id, &a);
-  pw.w = a.width;
-  pw.h = a.height;
-  // The screen driver's scale for the 11 x 8.5 inch landscape page.
-  pw.pixscale = std::max(static_cast<float>(pw.w - 1) / 11.0f, static_cast<float>(pw.h - 1) / 8.5f);
-  return pw;
-}
-
-struct Picture {
-  int w = 0, h = 0;
-  std::vector<unsigned long> px;
-  unsigned long at(int x, int y) const {
-    if (x < 0 || y < 0 || x >= w || y >= h) return 0xDEADBEEFul;
-    return px[static_cast<size_t>(y) * w + x];
-  }
-};
-
-Picture take_picture(const PlotWindow& pw) {
-  Picture p;
-  Display* d = user_display();
-  XSync(d, False);
-  XImage* im = XGetImage(d, pw.id, 0, 0, pw.w, pw.h, AllPlanes, ZPixmap);
-  if (!im) return p;
-  p.w = pw.w;
-  p.h = pw.h;
-  p.px.resize(static_cast<size_t>(p.w) * p.h);
-  for (int y = 0; y < p.h; ++y)
-    for (int x = 0; x < p.w; ++x) p.px[static_cast<size_t>(y) * p.w + x] = XGetPixel(im, x, y) & 0xFFFFFFul;
-  XDestroyImage(im);
-  return p;
-}
-
-void save_picture(const Picture& p, const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return;
-  std::fprintf(f, "P6\n%d %d\n255\n", p.w, p.h);
-  for (unsigned long v : p.px) {
-    std::fputc(static_cast<int>((v >> 16) & 255), f);
-    std::fputc(static_cast<int>((v >> 8) & 255), f);
-    std::fputc(static_cast<int>(v & 255), f);
-  }
-  std::fclose(f);
-}
-
 // Waits, a bounded time, until the window shows what `ready` looks for:
 // the demo's last requests may reach the server a moment after its prompt.
-Picture picture_when(const PlotWindow& pw, const std::function<bool(const Picture&)>& ready) {
-  Picture p = take_picture(pw);
+WindowPicture picture_when(const PlotWindow& pw, const std::function<bool(const WindowPicture&)>& ready) {
+  WindowPicture p = picture_of(pw);
   for (auto end = Clock::now() + std::chrono::seconds(3); !ready(p) && Clock::now() < end;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    p = take_picture(pw);
+    p = picture_of(pw);
   }
   return p;
 }
-
-void click(const PlotWindow& pw, int x, int y) { click_window(pw.id, x, y); }
 
 // Window pixel of an absolute page point: trunc(scale * x), rows downward
 // from nywin - 1 (the screen driver's transform, no zoom).
@@ -115,97 +42,15 @@ Pixel pixel_of(const PlotWindow& pw, float xabs, float yabs) {
           pw.h - static_cast<int>(static_cast<double>(pw.pixscale) * yabs) - 1};
 }
 
-// ---- The demo as a process --------------------------------------------------------------
-
-struct Demo {
-  pid_t pid = -1;
-  int input = -1;  // the demo's standard input
-  std::string dir;
-
-  std::vector<std::string> records() const { return read_lines(dir + "/stdout.txt"); }
-  std::string output() const { return read_file(dir + "/stdout.txt"); }
-
-  void send(const std::string& text) const {
-    if (input >= 0) { EXPECT_EQ(write(input, text.data(), text.size()), static_cast<ssize_t>(text.size())); }
-  }
-
-  int count(const std::string& text) const {
-    const std::string out = output();
-    int n = 0;
-    for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
-    return n;
-  }
-
-  // Waits until `text` has appeared `n` times on the demo's output.
-  bool wait_for(const std::string& text, int n = 1, int seconds = 30) const {
-    for (auto end = Clock::now() + std::chrono::seconds(seconds); Clock::now() < end;) {
-      if (count(text) >= n) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return count(text) >= n;
-  }
-
-  // Ends the input and waits for the program to end; -2 if it is still
-  // running after the time allowed (it is then killed).
-  int finish(int seconds = 30) {
-    if (input >= 0) close(input);
-    input = -1;
-    int status = 0;
-    for (auto end = Clock::now() + std::chrono::seconds(seconds); Clock::now() < end;) {
-      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -2;
-  }
-};
-
-// Starts demos/<program> in a scratch directory of its own; `white` picks
-// the white background, otherwise reverse video.
-Demo start_demo(const std::string& program, const std::string& scratch, bool white) {
-  signal(SIGPIPE, SIG_IGN);  // a demo that has ended must not end the test
-  Demo demo;
-  demo.dir = enter_scratch_dir(scratch);
-  if (white)
-    setenv("KESTREL_BACKGROUND", "white", 1);
-  else
-    unsetenv("KESTREL_BACKGROUND");
-  int fds[2];
-  // Close-on-exec: a later demo must not hold this one's input open.
-  if (pipe2(fds, O_CLOEXEC) != 0) return demo;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-  posix_spawn_file_actions_addclose(&actions, fds[1]);
-  posix_spawn_file_actions_addopen(&actions, 1, (demo.dir + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, (demo.dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const std::string path = std::string(PLT_BINARY_DIR) + "/demos/" + program;
-  char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-  if (posix_spawn(&demo.pid, path.c_str(), &actions, nullptr, argv, environ) != 0) demo.pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[0]);
-  demo.input = fds[1];
-  return demo;
-}
-
-// A whole run with all answers given at once.
-struct DemoRun {
-  int status;
-  std::vector<std::string> out;
-};
-DemoRun run_with_answers(const std::string& program, const std::string& scratch, const std::string& answers) {
-  Demo demo = start_demo(program, scratch, true);
-  demo.send(answers);
-  const int status = demo.finish();
-  return {status, demo.records()};
+// A whole run with all answers given at once, on a white background.
+DemoResult run_with_answers(const std::string& program, const std::string& scratch, const std::string& answers) {
+  return run_demo(program, scratch, answers, Background::white);
 }
 
 class DemoWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY") || !user_display()) GTEST_SKIP() << "needs an X server";
-    take_screen_turn();
+    if (!have_screen()) GTEST_SKIP() << "needs an X server";
   }
 };
 
@@ -253,16 +98,16 @@ TEST_F(SquaresDemo, DialogueAndItsEndings) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const DemoRun r = run_with_answers("demo_squares", std::string("squares_") + c.name, c.answers);
+    const DemoResult r = run_with_answers("demo_squares", std::string("squares_") + c.name, c.answers);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, c.records);
+    EXPECT_EQ(r.records, c.records);
   }
 }
 
 // The frame the demo shows while it waits at the recycle prompt.
 struct SquaresPicture {
   PlotWindow window;
-  Picture picture;
+  WindowPicture picture;
   std::vector<std::string> records;
   int status;
 };
@@ -272,13 +117,13 @@ struct SquaresPicture {
 // "Fill" shows, then ends the program with an empty reply.
 SquaresPicture squares_picture(const std::string& scratch, const std::string& answers) {
   SquaresPicture s;
-  Demo demo = start_demo("demo_squares", scratch, true);
+  DemoRun demo = start_demo("demo_squares", scratch, Background::white);
   demo.send(answers);
   EXPECT_TRUE(demo.wait_for(kRecycle));
   s.window = find_plot_window();
   EXPECT_NE(s.window.id, 0u);
   if (s.window.id) {
-    s.picture = picture_when(s.window, [](const Picture& p) {
+    s.picture = picture_when(s.window, [](const WindowPicture& p) {
       for (unsigned long v : p.px)
         if (v == 0xFF0000ul) return true;
       return false;
@@ -400,28 +245,28 @@ TEST_F(ColormapDemo, EndingsAtTheSaturationPrompt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const DemoRun r = run_with_answers("demo_colormap", std::string("colormap_") + c.name, c.answers);
+    const DemoResult r = run_with_answers("demo_colormap", std::string("colormap_") + c.name, c.answers);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, c.records);
+    EXPECT_EQ(r.records, c.records);
   }
 }
 
 // One pass of demo_colormap with the window showing the triangle.
 struct ColormapPass {
   PlotWindow window;
-  Picture picture;
+  WindowPicture picture;
 };
 
 // Sends a saturation and waits for the n-th "Click on colors..."; takes
 // the picture once the window shows something other than black.
-ColormapPass start_pass(Demo& demo, const std::string& saturation, int pass, const std::string& name) {
+ColormapPass start_pass(DemoRun& demo, const std::string& saturation, int pass, const std::string& name) {
   ColormapPass p;
   demo.send(saturation + "\n");
   EXPECT_TRUE(demo.wait_for(kClick, pass));
   p.window = find_plot_window();
   EXPECT_NE(p.window.id, 0u);
   if (!p.window.id) return p;
-  p.picture = picture_when(p.window, [](const Picture& pic) {
+  p.picture = picture_when(p.window, [](const WindowPicture& pic) {
     for (unsigned long v : pic.px)
       if (v != 0) return true;
     return false;
@@ -432,12 +277,8 @@ ColormapPass start_pass(Demo& demo, const std::string& saturation, int pass, con
 
 // Clicks at a window pixel until the demo has answered with one more
 // "R G B" record: a click before the demo waits is discarded by it.
-std::string click_for_record(Demo& demo, const PlotWindow& pw, int x, int y) {
-  const int before = demo.count(" R G B  = ");
-  for (int attempt = 0; attempt < 50 && demo.count(" R G B  = ") == before; ++attempt) {
-    click(pw, x, y);
-    demo.wait_for(" R G B  = ", before + 1, 1);
-  }
+std::string click_for_record(DemoRun& demo, int x, int y) {
+  EXPECT_TRUE(click_until(demo, x, y, " R G B  = ")) << "no record after clicks at " << x << "," << y;
   const std::vector<std::string> rec = demo.records();
   for (auto it = rec.rbegin(); it != rec.rend(); ++it)
     if (it->rfind(" R G B  = ", 0) == 0) return *it;
@@ -492,26 +333,12 @@ bool valid_rgb_record(const std::string& rec, int& r, int& g, int& b) {
   return std::sscanf(rec.c_str(), " R G B  = %4d,%4d,%4d", &r, &g, &b) == 3 && rec.size() == 24;
 }
 
-// Resizes the demo's window by hand; the demo takes the size at its next
-// PLOPEN, that is at the next pass.
-void resize_by_hand(const PlotWindow& pw, int w, int h) {
-  Display* d = user_display();
-  XResizeWindow(d, pw.id, w, h);
-  XSync(d, False);
-  for (auto end = Clock::now() + std::chrono::seconds(3); Clock::now() < end;) {
-    XWindowAttributes a;
-    XGetWindowAttributes(d, pw.id, &a);
-    if (a.width == w && a.height == h) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
-
 // At 100 % on the 794 x 614 window (72.117645 pixels per inch) no pixel
 // reads back as the triangle's centre exactly; on a window resized to
 // 793 x 613 the scale is max(792 / 11, 612 / 8.5) = 72, and pixel
 // (396, 613 - 306) reads back as absolute (5.5, 4.25), user (0, 0).
 TEST_F(ColormapDemo, HundredPercentTriangleAndClicks) {
-  Demo demo = start_demo("demo_colormap", "colormap_100", false);
+  DemoRun demo = start_demo("demo_colormap", "colormap_100", Background::reverse);
   const ColormapPass pass = start_pass(demo, "100", 1, "pass100");
   ASSERT_GT(pass.picture.w, 0);
   // The corner triangles' centroids lie at barycentric (28/30, 1/30, 1/30)
@@ -536,14 +363,15 @@ TEST_F(ColormapDemo, HundredPercentTriangleAndClicks) {
   // Near the centre: each part within one of 85.
   int r = 0, g = 0, b = 0;
   const Pixel near_centre = centre_click(pass.window);
-  const std::string near = click_for_record(demo, pass.window, near_centre.x, near_centre.y);
+  const std::string near = click_for_record(demo, near_centre.x, near_centre.y);
   ASSERT_TRUE(valid_rgb_record(near, r, g, b)) << near;
   for (int v : {r, g, b}) EXPECT_NEAR(v, 85, 1) << near;
 
-  resize_by_hand(pass.window, 793, 613);
+  // The demo takes the new size at its next PLOPEN, that is at the next pass.
+  EXPECT_TRUE(resize_plot_window(pass.window, 793, 613));
   // The window's top-left corner lies far outside: the values are printed
   // and the saturation prompt comes back.
-  const std::string outside = click_for_record(demo, pass.window, 2, 2);
+  const std::string outside = click_for_record(demo, 2, 2);
   ASSERT_TRUE(valid_rgb_record(outside, r, g, b)) << outside;
   EXPECT_FALSE(r >= 0 && r <= 255 && g >= 0 && g <= 255 && b >= 0 && b <= 255) << outside;
   EXPECT_TRUE(demo.wait_for(kSaturationPrompt, 2));
@@ -551,8 +379,8 @@ TEST_F(ColormapDemo, HundredPercentTriangleAndClicks) {
   const ColormapPass second = start_pass(demo, "100", 2, "pass100_resized");
   ASSERT_EQ(second.window.w, 793);
   ASSERT_FLOAT_EQ(second.window.pixscale, 72.0f);
-  EXPECT_EQ(click_for_record(demo, second.window, 396, 307), " R G B  =   85,  85,  85");
-  const std::string outside2 = click_for_record(demo, second.window, 2, 2);
+  EXPECT_EQ(click_for_record(demo, 396, 307), " R G B  =   85,  85,  85");
+  const std::string outside2 = click_for_record(demo, 2, 2);
   EXPECT_TRUE(demo.wait_for(kSaturationPrompt, 3));
   demo.send("0\n");
   EXPECT_EQ(demo.finish(), 0);
@@ -566,7 +394,7 @@ TEST_F(ColormapDemo, HundredPercentTriangleAndClicks) {
 // At 200 % (20 rows) only the middle, where every barycentric coordinate
 // is below one half, is drawn: the corner triangles stay black.
 TEST_F(ColormapDemo, TwoHundredPercentDrawsTheMiddleOnly) {
-  Demo demo = start_demo("demo_colormap", "colormap_200", false);
+  DemoRun demo = start_demo("demo_colormap", "colormap_200", Background::reverse);
   const ColormapPass pass = start_pass(demo, "200", 1, "pass200");
   ASSERT_GT(pass.picture.w, 0);
   // The triangle is 12 inches wide, wider than the page; the parts of the
@@ -586,7 +414,7 @@ TEST_F(ColormapDemo, TwoHundredPercentDrawsTheMiddleOnly) {
   const unsigned long v = pass.picture.at(mid.x, mid.y);
   EXPECT_NE(v, 0ul);
   for (int shift : {16, 8, 0}) EXPECT_NEAR(static_cast<int>((v >> shift) & 255), 170, 12);
-  click_for_record(demo, pass.window, 2, 2);
+  click_for_record(demo, 2, 2);
   EXPECT_TRUE(demo.wait_for(kSaturationPrompt, 2));
   EXPECT_EQ(demo.finish(), 0);  // end of input at the prompt ends the program
 }
@@ -600,13 +428,13 @@ TEST_F(ColormapDemo, SaturationLimits) {
   };
   for (const Case c : {Case{"300", "299"}, Case{"-5", "1"}}) {
     SCOPED_TRACE(c.given);
-    Picture pictures[2];
+    WindowPicture pictures[2];
     int k = 0;
     for (const char* answer : {c.given, c.limit}) {
-      Demo demo = start_demo("demo_colormap", std::string("colormap_limit_") + answer, false);
+      DemoRun demo = start_demo("demo_colormap", std::string("colormap_limit_") + answer, Background::reverse);
       const ColormapPass pass = start_pass(demo, answer, 1, "pass");
       pictures[k++] = pass.picture;
-      if (pass.window.id) click_for_record(demo, pass.window, 2, 2);
+      if (pass.window.id) click_for_record(demo, 2, 2);
       EXPECT_TRUE(demo.wait_for(kSaturationPrompt, 2));
       demo.send("0\n");
       EXPECT_EQ(demo.finish(), 0);
@@ -620,17 +448,17 @@ TEST_F(ColormapDemo, SaturationLimits) {
 // the table holds together; the reset at the start of each pass keeps the
 // second from overflowing.
 TEST_F(ColormapDemo, ColourTableIsResetEachPass) {
-  Demo demo = start_demo("demo_colormap", "colormap_reset", false);
+  DemoRun demo = start_demo("demo_colormap", "colormap_reset", Background::reverse);
   for (int pass = 1; pass <= 2; ++pass) {
     const ColormapPass p = start_pass(demo, "150", pass, "pass" + std::to_string(pass));
     ASSERT_GT(p.picture.w, 0);
     // A click near the centre (about 128 in each part) stays in the loop.
     const Pixel centre = centre_click(p.window);
     int r = 0, g = 0, b = 0;
-    const std::string inside = click_for_record(demo, p.window, centre.x, centre.y);
+    const std::string inside = click_for_record(demo, centre.x, centre.y);
     ASSERT_TRUE(valid_rgb_record(inside, r, g, b)) << inside;
     for (int v : {r, g, b}) EXPECT_NEAR(v, 128, 1) << inside;
-    click_for_record(demo, p.window, 2, 2);
+    click_for_record(demo, 2, 2);
     EXPECT_TRUE(demo.wait_for(kSaturationPrompt, pass + 1));
   }
   demo.send("0\n");

@@ -3,31 +3,22 @@
 // opens the plot window, so these runs need an X server.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "demo_runner.h"
 #include "test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct DemoRun {
-  int status;
-  std::vector<std::string> out;  // console records
-  std::string err;
-};
-
-// Runs the demo in a scratch directory of its own with `answers` on stdin.
-DemoRun run_demo(const std::string& name, const std::string& answers) {
-  const std::string dir = enter_scratch_dir("font_demo_" + name);
-  { std::ofstream(dir + "/answers") << answers; }
-  const std::string cmd = "cd '" + dir + "' && env -u KESTREL_BACKGROUND '" PLT_BINARY_DIR "/demos/demo_fonts' < answers > stdout.txt 2> stderr.txt";
-  const int rc = std::system(cmd.c_str());
-  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read_lines(dir + "/stdout.txt"), read_file(dir + "/stderr.txt")};
+// Runs the demo in a scratch directory of its own with `answers` on stdin,
+// in reverse video.
+DemoResult run_fonts(const std::string& name, const std::string& answers) {
+  return run_demo("demo_fonts", "font_demo_" + name, answers, Background::reverse);
 }
 
 // The records of the dialogue up to the colour question, for a run that
@@ -69,22 +60,25 @@ std::vector<std::vector<std::string>> colours_per_page(const std::string& path) 
 class FontDemo : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "demo_fonts opens the plot window: needs DISPLAY";
+    if (!have_screen()) GTEST_SKIP() << "demo_fonts opens the plot window: needs an X server";
   }
 };
 
+// The table's run of the demo answers every question blank.
 TEST_F(FontDemo, BlankAnswersGiveScreenOnlyWithFourPages) {
-  const DemoRun r = run_demo("blank", std::string(7, '\n'));
-  EXPECT_EQ(r.status, 0) << r.err;
+  const DemoEntry& fonts = demo_entry("demo_fonts");
+  ASSERT_EQ(answers_of(fonts.dialogue), std::string(7, '\n'));
+  const DemoResult r = run_fonts("blank", answers_of(fonts.dialogue));
+  EXPECT_EQ(r.status, 0) << r.errors;
   std::vector<std::string> expected = dialogue(false);
-  for (int page = 0; page < 4; ++page) expected.push_back(" Hit return to proceed...");
-  EXPECT_EQ(r.out, expected);
+  for (int page = 0; page < fonts.pages; ++page) expected.push_back(" Hit return to proceed...");
+  EXPECT_EQ(r.records, expected);
   EXPECT_FALSE(fs::exists("plot.ps"));
 }
 
 TEST_F(FontDemo, ColourPostScriptIntoANamedFileOnUnitTwo) {
-  const DemoRun r = run_demo("unit2", "1\n2\nfonts.ps\n\n\n\n\n\n");
-  EXPECT_EQ(r.status, 0) << r.err;
+  const DemoResult r = run_fonts("unit2", "1\n2\nfonts.ps\n\n\n\n\n\n");
+  EXPECT_EQ(r.status, 0) << r.errors;
   std::vector<std::string> expected = dialogue(true);
   expected.push_back(" Writing   PostScript to external file ...");
   expected.push_back(" Hit return to proceed...");
@@ -92,7 +86,7 @@ TEST_F(FontDemo, ColourPostScriptIntoANamedFileOnUnitTwo) {
     expected.push_back(" Appending PostScript to external file ...");
     expected.push_back(" Hit return to proceed...");
   }
-  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.records, expected);
   ASSERT_TRUE(fs::exists("fonts.ps"));
   EXPECT_FALSE(fs::exists("plot.ps"));
   EXPECT_EQ(count_lines("fonts.ps", "%%Page:"), 4);
@@ -111,8 +105,8 @@ TEST_F(FontDemo, ColourPostScriptIntoANamedFileOnUnitTwo) {
 }
 
 TEST_F(FontDemo, OneColourLeavesTheCellsInTheCurrentColour) {
-  const DemoRun r = run_demo("one_colour", "1\n\n1\n\n\n\n\n");
-  EXPECT_EQ(r.status, 0) << r.err;
+  const DemoResult r = run_fonts("one_colour", "1\n\n1\n\n\n\n\n");
+  EXPECT_EQ(r.status, 0) << r.errors;
   const auto pages = colours_per_page("plot.ps");
   ASSERT_EQ(pages.size(), 4u);
   for (const auto& colours : pages) {
@@ -124,8 +118,8 @@ TEST_F(FontDemo, OneColourLeavesTheCellsInTheCurrentColour) {
 }
 
 TEST_F(FontDemo, SeparateFilesGetOnePageEach) {
-  const DemoRun r = run_demo("separate", "0\n-1\n\n\n\n\n\n");
-  EXPECT_EQ(r.status, 0) << r.err;
+  const DemoResult r = run_fonts("separate", "0\n-1\n\n\n\n\n\n");
+  EXPECT_EQ(r.status, 0) << r.errors;
   for (const char* name : {"plot000.ps", "plot001.ps", "plot002.ps", "plot003.ps"}) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(fs::exists(name));
@@ -155,14 +149,14 @@ TEST(FontDemoDialogue, ALetterOrTheEndOfInputEndsTheProgramInOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.window && std::getenv("DISPLAY") == nullptr) continue;
-    const DemoRun r = run_demo(c.name, c.answers);
-    EXPECT_EQ(r.status, 0) << r.err;
-    ASSERT_EQ(r.out.size(), c.records);
+    if (c.window && !have_screen()) continue;
+    const DemoResult r = run_fonts(c.name, c.answers);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    ASSERT_EQ(r.records.size(), c.records);
     const std::vector<std::string> d = dialogue(false);
-    for (size_t i = 0; i < std::min<size_t>(c.records, 9); ++i) EXPECT_EQ(r.out[i], d[i]);
+    for (size_t i = 0; i < std::min<size_t>(c.records, 9); ++i) EXPECT_EQ(r.records[i], d[i]);
     if (std::string(c.name) == "unopenable_file") {
-      EXPECT_EQ(r.out.back(), " demo_fonts: cannot open the PostScript file no_such_dir/f.ps");
+      EXPECT_EQ(r.records.back(), " demo_fonts: cannot open the PostScript file no_such_dir/f.ps");
     }
     if (c.pages < 0) {
       EXPECT_FALSE(fs::exists("plot.ps"));

@@ -1,35 +1,33 @@
-// demo_voltage run as a program with piped answers.  It always opens the
-// screen window, so these tests need an X server (the test command
+// demo_voltage run as a program with piped answers (demo_runner.h): its
+// console, and the PostScript file it writes besides its window.  It always
+// opens the window, so these tests need an X server (the test command
 // provides one).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "demo_runner.h"
 #include "plt_internal.h"
 #include "test_support.h"
 
 namespace {
 
-struct DemoRun {
+struct VoltageRun {
   int status;
   std::string console;
-  std::vector<std::string> ps;
+  std::vector<std::string> ps;  // plot.ps
 };
 
-// prefix: put before the program on its command line (an environment).
-DemoRun run_demo(const std::string& dir, const std::string& answers, const std::string& prefix = "") {
-  enter_scratch_dir(dir);
-  { std::FILE* f = std::fopen("answers.txt", "w"); std::fputs(answers.c_str(), f); std::fclose(f); }
-  const std::string cmd =
-      prefix + std::string(PLT_BINARY_DIR) + "/demos/demo_voltage < answers.txt > console.txt 2>&1";
-  const int rc = std::system(cmd.c_str());
-  return {rc, read_file("console.txt"), read_lines("plot.ps")};
+VoltageRun run_voltage(const std::string& scratch, const std::string& answers) {
+  DemoRun demo = start_demo("demo_voltage", scratch, Background::reverse);
+  demo.send(answers);
+  const int status = demo.finish();
+  return {status, demo.output(), read_lines("plot.ps")};
 }
-
-bool have_screen() { return std::getenv("DISPLAY") != nullptr; }
 
 int count(const std::vector<std::string>& lines, const std::string& prefix) {
   int n = 0;
@@ -66,9 +64,13 @@ bool contains_run(const std::vector<std::string>& hay, const std::vector<std::st
   return false;
 }
 
+// The table's run: an empty answer after each of the three passes.
 TEST(LegacyVoltageDemo, ThreeIdenticalPagesWithPipedAnswers) {
   if (!have_screen()) GTEST_SKIP() << "needs an X server";
-  DemoRun r = run_demo("legacy_voltage_three", "\n\n\n");
+  const DemoEntry& voltage = demo_entry("demo_voltage");
+  ASSERT_EQ(voltage.pages, 3);
+  ASSERT_EQ(voltage.files, std::vector<std::string>{"plot.ps"});
+  VoltageRun r = run_voltage("legacy_voltage_three", answers_of(voltage.dialogue));
   EXPECT_EQ(r.status, 0);
   int prompts = 0;
   for (size_t at = 0; (at = r.console.find(" <cr> to cycle colors\n", at)) != std::string::npos; ++at)
@@ -89,7 +91,12 @@ TEST(LegacyVoltageDemo, ThreeIdenticalPagesWithPipedAnswers) {
 // PostScript as it would with a window: the same file as a run on the
 // screen, byte for byte, and its own exit status.
 TEST(LegacyVoltageDemo, NoDisplayIsNoFailure) {
-  DemoRun none = run_demo("legacy_voltage_no_display", "\n\n\n", "env -u DISPLAY -u KESTREL_WEB ");
+  const char* display = std::getenv("DISPLAY");
+  const std::string shown_on = display ? display : "";
+  unsetenv("DISPLAY");
+  unsetenv("KESTREL_WEB");
+  VoltageRun none = run_voltage("legacy_voltage_no_display", "\n\n\n");
+  if (display) setenv("DISPLAY", shown_on.c_str(), 1);
   EXPECT_EQ(none.status, 0);
   EXPECT_EQ(count(none.ps, "%%Page:"), 3);
   EXPECT_EQ(count(none.ps, "%%Trailer"), 1);
@@ -101,16 +108,16 @@ TEST(LegacyVoltageDemo, NoDisplayIsNoFailure) {
   }
   // On the error stream and then on standard output, as every message of
   // the window layer: two lines of one message.
-  EXPECT_EQ(count(lines, "Kestrel."), 2);
-  EXPECT_EQ(count(lines, "Kestrel.gwxopen: cannot open display \"\"; no plot window"), 2);
-  if (!have_screen()) return;
-  DemoRun shown = run_demo("legacy_voltage_on_screen", "\n\n\n");
+  EXPECT_EQ(count(lines, "Kestrel."), 2) << none.console;
+  EXPECT_EQ(count(lines, "Kestrel.gwxopen: cannot open display \"\"; no plot window"), 2) << none.console;
+  if (!display) return;
+  VoltageRun shown = run_voltage("legacy_voltage_on_screen", "\n\n\n");
   EXPECT_EQ(none.ps, shown.ps);
 }
 
 TEST(LegacyVoltageDemo, InputEndingAtThePromptClosesThePlot) {
   if (!have_screen()) GTEST_SKIP() << "needs an X server";
-  DemoRun r = run_demo("legacy_voltage_eof", "\n");
+  VoltageRun r = run_voltage("legacy_voltage_eof", "\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(count(r.ps, "%%Page:"), 2);
   EXPECT_EQ(count(r.ps, "%%Trailer"), 1);
@@ -126,7 +133,7 @@ TEST(LegacyVoltageDemo, InputEndingAtThePromptClosesThePlot) {
 // the multiplier, the exponent at the title plus 0.14 * (length + 5, 0.8).
 TEST(LegacyVoltageDemo, LabelsOfTheGraph) {
   if (!have_screen()) GTEST_SKIP() << "needs an X server";
-  DemoRun r = run_demo("legacy_voltage_labels", "\n\n\n");
+  VoltageRun r = run_voltage("legacy_voltage_labels", answers_of(demo_entry("demo_voltage").dialogue));
   auto p = pages(r.ps);
   ASSERT_FALSE(p.empty());
   const auto demo = strokes_of(p[0]);

@@ -277,6 +277,125 @@ TEST_F(Png, StarFilledEvenOdd) {
   EXPECT_TRUE(png.is(top.x, top.y, 0, 0, 0));
 }
 
+// ---- Fills that meet ------------------------------------------------------------------
+
+// A square of 4 x 4 tiles from (2.03, 1.57) inches, 0.37 inch a side, each
+// tile filled as two triangles split along its diagonal; `color_of(i, j, t)`
+// picks the colour of triangle t of tile (i, j).  The corners lie inside
+// pixels, not on their borders, so every shared edge splits pixels between
+// two, three or more fills.
+constexpr float TileX0 = 2.03f, TileY0 = 1.57f, TileSide = 0.37f;
+
+void tiling(int (*color_of)(int i, int j, int t)) {
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      const float x0 = TileX0 + TileSide * i, y0 = TileY0 + TileSide * j;
+      const float x1 = x0 + TileSide, y1 = y0 + TileSide;
+      const float ax[] = {x0, x1, x1}, ay[] = {y0, y0, y1};
+      const float bx[] = {x0, x1, x0}, by[] = {y0, y1, y1};
+      NEWCOLOR(color_of(i, j, 0));
+      POLYLINEABS(ax, ay, 3, 1);
+      NEWCOLOR(color_of(i, j, 1));
+      POLYLINEABS(bx, by, 3, 1);
+    }
+}
+
+// The pixels of the tiled square that lie one pixel or more inside its
+// outer edge: its edges, at 100 dots per inch, fall inside pixels whose
+// neighbours inward are covered whole.
+struct Inside {
+  int x0, x1, y0, y1;  // inclusive
+};
+Inside inside_of_tiling() {
+  const Pixel low = pixel_of(TileX0, TileY0), high = pixel_of(TileX0 + 4 * TileSide, TileY0 + 4 * TileSide);
+  return {low.x + 1, high.x - 1, high.y + 1, low.y - 1};
+}
+
+// One colour: every pixel inside is the fill colour exactly, as
+// Ghostscript paints it; where the tiles meet there is no lighter line.
+// The pixels that hold the outer edge stay antialiased: the left edge at
+// column (72 * 2.03 + 10) * 100/72 = 216.9 covers a tenth of column 216.
+TEST_F(Png, TilingOfOneColourHasNoSeams) {
+  output_of([] {
+    PLOPEN(0.0f, 0, 0);
+    tiling([](int, int, int) { return 8; });  // blue, (30, 140, 255)
+  });
+  save_both("tiling");
+  output_of([] { PLCLOSE(); });
+  const Image png = pngtest::read_png("tiling.png");
+  ASSERT_EQ(png.w, 1100);
+  const Inside in = inside_of_tiling();
+  int off = 0;
+  for (int y = in.y0; y <= in.y1; ++y)
+    for (int x = in.x0; x <= in.x1; ++x)
+      if (!png.is(x, y, 30, 140, 255)) ++off;
+  EXPECT_EQ(off, 0) << "pixels inside the tiling not exactly the fill colour";
+  const Pixel edge = pixel_of(TileX0, TileY0 + 2 * TileSide);
+  ASSERT_EQ(edge.x, in.x0 - 1);
+  const unsigned char* p = png.at(edge.x, edge.y);
+  EXPECT_GT(p[0], 30);
+  EXPECT_LT(p[0], 255) << "the edge against the paper is antialiased";
+  expect_like_ghostscript({"tiling.png"}, "tiling.ps");
+}
+
+// Two colours, red (255, 0, 0) and magenta (255, 0, 255), in a
+// checkerboard of triangles: a pixel shared between them is a mixture of
+// the two, so red stays 255 and green 0.  Paper showing through a seam
+// would raise green above 0.
+TEST_F(Png, TilingOfTwoColoursMixesThemWithoutPaper) {
+  output_of([] {
+    PLOPEN(0.0f, 0, 4);
+    tiling([](int i, int j, int t) { return (i + j + t) % 2 == 0 ? 3 : 10; });
+    PLSAVE("checker.png");
+    PLCLOSE();
+  });
+  const Image png = pngtest::read_png("checker.png");
+  ASSERT_EQ(png.w, 1100);
+  const Inside in = inside_of_tiling();
+  int mixed = 0, off = 0;
+  for (int y = in.y0; y <= in.y1; ++y)
+    for (int x = in.x0; x <= in.x1; ++x) {
+      const unsigned char* p = png.at(x, y);
+      if (p[0] != 255 || p[1] != 0) ++off;
+      if (p[2] > 0 && p[2] < 255) ++mixed;
+    }
+  EXPECT_EQ(off, 0) << "paper shows between fills of different colours";
+  EXPECT_GT(mixed, 0) << "the shared edges are antialiased between the two colours";
+}
+
+// A fill drawn later lies over the earlier ones: a magenta square
+// (255, 0, 255) over the middle of a blue tiling (30, 140, 255) is magenta
+// inside, and its edge pixels mix magenta with blue, not with paper; the
+// tiling around it stays blue.
+TEST_F(Png, LaterFillLiesOverEarlierOnes) {
+  output_of([] {
+    PLOPEN(0.0f, 0, 4);
+    tiling([](int, int, int) { return 8; });
+    NEWCOLOR(10);
+    const float x0 = TileX0 + 1.13f * TileSide, x1 = TileX0 + 2.71f * TileSide;
+    const float y0 = TileY0 + 1.29f * TileSide, y1 = TileY0 + 2.87f * TileSide;
+    const float mx[] = {x0, x1, x1, x0}, my[] = {y0, y0, y1, y1};
+    POLYLINEABS(mx, my, 4, 1);
+    PLSAVE("over.png");
+    PLCLOSE();
+  });
+  const Image png = pngtest::read_png("over.png");
+  ASSERT_EQ(png.w, 1100);
+  const Pixel centre = pixel_of(TileX0 + 2 * TileSide, TileY0 + 2 * TileSide);
+  EXPECT_TRUE(png.is(centre.x, centre.y, 255, 0, 255));
+  const Pixel around = pixel_of(TileX0 + 0.5f * TileSide, TileY0 + 3.5f * TileSide);
+  EXPECT_TRUE(png.is(around.x, around.y, 30, 140, 255));
+  // Along the row through the centre, from the blue tiling into the
+  // magenta square: blue stays 255 and green never rises above blue's 140,
+  // as it would where paper (255, 255, 255) showed through.
+  const Inside in = inside_of_tiling();
+  for (int x = in.x0; x <= centre.x; ++x) {
+    const unsigned char* p = png.at(x, centre.y);
+    EXPECT_EQ(p[2], 255) << "column " << x;
+    EXPECT_LE(p[1], 140) << "column " << x;
+  }
+}
+
 // ---- Text and markers -----------------------------------------------------------------
 
 TEST_F(Png, TextAndMarkers) {

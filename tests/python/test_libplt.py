@@ -6,10 +6,12 @@ library.
 Run by ctest with PYTHONPATH naming python/ and tests/python/, the shared
 library on LD_LIBRARY_PATH, and in the environment: PLT_LIBRARY (the
 shared library), PLT_SCENE (scene.cpp's program), PLT_GRAPH
-(examples/graph.cpp's program), PLT_SOURCE_DIR.
+(examples/graph.cpp's program), PLT_QUICK_GRAPH (examples/quick_graph.cpp's),
+PLT_SOURCE_DIR.
 """
 import array
 import ctypes
+import inspect
 import math
 import os
 import re
@@ -75,6 +77,17 @@ class SamePlotAsCpp(Scratch):
         from_cpp = self.plot_of("cpp", [os.environ["PLT_GRAPH"]]).splitlines()
         from_python = self.plot_of("python", [sys.executable, os.path.join(SOURCE, "examples", "graph.py")])
         self.assertIn(b"%%Pages:    1", from_cpp)
+        self.assertEqual([re.sub(rb"\d", b"#", line) for line in from_python.splitlines()],
+                         [re.sub(rb"\d", b"#", line) for line in from_cpp])
+
+    @unittest.skipUnless(os.environ.get("PLT_QUICK_GRAPH"), "the examples are not built")
+    def test_three_call_graph(self):
+        # PLGRAPH and PLDATA from Python draw the box, ticks, labels and
+        # series of the C++ example: the same records, the data points
+        # (double-precision exp there) possibly a tenth of a point away.
+        from_cpp = self.plot_of("cpp", [os.environ["PLT_QUICK_GRAPH"]]).splitlines()
+        from_python = self.plot_of("python", [sys.executable, os.path.join(SOURCE, "examples", "quick_graph.py")])
+        self.assertGreater(len(from_cpp), 500)
         self.assertEqual([re.sub(rb"\d", b"#", line) for line in from_python.splitlines()],
                          [re.sub(rb"\d", b"#", line) for line in from_cpp])
 
@@ -199,20 +212,272 @@ class BadArguments(unittest.TestCase):
                 with self.assertRaisesRegex(error, message):
                     call()
 
-    def test_library_reports_its_own(self):
-        # What only the library can judge it reports on the console, and the
-        # program goes on.
+    def test_mappings_complex_values_and_read_only_arrays(self):
+        cases = [
+            # A dict would be taken as the sequence of its keys.
+            (lambda: libplt.POLYLINE({0: 1.0, 1: 2.0}, [1, 2], 2, 0), "POLYLINE: x must be a sequence of numbers, not dict"),
+            (lambda: libplt.PLOT(1j, 1.0, 2), "PLOT: x must be a real number, not complex"),
+            (lambda: libplt.POLYLINE([1, 2j], [1, 2], 2, 0), r"POLYLINE: x\[1\] must be a real number, not complex"),
+            # A read-only buffer would lose what SCALE writes into it.
+            (lambda: libplt.SCALE(memoryview(array.array("f", [3, 17, 0, 0]).tobytes()).cast("f"), 5.0, 2, 1),
+             "SCALE: array is written by the call: pass a writable array, not a read-only memoryview"),
+        ]
+        if numpy is not None:
+            frozen = numpy.array([3, 17, 0, 0], numpy.float32)
+            frozen.flags.writeable = False
+            cases += [
+                (lambda: libplt.POLYLINE(numpy.array([1, 2], numpy.complex64), [1, 2], 2, 0),
+                 "POLYLINE: x must hold real numbers, not complex64"),
+                (lambda: libplt.SCALE(frozen, 5.0, 2, 1),
+                 "SCALE: array is written by the call: pass a writable array, not a read-only ndarray"),
+            ]
+        for call, message in cases:
+            with self.subTest(message=message):
+                with self.assertRaisesRegex(TypeError, message):
+                    call()
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def ghostscript_reads(path):
+    """Ghostscript's status and what it said, drawing the file to nothing."""
+    gs = subprocess.run(["gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=nullpage", path],
+                        capture_output=True, text=True, timeout=120)
+    return gs.returncode, gs.stdout + gs.stderr
+
+
+def python_run(code, where, **changes):
+    return run([sys.executable, "-c", code], where, **changes)
+
+
+class LibraryReports(Scratch):
+    """What the library itself judges: its messages as PltWarning, and the
+    conditions that would end a program as PltError from the call that met
+    them, the interpreter going on.  Each runs in an interpreter of its own:
+    a condition that still ended the program must not end the test."""
+
+    def test_messages_are_warnings_after_the_call(self):
+        code = ("import warnings, libplt\n"
+                "libplt.PLINITIALIZE()\n"
+                "with warnings.catch_warnings(record=True) as heard:\n"
+                "    warnings.simplefilter('always')\n"
+                "    libplt.NEWCOLOR(9999)\n"
+                "    libplt.PLSAVE('x.jpg')\n"
+                "    libplt.NEWCOLOR(2)\n"
+                "for w in heard:\n"
+                "    print(w.category.__name__, repr(str(w.message)), w.lineno)\n")
+        done = python_run(code, self.dir)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        lines = done.stdout.splitlines()
+        # The text and two free-format integer items of 12 columns; the
+        # warning points at the caller's line.
+        self.assertEqual(lines[0], "PltWarning 'NEWCOLOR: color index out of bounds:         9999          10' 5")
+        self.assertTrue(lines[1].startswith("PltWarning 'PLSAVE: unknown file type, nothing written: x.jpg"), lines)
+        self.assertFalse(any("NEWCOLOR" in line for line in lines[2:]), "NEWCOLOR(2) is sound: no message")
+        self.assertFalse(os.path.exists("x.jpg"))
+
+    def test_ending_conditions_raise_plterror_and_the_plot_goes_on(self):
+        # Band widths 1 and -3 put the second centre behind the first; 257
+        # base colours are more than the working lists hold.
+        cases = [
+            ("libplt.COLORSPECTRUMTRP(10, 2, [255, 0, 0, 0, 0, 255], [1.0, -3.0])", {},
+             "COLORSPECTRUMTRP: COLORSPECTRUM: Non-monotonic color axis. Check COLWIDTH. 1"),
+            ("libplt.COLORSPECTRUMTRP(10, 257, [0] * 771, [1.0] * 257)", {},
+             "COLORSPECTRUMTRP: COLORSPECTRUM: Local IRGBBASE array overflow. 1"),
+        ]
+        for call, changes, raised in cases:
+            with self.subTest(call=call):
+                code = ("import libplt\n"
+                        "libplt.PLINITIALIZE()\n"
+                        "libplt.PLOPEN(0.0, 0, 2)\n"
+                        "libplt.PLOTABS(1.0, 1.0, 3)\n"
+                        "try:\n"
+                        f"    {call}\n"
+                        "except libplt.PltError as e:\n"
+                        "    print(e, e.status)\n"
+                        "libplt.PLOTABS(5.0, 5.0, 2)\n"
+                        "libplt.PLCLOSE()\n"
+                        "print('still running')\n")
+                done = python_run(code, self.dir, **changes)
+                self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+                self.assertEqual(done.stdout.splitlines()[-2:], [raised, "still running"])
+                ps = read_bytes("plot.ps")
+                # The line drawn after the error, (1, 1) to (5, 5) inches:
+                # 72 x 1 + 10 = 82 points and 370 points, in tenths.
+                self.assertIn(b"  820   820 M  3700  3700 L\n", ps)
+                self.assertTrue(ps.endswith(b"%%Trailer\n%%Pages:    1\n"), ps[-60:])
+                self.assertEqual(ghostscript_reads("plot.ps"), (0, ""))
+
+    def test_a_window_that_cannot_open_is_told_once_and_the_plot_goes_on(self):
+        # No display is no failure: PLOPEN says so once, raises nothing, and
+        # the PostScript file is drawn and finished as with a window.
         code = ("import libplt\n"
                 "libplt.PLINITIALIZE()\n"
-                "libplt.NEWCOLOR(99)\n"
-                "libplt.LINE([], [], 3, 0, 0, 0)\n"
-                "print('still running', flush=True)\n")
-        with tempfile.TemporaryDirectory() as where:
-            done = run([sys.executable, "-c", code], where)
+                "libplt.PLOPEN(0.0, 0, 3)\n"
+                "libplt.PLOTABS(1.0, 1.0, 3)\n"
+                "libplt.PLOTABS(5.0, 5.0, 2)\n"
+                "libplt.PLOPEN(0.0, 0, 3)\n"
+                "libplt.PLCLOSE()\n"
+                "print('still running')\n")
+        done = python_run(code, self.dir, DISPLAY=":97")
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        message = 'Kestrel.gwxopen: cannot open display ":97"; no plot window\n'
+        self.assertEqual(done.stdout.count(message), 1, done.stdout)
+        self.assertEqual(done.stdout.splitlines()[-1], "still running")
+        ps = read_bytes("plot.ps")
+        self.assertIn(b"  820   820 M  3700  3700 L\n", ps)
+        self.assertTrue(ps.endswith(b"%%Trailer\n%%Pages:    2\n"), ps[-60:])
+
+    def test_replot_before_plinitialize_reads_no_input(self):
+        # No plot has chosen a PostScript file yet: the replay says so and
+        # asks for no file name (an answer on standard input stays unread).
+        code = ("import sys, warnings, libplt\n"
+                "warnings.simplefilter('always')\n"
+                "libplt.REPLOT(2)\n"
+                "print('unread:', sys.stdin.read().strip())\n")
+        done = subprocess.run([sys.executable, "-c", code], cwd=self.dir, env=environment(), input="answer.ps\n",
+                              capture_output=True, text=True, timeout=60)
         self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertIn(" NEWCOLOR: color index out of bounds: ", done.stdout)
-        self.assertIn(" LINE: array increment out of range: ", done.stdout)
-        self.assertTrue(done.stdout.endswith("still running\n"), done.stdout)
+        self.assertEqual(done.stdout, "unread: answer.ps\n")
+        self.assertIn("PltWarning: REPLOT: the plot is closed; no PostScript replay before the next PLOPEN",
+                      done.stderr)
+        self.assertEqual(os.listdir(self.dir), [])
+
+
+class OneCallAtATime(Scratch):
+    def test_a_second_thread_waits_for_the_lock(self):
+        import threading
+        done = threading.Event()
+        other = threading.Thread(target=lambda: (libplt.IRAM(1, 1, 255), done.set()))
+        with libplt._LOCK:
+            other.start()
+            # Held here, the other thread's call cannot have run.
+            self.assertFalse(done.wait(0.2))
+        other.join(30)
+        self.assertTrue(done.is_set())
+
+    def test_two_threads_drawing_make_one_sound_file(self):
+        code = ("import threading, warnings, libplt\n"
+                "warnings.simplefilter('error')\n"
+                "libplt.PLINITIALIZE()\n"
+                "libplt.PLOPEN(0.0, 0, 2)\n"
+                "def draw(y):\n"
+                "    for i in range(3000):\n"
+                "        libplt.POLYLINEABS([1.0, 9.0, 9.0], [y, y, y + 0.1], 3, 0)\n"
+                "        libplt.PLSYMBABS(5.0, y, 0.1, i % 14, 0.0, 0)\n"
+                "threads = [threading.Thread(target=draw, args=(1.0 + t,)) for t in range(2)]\n"
+                "[t.start() for t in threads]\n"
+                "[t.join() for t in threads]\n"
+                "libplt.REPLOT(2)\n"
+                "libplt.PLCLOSE()\n")
+        done = python_run(code, self.dir)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        ps = read_bytes("plot.ps")
+        self.assertTrue(ps.endswith(b"%%Trailer\n%%Pages:    2\n"), ps[-60:])
+        # Every polyline of the second thread begins with a move to (1, 2)
+        # inches, 82 and 154 points: 3000 drawn, and 3000 more by the replay.
+        self.assertEqual(ps.count(b"  820  1540 M"), 6000)
+        self.assertEqual(done.stderr, "")
+        self.assertEqual(ghostscript_reads("plot.ps"), (0, ""))
+
+
+class InlinePage(Scratch):
+    def setUp(self):
+        super().setUp()
+        tempfile.tempdir, self.old_tempdir = self.dir, tempfile.tempdir
+        self.addCleanup(setattr, tempfile, "tempdir", self.old_tempdir)
+        libplt.PLINITIALIZE()
+        libplt.PLOPEN(0.0, 0, 2)
+        self.addCleanup(libplt.PLCLOSE)
+
+    def test_png_and_svg_of_the_page_and_the_plot_goes_on(self):
+        import struct
+        import xml.etree.ElementTree as ElementTree
+        libplt.POLYLINEABS([1.0, 10.0], [1.0, 1.0], 2, 0)
+        page = libplt.page()
+        png, svg = page._repr_png_(), page._repr_svg_()
+        self.assertEqual(png[:8], b"\x89PNG\r\n\x1a\n")
+        # The landscape page, 11 x 8.5 inches at 100 dots per inch.
+        self.assertEqual(struct.unpack(">II", png[16:24]), (1100, 850))
+        root = ElementTree.fromstring(svg)
+        self.assertEqual(root.tag, "{http://www.w3.org/2000/svg}svg")
+        self.assertEqual((root.get("width"), root.get("height")), ("11in", "8.5in"))
+        # Nothing left behind, and the same page twice gives the same picture.
+        self.assertEqual(os.listdir(self.dir), ["plot.ps"])
+        self.assertEqual(libplt.page()._repr_png_(), png)
+        # The plot goes on where it was: the pen at (10, 1), PostScript open.
+        self.assertEqual(libplt.GETLASTXYABS(), (10.0, 1.0))
+        libplt.PLOTABS(10.0, 8.0, 2)
+        self.assertNotEqual(libplt.page()._repr_png_(), png)
+        libplt.PLCLOSE()
+        # (10, 1) to (10, 8) inches: x 730 points, y 82 to 586, in tenths.
+        self.assertIn(b" 7300  5860 L", read_bytes("plot.ps"))
+
+    def test_the_last_page_of_several(self):
+        libplt.POLYLINEABS([1.0, 2.0], [1.0, 1.0], 2, 0)
+        libplt.PLEND()
+        libplt.POLYLINEABS([3.0, 4.0], [5.0, 5.0], 2, 0)
+        svg = libplt.page()._repr_svg_()
+        # The second page's line from (3, 5) inches: 3 x 72 + 10 = 226 and
+        # 370 points, in tenths, then 1 inch right; the first page's is not there.
+        self.assertIn("M2260 3700l720 0", svg)
+        self.assertNotIn("M820 820", svg)
+
+
+class Documented(unittest.TestCase):
+    def test_every_call_says_what_each_argument_is(self):
+        for name in libplt.__all__:
+            call = getattr(libplt, name)
+            if name in ("PltError", "PltWarning", "Page", "page"):
+                continue
+            with self.subTest(name=name):
+                doc = call.__doc__
+                self.assertTrue(doc.startswith(f"{name}("), doc)
+                for argument in inspect.signature(call).parameters:
+                    self.assertRegex(doc, rf"\n  {argument} \([a-z ,]+\): \S", f"{name}: {argument}")
+
+    def test_help_of_plot(self):
+        doc = libplt.PLOT.__doc__
+        self.assertIn("ifunc (integer): Pen code: 3 move, 2 draw", doc)
+        self.assertIn("x (real): A position in user coordinates, user units.", doc)
+
+    def test_version_is_the_projects(self):
+        text = open(os.path.join(SOURCE, "CMakeLists.txt")).read()
+        self.assertEqual(libplt.__version__, re.search(r"project\(libPlt VERSION ([0-9.]+)", text).group(1))
+
+
+class PipInstall(unittest.TestCase):
+    """pip install --no-build-isolation of the package into fresh virtual
+    environments of both kinds, offline: the package the README tells a
+    user to install."""
+
+    def test_installs_and_imports(self):
+        with tempfile.TemporaryDirectory() as where:
+            source = os.path.join(where, "python")
+            shutil.copytree(os.path.join(SOURCE, "python"), source,
+                            ignore=shutil.ignore_patterns("__pycache__", "build", "*.egg-info", "_libdir.py",
+                                                          "CMakeLists.txt"))
+            for kind, options in (("plain", []), ("system", ["--system-site-packages"])):
+                with self.subTest(kind=kind):
+                    venv = os.path.join(where, kind)
+                    made = run([sys.executable, "-m", "venv", *options, venv], where)
+                    if made.returncode != 0:
+                        self.skipTest(f"no venv with pip here: {made.stderr.strip()}")
+                    python = os.path.join(venv, "bin", "python")
+                    done = run([python, "-m", "pip", "install", "--no-build-isolation", "--no-index", source], where,
+                               PYTHONPATH=None, PIP_NO_INDEX="1")
+                    self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+                    shown = run([python, "-c", "import libplt; print(libplt.__version__); help(libplt.PLOT)"], where,
+                                PYTHONPATH=None, LD_LIBRARY_PATH=None, LIBPLT_LIBRARY=os.environ["PLT_LIBRARY"],
+                                PAGER="cat")
+                    self.assertEqual(shown.returncode, 0, shown.stderr)
+                    self.assertEqual(shown.stdout.splitlines()[0], libplt.__version__)
+                    self.assertIn("ifunc (integer): Pen code", shown.stdout)
+                    self.assertIn(os.path.join(venv, "lib"), run([python, "-c", "import libplt; print(libplt.__file__)"],
+                                  where, PYTHONPATH=None, LIBPLT_LIBRARY=os.environ["PLT_LIBRARY"]).stdout)
 
 
 class Loading(unittest.TestCase):
@@ -230,6 +495,16 @@ class Loading(unittest.TestCase):
                        where, PYTHONPATH=where, LD_LIBRARY_PATH=None)
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual(done.stdout, "18\n")
+
+    def test_the_library_libplt_library_names(self):
+        with tempfile.TemporaryDirectory() as where:
+            self.copy_of_package(where)
+            done = run([sys.executable, "-c", "import libplt; print(libplt._lib._name)"], where, PYTHONPATH=where,
+                       LD_LIBRARY_PATH=None, LIBPLT_LIBRARY=os.environ["PLT_LIBRARY"])
+            missing = run([sys.executable, "-c", "import libplt"], where, PYTHONPATH=where,
+                          LIBPLT_LIBRARY=os.path.join(where, "nowhere.so"))
+        self.assertEqual((done.returncode, done.stdout), (0, os.environ["PLT_LIBRARY"] + "\n"), done.stderr)
+        self.assertIn("ImportError: libplt: cannot load LIBPLT_LIBRARY=", missing.stderr)
 
     def test_no_library_is_a_clear_error(self):
         with tempfile.TemporaryDirectory() as where:

@@ -1,4 +1,5 @@
-// Helpers of the window tests: one screen test at a time on the X server,
+// Helpers of the window tests: one screen test at a time on the X server
+// (screen_turn.h),
 // a second X connection that plays the user (synthetic pointer, keys and
 // buttons through XTest, a resize by hand), and pixel reads of the surface.
 // On Windows the user is played through the X server Wine draws on
@@ -16,6 +17,7 @@
 #include "window/gwx_window.h"
 #include "plt_internal.h"
 #include "plt_records.h"
+#include "screen_turn.h"
 #include "test_platform.h"
 
 #ifdef _WIN32
@@ -26,19 +28,6 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <fcntl.h>
-#include <sys/file.h>
-
-// Windows of two test programs on one server would cover each other and
-// catch each other's synthetic input, so the screen tests take turns.
-inline void screen_take_turn() {
-  static int fd = -1;
-  if (fd >= 0) return;
-  const char* d = std::getenv("DISPLAY");
-  std::string path = std::string("/tmp/plt_screen_tests") + (d ? d : "") + ".lock";
-  fd = open(path.c_str(), O_CREAT | O_RDWR, 0666);
-  if (fd >= 0) flock(fd, LOCK_EX);
-}
 
 // The user's own connection to the server.
 inline Display* user_display() {

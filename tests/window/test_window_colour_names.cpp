@@ -4,12 +4,9 @@
 
 #include <cstdlib>
 #include <string>
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/file.h>
-#endif
 
 #include "plt_internal.h"
+#include "screen_turn.h"
 
 namespace {
 
@@ -17,24 +14,11 @@ std::string table_name(int k) { return std::string(PL_COLORC.colname[k], ColorNa
 
 int entry_rgb(int r, int g, int b) { return (r * 256 + g) * 256 + b; }
 
-// Window programs on one X server take turns, as the screen tests do, so
-// that this window never covers theirs.
-// (On Windows ctest runs the window tests one at a time.)
-void take_turn_on_the_server() {
-#ifndef _WIN32
-  static int fd = -1;
-  if (fd >= 0) return;
-  std::string path = std::string("/tmp/plt_screen_tests") + std::getenv("DISPLAY") + ".lock";
-  fd = open(path.c_str(), O_CREAT | O_RDWR, 0666);
-  if (fd >= 0) flock(fd, LOCK_EX);
-#endif
-}
-
 class ColorWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
-    take_turn_on_the_server();
+    screen_take_turn();
     PLINITIALIZE();
     PLOPEN(0.3f, 0, 1);
     ASSERT_TRUE(PL_XWINL.lwinopen);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "screen_support.h"
+#include "test_support.h"
 
 namespace {
 
@@ -214,30 +215,57 @@ TEST(ScreenBackground, FlagFromEnvironment) {
   }
 }
 
+#ifdef _WIN32
+// The class name taken by another part of the program: registering the
+// window class fails.  That is said once, and the program goes on as after
+// a lost display: the screen is gone, the PostScript file of the same plot
+// is drawn and finished, a cursor wait reads as a close request, and a
+// second plot opens quietly without a window.
+TEST(ScreenDisplay, ClassThatCannotBeRegistered) {
+  WNDCLASSEXA other{};
+  other.cbSize = sizeof other;
+  other.lpfnWndProc = DefWindowProcA;
+  other.hInstance = GetModuleHandleA(nullptr);
+  other.lpszClassName = "PltLib";
+  ASSERT_NE(RegisterClassExA(&other), 0);
+  const std::string name = "no_class_" + std::to_string(process_id()) + ".ps";
+  float x = -1, y = -1;
+  char key = 0;
+  auto [out, err] = streams_of([&] {
+    PLINITIALIZE();
+    ASSERT_TRUE(UNIT_OPEN_TEXT(40, name));
+    PLOPEN(0.0f, 40, 3);  // the screen and PostScript
+    PLOTABS(1.0f, 1.0f, 3);
+    PLOTABS(5.0f, 1.0f, 2);
+    PLFLUSH();
+    GETCURSORXYABS(x, y, key);
+    PLOPEN(0.0f, 40, 3);
+    PLOTABS(2.0f, 2.0f, 3);
+    PLOTABS(6.0f, 2.0f, 2);
+    PLCLOSE();
+    UNIT_CLOSE(40, true);
+  });
+  // Once, first; then only what the PostScript device says of its file.
+  EXPECT_EQ(out.find("Failed to register window class\n"), 0u) << out;
+  EXPECT_EQ(out.find("Failed to register", 1), std::string::npos) << out;
+  EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(GWXGONE(), 1);
+  EXPECT_EQ(gwxWindowId(), 0u);
+  EXPECT_EQ(static_cast<unsigned char>(key), 283 & 0xFF) << "a close request";
+  const std::string ps = read_file(name);
+  EXPECT_NE(ps.find("%%Trailer"), std::string::npos) << "the PostScript file is finished";
+  size_t pages = 0;
+  for (size_t at = ps.find("%%Page:"); at != std::string::npos; at = ps.find("%%Page:", at + 1)) ++pages;
+  EXPECT_EQ(pages, 2u) << "a page for each plot";
+  std::remove(name.c_str());
+}
+#else
 void open_display() {
   int w, h, d;
   GWXOPEN(w, h, d);
 }
 
-#ifdef _WIN32
-// The class name taken by another part of the program: registering the
-// window class fails, and the program ends (the message is on standard
-// output, which the death test reads from the error stream).
-TEST(ScreenDisplay, ClassThatCannotBeRegistered) {
-  EXPECT_EXIT(
-      {
-        WNDCLASSEXA other{};
-        other.cbSize = sizeof other;
-        other.lpfnWndProc = DefWindowProcA;
-        other.hInstance = GetModuleHandleA(nullptr);
-        other.lpszClassName = "PltLib";
-        RegisterClassExA(&other);
-        _dup2(2, 1);
-        open_display();
-      },
-      ::testing::ExitedWithCode(1), "Failed to register window class");
-}
-#else
 // No display is no failure: one message, and the program goes on as after
 // a lost display.  The screen reads as one of the usual size (the driver
 // sizes a window from it), no window opens, a cursor wait answers as a

@@ -107,9 +107,10 @@ TEST_F(ScreenWindow, KeysQueueTheirCodes) {
   EXPECT_EQ(drain(), want);
 }
 
-TEST_F(ScreenWindow, FocusFollowsPointer) {
 #ifdef _WIN32
-  // Another window of the program takes the focus; the pointer comes back.
+// The console the user types the answers in keeps the keyboard while the
+// pointer passes over the plot; a click brings the plot forward with it.
+TEST_F(ScreenWindow, FocusOnlyOnClick) {
   HWND other = CreateWindowExA(WS_EX_TOPMOST, "STATIC", "other", WS_POPUP | WS_VISIBLE, 800, 600, 100, 100,
                                nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   SetForegroundWindow(other);
@@ -117,13 +118,19 @@ TEST_F(ScreenWindow, FocusFollowsPointer) {
   user_move(300, 300);
   user_move(10, 10);
   settle();
+  EXPECT_EQ(GetForegroundWindow(), other) << "a pointer passing over takes nothing";
+  user_button(1, true);
+  user_button(1, false);
+  settle();
   GUITHREADINFO info{};
   info.cbSize = sizeof info;
   GetGUIThreadInfo(GetWindowThreadProcessId(plot_window(), nullptr), &info);
   EXPECT_EQ(GetForegroundWindow(), plot_window());
   EXPECT_EQ(info.hwndFocus, plot_window());
   DestroyWindow(other);
+}
 #else
+TEST_F(ScreenWindow, FocusFollowsPointer) {
   Display* d = user_display();
   XSetInputFocus(d, DefaultRootWindow(d), RevertToNone, CurrentTime);
   user_move(500, 500);
@@ -133,8 +140,8 @@ TEST_F(ScreenWindow, FocusFollowsPointer) {
   int revert;
   XGetInputFocus(d, &focus, &revert);
   EXPECT_EQ(focus, gwxWindowId());
-#endif
 }
+#endif
 
 TEST_F(ScreenWindow, CloseBoxQueuesKeyAndWindowStays) {
   send_close_request();
@@ -436,11 +443,28 @@ TEST_F(ScreenWindow, CurrentPointerAndSetPointer) {
   EXPECT_EQ(win, gwxWindowId());
   EXPECT_EQ(x, 15 + fx);
   EXPECT_EQ(y, 25 + fy);
+#ifdef _WIN32
+  // The window is brought forward with the keyboard from another window,
+  // although its thread is not the caller's.
+  HWND other = CreateWindowExA(WS_EX_TOPMOST, "STATIC", "other", WS_POPUP | WS_VISIBLE, 800, 600, 100, 100,
+                               nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  SetForegroundWindow(other);
+  SetFocus(other);
+#endif
   GWXSETPOINTER(gwxWindowId(), 33 + fx, 44 + fy);
   int state;
   GWXCURS2(x, y, state);
   EXPECT_EQ(x, 33);
   EXPECT_EQ(y, 44);
+#ifdef _WIN32
+  settle();
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(GetWindowThreadProcessId(plot_window(), nullptr), &info);
+  EXPECT_EQ(GetForegroundWindow(), plot_window());
+  EXPECT_EQ(info.hwndFocus, plot_window());
+  DestroyWindow(other);
+#endif
 }
 
 }  // namespace

@@ -26,9 +26,6 @@ inline constexpr KeySym XK_Escape = "Escape", XK_F10 = "F10";
 
 inline HWND plot_window() { return reinterpret_cast<HWND>(gwxWindowId()); }
 
-// ctest runs the window tests one at a time (resource lock "xserver").
-inline void screen_take_turn() {}
-
 // Runs a program of the host system through Wine and waits, bounded, until
 // it has ended.  Wine starts such a program without a process handle to
 // wait on, so the program's shell leaves a file behind when it is done.

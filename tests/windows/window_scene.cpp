@@ -4,6 +4,7 @@
 // Linux and through window/win32.cpp under Wine and compares the two pictures.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "window/gwx_window.h"
@@ -25,7 +26,11 @@ void box(float x0, float y0, float x1, float y1) {
 
 }  // namespace
 
-int main() {
+// With --pause, the scene says "flushed" as soon as the flush has returned
+// and waits for a line on its input, so that another program can read the
+// X display as it is right after the flush (tools/compare_windows_demos.py).
+int main(int argc, char** argv) {
+  const bool pause = argc > 1 && std::string(argv[1]) == "--pause";
   setenv("KESTREL_BACKGROUND", "white", 1);
   PL_XWINI.nxwin = 1;
   PL_XWINI.nywin = 1;
@@ -70,6 +75,12 @@ int main() {
   const float sx[5] = {9.25f, 10.31f, 8.0f, 10.5f, 8.19f}, sy[5] = {4.5f, 0.75f, 3.25f, 3.25f, 0.75f};
   GW_POLYLINE(sx, sy, 5, 1);
   GW_FLUSH();
+  if (pause) {
+    std::puts("flushed");
+    std::fflush(stdout);
+    char line[8];
+    if (!std::fgets(line, sizeof line, stdin)) return 4;
+  }
   gwxSync();
   gwxSettle(2000);
 

@@ -10,18 +10,20 @@
 # Programs whose cases need what only Linux has: fork() with file-size
 # limits for every case (test_faults; the same faults reach the Windows
 # build through the demo runs of faults.cmake and the store and unit
-# tests), demo programs driven through posix_spawn and Xlib
-# (test_demo_dialogues; the demos' dialogues and windows under Wine are the
-# demo runs of faults.cmake), demo programs run through the shell
-# (test_demo_fonts, test_demo_voltage: the demo runs again, and the
-# Linux and Windows demo_voltage compared by tools/compare_windows.sh), and
-# X servers of the test's own that it kills (test_window_private_server),
-# and the PDF and SVG files read back by Ghostscript, pdftoppm and
-# rsvg-convert, with file-size limits (test_vector_files, and the demos
-# driven through posix_spawn and Xlib, test_demo_vector_files; the
-# records of both devices are test_vector_records, which runs on Windows).
+# tests), demo programs driven by the demo runner (support/demo_runner.h:
+# posix_spawn and Xlib) in test_demo_dialogues, test_demo_fonts,
+# test_demo_voltage and test_demo_png_files (the demos' dialogues and
+# windows under Wine are the demo runs of faults.cmake, and every pass of
+# the four demos' windows on the X display, with their dialogues, is
+# compared with Linux's by tools/compare_windows.sh), X servers of the test's own that
+# it kills (test_window_private_server), and the PDF and SVG files read
+# back by Ghostscript, pdftoppm and rsvg-convert, with file-size limits
+# (test_vector_files, and the demos driven by the demo runner,
+# test_demo_vector_files; the records of both devices are
+# test_vector_records, which runs on Windows).
 set(PLT_LINUX_ONLY_TESTS test_faults test_demo_dialogues test_demo_fonts test_demo_voltage
-                         test_window_private_server test_vector_files test_demo_vector_files)
+                         test_demo_png_files test_window_private_server test_vector_files
+                         test_demo_vector_files)
 
 function(plt_windows_test name labels lock)
   if(lock)
@@ -33,9 +35,20 @@ function(plt_windows_test name labels lock)
                        DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
 
-# tools/run_windows_tests.sh starts this first (see its source).
+# tools/run_windows_tests.sh starts this first (see its source).  The
+# Windows window as it shows on the X display Wine draws on, and the GDI
+# objects it leaves (test_windows_screen), and file names through the wide
+# calls (test_windows_files), are Windows' own.
 if(WIN32)
   add_executable(plt_wine_desktop ${CMAKE_CURRENT_LIST_DIR}/wine_desktop.cpp)
+  add_executable(test_windows_screen ${CMAKE_CURRENT_LIST_DIR}/test_windows_screen.cpp)
+  target_link_libraries(test_windows_screen PRIVATE plt_test_support GTest::gtest_main)
+  plt_warnings(test_windows_screen)
+  plt_windows_test(test_windows_screen screen "RESOURCE_LOCK;xserver")
+  add_executable(test_windows_files ${CMAKE_CURRENT_LIST_DIR}/test_windows_files.cpp)
+  target_link_libraries(test_windows_files PRIVATE plt_test_support GTest::gtest_main)
+  plt_warnings(test_windows_files)
+  plt_windows_test(test_windows_files console "")
 endif()
 
 # The scene that tools/compare_windows.sh draws through both window layers;
