@@ -106,10 +106,11 @@ TEST(LegacyVoltageDemo, NoDisplayIsNoFailure) {
     if (next == std::string::npos) next = none.console.size();
     lines.push_back(none.console.substr(at, next - at));
   }
-  // On the error stream and then on standard output, as every message of
-  // the window layer: two lines of one message.
-  EXPECT_EQ(count(lines, "Kestrel."), 2) << none.console;
-  EXPECT_EQ(count(lines, "Kestrel.gwxopen: cannot open display \"\"; no plot window"), 2) << none.console;
+  // One message, the first line of the console (the runner reads standard
+  // output; the window layer writes the same line to the error stream first).
+  EXPECT_EQ(count(lines, "Kestrel."), 1) << none.console;
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "Kestrel.gwxopen: cannot open display \"\"; no plot window");
   if (!display) return;
   VoltageRun shown = run_voltage("legacy_voltage_on_screen", "\n\n\n");
   EXPECT_EQ(none.ps, shown.ps);
