@@ -45,11 +45,15 @@ if pkg-config --exists libpng 2>/dev/null && [ -e /usr/include/agg2/agg_basics.h
   flags+=(-DPLT_WITH_PNG -isystem /usr/include/agg2 $(pkg-config --cflags libpng))
   png_libs=(-lagg $(pkg-config --libs libpng) -lz)
 fi
-# The library's Linux sources: every module but the Win32 window layer.
+# The library's Linux sources: every module but the Win32 window layer and
+# the browser layer's server (its page decoder, window/web_wire.cpp, is in).
 library_sources=()
 while IFS= read -r f; do
   library_sources+=("$f")
-done < <(find "$src/libPlt" -name '*.cpp' ! -path '*/window/win32.cpp' | sort)
+done < <(find "$src/libPlt" -name '*.cpp' ! -path '*/window/win32.cpp' ! -path '*/window/x11.cpp' \
+           ! -path '*/window/web.cpp' ! -path '*/window/web_surface.cpp' | sort)
+# The X11 layer takes the platform layer's names, as in the library's build.
+platform_sources=("$src"/libPlt/window/x11.cpp)
 guided_sources=("$src"/fuzz/plt_calls.cpp)
 judging_sources=("$src"/fuzz/ps_check.cpp "$src"/fuzz/vector_check.cpp "$src"/fuzz/plt_fuzz.cpp)
 # The judges (the checkers and the target's own code) are plain optimised
@@ -68,11 +72,12 @@ compile() {  # compiler options, then sources
     'f="{}"; o="'"$out"'/obj/$(echo "${f#'"$src"'/}" | tr / _ | sed "s/\\.cpp\$//").o"; exec '"$cxx"' '"$options"' -c "$f" -o "$o"'
 }
 compile "${flags[*]} $untraced" "${library_sources[@]}"
+compile "${flags[*]} $untraced -include $src/libPlt/window/platform_names.h" "${platform_sources[@]}"
 compile "${flags[*]} $guided" "${guided_sources[@]}"
 compile "${judge_flags[*]}" "${judging_sources[@]}"
 objs=()
 # Built from the sources without PLT_HAVE_LIBDEFLATE, the PDF device packs with zlib.
-for f in "${library_sources[@]}" "${guided_sources[@]}" "${judging_sources[@]}"; do
+for f in "${library_sources[@]}" "${platform_sources[@]}" "${guided_sources[@]}" "${judging_sources[@]}"; do
   objs+=("$out/obj/$(echo "${f#"$src"/}" | tr / _ | sed 's/\.cpp$//').o")
 done
 "$cxx" -fsanitize=fuzzer,address,undefined "${objs[@]}" "${png_libs[@]}" -lX11 -lpthread -lz -o "$out/plt_fuzz"

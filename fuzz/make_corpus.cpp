@@ -295,6 +295,23 @@ Encoder save_and_console() {
   return e;
 }
 
+// Messages of the plot window's page: a view size, a press and its
+// release, a key, the close button; then a press with button 4, a key of
+// 0, a size of 0 and a cut press, which are refused.
+Encoder web_page_messages() {
+  Encoder e;
+  e.op(OP_WEB_INPUT).text(std::string("\x01\x99\x02\x02\x02", 5));
+  e.op(OP_WEB_INPUT).text(std::string("\x02\x01\x10\x00\x20\x00", 6));
+  e.op(OP_WEB_INPUT).text(std::string("\x03\x01\x10\x00\x20\x00", 6));
+  e.op(OP_WEB_INPUT).text(std::string("\x04\x61\x00\xff\xff\x00\x80", 7));
+  e.op(OP_WEB_INPUT).text(std::string("\x05", 1));
+  e.op(OP_WEB_INPUT).text(std::string("\x02\x04\x10\x00\x20\x00", 6));
+  e.op(OP_WEB_INPUT).text(std::string("\x04\x00\x00\x01\x00\x01\x00", 7));
+  e.op(OP_WEB_INPUT).text(std::string("\x01\x00\x00\x02\x02", 5));
+  e.op(OP_WEB_INPUT).text(std::string("\x02\x01\x10", 3));
+  return e;
+}
+
 // A point near -5e18: single precision overflowed in the segment's length,
 // which became infinite, and the curve stepped on for millions of points.
 Encoder curve_far_point() {
@@ -410,6 +427,7 @@ int main(int argc, char** argv) {
   write(regress, "replot_on_open_page", replot_on_open_page());
   write(regress, "drawing_after_page_end", drawing_after_page_end());
   write(regress, "inside_out_window", inside_out_window());
+  write(dir, "web_page_messages", web_page_messages());
   write(regress, "curve_far_point", curve_far_point());
   write(regress, "curve_most_negative_count", curve_most_negative_count());
   write(regress, "replot_after_close", replot_after_close());

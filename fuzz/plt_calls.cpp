@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "plt_internal.h"
+#include "window/platform_shared.h"
+#include "window/web.h"
 
 namespace pltfuzz {
 
@@ -95,7 +97,8 @@ const char* const names[OP_COUNT] = {
     "SYMBOL", "SYMBL", "NUMBER", "SOFFSET", "SCALE", "AXIS", "AXIS2", "LINE", "CURVE",
     "PS_SETSCALE", "UNIT_OPEN_TEXT", "UNIT_CLOSE", "PLSAVE", "CONSOLE_WRITE", "CONSOLE_RECORD",
     "CONSOLE_PROMPT", "CONSOLE_READ", "CONSOLE_READ_INT", "READ_INTS", "READ_REALS", "FIELD_I",
-    "PLGRAPH", "PLDATA", "GETVERSION"};
+    "PLGRAPH", "PLDATA", "GETVERSION",
+    "WEB_INPUT"};
 
 class Reader {
  public:
@@ -789,6 +792,25 @@ void call(Reader& r, int op, State& st) {
       const int value = r.i();
       Block<char> t(r.byte() % 48);
       FIELD_I(value, std::span<char>(t.data(), t.n));
+      break;
+    }
+    case OP_WEB_INPUT: {
+      // The page's messages are a few bytes; longer ones are refused whole.
+      std::uint8_t message[16];
+      const int n = r.byte() % 17;
+      for (int k = 0; k < n; ++k) message[k] = r.byte();
+      WebInput in;
+      if (web_decode_input(message, static_cast<std::size_t>(n), in)) {
+        // What the decoder lets through is within the bounds the event
+        // queue and the driver are told of: a press is a button 1..3, a
+        // key a positive code, a size at least one pixel.
+        const bool sound = (in.kind == 1 && in.a >= 1 && in.b >= 1 && in.a <= 32767 && in.b <= 32767) ||
+                           ((in.kind == 2 || in.kind == 3) && in.a >= 1 && in.a <= 3) ||
+                           (in.kind == 4 && in.a >= 1 && in.a <= 32767) || in.kind == 5;
+        if (!sound) __builtin_trap();
+        web_deliver_input(in);
+      }
+      gwx_empty_queue();
       break;
     }
   }

@@ -45,6 +45,9 @@ enum Op : std::uint8_t {
   OP_PLSAVE, OP_CONSOLE_WRITE, OP_CONSOLE_RECORD, OP_CONSOLE_PROMPT, OP_CONSOLE_READ,
   OP_CONSOLE_READ_INT, OP_READ_INTS, OP_READ_REALS, OP_FIELD_I,
   OP_PLGRAPH, OP_PLDATA, OP_GETVERSION,
+  // Not a public call: a message from the plot window's page (a length
+  // byte, then its bytes), as the browser layer decodes and delivers it.
+  OP_WEB_INPUT,
   OP_COUNT
 };
 

@@ -36,12 +36,23 @@ command -v clang++ >/dev/null || need+=(clang)
 # The Python module is tested with the system's python3, and with numpy
 # arrays passed to it.
 /usr/bin/python3 -c 'import numpy' 2>/dev/null || need+=(python3 python3-numpy)
+# The plot window in a browser: Boost (Beast, header-only) builds it; the
+# browser tests drive Debian's Chromium with node's puppeteer-core.
+[ -e /usr/include/boost/beast.hpp ] || need+=(libboost-dev)
+command -v chromium >/dev/null || need+=(chromium)
+command -v node >/dev/null || need+=(nodejs npm)
 # pip install ./python in a fresh virtual environment, offline.
 /usr/bin/python3 -c 'import ensurepip, setuptools, wheel' 2>/dev/null || need+=(python3-venv python3-setuptools python3-wheel)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq && apt-get install -y -qq "${need[@]}" >/dev/null
+fi
+# The browser driver from the npm registry, as its lock file fixes it
+# (puppeteer-core downloads no browser).
+if [ ! -d tests/window/browser/node_modules/puppeteer-core ]; then
+  echo "installing: puppeteer-core (npm ci)"
+  (cd tests/window/browser && npm ci --no-audit --no-fund >/dev/null)
 fi
 
 # Four builds, warnings as errors in each, every optional part required:

@@ -25,14 +25,17 @@ using GwxHandle = std::uintptr_t;
 // ---- Window, thread and events ------------------------------------------------
 // Connects to the window system (once) and returns the screen size and the
 // colour depth reported to the driver (always 8).  Reads the background
-// choice (GWXREVFLAG).  A window system that cannot be reached ends the
-// program with a message and exit status 1.
+// choice (GWXREVFLAG).  A window system that cannot be reached is told
+// once ("Kestrel.gwxopen: cannot open display "..."; no plot window"), and
+// the program goes on as after a lost connection (GWXGONE), with a screen
+// of 1024 x 768 reported.
 void GWXOPEN(int& w, int& h, int& depth);
 // Starts the window thread, which creates a window with its outer top-left
 // corner at (x, y) and a drawing area of w x h, and returns once the window
 // is ready to be drawn into.  Empties the colour table.  Does nothing while
-// a window is open, or once the window system is gone.  A window or surface that cannot be created ends the
-// program ("Error: NULL window handle." / "Error: NULL window DC.", status 1).
+// a window is open, or once the window system is gone.  A window or surface
+// that cannot be created is told once ("Error: NULL window handle." /
+// "Error: NULL window DC.") and no window is tried again.
 void GWXWINOPEN(const int& x, const int& y, const int& w, const int& h);
 // The window's outer top-left corner on the screen and its drawing-area
 // size; arguments are left unchanged when no window is there.

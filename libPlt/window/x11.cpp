@@ -87,6 +87,9 @@ constexpr int MaxSurfacePoints = 1000;  // points of one polyline or polygon
 constexpr int SegmentBatch = 2048;      // lines sent in one XDrawSegments
 constexpr int ReportedDepth = 8;        // the depth the driver is told
 constexpr int MapWaitMillis = 2000;     // longest wait for a new window's MapNotify
+// The screen reported when there is no display: the driver sizes a window
+// that is never shown from it as from a screen of the usual size.
+constexpr int NominalScreenWidth = 1024, NominalScreenHeight = 768;
 
 // Xlib is used from two threads, so it must be thread-safe before any Xlib
 // call of the process: this runs before main.
@@ -719,6 +722,15 @@ bool drawing_area(int& w, int& h) {
   return true;
 }
 
+// No window can be had (no display, no descriptors, no surface): the
+// program goes on as after a lost connection, its other devices drawn and
+// finished, the cursor reading as a close, and no further window is tried.
+void give_up_screen() {
+  gwxLost.store(true);
+  gwxReported.store(true);
+  gwx_mark_gone();
+}
+
 void wake_window_thread() {
   char c = 1;
   // A full pipe already wakes the thread.
@@ -739,9 +751,16 @@ void GWXOPEN(int& w, int& h, int& depth) {
     XInitThreads();  // done before main already, unless a static initializer called us first
     gwxX.display = connect_display(nullptr);
     if (!gwxX.display) {
-      stop_program(std::string("Kestrel.gwxopen: cannot open display \"") + XDisplayName(nullptr) + "\"", 1,
-                   console_window_message);
+      window_message(std::string("Kestrel.gwxopen: cannot open display \"") + XDisplayName(nullptr) +
+                     "\"; no plot window");
+      give_up_screen();
     }
+  }
+  if (!gwxX.display && !gwxX.rootw) {
+    gwxX.rootw = NominalScreenWidth;
+    gwxX.rooth = NominalScreenHeight;
+  }
+  if (gwxX.display && !gwxX.colormap) {
     Display* d = gwxX.display;
     gwxDrawDisplay.store(d);
     survive_loss(d);
@@ -776,12 +795,16 @@ void GWXWINOPEN(const int& x, const int& y, const int& w, const int& h) {
   static const bool close_registered = std::atexit(close_at_exit) == 0;
   (void)close_registered;
   if (gwxX.wake[0] < 0) {  // no pipe (no descriptors left): no window thread
-    stop_program("Error: NULL window handle.", 1, console_window_message);
+    window_message("Error: NULL window handle.");
+    give_up_screen();
+    return;
   }
   empty_color_table();
   if (!create_surface()) {
     release_surface();
-    stop_program("Error: NULL window DC.", 1, console_window_message);
+    window_message("Error: NULL window DC.");
+    give_up_screen();
+    return;
   }
   ThreadStart& s = gwxT.start;
   s.display_name = DisplayString(gwxX.display);
@@ -817,7 +840,9 @@ void GWXWINOPEN(const int& x, const int& y, const int& w, const int& h) {
   if (initthread.load() < 0) {
     gwxX.thread.join();
     release_surface();
-    stop_program("Error: NULL window handle.", 1, console_window_message);
+    window_message("Error: NULL window handle.");
+    give_up_screen();
+    return;
   }
   gwxX.win = win;
   gwxX.open = true;

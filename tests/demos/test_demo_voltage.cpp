@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -84,6 +85,35 @@ TEST(LegacyVoltageDemo, ThreeIdenticalPagesWithPipedAnswers) {
   EXPECT_GT(strokes_of(p[0]).size(), 500u);
   EXPECT_EQ(p[1], p[0]);
   EXPECT_EQ(p[2], p[0]);
+}
+
+// Where no display can be had, the program says so once and draws its
+// PostScript as it would with a window: the same file as a run on the
+// screen, byte for byte, and its own exit status.
+TEST(LegacyVoltageDemo, NoDisplayIsNoFailure) {
+  const char* display = std::getenv("DISPLAY");
+  const std::string shown_on = display ? display : "";
+  unsetenv("DISPLAY");
+  unsetenv("KESTREL_WEB");
+  VoltageRun none = run_voltage("legacy_voltage_no_display", "\n\n\n");
+  if (display) setenv("DISPLAY", shown_on.c_str(), 1);
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(count(none.ps, "%%Page:"), 3);
+  EXPECT_EQ(count(none.ps, "%%Trailer"), 1);
+  std::vector<std::string> lines;
+  for (size_t at = 0, next; at < none.console.size(); at = next + 1) {
+    next = none.console.find('\n', at);
+    if (next == std::string::npos) next = none.console.size();
+    lines.push_back(none.console.substr(at, next - at));
+  }
+  // One message, the first line of the console (the runner reads standard
+  // output; the window layer writes the same line to the error stream first).
+  EXPECT_EQ(count(lines, "Kestrel."), 1) << none.console;
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "Kestrel.gwxopen: cannot open display \"\"; no plot window");
+  if (!display) return;
+  VoltageRun shown = run_voltage("legacy_voltage_on_screen", "\n\n\n");
+  EXPECT_EQ(none.ps, shown.ps);
 }
 
 TEST(LegacyVoltageDemo, InputEndingAtThePromptClosesThePlot) {

@@ -311,23 +311,25 @@ class LibraryReports(Scratch):
                 self.assertTrue(ps.endswith(b"%%Trailer\n%%Pages:    1\n"), ps[-60:])
                 self.assertEqual(ghostscript_reads("plot.ps"), (0, ""))
 
-    def test_a_window_that_cannot_open_raises_and_a_plot_without_it_goes_on(self):
+    def test_a_window_that_cannot_open_is_told_once_and_the_plot_goes_on(self):
+        # No display is no failure: PLOPEN says so once, raises nothing, and
+        # the PostScript file is drawn and finished as with a window.
         code = ("import libplt\n"
                 "libplt.PLINITIALIZE()\n"
-                "try:\n"
-                "    libplt.PLOPEN(0.0, 0, 3)\n"
-                "except libplt.PltError as e:\n"
-                "    print(e, e.status)\n"
-                "libplt.PLOPEN(0.0, 0, 2)\n"
+                "libplt.PLOPEN(0.0, 0, 3)\n"
                 "libplt.PLOTABS(1.0, 1.0, 3)\n"
                 "libplt.PLOTABS(5.0, 5.0, 2)\n"
-                "libplt.PLCLOSE()\n")
+                "libplt.PLOPEN(0.0, 0, 3)\n"
+                "libplt.PLCLOSE()\n"
+                "print('still running')\n")
         done = python_run(code, self.dir, DISPLAY=":97")
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
-        self.assertIn('PLOPEN: Kestrel.gwxopen: cannot open display ":97" 1\n', done.stdout)
+        message = 'Kestrel.gwxopen: cannot open display ":97"; no plot window\n'
+        self.assertEqual(done.stdout.count(message), 1, done.stdout)
+        self.assertEqual(done.stdout.splitlines()[-1], "still running")
         ps = read_bytes("plot.ps")
         self.assertIn(b"  820   820 M  3700  3700 L\n", ps)
-        self.assertTrue(ps.endswith(b"%%Trailer\n%%Pages:    1\n"), ps[-60:])
+        self.assertTrue(ps.endswith(b"%%Trailer\n%%Pages:    2\n"), ps[-60:])
 
     def test_replot_before_plinitialize_reads_no_input(self):
         # No plot has chosen a PostScript file yet: the replay says so and

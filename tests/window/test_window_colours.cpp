@@ -1,6 +1,8 @@
 // Screen colours of the window layer: the table of handles, selection,
 // the built-in colour-name database and the background choice; and the
 // message when no display can be opened.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -264,11 +266,31 @@ void open_display() {
   GWXOPEN(w, h, d);
 }
 
+// No display is no failure: one message, and the program goes on as after
+// a lost display.  The screen reads as one of the usual size (the driver
+// sizes a window from it), no window opens, a cursor wait answers as a
+// close request (0, 0, 283) at once, and a second open says nothing more.
+[[noreturn]] void go_on_without_display() {
+  open_display();
+  int w = 0, h = 0, d = 0;
+  GWXOPEN(w, h, d);
+  GWXWINOPEN(0, 0, 665, 514);
+  GWXLINE(0, 0, 10, 10);
+  GWXFLUSH();
+  int x = 7, y = 7, key = 0;
+  GWXCURS(x, y, key);
+  GWXCLOSE();
+  const bool ok = w == 1024 && h == 768 && d == 8 && gwxWindowId() == 0 && x == 0 && y == 0 && key == 283;
+  std::fprintf(stderr, ok ? "went on\n" : "wrong: %d %d %d %d %d %d\n", w, h, d, x, y, key);
+  std::exit(ok ? 0 : 3);
+}
+
+// In a child of its own: the given-up display stays given up.
 TEST(ScreenDisplay, CannotOpenDisplay) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   setenv("DISPLAY", ":9999", 1);
-  EXPECT_EXIT(open_display(), ::testing::ExitedWithCode(1),
-              "Kestrel.gwxopen: cannot open display \":9999\"");
+  EXPECT_EXIT(go_on_without_display(), ::testing::ExitedWithCode(0),
+              "^Kestrel.gwxopen: cannot open display \":9999\"; no plot window\nwent on\n$");
 }
 #endif
 

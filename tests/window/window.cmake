@@ -19,3 +19,23 @@ if(TARGET test_window_private_server AND TARGET fortran_x_loss)
   target_compile_definitions(test_window_private_server
                              PRIVATE PLT_FORTRAN_X_LOSS="$<TARGET_FILE:fortran_x_loss>")
 endif()
+
+# The plot window in a browser: tests/window/browser/browser_test.js drives
+# headless Chromium (puppeteer-core from the folder's package-lock.json,
+# which the test command installs) against web_probe and the demos, each
+# run with KESTREL_WEB=0.  Status 77 (skipped) when node, Chromium or the
+# driver is missing.  It compares with X11 runs of the same demos, on the
+# test command's X server, so it is a screen test.
+if(PLT_WITH_WEB AND NOT WIN32)
+  add_executable(web_probe ${CMAKE_CURRENT_SOURCE_DIR}/window/browser/web_probe.cpp)
+  target_link_libraries(web_probe PRIVATE plt_full)
+  plt_warnings(web_probe)
+  find_program(PLT_NODE node)
+  if(PLT_NODE)
+    add_test(NAME web_browser
+             COMMAND ${PLT_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/window/browser/browser_test.js
+                     --build ${PROJECT_BINARY_DIR})
+    set_tests_properties(web_browser PROPERTIES LABELS "screen;web" SKIP_RETURN_CODE 77 TIMEOUT 600
+                                                RESOURCE_LOCK xserver)
+  endif()
+endif()

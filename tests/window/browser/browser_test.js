@@ -1,0 +1,504 @@
+// The plot window in a browser, tested in headless Chromium: programs run
+// with KESTREL_WEB=0 (any free port), the page they announce is opened,
+// and what it shows and sends back is checked against the rules of the
+// screen driver and against the other devices.
+//   node browser_test.js --build BUILD_DIR
+// Exit status 0 when every check passes, 1 when one fails, 77 when node's
+// driver (puppeteer-core, `npm ci` in this folder) or Chromium is missing.
+"use strict";
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const http = require("http");
+const crypto = require("crypto");
+const { spawn, spawnSync } = require("child_process");
+
+const build = path.resolve(process.argv[process.argv.indexOf("--build") + 1] || "build");
+const probe = path.join(build, "tests", "web_probe");
+const demoDir = path.join(build, "demos");
+const galleryClick = path.join(build, "examples", "gallery", "gallery_click");
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "plt-browser-"));
+
+let puppeteer;
+try {
+  puppeteer = require("puppeteer-core");
+} catch (e) {
+  console.log("skipped: puppeteer-core is not installed (npm ci in tests/window/browser)");
+  process.exit(77);
+}
+
+// Chromium from a setting or from PATH: users' browsers live in many places.
+function findChromium() {
+  if (process.env.PLT_CHROMIUM) return process.env.PLT_CHROMIUM;
+  for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
+    const found = spawnSync("sh", ["-c", "command -v " + name], { encoding: "utf8" }).stdout.trim();
+    if (found) return found;
+  }
+  return null;
+}
+const chromium = findChromium();
+if (!chromium) {
+  console.log("skipped: no Chromium on PATH (or in PLT_CHROMIUM)");
+  process.exit(77);
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// ---- Programs ----------------------------------------------------------------------------
+// A program with its output gathered line by line; the window layer's
+// messages come on both streams, so the address is read from the error stream.
+const children = new Set();
+process.on("exit", () => { for (const c of children) c.kill("SIGKILL"); });
+function run(command, args, options = {}) {
+  const env = { ...process.env, ...(options.env || {}) };
+  for (const k of options.unset || []) delete env[k];
+  const proc = spawn(command, args, { cwd: options.cwd || work, env, stdio: ["pipe", "pipe", "pipe"] });
+  const p = { proc, out: "", err: "", status: null };
+  proc.stdout.on("data", (d) => (p.out += d));
+  proc.stderr.on("data", (d) => (p.err += d));
+  children.add(proc);
+  p.exited = new Promise((res) => proc.on("exit", (code) => { children.delete(proc); res((p.status = code)); }));
+  p.lines = () => p.out.split("\n").filter((l) => l);
+  p.url = () => waitFor(() => (/(http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{32})/.exec(p.err) || [])[1], 20000, "an address");
+  p.line = (prefix, count = 1) =>
+    waitFor(() => { const l = p.lines().filter((s) => s.includes(prefix)); return l.length >= count ? l[count - 1] : null; },
+            60000, count + " lines '" + prefix + "'");
+  p.type = (text) => proc.stdin.write(text);
+  return p;
+}
+
+async function waitFor(f, ms, what) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const v = await f();
+    if (v) return v;
+    if (Date.now() > end) throw new Error("no " + what + " within " + ms + " ms");
+    await sleep(20);
+  }
+}
+
+// ---- Plain HTTP, for the refusals ----------------------------------------------------------
+function request(url, headers = {}, upgrade = false) {
+  return new Promise((resolve, reject) => {
+    const u = new URL(url);
+    const h = { ...headers };
+    if (upgrade) {
+      Object.assign(h, { Connection: "Upgrade", Upgrade: "websocket", "Sec-WebSocket-Version": "13",
+                         "Sec-WebSocket-Key": crypto.randomBytes(16).toString("base64") });
+    }
+    const req = http.request({ host: u.hostname, port: u.port, path: u.pathname + u.search, headers: h });
+    req.on("response", (res) => {
+      let body = "";
+      res.on("data", (d) => (body += d));
+      res.on("end", () => resolve({ status: res.statusCode, body }));
+    });
+    req.on("upgrade", (res, socket) => {
+      socket.destroy();
+      resolve({ status: res.statusCode, body: "" });
+    });
+    req.on("error", reject);
+    req.end();
+  });
+}
+
+// ---- The browser ---------------------------------------------------------------------------
+let browser;
+async function openBrowser() {
+  const args = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+                "--disable-component-update", "--disable-sync"];
+  // Without its sandbox Chromium is less safe: only root, which it refuses
+  // to run as otherwise, gets it turned off.
+  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  browser = await puppeteer.launch({ executablePath: chromium, headless: true, args, protocolTimeout: 60000,
+                                     userDataDir: fs.mkdtempSync(path.join(work, "profile-")) });
+}
+
+async function openPage(url, width, height) {
+  const page = await browser.newPage();
+  await page.setViewport({ width, height });
+  await page.goto(url);
+  await waitFor(() => page.evaluate(() => window.kestrel && window.kestrel.connected && window.kestrel.shows > 0),
+                20000, "picture in the page");
+  return page;
+}
+
+// The visible canvas as ink: pixels away from the background (black in
+// reverse video, the default), one character a pixel.
+// The picture a tab holds as ink: pixels away from the background (black
+// in reverse video, the default), one character a pixel.  Read from the
+// tab's off-screen canvas, which a tab in the background (no animation
+// frames) keeps up as well; "visible" reads the canvas on the screen.
+async function canvasPixels(page, visible = false) {
+  return page.evaluate((visible) => {
+    const v = visible ? document.getElementById("plot") : window.kestrel.buffer;
+    const d = v.getContext("2d").getImageData(0, 0, v.width, v.height).data;
+    let ink = "";
+    for (let i = 0; i < v.width * v.height; i++)
+      ink += Math.max(d[4 * i], d[4 * i + 1], d[4 * i + 2]) > 60 ? "1" : "0";
+    return { w: v.width, h: v.height, ink };
+  }, visible);
+}
+
+function inkOf(p) {
+  return Uint8Array.from(p.ink, (c) => (c === "1" ? 1 : 0));
+}
+
+// The share of a's ink with no ink of b within `reach` pixels: both
+// pictures are antialiased, and a line may land a pixel to either side.
+function unmatched(a, b, w, h, reach) {
+  let ink = 0, lost = 0;
+  for (let y = 0; y < h; y++)
+    for (let x = 0; x < w; x++) {
+      if (!a[y * w + x]) continue;
+      ink++;
+      let near = false;
+      for (let dy = -reach; dy <= reach && !near; dy++)
+        for (let dx = -reach; dx <= reach && !near; dx++) {
+          const X = x + dx, Y = y + dy;
+          if (X >= 0 && Y >= 0 && X < w && Y < h && b[Y * w + X]) near = true;
+        }
+      if (!near) lost++;
+    }
+  return { ink, share: ink ? lost / ink : 0 };
+}
+
+// The canvas against a page of the PNG device, drawn into the window's
+// pixels by the two transforms: the PNG device puts absolute x at
+// (72x + 10) dpi/72 and y at (72 ypage - 72y - 10) dpi/72 from the top; the
+// window at pixscale x and (nywin - 1) - pixscale y, pixscale being
+// max((w - 1)/xpage, (h - 1)/ypage) in single precision.
+async function compareWithPng(page, pngFile) {
+  const base64 = fs.readFileSync(pngFile).toString("base64");
+  const both = await page.evaluate(async (encoded) => {
+    const v = document.getElementById("plot");
+    const w = v.width, h = v.height;
+    // As a blob: the page takes images from nowhere else.
+    const bytes = Uint8Array.from(atob(encoded), (c) => c.charCodeAt(0));
+    const img = new Image();
+    img.src = URL.createObjectURL(new Blob([bytes], { type: "image/png" }));
+    await img.decode();
+    const landscape = img.width > img.height;
+    const xpage = landscape ? 11 : 8.5, ypage = landscape ? 8.5 : 11;
+    const f = Math.fround;
+    const scale = Math.max(f(f(w - 1) / f(xpage)), f(f(h - 1) / f(ypage)));
+    const dpi = img.width / xpage;
+    const c = document.createElement("canvas");
+    c.width = w;
+    c.height = h;
+    const g = c.getContext("2d");
+    g.fillStyle = "#ffffff";
+    g.fillRect(0, 0, w, h);
+    const a = scale / dpi;
+    g.setTransform(a, 0, 0, a, -10 * scale / 72, (h - 1) - scale * (72 * ypage - 10) / 72);
+    g.drawImage(img, 0, 0);
+    const png = g.getImageData(0, 0, w, h).data, shown = v.getContext("2d").getImageData(0, 0, w, h).data;
+    const pngInk = [], shownInk = [];
+    for (let i = 0; i < w * h; i++) {
+      pngInk.push(Math.min(png[4 * i], png[4 * i + 1], png[4 * i + 2]) < 200 ? 1 : 0);
+      shownInk.push(Math.max(shown[4 * i], shown[4 * i + 1], shown[4 * i + 2]) > 60 ? 1 : 0);
+    }
+    return { w, h, pngInk, shownInk };
+  }, base64);
+  return { shown: unmatched(both.shownInk, both.pngInk, both.w, both.h, 2),
+           png: unmatched(both.pngInk, both.shownInk, both.w, both.h, 2) };
+}
+
+// ---- Checks ----------------------------------------------------------------------------------
+const results = [];
+async function checkNow(name, f) {
+  try {
+    await f();
+    results.push(true);
+    console.log("ok - " + name);
+  } catch (e) {
+    results.push(false);
+    console.log("not ok - " + name + ": " + (e && e.stack ? e.stack : e));
+  }
+}
+function expect(cond, what) {
+  if (!cond) throw new Error(what);
+}
+
+// The window the driver opens on the layer's nominal 1024 x 768 screen at
+// the default fraction 0.67: w = trunc(1024 0.67) = 686, h = trunc(768 0.67)
+// = 514; 686 x 0.7727273 = 530.09 is not below 514, so w = trunc(514 /
+// 0.7727273) = 665.  A view of the same size changes nothing.
+const Area = { w: 665, h: 514 };
+
+// What GW_CURS makes of a press at pixel (px, py) of a w x h area:
+// x = px / pixscale, y = (h - py) / pixscale, in single precision, printed
+// with six decimals by the probe.
+function expectedCursor(px, py, key, w = Area.w, h = Area.h) {
+  const f = Math.fround;
+  const scale = Math.max(f(f(w - 1) / f(11)), f(f(h - 1) / f(8.5)));
+  return "cursor " + f(px / scale).toFixed(6) + " " + f((h - py) / scale).toFixed(6) + " " + key;
+}
+
+async function refusals() {
+  const p = run(probe, ["cursor", "1"], { env: { KESTREL_WEB: "0" } });
+  const url = await p.url();
+  const u = new URL(url);
+  const port = u.port, token = u.searchParams.get("token");
+  const base = "http://127.0.0.1:" + port;
+  const wrong = token.replace(/./, (c) => (c === "0" ? "1" : "0"));
+  const cases = [
+    // path and query, headers, upgrade, status expected, why
+    ["/?token=" + token, {}, false, 200, "the page with its token"],
+    ["/", {}, false, 403, "the page without a token"],
+    ["/?token=" + wrong, {}, false, 403, "a wrong token of the right length"],
+    ["/?token=" + token.slice(0, 16), {}, false, 403, "half the token"],
+    ["/favicon.ico?token=" + token, {}, false, 404, "nothing but the page and the socket is served"],
+    ["/?token=" + token, { Host: "evil.example:" + port }, false, 403, "a foreign Host (DNS rebinding)"],
+    ["/?token=" + token, { Host: "localhost:9000" }, false, 200, "an ssh -L tunnel's Host: the name counts, not the port"],
+    ["/socket?token=" + token, { Origin: "http://evil.example" }, true, 403, "a foreign Origin on the socket"],
+    ["/socket?token=" + token, { Origin: "http://localhost:9000" }, true, 101, "the page's own Origin through a tunnel"],
+    ["/socket", { Origin: base }, true, 403, "the socket without a token"],
+    ["/socket?token=" + wrong, { Origin: base }, true, 403, "the socket with a wrong token"],
+  ];
+  for (const [target, headers, upgrade, status, why] of cases) {
+    const r = await request(base + target, headers, upgrade);
+    expect(r.status === status, why + ": status " + r.status + ", expected " + status);
+  }
+  const page = await request(base + "/?token=" + token);
+  expect(page.body.includes("<canvas"), "the page has its canvas");
+
+  // A second program on the same port, and a value that is no address:
+  // one message each, no window, and the program ends as it would.
+  for (const [value, message] of [[port, "cannot listen on 127.0.0.1:" + port],
+                                  ["nine", 'KESTREL_WEB="nine" is not PORT or HOST:PORT'],
+                                  ["127.0.0.1:99999", "is not PORT or HOST:PORT"]]) {
+    const second = run(probe, ["cursor", "1"], { env: { KESTREL_WEB: value } });
+    const status = await second.exited;
+    expect(status === 0, "KESTREL_WEB=" + value + ": exit status " + status);
+    const said = second.err.split("\n").filter((l) => l.startsWith("Kestrel."));
+    expect(said.length === 1 && said[0].includes(message), "KESTREL_WEB=" + value + ": said " + JSON.stringify(said));
+    // The cursor read answers as a close request (283, of which the key keeps 27).
+    expect(/cursor \S+ \S+ 27/.test(second.out), "KESTREL_WEB=" + value + ": the cursor read " + second.out);
+  }
+  p.proc.kill();
+  await p.exited;
+}
+
+async function clicksAndKeys() {
+  const p = run(probe, ["cursor", "8"], { env: { KESTREL_WEB: "0" } });
+  const url = await p.url();
+  expect((await p.line("area")) === "area 665 514 60.363636", "the drawing area: " + (await p.line("area")));
+  const page = await openPage(url, Area.w, Area.h);
+  // Each read drops what came before it: the next press waits for it.
+  const steps = [
+    [async () => page.mouse.click(0.5, 513.5), expectedCursor(0, 513, 1)],
+    [async () => page.mouse.click(664.5, 1.5, { button: "right" }), expectedCursor(664, 1, 3)],
+    [async () => page.mouse.click(332.5, 257.5, { button: "middle" }), expectedCursor(332, 257, 2)],
+    [async () => { await page.mouse.move(100.5, 200.5); await page.keyboard.press("a"); }, expectedCursor(100, 200, 97)],
+    [async () => page.keyboard.press("7"), expectedCursor(100, 200, 55)],
+    [async () => page.keyboard.press("Enter"), expectedCursor(100, 200, 13)],
+    // F10, the menu key, is 377, of which the one-character key keeps 377 - 256 = 121.
+    [async () => page.keyboard.press("F10"), expectedCursor(100, 200, 121)],
+    // The close button is a close request, 283 at (0, 0): the key keeps 27.
+    [async () => page.click("#close"), expectedCursor(0, 0, 27)],
+  ];
+  let n = 0;
+  for (const [act, want] of steps) {
+    await sleep(150);
+    await act();
+    const got = await p.line("cursor", ++n);
+    expect(got === want, "read " + n + ": " + got + ", expected " + want);
+  }
+  expect((await p.exited) === 0, "exit status");
+  await waitFor(() => page.evaluate(() => window.kestrel.closed), 5000, "word of the close in the page");
+  await page.close();
+}
+
+async function resizeReplots() {
+  const p = run(probe, ["size"], { env: { KESTREL_WEB: "0" } });
+  const url = await p.url();
+  const page = await openPage(url, Area.w, Area.h);
+  expect((await p.line("area", 1)) === "area 665 514 60.363636", "first area");
+  // The view grows: a window resized by hand.  The next open finds the
+  // size: pixscale = max(799/11, 599/8.5) = max(72.63636, 70.470588), and
+  // 799/11 in single precision is 72.636360168.
+  await page.setViewport({ width: 800, height: 600 });
+  await sleep(400);
+  await page.mouse.click(10.5, 10.5);
+  const second = await p.line("area", 2);
+  expect(second === "area 800 600 72.636360", "area after the resize: " + second);
+  await p.line("cursor", 1);
+  await sleep(300);
+  // The filled rectangle from (4, 3) to (7, 5.5) inches at the new scale:
+  // columns trunc(72.63636 x 4) = 290 to trunc(72.63636 x 7) = 508, rows
+  // 599 - trunc(72.63636 x 5.5) = 200 to 599 - trunc(72.63636 x 3) = 382.
+  // At the old scale it covered columns 241 to 422 and rows 181 to 332; the
+  // open erased it, so (260, 300) is dark now.
+  const px = await canvasPixels(page, true);
+  expect(px.w === 800 && px.h === 600, "canvas " + px.w + " x " + px.h);
+  const ink = inkOf(px);
+  const at = (x, y) => ink[y * 800 + x];
+  for (const [x, y, want] of [[292, 300, 1], [506, 300, 1], [400, 202, 1], [400, 380, 1],
+                              [287, 300, 0], [512, 300, 0], [400, 197, 0], [400, 386, 0], [260, 300, 0]])
+    expect(at(x, y) === want, "pixel (" + x + ", " + y + ") " + (want ? "dark" : "inked"));
+  await page.click("#close");
+  await p.exited;
+  await page.close();
+}
+
+// A tab that reloads while the program draws, and one that came later,
+// show what a tab that watched throughout shows.
+async function reloadMidPlot() {
+  const p = run(probe, ["segments", "300000"], { env: { KESTREL_WEB: "0" } });
+  const url = await p.url();
+  const watcher = await openPage(url, Area.w, Area.h);
+  const reloader = await openPage(url, Area.w, Area.h);
+  await reloader.reload();
+  await p.line("drawn");
+  await waitFor(() => reloader.evaluate(() => window.kestrel.connected), 10000, "the reloaded tab");
+  const late = await openPage(url, Area.w, Area.h);
+  await sleep(800);
+  const a = await canvasPixels(watcher);
+  const b = await canvasPixels(reloader);
+  const c = await canvasPixels(late);
+  for (const [name, other] of [["reloaded", b], ["late", c]]) {
+    const one = unmatched(inkOf(a), inkOf(other), a.w, a.h, 1), two = unmatched(inkOf(other), inkOf(a), a.w, a.h, 1);
+    expect(one.ink > 1000, "the watcher's picture has ink");
+    expect(one.share < 0.01 && two.share < 0.01, "the " + name + " tab differs: " + one.share + " / " + two.share);
+  }
+  // A click needs the tab in front: a tab in the background paints no frames.
+  await watcher.bringToFront();
+  await watcher.click("#close");
+  expect((await p.exited) === 0, "exit status");
+  for (const t of [watcher, reloader, late]) await t.close();
+}
+
+// A client that connects and stops reading is dropped from the stream and
+// never holds the program up: 1e6 segments are drawn while it sits there.
+async function stalledClient() {
+  const WebSocket = require("ws");
+  const times = [];
+  for (const stalled of [false, true]) {
+    const p = run(probe, ["segments", "1000000"], { env: { KESTREL_WEB: "0" } });
+    const url = await p.url();
+    const u = new URL(url);
+    let ws = null;
+    if (stalled) {
+      ws = new WebSocket("ws://127.0.0.1:" + u.port + "/socket?token=" + u.searchParams.get("token"),
+                         { origin: "http://127.0.0.1:" + u.port });
+      await new Promise((res, rej) => { ws.on("open", res); ws.on("error", rej); });
+      ws._socket.pause();
+    }
+    const drawn = await p.line("drawn");
+    times.push(drawn);
+    const page = await openPage(url, Area.w, Area.h);
+    await page.click("#close");
+    expect((await p.exited) === 0, "exit status");
+    await page.close();
+    if (ws) ws.terminate();
+  }
+  console.log("# 1e6 segments without a browser: " + times[0] + "; beside a client that stopped reading: " + times[1]);
+}
+
+// demo_colormap's dialogue: each step waits for the count-th line with its
+// text, then clicks at the fractions of the drawing area; the colours it
+// reported come back.
+async function colormapClicks(p, steps, click) {
+  if (!steps) return [];
+  for (const [text, count, fx, fy] of steps) {
+    await p.line(text, count);
+    await sleep(300);
+    if (fx !== undefined) await click(fx, fy);
+  }
+  return p.lines().filter((l) => l.includes(" R G B  ="));
+}
+
+async function demos() {
+  const x11 = !!process.env.DISPLAY;
+  const runs = [
+    // Each view is the size of the window the demo opens, so that the page
+    // changes nothing: the area of Area for the default fraction; for
+    // demo_colormap's 0.8, w = trunc(1024 0.8) = 819, h = trunc(768 0.8)
+    // = 614, and 819 x 0.7727273 = 632.9 is not below 614, so w = trunc(614
+    // / 0.7727273) = 794; for demo_squares' 0.7, 716 x 537 and 716 x
+    // 0.7727273 = 553.3, so w = trunc(537 / 0.7727273) = 694.
+    { name: "demo_voltage", answers: ["", "", ""] },
+    { name: "demo_fonts", answers: ["-1", "0", "", "", "", "", ""] },
+    { name: "demo_squares", answers: ["", "6", ""], area: { w: 694, h: 537 } },
+    // Two passes, as the gallery answers it: a click in the middle of the
+    // triangle, then one at its top-left corner, outside it.
+    { name: "demo_colormap", answers: ["100", "150", "0"], area: { w: 794, h: 614 },
+      clicks: [["Click on colors...", 1, 0.5, 0.5], [" R G B  =", 1, 0, 0],
+               ["Click on colors...", 2, 0.5, 0.5], [" R G B  =", 3, 0, 0], [" R G B  =", 4]] },
+  ];
+  for (const d of runs) {
+    await check(d.name + " in the browser", async () => {
+      const dir = path.join(work, "web_" + d.name);
+      fs.mkdirSync(dir);
+      const env = { KESTREL_WEB: "0", KESTREL_OUTPUT: d.name + ".png" };
+      const p = run(path.join(demoDir, d.name), [], { cwd: dir, env, unset: ["DISPLAY"] });
+      // Answers go in one at a time until the window is announced, then
+      // the rest once the page shows it.
+      const address = () => (/(http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{32})/.exec(p.err) || [])[1];
+      let given = 0;
+      while (!address() && given < d.answers.length) {
+        p.type(d.answers[given++] + "\n");
+        await sleep(300);
+      }
+      const area = d.area || Area;
+      const page = await openPage(await p.url(), area.w, area.h);
+      while (given < d.answers.length) p.type(d.answers[given++] + "\n");
+      const colours = await colormapClicks(p, d.clicks, async (fx, fy) =>
+        // As gallery_click places its X11 clicks: trunc(f (w - 1)).
+        page.mouse.click(Math.trunc(fx * (area.w - 1)) + 0.5, Math.trunc(fy * (area.h - 1)) + 0.5));
+      p.proc.stdin.end();
+      expect((await p.exited) === 0, "exit status " + p.status);
+      await sleep(500);
+      await page.screenshot({ path: path.join(dir, "canvas.png") });
+      const pages = fs.readdirSync(dir).filter((f) => /^.*\d{3}\.png$/.test(f)).sort();
+      expect(pages.length > 0, "PNG pages written");
+      const cmp = await compareWithPng(page, path.join(dir, pages[pages.length - 1]));
+      console.log("# " + d.name + ": canvas ink without PNG ink within 2 px " + (100 * cmp.shown.share).toFixed(2) +
+                  "% of " + cmp.shown.ink + "; PNG ink without canvas ink " + (100 * cmp.png.share).toFixed(2) + "% of " + cmp.png.ink);
+      expect(cmp.shown.ink > 500 && cmp.png.ink > 500, "both pictures have ink");
+      expect(cmp.shown.share < 0.05 && cmp.png.share < 0.05, "the canvas and the PNG page differ");
+      await page.close();
+      if (!x11) return;
+      // The same answers in an X11 window: the same PostScript, byte for byte.
+      const xdir = path.join(work, "x11_" + d.name);
+      fs.mkdirSync(xdir);
+      const q = run(path.join(demoDir, d.name), [], { cwd: xdir, env: { KESTREL_OUTPUT: d.name + ".png" }, unset: ["KESTREL_WEB"] });
+      q.type(d.answers.map((a) => a + "\n").join(""));
+      const xcolours = await colormapClicks(q, d.clicks, async (fx, fy) => spawnSync(galleryClick, [String(fx), String(fy)]));
+      q.proc.stdin.end();
+      await q.exited;
+      const ps = fs.readdirSync(xdir).filter((f) => f.endsWith(".ps"));
+      for (const f of ps) {
+        const a = fs.readFileSync(path.join(dir, f)), b = fs.readFileSync(path.join(xdir, f));
+        expect(a.equals(b), f + " differs from the X11 run's");
+      }
+      expect(JSON.stringify(colours) === JSON.stringify(xcolours),
+             "colours under the clicks: " + JSON.stringify(colours) + " against X11's " + JSON.stringify(xcolours));
+    });
+  }
+}
+
+const only = process.argv.includes("--only") ? process.argv[process.argv.indexOf("--only") + 1] : "";
+async function check(name, f) {
+  if (only && !name.includes(only)) return;
+  return checkNow(name, f);
+}
+
+(async () => {
+  await openBrowser();
+  await check("refusals", refusals);
+  await check("clicks and keys give the cursor read", clicksAndKeys);
+  await check("a resize of the view replots at the new size", resizeReplots);
+  await check("a reload mid-plot and a late tab show the whole picture", reloadMidPlot);
+  await check("a client that stops reading does not hold the drawing up", stalledClient);
+  await demos();
+  await browser.close();
+  const failed = results.filter((r) => !r).length;
+  console.log(failed ? failed + " of " + results.length + " checks failed" : "all " + results.length + " checks passed");
+  if (!failed) fs.rmSync(work, { recursive: true, force: true });
+  else console.log("# kept for a look: " + work);
+  process.exit(failed ? 1 : 0);
+})().catch((e) => {
+  console.log("not ok - " + e.stack);
+  process.exit(1);
+});

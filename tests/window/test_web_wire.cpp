@@ -1,0 +1,142 @@
+// The browser layer's wire and its address: KESTREL_WEB's forms, the
+// records the program sends (8 bytes a segment in a run of lines), and the
+// page's messages, decoded with every length and bound checked before they
+// reach the event queue.  The page itself is tested in a real browser
+// (browser/browser_test.js).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "window/platform_shared.h"
+#include "window/web.h"
+
+namespace {
+
+TEST(WebAddress, FormsOfTheSetting) {
+  struct Case {
+    const char* value;
+    bool ok;
+    const char* host;
+    int port;
+  } cases[] = {
+      {"0", true, "127.0.0.1", 0},  // any free port, on loopback
+      {"8080", true, "127.0.0.1", 8080},
+      {"65535", true, "127.0.0.1", 65535},
+      {"0.0.0.0:9000", true, "0.0.0.0", 9000},  // every interface, asked for by name
+      {"node17:0", true, "node17", 0},
+      {"[::1]:9000", true, "::1", 9000},
+      {"65536", false, "", 0},  // beyond a port
+      {"", false, "", 0},
+      {"abc", false, "", 0},
+      {"-1", false, "", 0},
+      {"9000 ", false, "", 0},
+      {":9000", false, "", 0},  // a colon with no host
+      {"host:", false, "", 0},
+      {"host:port", false, "", 0},
+      {"bad/host:9000", false, "", 0},
+      {"123456", false, "", 0},
+  };
+  for (const Case& c : cases) {
+    WebAddress a;
+    a.host = "unchanged";
+    EXPECT_EQ(gwx_web_address(c.value, a), c.ok) << c.value;
+    if (c.ok) {
+      EXPECT_EQ(a.host, c.host) << c.value;
+      EXPECT_EQ(a.port, c.port) << c.value;
+    } else {
+      EXPECT_EQ(a.host, "unchanged") << c.value;
+    }
+  }
+}
+
+// Lines with one pen make one record: an opcode, a count, then x1 y1 x2 y2
+// as little-endian 16-bit pixels, 8 bytes a segment.
+TEST(WebWire, LinesShareOneRecordAtEightBytesASegment) {
+  std::vector<std::uint8_t> out;
+  std::size_t lines_at = 0;
+  for (int i = 0; i < 1000; ++i) web_put_line(out, lines_at, i, 2 * i, i + 1, -3);
+  ASSERT_EQ(out.size(), 3u + 8u * 1000u);
+  EXPECT_EQ(out[0], WebLines);
+  EXPECT_EQ(out[1] | (out[2] << 8), 1000);
+  // The second segment: 1, 2, 2, -3 (0xFFFD).
+  const std::vector<std::uint8_t> second = {1, 0, 2, 0, 2, 0, 0xFD, 0xFF};
+  EXPECT_EQ(std::vector<std::uint8_t>(out.begin() + 11, out.begin() + 19), second);
+  // A pen change ends the record; the next line starts another.
+  web_put_pen(out, WebPenState{});
+  lines_at = 0;
+  web_put_line(out, lines_at, 0, 0, 1, 1);
+  EXPECT_EQ(out.size(), 3u + 8000u + 3u + 3u + 8u);
+}
+
+TEST(WebWire, PixelsBeyondSixteenBitsAreHeldAtTheirEnds) {
+  std::vector<std::uint8_t> out;
+  std::size_t lines_at = 0;
+  web_put_line(out, lines_at, 100000, -100000, 32767, -32768);
+  const std::vector<std::uint8_t> want = {WebLines, 1, 0, 0xFF, 0x7F, 0x00, 0x80, 0xFF, 0x7F, 0x00, 0x80};
+  EXPECT_EQ(out, want);
+}
+
+// The page's messages: the kinds, their exact lengths and bounds.
+TEST(WebInput, DecodedWithEveryBoundChecked) {
+  struct Case {
+    std::vector<std::uint8_t> bytes;
+    bool ok;
+    WebInput want;
+  } cases[] = {
+      {{1, 0x20, 0x03, 0x58, 0x02}, true, {1, 800, 600, 0}},
+      {{2, 1, 0x10, 0x00, 0xFF, 0xFF}, true, {2, 1, 16, -1}},  // a press left of the area's top
+      {{3, 3, 0x00, 0x00, 0x01, 0x02}, true, {3, 3, 0, 513}},
+      {{4, 0x79, 0x01, 5, 0, 6, 0}, true, {4, 377, 5, 6}},  // F10
+      {{5}, true, {5, 0, 0, 0}},
+      {{}, false, {}},
+      {{0}, false, {}},
+      {{6}, false, {}},
+      {{1, 0, 0, 10, 0}, false, {}},      // a size of 0
+      {{1, 0xFF, 0xFF, 10, 0}, false, {}},  // beyond 32767
+      {{1, 10, 0, 10}, false, {}},        // cut short
+      {{2, 0, 1, 0, 1, 0}, false, {}},    // no button 0
+      {{2, 4, 1, 0, 1, 0}, false, {}},    // nor 4
+      {{2, 1, 1, 0, 1, 0, 0}, false, {}},  // a byte too many
+      {{4, 0, 0, 1, 0, 1, 0}, false, {}},  // no key 0
+      {{4, 0, 0x80, 1, 0, 1, 0}, false, {}},  // nor 32768
+      {{5, 0}, false, {}},
+  };
+  for (const Case& c : cases) {
+    WebInput in;
+    in.kind = -7;
+    bool ok = web_decode_input(c.bytes.data(), c.bytes.size(), in);
+    EXPECT_EQ(ok, c.ok) << "message of " << c.bytes.size() << " bytes, kind " << (c.bytes.empty() ? -1 : c.bytes[0]);
+    if (!c.ok) {
+      EXPECT_EQ(in.kind, -7);
+      continue;
+    }
+    EXPECT_EQ(in.kind, c.want.kind);
+    EXPECT_EQ(in.a, c.want.a);
+    EXPECT_EQ(in.b, c.want.b);
+    EXPECT_EQ(in.c, c.want.c);
+  }
+}
+
+// Delivered, a press, a key and the close button are the events a window
+// gives: (4, x, y, button), (2, x, y, code), (2, 0, 0, 283).
+TEST(WebInput, DeliveredAsTheWindowsEvents) {
+  gwx_empty_queue();
+  web_deliver_input(WebInput{2, 3, 40, 50});
+  web_deliver_input(WebInput{3, 3, 40, 50});
+  web_deliver_input(WebInput{4, 97, 7, 8});
+  web_deliver_input(WebInput{5, 0, 0, 0});
+  const int want[4][4] = {{4, 40, 50, 3}, {5, 40, 50, 3}, {2, 7, 8, 97}, {2, 0, 0, 283}};
+  for (const auto& w : want) {
+    int type = 0, x = 0, y = 0, state = 0;
+    ASSERT_TRUE(gwxRemEvent(type, x, y, state));
+    EXPECT_EQ(type, w[0]);
+    EXPECT_EQ(x, w[1]);
+    EXPECT_EQ(y, w[2]);
+    EXPECT_EQ(state, w[3]);
+  }
+  EXPECT_EQ(GWXNUMEVENTS(), 0);
+}
+
+}  // namespace
