@@ -495,7 +495,7 @@ async function check(name, f) {
   await browser.close();
   const failed = results.filter((r) => !r).length;
   console.log(failed ? failed + " of " + results.length + " checks failed" : "all " + results.length + " checks passed");
-  if (!failed) fs.rmSync(work, { recursive: true, force: true });
+  if (!failed && !process.env.PLT_BROWSER_KEEP) fs.rmSync(work, { recursive: true, force: true });
   else console.log("# kept for a look: " + work);
   process.exit(failed ? 1 : 0);
 })().catch((e) => {
