@@ -26,7 +26,7 @@
 namespace {
 
 using Path = agg::path_storage;
-constexpr std::size_t StrokeRun = 512;  // segments of a lines record stroked together
+constexpr std::size_t StrokeRun = 2048;  // segments of a lines record stroked together
 
 struct KeptPicture {
   int width = 0, height = 0;
