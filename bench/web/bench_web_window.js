@@ -106,12 +106,16 @@ async function with_tab(p) {
     // the program draws (its queue then dropped, the picture sent at the
     // end); once the program has drawn, what is left (a batch or two, the
     // picture's PNG) goes out in well under Quiet.
+    // A paint of the whole drawing cannot come sooner after the click
+    // than the drawing took: an earlier one is of what came before it.
     const Quiet = 1000;
-    await until("the painting", () => page.evaluate((quiet) => {
+    const drawing = 1000 * Number(peers(p, "drawn"));
+    await until("the painting", async () => p.proc.exitCode !== null || page.evaluate((quiet, drawing) => {
       const b = window.bench;
       return b.lastReceived > b.clicked && window.kestrel.messages === b.received &&
-             performance.now() - b.lastReceived > quiet && b.painted > b.lastReceived;
-    }, Quiet));
+             performance.now() - b.lastReceived > quiet && b.painted > b.lastReceived &&
+             b.painted - b.clicked >= drawing;
+    }, Quiet, drawing));
     const seconds = await page.evaluate(() => (window.bench.painted - window.bench.clicked) / 1000);
     await page.click("#close");
     return seconds;
