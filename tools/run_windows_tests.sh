@@ -6,7 +6,8 @@
 # Installs with apt-get, when missing: the mingw-w64 C++ and Fortran cross
 # compilers, Wine, the GoogleTest sources, xdotool, xwd, xwininfo and
 # ImageMagick (the tests and tools/compare_windows.sh read the X display
-# Wine draws on) and zlib.  The Wine prefix is
+# Wine draws on), zlib and the Boost headers; AGG and libpng are built
+# from Debian's sources by tools/mingw_deps.sh (once, in PLT_MINGW_DEPS).  The Wine prefix is
 # made once, in PLT_WINEPREFIX (default ~/.cache/libplt/wine).  Every Wine
 # run is bounded: by ctest's time-outs, and by `timeout` here.
 set -euo pipefail
@@ -25,11 +26,16 @@ command -v xwininfo >/dev/null || need+=(x11-utils)
 command -v convert >/dev/null || need+=(imagemagick)
 # zlib for the PDF device (libdeflate has no Windows package).
 [ -f /usr/x86_64-w64-mingw32/include/zlib.h ] || need+=(libz-mingw-w64-dev)
+# Boost.Beast for the plot window in a browser; dpkg-dev unpacks the sources.
+[ -f /usr/include/boost/version.hpp ] || need+=(libboost-dev)
+command -v dpkg-source >/dev/null || need+=(dpkg-dev)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq && apt-get install -y -qq "${need[@]}" >/dev/null
 fi
+
+tools/mingw_deps.sh
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPLT_BUILD_BENCH=OFF >/dev/null

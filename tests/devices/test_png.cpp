@@ -19,10 +19,12 @@
 #include "test_support.h"
 
 #ifdef PLT_WITH_PNG
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "test_png_support.h"
 #endif
@@ -562,6 +564,10 @@ TEST_F(Png, RefusedNamesWriteNothing) {
   EXPECT_NE(out.find(".png"), std::string::npos) << out;
 }
 
+// A full disk is a file-size limit on a forked child: Linux only (the
+// Windows build shares the device's write path, tested here on Linux).
+#ifndef _WIN32
+
 // Runs `body` in a child whose files may grow to `limit` bytes (a full
 // disk: the signal the limit raises is ignored, so writes just fail);
 // the child's console is returned.
@@ -642,6 +648,8 @@ TEST_F(Png, FullDiskOnASecondPage) {
   EXPECT_EQ(files_here(), std::vector<std::string>{"run000.png"});
   EXPECT_EQ(pngtest::read_png("run000.png").w, 1100);
 }
+
+#endif  // _WIN32
 
 #else  // a build without PNG output
 

@@ -92,14 +92,28 @@ inline Image turned_to_landscape(const Image& sheet) {
   return img;
 }
 
+#ifdef _WIN32
+// Under Wine the Windows build's tests read their pages with the Linux
+// Ghostscript beside it: Wine's start /unix runs a program of the host.
+inline const char* const GhostscriptCommand = "start /wait /unix /usr/bin/gs";
+inline bool have_ghostscript() {
+  std::FILE* gs = std::fopen("Z:/usr/bin/gs", "rb");
+  if (gs) std::fclose(gs);
+  return gs != nullptr;
+}
+inline const char Quote = '"';
+#else
+inline const char* const GhostscriptCommand = "gs";
 inline bool have_ghostscript() { return std::system("command -v gs >/dev/null 2>&1") == 0; }
+inline const char Quote = '\'';
+#endif
 
 // Every page of a PostScript file as Ghostscript draws it at `dpi`,
 // antialiased, on a letter sheet; landscape pages turned as the PNG is.
 inline std::vector<Image> ghostscript_pages(const std::string& ps, bool landscape, int dpi = 100) {
-  const std::string cmd = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r" + std::to_string(dpi) +
+  const std::string cmd = std::string(GhostscriptCommand) + " -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r" + std::to_string(dpi) +
                           " -dGraphicsAlphaBits=4 -sPAPERSIZE=letter -dFIXEDMEDIA"
-                          " -sOutputFile=gs_page%03d.ppm '" + ps + "' >gs.log 2>&1";
+                          " -sOutputFile=gs_page%03d.ppm " + Quote + ps + Quote + " >gs.log 2>&1";
   std::vector<Image> pages;
   if (std::system(cmd.c_str()) != 0) return pages;
   for (int k = 1;; ++k) {
