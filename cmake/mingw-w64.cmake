@@ -42,3 +42,5 @@ else()
 endif()
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# libpng's zlib too: the archive, not zlib1.dll's import library.
+set(ZLIB_USE_STATIC_LIBS ON)

@@ -519,6 +519,10 @@ TEST_F(Png, LowResolutionPage) {
   });
   save_both("low");
   output_of([] { PLCLOSE(); });
+  EXPECT_EQ(pngtest::read_png("low.png").w, 550);  // 11 inches at 50 dots an inch
+#ifdef _WIN32
+  return;  // no Ghostscript under Wine: tools/compare_windows.sh holds the file against Linux's
+#endif
   if (!pngtest::have_ghostscript()) GTEST_SKIP() << "needs Ghostscript";
   const std::vector<Image> pages = pngtest::ghostscript_pages("low.ps", true, 50);
   ASSERT_EQ(pages.size(), 1u);

@@ -211,7 +211,15 @@ constexpr double MeanBlock = 2.0;
 
 // Holds every PNG page against Ghostscript's rendering of the same page of
 // the PostScript file; the PNG's shape tells a landscape page.
+// Under Wine no Ghostscript can be run: there each page is only read back,
+// and tools/compare_windows.sh holds the files, byte for byte, against the
+// Linux build's, which are held against Ghostscript here.
 inline void expect_like_ghostscript(const std::vector<std::string>& pngs, const std::string& ps) {
+#ifdef _WIN32
+  (void)ps;
+  for (const std::string& name : pngs) EXPECT_GT(read_png(name).w, 0) << name << ": not a PNG that libpng reads";
+  return;
+#endif
   if (!have_ghostscript()) GTEST_SKIP() << "needs Ghostscript";
   ASSERT_FALSE(pngs.empty());
   const Image first = read_png(pngs[0]);
