@@ -485,11 +485,16 @@ TEST_F(Png, ResolutionFromTheEnvironment) {
     int w, h;
     bool told;
   };
+#ifdef _WIN32
+  constexpr bool EmptyIsTold = false;  // Windows keeps no empty variable: setting "" unsets it
+#else
+  constexpr bool EmptyIsTold = true;
+#endif
   const Case cases[] = {
       {"50", 550, 425, false},  {" 300 ", 3300, 2550, false}, {"10", 110, 85, false},
       {"600", 6600, 5100, false}, {"9", 1100, 850, true},      {"601", 1100, 850, true},
       {"100000", 1100, 850, true}, {"7.5", 1100, 850, true},   {"abc", 1100, 850, true},
-      {"", 1100, 850, true},     {"-100", 1100, 850, true},
+      {"", 1100, 850, EmptyIsTold}, {"-100", 1100, 850, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("KESTREL_PNG_DPI=") + c.value);

@@ -500,7 +500,8 @@ async function probeReads(command, args) {
   await p.line("cursor", 2);
   expect((await p.exited) === 0, "exit status " + p.status);
   await page.close();
-  return [await p.line("area"), ...p.lines().filter((l) => l.startsWith("cursor "))];
+  // A Windows program ends its lines with CR LF.
+  return [await p.line("area"), ...p.lines().filter((l) => l.startsWith("cursor "))].map((l) => l.replace(/\r$/, ""));
 }
 
 async function wineClicks() {
