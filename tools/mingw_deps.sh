@@ -44,9 +44,11 @@ timeout 300 apt-get "${apt_private[@]}" -qq update
 png_wanted=libpng1.6/bookworm
 agg_wanted=agg/trixie
 # The files of a source package as the signed index names them, one
-# "NAME SHA256" a line.
+# "NAME SHA256" a line (asked in an empty folder: apt leaves out the files
+# it finds already there).
 source_files() {
-  (cd "$(mktemp -d)" && apt-get "${apt_private[@]}" -qq source --print-uris "$1") |
+  rm -rf "$apt_dir"/ask && mkdir "$apt_dir"/ask
+  (cd "$apt_dir"/ask && apt-get "${apt_private[@]}" -qq source --print-uris "$1") |
     awk -v q="'" 'index($1, q) == 1 {sub("SHA256:", "", $4); print $2, $4}'
 }
 png_files=$(source_files $png_wanted)
