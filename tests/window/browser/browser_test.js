@@ -514,6 +514,46 @@ async function wineClicks() {
   expect(JSON.stringify(reads) === JSON.stringify(linux), "under Wine: " + JSON.stringify(reads) + ", on Linux " + JSON.stringify(linux));
 }
 
+// The page as the Linux build serves it (its token aside), the token and
+// the Host and Origin checks, and a second program on the same port (no
+// shared port on Windows either): one message, and the program goes on.
+async function wineRefusals() {
+  const [wine, args] = underWine("tests/web_probe");
+  const p = run(wine, [...args, "cursor", "1"], { env: { KESTREL_WEB: "0" }, unset: ["DISPLAY"] });
+  const u = new URL(await p.url());
+  const port = u.port, token = u.searchParams.get("token"), base = "http://127.0.0.1:" + port;
+  const cases = [
+    ["/", {}, false, 403, "the page without a token"],
+    ["/?token=" + token, { Host: "evil.example:" + port }, false, 403, "a foreign Host"],
+    ["/?token=" + token, { Host: "localhost:9000" }, false, 200, "an ssh -L tunnel's Host"],
+    ["/socket?token=" + token, { Origin: "http://evil.example" }, true, 403, "a foreign Origin on the socket"],
+    ["/socket?token=" + token, { Origin: base }, true, 101, "the page's own Origin on the socket"],
+  ];
+  for (const [target, headers, upgrade, status, why] of cases) {
+    const r = await request(base + target, headers, upgrade);
+    expect(r.status === status, "under Wine, " + why + ": status " + r.status + ", expected " + status);
+  }
+  const page = (await request(base + "/?token=" + token)).body.split(token).join("TOKEN");
+  expect(page.includes("<canvas"), "the page has its canvas");
+  if (haveLinux()) {
+    const q = run(probe, ["cursor", "1"], { env: { KESTREL_WEB: "0" }, unset: ["DISPLAY"] });
+    const lu = new URL(await q.url());
+    const linuxPage = (await request(lu.origin + "/?token=" + lu.searchParams.get("token"))).body
+      .split(lu.searchParams.get("token")).join("TOKEN");
+    q.proc.kill();
+    await q.exited;
+    expect(page === linuxPage, "the page served under Wine differs from Linux's");
+  }
+  const second = run(wine, [...args, "cursor", "1"], { env: { KESTREL_WEB: port }, unset: ["DISPLAY"] });
+  const status = await second.exited;
+  expect(status === 0, "a second program on the port: exit status " + status);
+  const said = second.err.split("\n").filter((l) => l.startsWith("Kestrel."));
+  expect(said.length === 1 && said[0].includes("cannot listen on 127.0.0.1:" + port), "a second program said " + JSON.stringify(said));
+  expect(/cursor \S+ \S+ 27/.test(second.out), "a second program's cursor read " + second.out);
+  p.proc.kill();
+  await p.exited;
+}
+
 // demo_voltage with its default answers: the canvas against the Windows
 // PNG device's last page, and the PostScript against Linux's with no
 // display (the same, as the X11 run's; Windows ends its lines with CR LF).
@@ -563,6 +603,7 @@ async function check(name, f) {
 (async () => {
   await openBrowser();
   if (windowsBuild) {
+    await check("under Wine: the same page, its token, Host and Origin checks, the port taken", wineRefusals);
     await check("under Wine: a click and the close button give the cursor read", wineClicks);
     await check("under Wine: demo_voltage in the browser", wineDemo);
   } else {
