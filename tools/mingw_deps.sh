@@ -4,7 +4,8 @@
 # libpng (libpng1.6), cross-built as static libraries with the -posix
 # mingw-w64 compilers from Debian's own source packages.  zlib is Debian's
 # libz-mingw-w64-dev; Boost is header-only and comes from libboost-dev.
-#   tools/mingw_deps.sh            (prefix: PLT_MINGW_DEPS, default ~/.cache/libplt/mingw-deps)
+#   tools/mingw_deps.sh     (prefix: PLT_MINGW_DEPS, default ~/.cache/libplt/mingw-deps;
+#                            compilers at once: PLT_MINGW_DEPS_JOBS)
 # The sources come through apt with a private configuration in the prefix (a
 # deb-src list signed by the same keyring as the system's sources), so apt
 # checks the signed indices and each file's checksum; the system's own apt
@@ -15,7 +16,8 @@ set -euo pipefail
 prefix=${PLT_MINGW_DEPS:-$HOME/.cache/libplt/mingw-deps}
 triple=x86_64-w64-mingw32
 keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-jobs=${PLT_MINGW_DEPS_JOBS:-4}
+# Compilers at once: as the builds take them (tools/jobs.sh).
+jobs=${PLT_MINGW_DEPS_JOBS:-$("$(dirname "$0")"/jobs.sh)}
 
 for tool in $triple-gcc-posix $triple-g++-posix $triple-ar; do
   command -v $tool >/dev/null || { echo "mingw_deps: $tool is missing (g++-mingw-w64-x86-64)" >&2; exit 1; }
