@@ -84,7 +84,7 @@ compile_all() {  # compiler, flags, output dir, sources...
   local compiler=$1 flags=$2 out=$3
   shift 3
   mkdir -p "$out"
-  printf '%s\n' "$@" | xargs -P "$jobs" -I{} sh -c "$compiler $cc_flags $flags -c {} -o $out/\$(basename {}).o"
+  printf '%s\n' "$@" | timeout 600 xargs -P "$jobs" -I{} sh -c "$compiler $cc_flags $flags -c {} -o $out/\$(basename {}).o"
 }
 
 # AGG: the library's own sources only (src/*.cpp); the platform, control

@@ -522,6 +522,9 @@ async function wineRefusals() {
   const p = run(wine, [...args, "cursor", "1"], { env: { KESTREL_WEB: "0" }, unset: ["DISPLAY"] });
   const u = new URL(await p.url());
   const port = u.port, token = u.searchParams.get("token"), base = "http://127.0.0.1:" + port;
+  const tunnel = "from another machine: ssh -N -L " + port + ":127.0.0.1:" + port + " ";
+  await waitFor(() => p.err.includes(tunnel), 5000, "the ssh -L line");
+  expect(p.err.includes("then open http://localhost:" + port + "/?token=" + token), "the tunnel's address: " + p.err);
   const cases = [
     ["/", {}, false, 403, "the page without a token"],
     ["/?token=" + token, { Host: "evil.example:" + port }, false, 403, "a foreign Host"],
