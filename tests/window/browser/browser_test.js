@@ -486,7 +486,12 @@ async function demos() {
 
 // ---- The Windows build under Wine ------------------------------------------------------------
 const underWine = (program) => ["wine", [path.join(windowsBuild, program + ".exe")]];
-const haveLinux = () => fs.existsSync(probe);
+// A Linux build named with --build must hold the reference programs.
+function haveLinux() {
+  if (!argAfter("--build")) return false;
+  expect(fs.existsSync(probe), "the Linux build " + build + " has no web_probe");
+  return true;
+}
 
 // A press at a known pixel and the close button, as a program reads them.
 async function probeReads(command, args) {
