@@ -4,8 +4,8 @@
 // The program's drawing calls only append records to one outgoing buffer
 // and, when it was empty, post a wake-up to the server thread; they never
 // touch a socket and never wait for a tab.  The server thread takes the
-// buffer as one message, draws it into the kept picture
-// (window/web_surface.cpp) and queues it for every tab.  A tab whose queue
+// buffer as one message, queues it for every tab and holds it for the
+// kept picture (window/web_surface.cpp), drawn when it is looked at.  A tab whose queue
 // grows past TabBacklog bytes (it reads too slowly, or a background tab
 // stopped reading) has its queue dropped and, once its socket has taken
 // what was in flight, gets the kept picture as a PNG and goes on from
@@ -64,6 +64,9 @@ constexpr int NominalScreenWidth = 1024, NominalScreenHeight = 768;
 constexpr int ReportedDepth = 8;
 constexpr std::size_t OutgoingCap = 1u << 20;  // bytes the caller may run ahead of the server thread
 constexpr std::size_t TabBacklog = 2u << 20;   // bytes queued for one tab before it is resynced
+// Bytes of messages held undrawn by the kept picture (see draw_undrawn).
+constexpr std::size_t PictureBacklog = 8u << 20;
+constexpr std::size_t MessageOverhead = 64;    // a held message's own record, counted against it
 constexpr int MaxTabs = 16;
 constexpr int CloseMillis = 300;               // longest wait for the tabs at a close
 constexpr std::size_t MaxInputMessage = 64;    // the page's messages are a few bytes
@@ -103,6 +106,8 @@ struct Server {
   std::vector<std::shared_ptr<Tab>> tabs;
   std::atomic<int> tab_count{0};
   bool closing = false;
+  std::vector<std::shared_ptr<const std::vector<std::uint8_t>>> undrawn;  // not yet in the kept picture
+  std::size_t undrawn_bytes = 0;
 };
 Server gwxServer;
 
@@ -173,6 +178,7 @@ bool token_matches(std::string_view query) {
 
 // ---- Tabs (server thread) ---------------------------------------------------------------------
 void send_to(const std::shared_ptr<Tab>& tab, const Message& m);
+void draw_undrawn();
 void drain();
 Message picture_message();
 void drop_tab(const Tab* tab);
@@ -291,6 +297,7 @@ void send_to(const std::shared_ptr<Tab>& tab, const Message& m) {
 
 // The kept picture and the state that the records after it need.
 Message picture_message() {
+  draw_undrawn();
   WebPenState pen;
   int w, h;
   web_surface_state(pen, w, h);
@@ -304,10 +311,30 @@ Message picture_message() {
   return m;
 }
 
+// The kept picture is brought up to date only when it is looked at: the
+// messages since it was last drawn are held (the tabs' queues share them)
+// and drawn when a tab needs the picture, a read-back waits for it, or
+// they pass PictureBacklog bytes.  Drawing them as they come cost the
+// program as much as the drawing itself (AGG's antialiased strokes on this
+// thread while the caller's buffer fills); a plot of a million segments
+// now draws nothing here unless a tab comes late, and what is held stays
+// bounded.
+void draw_undrawn() {
+  for (const auto& m : gwxServer.undrawn) web_surface_draw(m->data(), m->size());
+  gwxServer.undrawn.clear();
+  gwxServer.undrawn_bytes = 0;
+}
+
+void hold_undrawn(const Message& m) {
+  gwxServer.undrawn.push_back(m);
+  gwxServer.undrawn_bytes += m->size() + MessageOverhead;
+  if (gwxServer.undrawn_bytes > PictureBacklog) draw_undrawn();
+}
+
 // What the caller appended, as one message to the picture and every tab.
 void drain() {
   std::vector<std::uint8_t> batch;
-  unsigned long long marks;
+  unsigned long long marks, marks_done;
   {
     std::lock_guard<std::mutex> hold(gwxOutLock);
     batch.swap(gwxOut.pending);
@@ -317,14 +344,21 @@ void drain() {
     gwxOut.lines_at = 0;
     gwxOut.wake_posted = false;
     marks = gwxOut.marks_asked;
+    marks_done = gwxOut.marks_done;
   }
   gwxOutCond.notify_all();
   if (!batch.empty()) {
-    web_surface_draw(batch.data(), batch.size());
-    auto m = std::make_shared<const std::vector<std::uint8_t>>(std::move(batch));
+    // A buffer is taken with room for a whole one: a short message is held
+    // in a vector of its own size.
+    auto m = batch.capacity() > 2 * batch.size()
+                 ? std::make_shared<const std::vector<std::uint8_t>>(batch.begin(), batch.end())
+                 : std::make_shared<const std::vector<std::uint8_t>>(std::move(batch));
+    hold_undrawn(m);
     auto tabs = gwxServer.tabs;
     for (auto& t : tabs) send_to(t, m);
   }
+  // A read-back (the tests', gwxSync) looks at the kept picture.
+  if (marks > marks_done) draw_undrawn();
   {
     std::lock_guard<std::mutex> hold(gwxOutLock);
     gwxOut.marks_done = std::max(gwxOut.marks_done, marks);
@@ -577,6 +611,8 @@ void stop_server() {
   }
   gwxServer.tabs.clear();
   gwxServer.tab_count.store(0);
+  gwxServer.undrawn.clear();
+  gwxServer.undrawn_bytes = 0;
   gwxServer.acceptor.reset();
   gwxServer.io.reset();
   gwxServer.closing = false;
