@@ -9,15 +9,16 @@
 # (detect_stack_use_after_return is off unless asked for: nothing to save.)
 plt_fuzz_asan_options=${ASAN_OPTIONS:-malloc_context_size=4}
 # libFuzzer's entropic schedule picks the inputs to mutate by the features
-# only few inputs reach.  By default a feature is rare until 255 runs have
-# reached it, and every run looks up each feature it reaches among all the
-# rare ones, so in a job's first minutes (the seeds run once, and a fork
-# job is short) that bookkeeping cost more than the input itself.  At 16
-# the schedule keeps its rarest features and costs a fraction: a fork run
-# of 180 s on 4 workers from the seeds reached as many edges and 3 % more
-# features with 40 % more executions.  Switching the schedule off
-# (-entropic=0) is cheaper still but reached fewer edges and features.
-plt_fuzz_options=(-entropic_feature_frequency_threshold=16 -timeout=25 -rss_limit_mb=2048)
+# only few inputs reach.  By default a feature stays rare until 255 runs
+# have reached it, and every run looks up each feature it reaches among all
+# the rare ones: over a corpus run once (a fork job's seeds, and a fork job
+# is short) that bookkeeping cost more than the inputs themselves.  With
+# rare ending at 2 runs (the 100 rarest features are kept rare whatever
+# their count) the schedule costs a quarter as much, and fork runs of 180 s
+# on 4 workers from the seeds reached as many edges and 3 % more features,
+# with a third more executions.  Without the schedule (-entropic=0) inputs
+# cost least but those runs reached 1 % fewer edges and 2 % fewer features.
+plt_fuzz_options=(-entropic_feature_frequency_threshold=2 -timeout=25 -rss_limit_mb=2048)
 # The long run's own: inputs of up to 2 KB (some 250 calls), as the 4 KB
 # inputs of a grown corpus took twice as long for a few per cent more
 # edges; faster inputs are run more often.
