@@ -10,6 +10,11 @@
 #     target's own share split into calls, replays (REPLOT and PLSAVE, part
 #     of the calls), checks and file removal (PLT_FUZZ_PROFILE).  Without
 #     flags the run options of fuzz/options.sh are used.
+#   compare <plt_fuzz before> <plt_fuzz after> <corpus directory> [rounds (default 9)] [before's flags]
+#     The same for two builds run in turn, one run each a round, so that a
+#     busy machine's changing load falls on both alike: the medians of each.
+#     The second build takes the options of fuzz/options.sh, the first the
+#     flags given (without them, the same).
 #   perf <plt_fuzz> <corpus directory> [libFuzzer flags]
 #     One such run sampled by perf (processor clock): the share of
 #     libFuzzer, its entropic schedule, the sanitizer runtime, the kernel's
@@ -77,6 +82,28 @@ case "$mode" in
     column() { printf '%s\n' "${results[@]}" | awk -v c="$1" '{print $c}' | median; }
     printf '%s inputs, ms an input (median of %d): whole process %s; target: calls %s (replays %s), checks %s, file removal %s\n' \
       "$(column 2)" "$repeats" "$(column 1)" "$(column 3)" "$(column 4)" "$(column 5)" "$(column 6)"
+    ;;
+  compare)
+    before=$(absolute "${1:?plt_fuzz binary before}")
+    after=$(absolute "${2:?plt_fuzz binary after}")
+    corpus=$(absolute "${3:?corpus directory}")
+    rounds=${4:-9}
+    shift $(($# < 4 ? $# : 4))
+    before_flags=("$@")
+    [ ${#before_flags[@]} -gt 0 ] || before_flags=("${plt_fuzz_options[@]}")
+    echo "ASAN_OPTIONS=$ASAN_OPTIONS; before: ${before_flags[*]}; after: ${plt_fuzz_options[*]}"
+    was=()
+    now=()
+    for ((k = 0; k < rounds; k++)); do
+      was+=("$(run_once "$before" "$corpus" "${before_flags[@]}")")
+      now+=("$(run_once "$after" "$corpus" "${plt_fuzz_options[@]}")")
+    done
+    for side in before after; do
+      if [ $side = before ]; then results=("${was[@]}"); else results=("${now[@]}"); fi
+      column() { printf '%s\n' "${results[@]}" | awk -v c="$1" '{print $c}' | median; }
+      printf '%s: %s inputs, ms an input (median of %d): whole process %s; target: calls %s (replays %s), checks %s, file removal %s\n' \
+        $side "$(column 2)" "$rounds" "$(column 1)" "$(column 3)" "$(column 4)" "$(column 5)" "$(column 6)"
+    done
     ;;
   perf)
     bin=$(absolute "${1:?plt_fuzz binary}")

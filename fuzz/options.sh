@@ -12,12 +12,12 @@ plt_fuzz_asan_options=${ASAN_OPTIONS:-malloc_context_size=4}
 # only few inputs reach.  By default a feature stays rare until 255 runs
 # have reached it, and every run looks up each feature it reaches among all
 # the rare ones: over a corpus run once (a fork job's seeds, and a fork job
-# is short) that bookkeeping cost more than the inputs themselves.  With
-# rare ending at 2 runs (the 100 rarest features are kept rare whatever
-# their count) the schedule costs a quarter as much, and fork runs of 180 s
-# on 4 workers from the seeds reached as many edges and 3 % more features,
-# with a third more executions.  Without the schedule (-entropic=0) inputs
-# cost least but those runs reached 1 % fewer edges and 2 % fewer features.
+# is short) that bookkeeping took 9.4 of the 10.7 million instructions an
+# input.  With rare ending at 2 runs (the 100 rarest features stay rare
+# whatever their count) it takes 1.3 million, and fork runs of 180 s on 4
+# workers from the seeds reached as many edges and 3 % more features, with
+# a third more executions.  Without the schedule (-entropic=0) an input
+# costs least, but those runs reached 1 % fewer edges and 2 % fewer features.
 plt_fuzz_options=(-entropic_feature_frequency_threshold=2 -timeout=25 -rss_limit_mb=2048)
 # The long run's own: inputs of up to 2 KB (some 250 calls), as the 4 KB
 # inputs of a grown corpus took twice as long for a few per cent more

@@ -287,17 +287,9 @@ std::string check_ps_text(std::string_view text) { return Checker(text).run(); }
 bool read_whole_file(const std::string& path, std::string& text, bool as_text) {
   std::FILE* f = std::fopen(path.c_str(), as_text ? "r" : "rb");
   if (f == nullptr) return false;
-  // Read straight into the text, block by block: a text kept from the last
-  // file has the room already.
-  constexpr std::size_t Block = std::size_t{1} << 16;
   text.clear();
-  for (;;) {
-    const std::size_t had = text.size();
-    text.resize(had + Block);
-    const std::size_t n = std::fread(text.data() + had, 1, Block, f);
-    text.resize(had + n);
-    if (n < Block) break;
-  }
+  char block[1 << 16];
+  for (std::size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) text.append(block, n);
   const bool ok = std::ferror(f) == 0;
   std::fclose(f);
   return ok;
