@@ -18,7 +18,18 @@ set(CMAKE_CXX_COMPILER ${PLT_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_Fortran_COMPILER ${PLT_MINGW_TRIPLE}-gfortran-posix)
 set(CMAKE_RC_COMPILER ${PLT_MINGW_TRIPLE}-windres)
 
+# AGG, libpng and the Boost headers for PNG output and the plot window in a
+# browser: tools/mingw_deps.sh builds them into this prefix.  Without it the
+# build has neither.
+if(DEFINED ENV{PLT_MINGW_DEPS})
+  set(PLT_MINGW_DEPS $ENV{PLT_MINGW_DEPS})
+else()
+  set(PLT_MINGW_DEPS $ENV{HOME}/.cache/libplt/mingw-deps)
+endif()
 set(CMAKE_FIND_ROOT_PATH /usr/${PLT_MINGW_TRIPLE})
+if(EXISTS ${PLT_MINGW_DEPS}/stamp)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${PLT_MINGW_DEPS})
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
@@ -31,3 +42,5 @@ else()
 endif()
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# libpng's zlib too: the archive, not zlib1.dll's import library.
+set(ZLIB_USE_STATIC_LIBS ON)

@@ -43,9 +43,34 @@ same_ps() {  # what
 }
 
 # The demo waits for a line at each of its three colour passes.
+# PNG output: the same AGG rasterizer, libpng and zlib on both sides, so
+# the same bytes are expected; pixels decoded by ImageMagick tell apart a
+# difference of compression from one of drawing.
+same_png() {  # linux-file windows-file what
+  if cmp -s "$1" "$2"; then
+    echo "ok: $3: the same PNG bytes on Linux and on Windows"
+  elif [ -f "$2" ] && cmp -s <(convert "$1" -depth 8 rgb:-) <(convert "$2" -depth 8 rgb:-); then
+    echo "ok: $3: the same pixels on Linux and on Windows, compressed differently"
+  else
+    echo "FAILED: $3 differs on Windows"
+    status=1
+  fi
+}
+
+export KESTREL_OUTPUT=voltage.png
 printf '\n\n\n' | run linux "$linux/demos/demo_voltage" >"$work/linux/voltage.txt"
 printf '\n\n\n' | run windows "$build/demos/demo_voltage.exe" >"$work/windows/voltage.txt"
+unset KESTREL_OUTPUT
 same_ps demo_voltage
+for page in "$work"/linux/voltage*.png; do
+  same_png "$page" "$work/windows/${page##*/}" "demo_voltage's ${page##*/}"
+done
+# The PNG device's tests leave their pages in the builds' scratch folders.
+for page in "$build"/scratch/png_*@Png.*/*.png; do
+  case=${page#"$build"/scratch/}
+  [ -d "$linux/scratch/${case%/*}" ] || continue
+  same_png "$linux/scratch/$case" "$page" "test page $case"
+done
 unset KESTREL_BACKGROUND
 run linux "$linux/tests/fortran_plot" >/dev/null
 run windows "$build/tests/fortran_plot.exe" >/dev/null

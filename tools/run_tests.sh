@@ -127,5 +127,5 @@ TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tools/ts
 # and a gfortran program, and the same window pixels where the rules fix them.
 echo "== Windows build under Wine"
 rm -rf build-win-test
-bash tools/run_windows_tests.sh build-win-test
+PLT_LINUX_BUILD=build-test bash tools/run_windows_tests.sh build-win-test
 bash tools/compare_windows.sh build-test build-win-test

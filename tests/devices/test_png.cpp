@@ -19,10 +19,12 @@
 #include "test_support.h"
 
 #ifdef PLT_WITH_PNG
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "test_png_support.h"
 #endif
@@ -483,11 +485,16 @@ TEST_F(Png, ResolutionFromTheEnvironment) {
     int w, h;
     bool told;
   };
+#ifdef _WIN32
+  constexpr bool EmptyIsTold = false;  // Windows keeps no empty variable: setting "" unsets it
+#else
+  constexpr bool EmptyIsTold = true;
+#endif
   const Case cases[] = {
       {"50", 550, 425, false},  {" 300 ", 3300, 2550, false}, {"10", 110, 85, false},
       {"600", 6600, 5100, false}, {"9", 1100, 850, true},      {"601", 1100, 850, true},
       {"100000", 1100, 850, true}, {"7.5", 1100, 850, true},   {"abc", 1100, 850, true},
-      {"", 1100, 850, true},     {"-100", 1100, 850, true},
+      {"", 1100, 850, EmptyIsTold}, {"-100", 1100, 850, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("KESTREL_PNG_DPI=") + c.value);
@@ -517,6 +524,10 @@ TEST_F(Png, LowResolutionPage) {
   });
   save_both("low");
   output_of([] { PLCLOSE(); });
+  EXPECT_EQ(pngtest::read_png("low.png").w, 550);  // 11 inches at 50 dots an inch
+#ifdef _WIN32
+  return;  // no Ghostscript under Wine: tools/compare_windows.sh holds the file against Linux's
+#endif
   if (!pngtest::have_ghostscript()) GTEST_SKIP() << "needs Ghostscript";
   const std::vector<Image> pages = pngtest::ghostscript_pages("low.ps", true, 50);
   ASSERT_EQ(pages.size(), 1u);
@@ -561,6 +572,10 @@ TEST_F(Png, RefusedNamesWriteNothing) {
   const std::string out = output_of([] { PLSAVE("fig.jpg"); });
   EXPECT_NE(out.find(".png"), std::string::npos) << out;
 }
+
+// A full disk is a file-size limit on a forked child: Linux only (the
+// Windows build shares the device's write path, tested here on Linux).
+#ifndef _WIN32
 
 // Runs `body` in a child whose files may grow to `limit` bytes (a full
 // disk: the signal the limit raises is ignored, so writes just fail);
@@ -642,6 +657,8 @@ TEST_F(Png, FullDiskOnASecondPage) {
   EXPECT_EQ(files_here(), std::vector<std::string>{"run000.png"});
   EXPECT_EQ(pngtest::read_png("run000.png").w, 1100);
 }
+
+#endif  // _WIN32
 
 #else  // a build without PNG output
 

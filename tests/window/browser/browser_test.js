@@ -3,6 +3,10 @@
 // and what it shows and sends back is checked against the rules of the
 // screen driver and against the other devices.
 //   node browser_test.js --build BUILD_DIR
+//   node browser_test.js --windows WINDOWS_BUILD_DIR [--build LINUX_BUILD_DIR]
+// The second form runs the Windows build's programs under Wine (wine on
+// PATH, its prefix in WINEPREFIX) and serves their page to this Chromium;
+// with a Linux build beside it, its runs are the reference.
 // Exit status 0 when every check passes, 1 when one fails, 77 when node's
 // driver (puppeteer-core, `npm ci` in this folder) or Chromium is missing.
 "use strict";
@@ -13,7 +17,9 @@ const http = require("http");
 const crypto = require("crypto");
 const { spawn, spawnSync } = require("child_process");
 
-const build = path.resolve(process.argv[process.argv.indexOf("--build") + 1] || "build");
+const argAfter = (flag) => (process.argv.includes(flag) ? process.argv[process.argv.indexOf(flag) + 1] : "");
+const windowsBuild = argAfter("--windows") ? path.resolve(argAfter("--windows")) : "";
+const build = path.resolve(argAfter("--build") || "build");
 const probe = path.join(build, "tests", "web_probe");
 const demoDir = path.join(build, "demos");
 const galleryClick = path.join(build, "examples", "gallery", "gallery_click");
@@ -478,7 +484,125 @@ async function demos() {
   }
 }
 
-const only = process.argv.includes("--only") ? process.argv[process.argv.indexOf("--only") + 1] : "";
+// ---- The Windows build under Wine ------------------------------------------------------------
+const underWine = (program) => ["wine", [path.join(windowsBuild, program + ".exe")]];
+// A Linux build named with --build must hold the reference programs.
+function haveLinux() {
+  if (!argAfter("--build")) return false;
+  expect(fs.existsSync(probe), "the Linux build " + build + " has no web_probe");
+  return true;
+}
+
+// A press at a known pixel and the close button, as a program reads them.
+async function probeReads(command, args) {
+  const p = run(command, [...args, "cursor", "2"], { env: { KESTREL_WEB: "0" }, unset: ["DISPLAY"] });
+  const page = await openPage(await p.url(), Area.w, Area.h);
+  await sleep(150);
+  await page.mouse.click(100.5, 200.5);
+  await p.line("cursor", 1);
+  await sleep(150);
+  await page.click("#close");
+  await p.line("cursor", 2);
+  expect((await p.exited) === 0, "exit status " + p.status);
+  await page.close();
+  // A Windows program ends its lines with CR LF.
+  return [await p.line("area"), ...p.lines().filter((l) => l.startsWith("cursor "))].map((l) => l.replace(/\r$/, ""));
+}
+
+async function wineClicks() {
+  const [wine, args] = underWine("tests/web_probe");
+  const reads = await probeReads(wine, args);
+  const want = ["area 665 514 60.363636", expectedCursor(100, 200, 1), expectedCursor(0, 0, 27)];
+  expect(JSON.stringify(reads) === JSON.stringify(want), "under Wine: " + JSON.stringify(reads) + ", expected " + JSON.stringify(want));
+  if (!haveLinux()) return;
+  const linux = await probeReads(probe, []);
+  expect(JSON.stringify(reads) === JSON.stringify(linux), "under Wine: " + JSON.stringify(reads) + ", on Linux " + JSON.stringify(linux));
+}
+
+// The page as the Linux build serves it (its token aside), the token and
+// the Host and Origin checks, and a second program on the same port (no
+// shared port on Windows either): one message, and the program goes on.
+async function wineRefusals() {
+  const [wine, args] = underWine("tests/web_probe");
+  const p = run(wine, [...args, "cursor", "1"], { env: { KESTREL_WEB: "0" }, unset: ["DISPLAY"] });
+  const u = new URL(await p.url());
+  const port = u.port, token = u.searchParams.get("token"), base = "http://127.0.0.1:" + port;
+  const tunnel = "from another machine: ssh -N -L " + port + ":127.0.0.1:" + port + " ";
+  await waitFor(() => p.err.includes(tunnel), 5000, "the ssh -L line");
+  expect(p.err.includes("then open http://localhost:" + port + "/?token=" + token), "the tunnel's address: " + p.err);
+  const cases = [
+    ["/", {}, false, 403, "the page without a token"],
+    ["/?token=" + token, { Host: "evil.example:" + port }, false, 403, "a foreign Host"],
+    ["/?token=" + token, { Host: "localhost:9000" }, false, 200, "an ssh -L tunnel's Host"],
+    ["/socket?token=" + token, { Origin: "http://evil.example" }, true, 403, "a foreign Origin on the socket"],
+    ["/socket?token=" + token, { Origin: base }, true, 101, "the page's own Origin on the socket"],
+  ];
+  for (const [target, headers, upgrade, status, why] of cases) {
+    const r = await request(base + target, headers, upgrade);
+    expect(r.status === status, "under Wine, " + why + ": status " + r.status + ", expected " + status);
+  }
+  const page = (await request(base + "/?token=" + token)).body.split(token).join("TOKEN");
+  expect(page.includes("<canvas"), "the page has its canvas");
+  if (haveLinux()) {
+    const q = run(probe, ["cursor", "1"], { env: { KESTREL_WEB: "0" }, unset: ["DISPLAY"] });
+    const lu = new URL(await q.url());
+    const linuxPage = (await request(lu.origin + "/?token=" + lu.searchParams.get("token"))).body
+      .split(lu.searchParams.get("token")).join("TOKEN");
+    q.proc.kill();
+    await q.exited;
+    expect(page === linuxPage, "the page served under Wine differs from Linux's");
+  }
+  const second = run(wine, [...args, "cursor", "1"], { env: { KESTREL_WEB: port }, unset: ["DISPLAY"] });
+  const status = await second.exited;
+  expect(status === 0, "a second program on the port: exit status " + status);
+  const said = second.err.split("\n").filter((l) => l.startsWith("Kestrel."));
+  expect(said.length === 1 && said[0].includes("cannot listen on 127.0.0.1:" + port), "a second program said " + JSON.stringify(said));
+  expect(/cursor \S+ \S+ 27/.test(second.out), "a second program's cursor read " + second.out);
+  p.proc.kill();
+  await p.exited;
+}
+
+// demo_voltage with its default answers: the canvas against the Windows
+// PNG device's last page, and the PostScript against Linux's with no
+// display (the same, as the X11 run's; Windows ends its lines with CR LF).
+async function wineDemo() {
+  const dir = path.join(work, "wine_demo_voltage");
+  fs.mkdirSync(dir);
+  const [wine, args] = underWine("demos/demo_voltage");
+  const p = run(wine, args, { cwd: dir, env: { KESTREL_WEB: "0", KESTREL_OUTPUT: "demo_voltage.png" }, unset: ["DISPLAY"] });
+  // As in demos(): answers one at a time until the window is announced.
+  const address = () => /http:\/\/127\.0\.0\.1:\d+\/\?token=/.test(p.err);
+  let given = 0;
+  for (; !address() && given < 3; ++given) {
+    p.type("\n");
+    await sleep(300);
+  }
+  const page = await openPage(await p.url(), Area.w, Area.h);
+  p.type("\n".repeat(3 - given));
+  p.proc.stdin.end();
+  expect((await p.exited) === 0, "exit status " + p.status);
+  await sleep(500);
+  await page.screenshot({ path: path.join(dir, "canvas.png") });
+  const pages = fs.readdirSync(dir).filter((f) => /^.*\d{3}\.png$/.test(f)).sort();
+  expect(pages.length > 0, "PNG pages written");
+  const cmp = await compareWithPng(page, path.join(dir, pages[pages.length - 1]));
+  console.log("# demo_voltage under Wine: canvas ink without PNG ink within 2 px " + (100 * cmp.shown.share).toFixed(2) +
+              "% of " + cmp.shown.ink + "; PNG ink without canvas ink " + (100 * cmp.png.share).toFixed(2) + "% of " + cmp.png.ink);
+  expect(cmp.shown.ink > 500 && cmp.png.ink > 500, "both pictures have ink");
+  expect(cmp.shown.share < 0.05 && cmp.png.share < 0.05, "the canvas and the PNG page differ");
+  await page.close();
+  if (!haveLinux()) return;
+  const ldir = path.join(work, "linux_demo_voltage");
+  fs.mkdirSync(ldir);
+  const q = run(path.join(demoDir, "demo_voltage"), [], { cwd: ldir, unset: ["DISPLAY", "KESTREL_WEB"] });
+  q.type("\n\n\n");
+  q.proc.stdin.end();
+  expect((await q.exited) === 0, "Linux exit status " + q.status);
+  const windowsPs = fs.readFileSync(path.join(dir, "plot.ps"), "latin1").replace(/\r\n/g, "\n");
+  expect(windowsPs === fs.readFileSync(path.join(ldir, "plot.ps"), "latin1"), "plot.ps differs from the Linux run's");
+}
+
+const only = argAfter("--only");
 async function check(name, f) {
   if (only && !name.includes(only)) return;
   return checkNow(name, f);
@@ -486,12 +610,18 @@ async function check(name, f) {
 
 (async () => {
   await openBrowser();
-  await check("refusals", refusals);
-  await check("clicks and keys give the cursor read", clicksAndKeys);
-  await check("a resize of the view replots at the new size", resizeReplots);
-  await check("a reload mid-plot and a late tab show the whole picture", reloadMidPlot);
-  await check("a client that stops reading does not hold the drawing up", stalledClient);
-  await demos();
+  if (windowsBuild) {
+    await check("under Wine: the same page, its token, Host and Origin checks, the port taken", wineRefusals);
+    await check("under Wine: a click and the close button give the cursor read", wineClicks);
+    await check("under Wine: demo_voltage in the browser", wineDemo);
+  } else {
+    await check("refusals", refusals);
+    await check("clicks and keys give the cursor read", clicksAndKeys);
+    await check("a resize of the view replots at the new size", resizeReplots);
+    await check("a reload mid-plot and a late tab show the whole picture", reloadMidPlot);
+    await check("a client that stops reading does not hold the drawing up", stalledClient);
+    await demos();
+  }
   await browser.close();
   const failed = results.filter((r) => !r).length;
   console.log(failed ? failed + " of " + results.length + " checks failed" : "all " + results.length + " checks passed");
