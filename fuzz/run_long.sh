@@ -42,7 +42,9 @@ PLT_FUZZ_DIR="$scratch" setsid "$work/plt_fuzz" -fork="$workers" -ignore_crashes
   -max_total_time="$seconds" -print_final_stats=1 \
   "$work/corpus" "$src/fuzz/corpus" "$src/tests/reliability/regress" >"$log" 2>&1 &
 group=$!
-trap 'kill -KILL -- -$group 2>/dev/null; rm -rf "$scratch"' EXIT
+# (The group is usually gone by then: a failed kill must not stop the
+# trap under set -e before the scratch directory is removed.)
+trap 'kill -KILL -- -$group 2>/dev/null || true; rm -rf "$scratch"' EXIT
 trap 'exit 130' INT TERM
 wait $group
 status=$?
