@@ -36,13 +36,15 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=fuzz/options.sh
 source "$src/fuzz/options.sh"
 export ASAN_OPTIONS=$plt_fuzz_asan_options
-mode=${1:?usage: measure_cost.sh once|perf|callgrind|rate ...}
+mode=${1:?usage: measure_cost.sh once|compare|perf|callgrind|rate ...}
 shift
 seeds=("$src/fuzz/corpus" "$src/tests/reliability/regress")
 
 # Scratch files on a memory file system where there is one, as the runs keep them.
 shm=/dev/shm
 [ -d "$shm" ] && [ -w "$shm" ] || shm=${TMPDIR:-/tmp}
+
+need() { command -v "$1" >/dev/null || { echo "measure_cost.sh: $1 not found (Debian: $2)" >&2; exit 2; }; }
 
 absolute() { (cd "$(dirname "$1")" && echo "$(pwd)/$(basename "$1")"); }
 
@@ -106,6 +108,7 @@ case "$mode" in
     done
     ;;
   perf)
+    need perf linux-perf
     bin=$(absolute "${1:?plt_fuzz binary}")
     corpus=$(absolute "${2:?corpus directory}")
     shift 2
@@ -145,6 +148,7 @@ case "$mode" in
       grep -E '\] (__x64_sys_[a-z0-9_]+|ksys_[a-z0-9_]+|do_unlinkat|exc_page_fault) ' | awk '{printf "  %6s  %s\n", $1, $4}' | head -12
     ;;
   callgrind)
+    need valgrind valgrind
     bin=$(absolute "${1:?plain plt_fuzz binary}")
     corpus=$(absolute "${2:?corpus directory}")
     shift 2
@@ -183,7 +187,7 @@ case "$mode" in
       "$(sed -E 's/.* cov: ([0-9]+) ft: ([0-9]+) corp: ([0-9]+).*/\1 edges, \2 features, \3 inputs in the corpus/' <<<"$last")"
     ;;
   *)
-    echo "usage: measure_cost.sh once|perf|callgrind|rate ..." >&2
+    echo "usage: measure_cost.sh once|compare|perf|callgrind|rate ..." >&2
     exit 2
     ;;
 esac
