@@ -14,7 +14,10 @@ if [ -z "${DISPLAY:-}" ]; then
   # low numbers stay for servers that choose their own (Xvfb -displayfd).
   for n in $(seq 90 160); do
     [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    # -noreset: by default the server resets whenever its last client
+    # leaves, and a test program that connects during the reset is turned
+    # away; one test program follows another, so it would happen often.
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
     plt_xvfb_pid=$!
     for _ in $(seq 100); do
       { [ -e "/tmp/.X11-unix/X$n" ] || ! kill -0 "$plt_xvfb_pid" 2>/dev/null; } && break

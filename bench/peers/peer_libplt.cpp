@@ -4,6 +4,12 @@
 //   peer_libplt ps     w1|w2 N out.ps   PostScript (device 2), PLOPEN .. PLCLOSE timed
 //   peer_libplt screen w1|w2 N -        the window (device 1) under the X server,
 //                                       PLOPEN (window opened) .. PLCLOSE (closed) timed
+//   peer_libplt web    w1|w2 N click|-  the window in a browser (KESTREL_WEB), the
+//                                       drawing up to its PLFLUSH timed ("@peers
+//                                       drawn S" then); with click a click in the
+//                                       tab starts it and a second pointer read
+//                                       waits until the tab has painted it
+//                                       (bench/web/bench_web_window.js)
 //   peer_libplt direct w1|w2 N out.ps   PostScript on a unit this program opened;
 //                                       drawing and PLCLOSE timed
 //   peer_libplt replay w1|w2 N out.ps   recorded on no device, then REPLOT(2) onto
@@ -55,7 +61,7 @@ void hold() {
 
 int main(int argc, char** argv) {
   const char* mode = argc > 1 ? argv[1] : "";
-  const peers::Args a = peers::parse(argc - 1, argv + 1, "ps|screen|direct|replay|file w1|w2 N out.ps");
+  const peers::Args a = peers::parse(argc - 1, argv + 1, "ps|screen|web|direct|replay|file w1|w2 N out.ps");
   PLINITIALIZE();
   if (std::strcmp(mode, "ps") == 0) {
     // lunps 0 writes plot.ps in the current directory: bench/run runs this
@@ -83,6 +89,24 @@ int main(int argc, char** argv) {
     PLCLOSE();
     peers::report(t0);
     std::fprintf(stderr, "@peers window %d %d\n", w, h);
+  } else if (std::strcmp(mode, "web") == 0) {
+    // With `click` a tab is there: a click in it starts the drawing, and a
+    // second pointer read (the page's close button) lets the tab paint it
+    // all before PLCLOSE.
+    const bool watched = std::strcmp(a.out, "click") == 0;
+    float x = 0.0f, y = 0.0f;
+    char key = 0;
+    PLOPEN(0.9f, 0, 1);
+    if (watched) GETCURSORXY(x, y, key);
+    const auto t0 = peers::Clock::now();
+    draw(a);
+    PLFLUSH();
+    const double drawing = peers::seconds_since(t0);
+    std::fprintf(stderr, "@peers drawn %.6f\n", drawing);
+    if (watched) GETCURSORXY(x, y, key);
+    PLCLOSE();
+    // The peak includes what the server thread held while the tab painted.
+    peers::report_seconds(drawing);
   } else if (std::strcmp(mode, "direct") == 0) {
     open_on_unit(a.out, 2);
     const auto t0 = peers::Clock::now();

@@ -84,11 +84,14 @@ inline Args parse(int argc, char** argv, const char* usage) {
 using Clock = std::chrono::steady_clock;
 
 // The one line bench/run reads: seconds of the timed part, peak resident kB.
-inline void report(Clock::time_point start) {
-  const double s = std::chrono::duration<double>(Clock::now() - start).count();
+inline void report_seconds(double s) {
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
   std::fprintf(stderr, "@peers seconds %.6f rss_kb %ld\n", s, ru.ru_maxrss);
 }
+inline double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+inline void report(Clock::time_point start) { report_seconds(seconds_since(start)); }
 
 }  // namespace peers

@@ -1,115 +1,160 @@
-// The plot window in a browser, measured beside the X11 window's benchmark
-// (bench/bench_screen.cpp): N segments from the first drawing call to
-// painted in a headless Chromium tab, and the program's peak memory with a
-// tab, with a tab that stops reading, and with no window at all.
-//   node bench/web/bench_web_window.js BUILD_DIR [N ...]     (default 1e6 1e7)
-// Uses BUILD_DIR/tests/web_probe and the driver of tests/window/browser
-// (npm ci there first).
+// The plot window in a browser, one run of bench/run's Web group: it
+// starts the program with KESTREL_WEB=0 and plays its viewer, then prints
+// the line bench/run reads ("@peers seconds S rss_kb K") on its error
+// stream, with the program's own peak resident memory.
+//   node bench/web/bench_web_window.js tab W H PROGRAM ARGS...
+//     a headless Chromium tab of W x H pixels clicks to start the drawing;
+//     S runs from that click to the first frame the tab showed once it had
+//     drawn the whole drawing; then its close button ends the program.
+//   node bench/web/bench_web_window.js stalled W H PROGRAM ARGS...
+//     a client that stops reading its socket, then clicks and, once the
+//     drawing is done, presses the close button; S is the program's own
+//     drawing time, which such a client must not hold up.
+// The program is `peer_libplt web w1|w2 N click` (bench/peers).  Chromium
+// is Debian's (PLT_CHROMIUM names another), the driver is
+// tests/window/browser's.
 "use strict";
-const fs = require("fs");
-const os = require("os");
 const path = require("path");
 const { spawn, spawnSync } = require("child_process");
-const puppeteer = require(path.join(__dirname, "../../tests/window/browser/node_modules/puppeteer-core"));
+const modules = path.join(__dirname, "../../tests/window/browser/node_modules");
 
-const build = path.resolve(process.argv[2] || "build");
-const counts = process.argv.length > 3 ? process.argv.slice(3).map(Number) : [1e6, 1e7];
-const probe = path.join(build, "tests", "web_probe");
-const work = fs.mkdtempSync(path.join(os.tmpdir(), "plt-bench-web-"));
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-// env: values to set; null unsets.
-function start(args, env) {
-  const e = { ...process.env };
-  for (const [k, v] of Object.entries(env)) if (v === null) delete e[k]; else e[k] = v;
-  const proc = spawn(probe, args, { cwd: work, env: e, stdio: ["pipe", "pipe", "pipe"] });
-  const p = { proc, out: "", err: "" };
-  proc.stdout.on("data", (d) => (p.out += d));
-  proc.stderr.on("data", (d) => (p.err += d));
-  p.exited = new Promise((r) => proc.on("exit", r));
-  return p;
+const [mode, width, height, ...command] = process.argv.slice(2);
+if (!["tab", "stalled"].includes(mode) || !(Number(width) > 0) || !(Number(height) > 0) || !command.length) {
+  console.error("usage: bench_web_window.js tab|stalled W H PROGRAM ARGS...");
+  process.exit(2);
 }
-async function until(f, ms = 600000) {
-  const end = Date.now() + ms;
+const viewport = { width: Number(width), height: Number(height) };
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const LongestRun = 300000;
+
+async function until(what, f) {
+  const end = Date.now() + LongestRun;
   while (!(await f())) {
-    if (Date.now() > end) throw new Error("timed out");
+    if (Date.now() > end) throw new Error("timed out waiting for " + what);
     await sleep(5);
   }
 }
-// The peak resident set, as the probe reads it from the kernel before it ends.
-async function peakMB(p) {
-  await p.exited;
-  const m = /peak\s+(\d+) kB/.exec(p.out);
-  return m ? Number(m[1]) / 1024 : NaN;
+
+// The program, its error stream kept: the address and its @peers lines.
+// PEERS_PIN (say "taskset -c 3") is put before it: bench/run holds the
+// program, not the browser, to its core.
+function start() {
+  const pin = (process.env.PEERS_PIN || "").split(" ").filter(Boolean);
+  const argv = pin.concat(command);
+  const proc = spawn(argv[0], argv.slice(1), { env: { ...process.env, KESTREL_WEB: "0" },
+                                                    stdio: ["ignore", "inherit", "pipe"] });
+  const p = { proc, err: "" };
+  proc.stderr.on("data", (d) => (p.err += d));
+  p.exited = new Promise((r) => proc.on("exit", (code, signal) => r(signal ? 128 : code)));
+  return p;
 }
 const address = (p) => (/(http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{32})/.exec(p.err) || [])[1];
+const peers = (p, what) => (new RegExp("^@peers " + what + " (.*)$", "m").exec(p.err) || [])[1];
 
-(async () => {
+// What the page is watched by: messages received on its socket, the
+// click's time, and the time of the latest frame shown after the page had
+// drawn all it had received (window.kestrel counts drawn messages and
+// shown pictures).
+function watch() {
+  const Socket = window.WebSocket;
+  const bench = (window.bench = { received: 0, lastReceived: 0, clicked: 0, painted: 0, shows: -1 });
+  window.WebSocket = class extends Socket {
+    constructor(...args) {
+      super(...args);
+      this.addEventListener("message", () => {
+        bench.received++;
+        bench.lastReceived = performance.now();
+      });
+    }
+  };
+  window.addEventListener("mousedown", () => (bench.clicked = performance.now()), true);
+  const frame = () => {
+    const k = window.kestrel;
+    if (k && k.messages === bench.received && k.shows !== bench.shows) {
+      bench.shows = k.shows;
+      bench.painted = performance.now();
+    }
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+}
+
+async function with_tab(p) {
+  const puppeteer = require(path.join(modules, "puppeteer-core"));
   const args = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
                 "--disable-component-update", "--disable-sync"];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  const chromium = process.env.PLT_CHROMIUM || spawnSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).stdout.trim();
-  const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args, protocolTimeout: 600000 });
-  for (const n of counts) {
-    // No window: the program alone, with its primitive store and log file.
-    const alone = start(["segments", String(n)], { KESTREL_WEB: null, DISPLAY: null });
-    const alonePeak = await peakMB(alone);
-    const aloneTime = /drawn \d+ in (\S+) s/.exec(alone.out)[1];
-
-    // A tab watching: the drawing starts at a click, and is painted when
-    // the tab has shown the flush's picture.
-    const p = start(["segments", String(n), "after-click"], { KESTREL_WEB: "0" });
-    await until(() => address(p));
+  const chromium = process.env.PLT_CHROMIUM ||
+                   spawnSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).stdout.trim();
+  const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args,
+                                           protocolTimeout: LongestRun });
+  try {
     const page = await browser.newPage();
-    await page.setViewport({ width: 665, height: 514 });
+    await page.setViewport(viewport);
+    await page.evaluateOnNewDocument(watch);
+    await until("the address", () => address(p));
     await page.goto(address(p));
-    await until(() => page.evaluate(() => window.kestrel.connected && window.kestrel.shows > 0));
-    const shows = await page.evaluate(() => window.kestrel.shows);
-    const clicked = Date.now();
-    await page.mouse.click(300.5, 300.5);
-    await until(() => /drawn/.test(p.out));
-    const drawnAt = Date.now();
-    // Painted: the tab has drawn every message and shown the last flush.
-    await until(() => page.evaluate((s) => window.kestrel.shows > s + 0 && window.kestrel.messages > 0 &&
-                                           performance.now() > 0, shows));
-    await until(async () => {
-      const a = await page.evaluate(() => window.kestrel.messages);
-      await sleep(50);
-      return a === (await page.evaluate(() => window.kestrel.messages));
-    });
-    const paintedAt = Date.now();
-    const drawTime = /drawn \d+ in (\S+) s/.exec(p.out)[1];
+    // The program's window at the view's size, its first picture shown.
+    await until("the first picture", () => page.evaluate(() => window.kestrel.connected && window.kestrel.shows > 0));
+    await sleep(200);
+    await page.mouse.click(Math.floor(viewport.width / 2) + 0.5, Math.floor(viewport.height / 2) + 0.5);
+    await until("the drawing", () => peers(p, "drawn") || p.proc.exitCode !== null);
+    // Painted: something came after the click, the page has drawn all it
+    // received, a frame was shown after that, and nothing more came for
+    // Quiet ms.  The one server thread draws each batch into its kept
+    // picture between its socket writes, so the tab may hear nothing while
+    // the program draws (its queue then dropped, the picture sent at the
+    // end); once the program has drawn, what is left (a batch or two, the
+    // picture's PNG) goes out in well under Quiet.
+    // A paint of the whole drawing cannot come sooner after the click
+    // than the drawing took: an earlier one is of what came before it.
+    const Quiet = 1000;
+    const drawing = 1000 * Number(peers(p, "drawn"));
+    await until("the painting", async () => p.proc.exitCode !== null || page.evaluate((quiet, drawing) => {
+      const b = window.bench;
+      return b.lastReceived > b.clicked && window.kestrel.messages === b.received &&
+             performance.now() - b.lastReceived > quiet && b.painted > b.lastReceived &&
+             b.painted - b.clicked >= drawing;
+    }, Quiet, drawing));
+    const seconds = await page.evaluate(() => (window.bench.painted - window.bench.clicked) / 1000);
     await page.click("#close");
-    const tabPeak = await peakMB(p);
-    await page.close();
-
-    // A client that stops reading: it is dropped, the drawing goes on.
-    const WebSocket = require(path.join(__dirname, "../../tests/window/browser/node_modules/ws"));
-    const q = start(["segments", String(n), "after-click"], { KESTREL_WEB: "0" });
-    await until(() => address(q));
-    const u = new URL(address(q));
-    const ws = new WebSocket("ws://127.0.0.1:" + u.port + "/socket?token=" + u.searchParams.get("token"));
-    await new Promise((r) => ws.on("open", r));
-    ws._socket.pause();
-    const page2 = await browser.newPage();
-    await page2.setViewport({ width: 665, height: 514 });
-    await page2.goto(address(q));
-    await until(() => page2.evaluate(() => window.kestrel.connected));
-    await page2.mouse.click(300.5, 300.5);
-    await until(() => /drawn/.test(q.out));
-    await sleep(500);
-    const stalledTime = /drawn \d+ in (\S+) s/.exec(q.out)[1];
-    await page2.click("#close");
-    const stalledPeak = await peakMB(q);
-    await page2.close();
-    ws.terminate();
-
-    console.log(n + " segments: no window: drawn in " + aloneTime + " s, peak " + alonePeak.toFixed(1) + " MB; " +
-                "a tab: drawn in " + drawTime + " s, painted " + (paintedAt - clicked) + " ms after the click (" +
-                (drawnAt - clicked) + " ms to drawn), peak " + tabPeak.toFixed(1) + " MB (+" + (tabPeak - alonePeak).toFixed(1) +
-                "); a stalled client beside the tab: drawn in " + stalledTime + " s, peak " + stalledPeak.toFixed(1) +
-                " MB (+" + (stalledPeak - alonePeak).toFixed(1) + ")");
+    return seconds;
+  } finally {
+    await browser.close();
   }
-  await browser.close();
-  fs.rmSync(work, { recursive: true, force: true });
-})().catch((e) => { console.error(e); process.exit(1); });
+}
+
+async function stalled(p) {
+  const WebSocket = require(path.join(modules, "ws"));
+  await until("the address", () => address(p));
+  const u = new URL(address(p));
+  const ws = new WebSocket("ws://127.0.0.1:" + u.port + "/socket?token=" + u.searchParams.get("token"));
+  await new Promise((r, reject) => { ws.on("open", r); ws.on("error", reject); });
+  const at = [Math.floor(viewport.width / 2) & 255, Math.floor(viewport.width / 2) >> 8,
+              Math.floor(viewport.height / 2) & 255, Math.floor(viewport.height / 2) >> 8];
+  // It stops reading, then clicks: press and release of button 1.
+  ws._socket.pause();
+  ws.send(Buffer.from([2, 1, ...at]));
+  ws.send(Buffer.from([3, 1, ...at]));
+  await until("the drawing", () => peers(p, "drawn") || p.proc.exitCode !== null);
+  ws.send(Buffer.from([5]));  // the close button
+  await p.exited;
+  ws.terminate();
+  return Number((peers(p, "seconds") || "").split(" ")[0]);
+}
+
+(async () => {
+  const p = start();
+  const seconds = mode === "tab" ? await with_tab(p) : await stalled(p);
+  const status = await p.exited;
+  const line = peers(p, "seconds");
+  if (status !== 0 || !line) {
+    console.error(p.err);
+    throw new Error("the program ended with status " + status);
+  }
+  const rss = /rss_kb (\d+)/.exec(line)[1];
+  console.error("@peers seconds " + seconds.toFixed(6) + " rss_kb " + rss);
+})().catch((e) => {
+  console.error(String(e && e.stack || e));
+  process.exit(1);
+});

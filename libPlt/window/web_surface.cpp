@@ -26,6 +26,7 @@
 namespace {
 
 using Path = agg::path_storage;
+constexpr std::size_t StrokeRun = 2048;  // segments of a lines record stroked together
 
 struct KeptPicture {
   int width = 0, height = 0;
@@ -105,6 +106,23 @@ double i16_at(const std::uint8_t* p) {
   return (v >= 32768 ? v - 65536 : v) + 0.5;
 }
 
+// A lines record holds up to 65535 segments.  Stroked at once, its cells
+// would be held and sorted all together: memory and time that grow with
+// the record, not with the picture.  A run of StrokeRun segments at a time
+// bounds both; runs differ from one stroke only where two runs' segments
+// cross, by a shade in the antialiased edge.
+void stroke_lines(KeptPicture& k, const std::uint8_t* q, std::size_t n) {
+  Path path;
+  for (std::size_t i = 0; i < n; ++i, q += 8) {
+    path.move_to(i16_at(q), i16_at(q + 2));
+    path.line_to(i16_at(q + 4), i16_at(q + 6));
+    if ((i + 1) % StrokeRun == 0 || i + 1 == n) {
+      stroke(k, path);
+      path.remove_all();
+    }
+  }
+}
+
 // One record of a message from the layer itself; false at a record that
 // does not fit in what is left.
 bool draw_record(KeptPicture& k, const std::uint8_t*& p, const std::uint8_t* end) {
@@ -118,11 +136,13 @@ bool draw_record(KeptPicture& k, const std::uint8_t*& p, const std::uint8_t* end
       if (left < 3 + n * each) return false;
       const std::uint8_t* q = p + 3;
       Path path;
+      if (*p == WebLines) {
+        stroke_lines(k, q, n);
+        p += 3 + n * each;
+        return true;
+      }
       for (std::size_t i = 0; i < n; ++i, q += each) {
-        if (*p == WebLines) {
-          path.move_to(i16_at(q), i16_at(q + 2));
-          path.line_to(i16_at(q + 4), i16_at(q + 6));
-        } else if (i == 0) {
+        if (i == 0) {
           path.move_to(i16_at(q), i16_at(q + 2));
         } else {
           path.line_to(i16_at(q), i16_at(q + 2));

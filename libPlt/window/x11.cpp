@@ -281,13 +281,16 @@ void survive_loss(Display* d) {
   if (XSetIOErrorExitHandler) XSetIOErrorExitHandler(d, gwx_io_exit_handler, nullptr);
 }
 
-// A busy server may find its queue of new connections full for a moment;
-// such a refusal (EAGAIN) is tried again, any other failure is final.
+// A busy server may find its queue of new connections full for a moment
+// (EAGAIN), and a server that resets when its last client leaves (the X
+// server's default) drops a connection that comes during the reset
+// (ECONNRESET): a program started as the one before it ends.  Both are
+// tried again; any other failure is final.
 Display* connect_display(const char* name) {
   for (int attempt = 0;; ++attempt) {
     errno = 0;
     Display* d = XOpenDisplay(name);
-    if (d || errno != EAGAIN || attempt == 50) return d;
+    if (d || (errno != EAGAIN && errno != ECONNRESET) || attempt == 50) return d;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }

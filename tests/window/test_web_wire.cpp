@@ -78,6 +78,32 @@ TEST(WebWire, PixelsBeyondSixteenBitsAreHeldAtTheirEnds) {
   EXPECT_EQ(out, want);
 }
 
+// The kept picture strokes a long lines record a run at a time: every
+// segment is drawn, the first and last of each run and of the record's
+// short last run too.  Segment i is one pixel long, at row 2 (i / 100)
+// from column 2 (i % 100): with a pixel's centre half a pixel in, it
+// covers most of its two pixels and nothing of the row below.
+TEST(WebKeptPicture, EverySegmentOfALongLinesRecordIsDrawn) {
+  constexpr int Segments = 5000;  // more than two runs, and a part of one
+  web_surface_reset(200, 100, 0xFFFFFF);
+  std::vector<std::uint8_t> record;
+  std::size_t lines_at = 0;
+  for (int i = 0; i < Segments; ++i) {
+    const int x = 2 * (i % 100), y = 2 * (i / 100);
+    web_put_line(record, lines_at, x, y, x + 1, y);
+  }
+  ASSERT_EQ(record[1] | (record[2] << 8), Segments) << "one record";
+  web_surface_draw(record.data(), record.size());
+  auto dark = [](unsigned long rgb) { return ((rgb >> 16) & 255) < 64 && ((rgb >> 8) & 255) < 64 && (rgb & 255) < 64; };
+  for (int i : {0, 1, 2047, 2048, 2049, 4095, 4096, 4097, Segments - 1}) {
+    const int x = 2 * (i % 100), y = 2 * (i / 100);
+    const auto drawn = web_surface_pixels(x, y, 2, 1);
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_TRUE(dark(drawn[0]) && dark(drawn[1])) << "segment " << i << std::hex << ": " << drawn[0] << " " << drawn[1];
+    EXPECT_EQ(web_surface_pixels(x, y + 1, 2, 1), std::vector<unsigned long>(2, 0xFFFFFFul)) << "segment " << i;
+  }
+}
+
 // The page's messages: the kinds, their exact lengths and bounds.
 TEST(WebInput, DecodedWithEveryBoundChecked) {
   struct Case {

@@ -345,6 +345,25 @@ void client_killed_runs(const std::vector<std::string>& program, const std::stri
   end_server(s, SIGTERM);
 }
 
+// An X server resets when its last client leaves (the default, as on this
+// private Xvfb) and turns away a connection that comes meanwhile; a program
+// started just then must still get its window.  Each run makes that
+// moment: the child leaves the server as its only client, then opens.
+TEST(PrivateServer, ServerResettingAfterItsLastClientStillGivesTheWindow) {
+  Server s = start_server("640x480x24");
+  ASSERT_GE(s.number, 0) << "no private Xvfb";
+  int without = 0;
+  for (int k = 0; k < 100; ++k) {
+    Child c = start_child(s, this_program_as_child(), "reset", enter_scratch_dir("private_reset"));
+    int status = 0;
+    ASSERT_TRUE(wait_exit(c, status)) << "the program hung\n" << c.output;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << c.output;
+    if (c.output.find("no window") != std::string::npos) ++without;
+  }
+  end_server(s, SIGTERM);
+  EXPECT_EQ(without, 0) << "programs of 100 that found no window";
+}
+
 TEST(PrivateServer, ServerKilledWhileDrawing) { server_killed_runs(this_program_as_child(), "draw", 8, 500); }
 TEST(PrivateServer, ServerKilledWhileWaitingForMark) {
   server_killed_runs(this_program_as_child(), "cursor", 8, 200);
@@ -498,6 +517,17 @@ void host_child() {
   XCloseDisplay(own);
 }
 
+// The program is the server's only client and leaves it, so the server
+// resets, and opens its window at once: its connection comes during the
+// reset.
+void reset_child() {
+  if (Display* d = XOpenDisplay(nullptr)) XCloseDisplay(d);
+  PLINITIALIZE();
+  PLOPEN(0.5f, 0, 1);
+  say(gwxWindowId() != 0 ? "window" : "no window");
+  PLCLOSE();
+}
+
 TEST(PrivateServerChild, DISABLED_Run) {
   const char* mode = std::getenv("PLT_CHILD_MODE");
   ASSERT_NE(mode, nullptr);
@@ -505,6 +535,8 @@ TEST(PrivateServerChild, DISABLED_Run) {
     cells_child();
   else if (std::string(mode) == "host")
     host_child();
+  else if (std::string(mode) == "reset")
+    reset_child();
   else
     plot_child(std::string(mode) == "cursor");
   std::fflush(stdout);

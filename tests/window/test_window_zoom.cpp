@@ -127,6 +127,9 @@ class ScreenZoom : public ::testing::Test {
     PLOPEN(0.7f, 0, 1);
     CLRZOOM();  // the zoom outlives a plot: start each case from the page
     ASSERT_TRUE(PL_XWINL.lwinopen);
+    // A screen the server turned away is marked open but has no window:
+    // every read of it would fail.
+    ASSERT_NE(gwxWindowId(), GwxHandle{0}) << "no plot window on the test's X server";
     settle();
   }
   void TearDown() override { PLCLOSE(); }

@@ -3,11 +3,8 @@
 // record a line:
 //   web_probe cursor N    a frame of the page, then N pointer reads
 //                         ("cursor X Y KEY", KEY the character's code)
-//   web_probe segments N [after-click]
-//                         N short lines, flushed, then one pointer read
-//                         ("drawn N", then the cursor line); with
-//                         after-click, a pointer read first, so that the
-//                         drawing starts when a tab is there (the benchmark)
+//   web_probe segments N  N short lines, flushed, then one pointer read
+//                         ("drawn N", then the cursor line)
 //   web_probe size        the drawing area after the first open, a pointer
 //                         read, then after a second open ("area W H SCALE")
 #include <chrono>
@@ -68,7 +65,6 @@ int main(int argc, char** argv) {
     area();
     for (long i = 0; i < n; ++i) read_cursor();
   } else if (mode == "segments") {
-    if (argc > 3) read_cursor();
     auto start = std::chrono::steady_clock::now();
     // Short lines across the page, each its own segment on the wire.
     for (long i = 0; i < n; ++i) {
@@ -91,13 +87,6 @@ int main(int argc, char** argv) {
     frame();
     PLFLUSH();
     read_cursor();
-  }
-  // The peak resident set, for the benchmark (bench/web/bench_web_window.js).
-  if (FILE* status = std::fopen("/proc/self/status", "r")) {
-    char line[128];
-    while (std::fgets(line, sizeof line, status))
-      if (std::string(line).rfind("VmHWM:", 0) == 0) say(std::string("peak") + (line + 6));
-    std::fclose(status);
   }
   PLCLOSE();
   return 0;
