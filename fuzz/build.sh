@@ -3,6 +3,9 @@
 # decoder, the PostScript, PDF and SVG checkers and the target, all with
 # AddressSanitizer and UndefinedBehaviorSanitizer (and libpng and AGG for
 # PNG output when they are installed).
+# PLT_FUZZ_SANITIZERS=none builds the same target without the sanitizers,
+# for profiling under callgrind (fuzz/measure_cost.sh): what the sanitizers
+# cost is the difference between the two builds.
 # Usage: fuzz/build.sh [--if-available] <output directory>
 # Exit status 77 when clang++ or its libFuzzer is not available; with
 # --if-available that case is a message and status 0 (the build goes on).
@@ -22,8 +25,18 @@ if ! command -v "$cxx" >/dev/null; then
 fi
 # -ffp-contract=off as in the library's own build: single-precision results
 # must not depend on fused multiply-adds.
-flags=(-std=c++20 -g -O2 -fno-omit-frame-pointer -ffp-contract=off -fsanitize=address,undefined
-       -fno-sanitize-recover=all -I"$src/libPlt" -I"$src/libPlt/include" -I"$src/fuzz")
+sanitizers=${PLT_FUZZ_SANITIZERS:-address,undefined}
+sanitize=(-fsanitize="$sanitizers" -fno-sanitize-recover=all)
+link_sanitizers=fuzzer,$sanitizers
+debug=-g
+if [ "$sanitizers" = none ]; then
+  sanitize=()
+  link_sanitizers=fuzzer
+  # valgrind's reader knows DWARF 4, not clang's default 5.
+  debug=-gdwarf-4
+fi
+flags=(-std=c++20 "$debug" -O2 -fno-omit-frame-pointer -ffp-contract=off "${sanitize[@]}"
+       -I"$src/libPlt" -I"$src/libPlt/include" -I"$src/fuzz")
 # Coverage guides the fuzzer through the library and the call decoder; the
 # target and the PostScript checker only judge, and are left uninstrumented
 # (they would cost time and count as coverage of their own).  Comparisons
@@ -80,5 +93,5 @@ objs=()
 for f in "${library_sources[@]}" "${platform_sources[@]}" "${guided_sources[@]}" "${judging_sources[@]}"; do
   objs+=("$out/obj/$(echo "${f#"$src"/}" | tr / _ | sed 's/\.cpp$//').o")
 done
-"$cxx" -fsanitize=fuzzer,address,undefined "${objs[@]}" "${png_libs[@]}" -lX11 -lpthread -lz -o "$out/plt_fuzz"
+"$cxx" -fsanitize="$link_sanitizers" "${objs[@]}" "${png_libs[@]}" -lX11 -lpthread -lz -o "$out/plt_fuzz"
 echo "built $out/plt_fuzz"

@@ -5,6 +5,9 @@
 // choice to go on (PltError), and must leave the colour table as it was.
 #include "plt_calls.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <bit>
 #include <cfloat>
@@ -12,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -235,10 +239,10 @@ struct FileStamp {
 std::vector<FileStamp> library_files() {
   std::vector<FileStamp> files;
   std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(".", ec)) {
-    const std::string name = e.path().filename().string();
-    if (name.rfind("plot", 0) != 0 || e.path().extension() != ".ps") continue;
-    files.push_back({name, e.file_size(ec), e.last_write_time(ec)});
+  for (const std::string& name : working_directory_names()) {
+    const std::filesystem::path file = name;
+    if (name.rfind("plot", 0) != 0 || file.extension() != ".ps") continue;
+    files.push_back({name, std::filesystem::file_size(file, ec), std::filesystem::last_write_time(file, ec)});
   }
   std::sort(files.begin(), files.end(), [](const FileStamp& a, const FileStamp& b) { return a.name < b.name; });
   return files;
@@ -511,6 +515,21 @@ void axis_call(Reader& r, int op) {
   }
 }
 
+// The replays, timed when the profile asks for it.
+void timed_replot(int idev) {
+  if (!profile_replays) return REPLOT(idev);
+  const std::clock_t start = std::clock();
+  REPLOT(idev);
+  replay_seconds += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
+void timed_save(std::string_view name) {
+  if (!profile_replays) return PLSAVE(name);
+  const std::clock_t start = std::clock();
+  PLSAVE(name);
+  replay_seconds += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
 // Out values are read into volatile sinks so the calls are not dropped.
 volatile float sink_f;
 volatile int sink_i;
@@ -567,7 +586,7 @@ void call(Reader& r, int op, State& st) {
     case OP_REPLOT: {
       const int idev = safe_replot_device(r.i());
       st.work += PL_PRIMI.nprim;
-      if (st.work <= WorkBudget && ++st.replays <= MaxReplays) REPLOT(idev);
+      if (st.work <= WorkBudget && ++st.replays <= MaxReplays) timed_replot(idev);
       break;
     }
     case OP_NEWCLIP:
@@ -744,7 +763,7 @@ void call(Reader& r, int op, State& st) {
       if (plot_is_closed() && name.rfind("plot", 0) == 0) break;
       // Saving replays the store, with the replay's cost.
       st.work += PL_PRIMI.nprim;
-      if (st.work <= WorkBudget && ++st.replays <= MaxReplays) PLSAVE(name);
+      if (st.work <= WorkBudget && ++st.replays <= MaxReplays) timed_save(name);
       break;
     }
     case OP_CONSOLE_WRITE:
@@ -821,6 +840,41 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 }
 
 }  // namespace
+
+bool profile_replays = false;
+double replay_seconds = 0.0;
+
+const std::vector<std::string>& working_directory_names() {
+  // The directory stream stays open and is rewound for each look, which
+  // reads the directory as it is now: opening one takes a 32 KB buffer, and
+  // under the sanitizers that fresh memory at every look was most of the
+  // fuzz target's page faults.  Another working directory, or one made anew
+  // under the same name, gets a stream of its own.
+  static DIR* stream = nullptr;
+  static std::string stream_path;
+  static struct stat stream_id {};
+  static std::vector<std::string> names;
+  names.clear();
+  std::error_code ec;
+  const std::string here = std::filesystem::current_path(ec).string();
+  struct stat id {};
+  const bool same = stream != nullptr && here == stream_path && ::stat(".", &id) == 0 &&
+                    id.st_dev == stream_id.st_dev && id.st_ino == stream_id.st_ino;
+  if (same) {
+    rewinddir(stream);
+  } else {
+    if (stream != nullptr) closedir(stream);
+    stream = opendir(".");
+    stream_path = here;
+    if (::stat(".", &stream_id) != 0) stream_id = {};
+  }
+  if (stream == nullptr) return names;
+  while (const dirent* e = readdir(stream)) {
+    const std::string_view name = e->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  return names;
+}
 
 void close_program_units() {
   for (int unit : program_units)

@@ -61,6 +61,15 @@ constexpr std::uint8_t RawValue = 0xFF;
 // Returns the number of calls made.
 int run_calls(const std::uint8_t* data, std::size_t size, bool trace);
 
+// Processor seconds the replays (REPLOT, PLSAVE) have taken so far, summed
+// while profile_replays is set (the fuzz target's PLT_FUZZ_PROFILE).
+extern bool profile_replays;
+extern double replay_seconds;
+
+// The names in the working directory, "." and ".." left out, as it is at
+// the call; the list is overwritten by the next call.
+const std::vector<std::string>& working_directory_names();
+
 // Closes the units a program may have opened through the decoder (the
 // library leaves those to the program), so their files are complete.
 void close_program_units();

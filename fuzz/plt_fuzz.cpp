@@ -8,9 +8,9 @@
 // of its own on a memory file system where there is one, with console
 // input at end of file and the screen out of reach.
 //
-// With PLT_FUZZ_PROFILE set, the time each input spends in its calls, in
-// the checks of its files and in their removal is summed and told at the
-// end (run over a corpus with -runs=0 to see what one input costs).
+// With PLT_FUZZ_PROFILE set, the time each input spends in its calls (and
+// of those in its replays), in the checks of its files and in their removal
+// is summed and told at the end (fuzz/measure_cost.sh runs a corpus so).
 #include <unistd.h>
 
 #include <cstdio>
@@ -54,9 +54,10 @@ void tell_profile() {
   if (!profile.on || profile.inputs == 0) return;
   const double n = static_cast<double>(profile.inputs), ms = 1000.0;
   std::fprintf(stderr,
-               "plt_fuzz profile: %ld inputs, per input %.3f ms: calls %.3f, checks %.3f, file removal %.3f\n",
+               "plt_fuzz profile: %ld inputs, per input %.3f ms: calls %.3f (replays %.3f), checks %.3f, file removal %.3f\n",
                profile.inputs, (profile.calls + profile.checks + profile.removal) * ms / n,
-               profile.calls * ms / n, profile.checks * ms / n, profile.removal * ms / n);
+               profile.calls * ms / n, pltfuzz::replay_seconds * ms / n, profile.checks * ms / n,
+               profile.removal * ms / n);
 }
 
 // The scratch directory goes with the process; one left by a process that
@@ -80,7 +81,10 @@ void check_png(const std::string& path) {
   bool ok = png_image_begin_read_from_file(&im, path.c_str()) != 0;
   if (ok) {
     im.format = PNG_FORMAT_RGB;
-    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(im));
+    // The pixels go into one buffer kept for every file: fresh memory for
+    // each image cost the sanitizer's allocator more than reading it.
+    static std::vector<unsigned char> pixels;
+    pixels.resize(PNG_IMAGE_SIZE(im));
     ok = png_image_finish_read(&im, nullptr, pixels.data(), 0, nullptr) != 0;
   }
   if (!ok) {
@@ -108,6 +112,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ::setenv("KESTREL_PNG_DPI", "20", 0);
   trace = std::getenv("PLT_FUZZ_TRACE") != nullptr;
   profile.on = std::getenv("PLT_FUZZ_PROFILE") != nullptr;
+  pltfuzz::profile_replays = profile.on;
   // One directory per process: in fork mode several run at once.
   scratch = scratch_parent() + "/plt_fuzz." + std::to_string(::getpid());
   std::error_code ec;
@@ -139,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::error_code ec;
   std::vector<fs::path> files;
-  for (const auto& e : fs::directory_iterator(fs::current_path(), ec)) files.push_back(e.path());
+  for (const std::string& name : pltfuzz::working_directory_names()) files.push_back(fs::path(scratch) / name);
   for (const fs::path& file : files) {
     if (file.extension() == ".png") check_png(file.string());
     const std::string ending = file.extension().string();

@@ -67,9 +67,15 @@ size_t number_width(std::string_view f) {
   return f.size() > 4 && f.find(' ') == std::string_view::npos && f[0] != '*' ? f.size() : 4;
 }
 
+std::vector<std::string_view>& reused_lines() {
+  thread_local std::vector<std::string_view> lines;
+  return lines;
+}
+
 class Checker {
  public:
-  explicit Checker(std::string_view text) {
+  explicit Checker(std::string_view text) : lines_(reused_lines()) {
+    lines_.clear();
     size_t pos = 0;
     while (pos < text.size()) {
       const size_t end = text.find('\n', pos);
@@ -116,7 +122,9 @@ class Checker {
     return "";
   }
 
-  std::vector<std::string_view> lines_;  // into the text, which outlives the checker
+  // Into the text, which outlives the checker; the vector is this thread's
+  // and kept from one file to the next (one checker at a time).
+  std::vector<std::string_view>& lines_;
   bool cut_ = false;
   size_t at_ = 0;
   std::string error_;
@@ -287,9 +295,17 @@ bool read_whole_file(const std::string& path, std::string& text, bool as_text) {
   return ok;
 }
 
+std::string& reused_text() {
+  // One buffer for every file this thread checks: under the fuzz target each
+  // file read into fresh memory cost the sanitizer's allocator more than the
+  // check itself.
+  thread_local std::string text;
+  return text;
+}
+
 // Read as text: a file written on Windows ends its records with CR LF.
 std::string check_ps_file(const std::string& path) {
-  std::string text;
+  std::string& text = reused_text();
   if (!read_whole_file(path, text, true)) return "cannot read " + path;
   return check_ps_text(text);
 }

@@ -12,6 +12,10 @@ namespace pltfuzz {
 // text, a Windows record end (CR LF) is read as a line end.
 bool read_whole_file(const std::string& path, std::string& text, bool as_text = false);
 
+// A text buffer of this thread's for read_whole_file, kept from one file to
+// the next so that its room is reused (the checkers read every file into it).
+std::string& reused_text();
+
 // "" when the file is well formed, else the first fault and its line number.
 std::string check_ps_text(std::string_view text);
 

@@ -15,8 +15,11 @@ if [ ! -x "$bin" ]; then
 fi
 rm -rf "$work/scratch" "$work/corpus"
 mkdir -p "$work/scratch" "$work/corpus" "$work/artifacts"
+# The sanitizer's and libFuzzer's options, with the reasons for them.
+# shellcheck source=fuzz/options.sh
+source "$src/fuzz/options.sh"
 # A fixed seed, so that the suite's run takes the same path each time and a
 # finding reproduces; fuzz/run_long.sh explores with fresh seeds.
-PLT_FUZZ_DIR="$work/scratch" "$bin" -seed="${PLT_FUZZ_SEED:-20261222}" -artifact_prefix="$work/artifacts/" -max_len=4096 -timeout=25 \
-  -rss_limit_mb=2048 -max_total_time="$seconds" -print_final_stats=1 \
+ASAN_OPTIONS=$plt_fuzz_asan_options PLT_FUZZ_DIR="$work/scratch" "$bin" -seed="${PLT_FUZZ_SEED:-20261222}" -artifact_prefix="$work/artifacts/" -max_len=4096 \
+  "${plt_fuzz_options[@]}" -max_total_time="$seconds" -print_final_stats=1 \
   "$work/corpus" "$src/fuzz/corpus" "$src/tests/reliability/regress"

@@ -28,22 +28,23 @@ trap 'rm -rf "$scratch"' EXIT
 log="$work/run_long.log"
 echo "fuzzing for $seconds s on $workers workers; log in $log"
 set +e
-# While fuzzing, the sanitizer keeps short allocation stacks (every
-# allocation records one); a finding is run again alone below with full ones.
-# Inputs of up to 2 KB (some 250 calls): the 4 KB inputs of a grown corpus
-# took twice as long for a few per cent more edges.
+# The sanitizer's and libFuzzer's options, with the reasons for them.
+# shellcheck source=fuzz/options.sh
+source "$src/fuzz/options.sh"
 # The jobs' own corpora and logs (libFuzzer's temporary directory) go to
-# the memory file system too.  Faster inputs are run more often.
+# the memory file system too.
 # libFuzzer and its jobs form a process group of their own, which ends
 # with the run however it ends: the jobs of a parent that was killed went
 # on writing findings that no list saw.
-ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=4} TMPDIR="$scratch" \
+ASAN_OPTIONS=$plt_fuzz_asan_options TMPDIR="$scratch" \
 PLT_FUZZ_DIR="$scratch" setsid "$work/plt_fuzz" -fork="$workers" -ignore_crashes=1 -ignore_timeouts=1 \
-  -ignore_ooms=1 -artifact_prefix="$work/artifacts/" -max_len=2048 -timeout=25 -rss_limit_mb=2048 \
-  -entropic_scale_per_exec_time=1 -max_total_time="$seconds" -print_final_stats=1 \
+  -ignore_ooms=1 -artifact_prefix="$work/artifacts/" "${plt_fuzz_options[@]}" "${plt_fuzz_fork_options[@]}" \
+  -max_total_time="$seconds" -print_final_stats=1 \
   "$work/corpus" "$src/fuzz/corpus" "$src/tests/reliability/regress" >"$log" 2>&1 &
 group=$!
-trap 'kill -KILL -- -$group 2>/dev/null; rm -rf "$scratch"' EXIT
+# (The group is usually gone by then: a failed kill must not stop the
+# trap under set -e before the scratch directory is removed.)
+trap 'kill -KILL -- -$group 2>/dev/null || true; rm -rf "$scratch"' EXIT
 trap 'exit 130' INT TERM
 wait $group
 status=$?

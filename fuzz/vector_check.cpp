@@ -16,9 +16,9 @@ namespace pltfuzz {
 
 namespace {
 
-std::string read_all(const std::string& path) {
-  std::string text;
-  read_whole_file(path, text);
+const std::string& read_all(const std::string& path) {
+  std::string& text = reused_text();
+  if (!read_whole_file(path, text)) text.clear();
   return text;
 }
 
@@ -121,7 +121,7 @@ std::string check_content(const std::string& content) {
 constexpr std::string_view PageHead = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]";
 
 std::string check_pdf_file(const std::string& file) {
-  const std::string text = read_all(file);
+  const std::string& text = read_all(file);
   if (!starts(text, 0, "%PDF-1.4\n")) return "no PDF header";
   if (text.size() < 6 || text.substr(text.size() - 6) != "%%EOF\n") return "no %%EOF at the end";
   const size_t sx = text.rfind("startxref\n");
@@ -191,7 +191,7 @@ std::string check_pdf_file(const std::string& file) {
 }
 
 std::string check_svg_file(const std::string& file) {
-  const std::string text = read_all(file);
+  const std::string& text = read_all(file);
   if (!starts(text, 0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\""))
     return "no XML declaration and svg element";
   if (text.size() < 7 || text.substr(text.size() - 7) != "</svg>\n") return "svg element not closed at the end";

@@ -272,6 +272,35 @@ TEST(PsCheck, FindsMalformedFiles) {
   }
 }
 
+// The fuzz target judges a plot's files by what the working directory holds
+// at each look, through one directory stream it keeps: every look must see
+// the files as they are then, also after the directory was made anew under
+// the same name or the program moved to another.
+TEST(FuzzDirectoryLook, SeesTheDirectoryAsItIsNow) {
+  const auto names = [] {
+    std::vector<std::string> v = pltfuzz::working_directory_names();
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  const auto touch = [](const char* name) { std::fclose(std::fopen(name, "w")); };
+  const fs::path first = enter_scratch_dir("directory_look");
+  EXPECT_EQ(names(), std::vector<std::string>{});
+  touch("plot.ps");
+  EXPECT_EQ(names(), std::vector<std::string>{"plot.ps"});
+  touch("saved.pdf");
+  fs::remove("plot.ps");
+  EXPECT_EQ(names(), std::vector<std::string>{"saved.pdf"});
+  // Made anew: the old stream would read a removed directory.
+  fs::current_path(first.parent_path());
+  fs::remove_all(first);
+  fs::create_directories(first);
+  fs::current_path(first);
+  touch("plot001.ps");
+  EXPECT_EQ(names(), std::vector<std::string>{"plot001.ps"});
+  enter_scratch_dir("directory_look_other");
+  EXPECT_EQ(names(), std::vector<std::string>{});
+}
+
 // More than 500 connected segments in one path is a fault; the device
 // strokes at 500 and starts the 501st with a move.
 TEST(PsCheck, PathOf501SegmentsIsAFault) {
