@@ -63,6 +63,12 @@ namespace {
 constexpr int NominalScreenWidth = 1024, NominalScreenHeight = 768;
 constexpr int ReportedDepth = 8;
 constexpr std::size_t OutgoingCap = 1u << 20;  // bytes the caller may run ahead of the server thread
+// The caller wakes the server thread once this much is waiting, or at a
+// flush, a cursor read or a close; a tick takes what is left.  Woken at
+// every record the server thread took a few hundred bytes at a time, and
+// the page drew a million segments as fifteen thousand strokes.
+constexpr std::size_t WakeBytes = 64u << 10;
+constexpr auto TickInterval = std::chrono::milliseconds(20);
 constexpr std::size_t TabBacklog = 2u << 20;   // bytes queued for one tab before it is resynced
 // Bytes of messages held undrawn by the kept picture (see draw_undrawn).
 constexpr std::size_t PictureBacklog = 8u << 20;
@@ -103,6 +109,7 @@ struct Tab;
 struct Server {
   std::unique_ptr<asio::io_context> io;
   std::unique_ptr<tcp::acceptor> acceptor;
+  std::unique_ptr<asio::steady_timer> tick;
   std::vector<std::shared_ptr<Tab>> tabs;
   std::atomic<int> tab_count{0};
   bool closing = false;
@@ -424,6 +431,21 @@ struct Request : std::enable_shared_from_this<Request> {
   }
 };
 
+// What waits below WakeBytes goes out within a tick.
+void start_tick() {
+  gwxServer.tick->expires_after(TickInterval);
+  gwxServer.tick->async_wait([](beast::error_code e) {
+    if (e || gwxServer.closing) return;
+    bool waiting;
+    {
+      std::lock_guard<std::mutex> hold(gwxOutLock);
+      waiting = !gwxOut.pending.empty() && !gwxOut.wake_posted;
+    }
+    if (waiting) drain();
+    start_tick();
+  });
+}
+
 void accept_next() {
   gwxServer.acceptor->async_accept([](beast::error_code ec, tcp::socket s) {
     if (ec) return;  // closed
@@ -510,8 +532,9 @@ void first_open() {
 }
 
 // ---- The outgoing buffer (caller's thread) -------------------------------------------------------
-// Runs f on the buffer and wakes the server thread.  A caller that is a
-// whole buffer ahead of the server thread waits for it to take the buffer.
+// Runs f on the buffer and wakes the server thread once WakeBytes wait.
+// A caller that is a whole buffer ahead of the server thread waits for it
+// to take the buffer.
 template <typename Append>
 void append(Append f) {
   bool post = false;
@@ -520,7 +543,7 @@ void append(Append f) {
     if (gwxOut.pending.size() >= OutgoingCap)
       gwxOutCond.wait(hold, [] { return gwxOut.pending.size() < OutgoingCap; });
     f(gwxOut.pending);
-    if (!gwxOut.wake_posted) {
+    if (!gwxOut.wake_posted && gwxOut.pending.size() >= WakeBytes) {
       gwxOut.wake_posted = true;
       post = true;
     }
@@ -611,6 +634,7 @@ void stop_server() {
   }
   gwxServer.tabs.clear();
   gwxServer.tab_count.store(0);
+  gwxServer.tick.reset();
   gwxServer.undrawn.clear();
   gwxServer.undrawn_bytes = 0;
   gwxServer.acceptor.reset();
@@ -665,6 +689,8 @@ void web_GWXWINOPEN(const int&, const int&, const int& w, const int& h) {
   gwx_queue_window(1);
   gwx_queue_ready(cw, ch, 0, 0);
   accept_next();
+  gwxServer.tick = std::make_unique<asio::steady_timer>(*gwxServer.io);
+  start_tick();
   gwxWeb.thread = std::thread([] {
     auto work = asio::make_work_guard(*gwxServer.io);
     gwxServer.io->run();
@@ -672,6 +698,7 @@ void web_GWXWINOPEN(const int&, const int&, const int& w, const int& h) {
   gwxWeb.open = true;
   append_size(WebSize, cw, ch);
   append_op(WebShow);
+  wake_server();
 }
 
 void web_GWXSTATUS(int& x, int& y, int& w, int& h) {
@@ -763,7 +790,9 @@ void web_GWXCLEAR() {
 
 // Sent, not waited for: a tab in the background paints nothing.
 void web_GWXFLUSH() {
-  if (drawable()) append_op(WebShow);
+  if (!drawable()) return;
+  append_op(WebShow);
+  wake_server();
 }
 
 void web_GWXPEN(const int& w) {
