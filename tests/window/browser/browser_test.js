@@ -209,6 +209,21 @@ async function compareWithPng(page, pngFile) {
            png: unmatched(both.pngInk, both.shownInk, both.w, both.h, 2) };
 }
 
+// The canvas, captured into DIR, against the last PNG page the program
+// wrote there: both antialiased, so ink is matched within 2 px and at most
+// 5 % of either picture's ink may have none near it in the other.
+async function expectCanvasLikeLastPage(page, dir, name) {
+  await page.screenshot({ path: path.join(dir, "canvas.png") });
+  const pages = fs.readdirSync(dir).filter((f) => /^.*\d{3}\.png$/.test(f)).sort();
+  expect(pages.length > 0, "PNG pages written");
+  const cmp = await compareWithPng(page, path.join(dir, pages[pages.length - 1]));
+  console.log("# " + name + ": canvas ink without PNG ink within 2 px " + (100 * cmp.shown.share).toFixed(2) +
+              "% of " + cmp.shown.ink + "; PNG ink without canvas ink " + (100 * cmp.png.share).toFixed(2) + "% of " + cmp.png.ink);
+  expect(cmp.shown.ink > 500 && cmp.png.ink > 500, "both pictures have ink");
+  expect(cmp.shown.share < 0.05 && cmp.png.share < 0.05, "the canvas and the PNG page differ");
+}
+
+
 // ---- Checks ----------------------------------------------------------------------------------
 const results = [];
 async function checkNow(name, f) {
@@ -455,14 +470,7 @@ async function demos() {
       p.proc.stdin.end();
       expect((await p.exited) === 0, "exit status " + p.status);
       await sleep(500);
-      await page.screenshot({ path: path.join(dir, "canvas.png") });
-      const pages = fs.readdirSync(dir).filter((f) => /^.*\d{3}\.png$/.test(f)).sort();
-      expect(pages.length > 0, "PNG pages written");
-      const cmp = await compareWithPng(page, path.join(dir, pages[pages.length - 1]));
-      console.log("# " + d.name + ": canvas ink without PNG ink within 2 px " + (100 * cmp.shown.share).toFixed(2) +
-                  "% of " + cmp.shown.ink + "; PNG ink without canvas ink " + (100 * cmp.png.share).toFixed(2) + "% of " + cmp.png.ink);
-      expect(cmp.shown.ink > 500 && cmp.png.ink > 500, "both pictures have ink");
-      expect(cmp.shown.share < 0.05 && cmp.png.share < 0.05, "the canvas and the PNG page differ");
+      await expectCanvasLikeLastPage(page, dir, d.name);
       await page.close();
       if (!x11) return;
       // The same answers in an X11 window: the same PostScript, byte for byte.
@@ -582,14 +590,7 @@ async function wineDemo() {
   p.proc.stdin.end();
   expect((await p.exited) === 0, "exit status " + p.status);
   await sleep(500);
-  await page.screenshot({ path: path.join(dir, "canvas.png") });
-  const pages = fs.readdirSync(dir).filter((f) => /^.*\d{3}\.png$/.test(f)).sort();
-  expect(pages.length > 0, "PNG pages written");
-  const cmp = await compareWithPng(page, path.join(dir, pages[pages.length - 1]));
-  console.log("# demo_voltage under Wine: canvas ink without PNG ink within 2 px " + (100 * cmp.shown.share).toFixed(2) +
-              "% of " + cmp.shown.ink + "; PNG ink without canvas ink " + (100 * cmp.png.share).toFixed(2) + "% of " + cmp.png.ink);
-  expect(cmp.shown.ink > 500 && cmp.png.ink > 500, "both pictures have ink");
-  expect(cmp.shown.share < 0.05 && cmp.png.share < 0.05, "the canvas and the PNG page differ");
+  await expectCanvasLikeLastPage(page, dir, "demo_voltage under Wine");
   await page.close();
   if (!haveLinux()) return;
   const ldir = path.join(work, "linux_demo_voltage");
