@@ -116,10 +116,16 @@ echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 build_tree build-asan "address,undefined"
 ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   run_suite build-asan
+# A sanitizer build that passed is not looked at again: its 6 GB (3 GB for
+# ThreadSanitizer's) go before the next build, so the run needs the disk of
+# its largest stage, not of all of them.  A failing stage ends the run
+# before this, its tree kept.
+rm -rf build-asan
 
 echo "== ThreadSanitizer, window tests"
 build_tree build-tsan "thread"
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tools/tsan.supp" run_suite build-tsan -L screen
+rm -rf build-tsan
 
 # The Windows build: cross-built with mingw-w64, every test run under Wine
 # (which, with the compilers, is installed by the script when missing),
