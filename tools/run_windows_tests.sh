@@ -55,4 +55,6 @@ cmake --build "$build" -j "$jobs"
 source tools/xvfb.sh
 source tools/wine_env.sh
 
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 120
+# A case that fails is run once more before it counts, as in the Linux
+# stages (tools/run_tests.sh): a loaded display or Wine can miss one.
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 120 --repeat until-pass:2

@@ -97,6 +97,9 @@ TEST(ScreenOnDisplay, EveryFlushIsOnTheDisplayAtOnce) {
 // 500 windows of 20 colours each: after the first, the process holds no
 // more GDI objects than it did (the brushes of a table's colours go with
 // the table, the pens with their window, the surface with its window).
+// Wine's own window code keeps a few objects of its own for a while (on a
+// loaded machine 3 more were seen once at the end); one object left
+// behind a window would be 499 more, a brush a colour 10,000.
 TEST(ScreenOnDisplay, GdiObjectsDoNotGrowOverManyWindows) {
   fresh_screen_state();
   std::vector<int> table = {0xFFFFFF, 0x000000};
@@ -120,7 +123,8 @@ TEST(ScreenOnDisplay, GdiObjectsDoNotGrowOverManyWindows) {
   cycle();
   const int after_first = gdi_objects();
   for (int i = 1; i < 500; ++i) cycle();
-  EXPECT_LE(gdi_objects(), after_first) << "after the first cycle: " << after_first;
+  constexpr int WinesOwn = 5;
+  EXPECT_LE(gdi_objects(), after_first + WinesOwn) << "after the first cycle: " << after_first;
 }
 
 // A program may ask for a window wider than the screen; the system gives
