@@ -580,6 +580,14 @@ void append_size(WebOp op, int w, int h) {
   });
 }
 
+// A polyline or polygon record: the lines record before it is ended.
+void append_points(WebOp op, const int x[], const int y[], int n) {
+  append([&](auto& out) {
+    web_put_points(out, op, x, y, n);
+    gwxOut.lines_at = 0;
+  });
+}
+
 // Hands what was appended to the server thread now.
 void wake_server() {
   bool post = false;
@@ -747,10 +755,7 @@ void web_GWXLINEZ(const int x[], const int y[], const int& n) {
     return;
   }
   if (!drawable() || n < 1) return;
-  append([&](auto& out) {
-    web_put_points(out, WebPolyline, x, y, n);
-    gwxOut.lines_at = 0;
-  });
+  append_points(WebPolyline, x, y, n);
 }
 
 void web_GWXPOLY(const int x[], const int y[], const int& n) {
@@ -759,10 +764,7 @@ void web_GWXPOLY(const int x[], const int y[], const int& n) {
     return;
   }
   if (!drawable() || n < 1) return;
-  append([&](auto& out) {
-    web_put_points(out, WebPolygon, x, y, n);
-    gwxOut.lines_at = 0;
-  });
+  append_points(WebPolygon, x, y, n);
 }
 
 void web_GWXARC(const int& x, const int& y, const int& rx, const int& ry) {
@@ -775,10 +777,7 @@ void web_GWXARC(const int& x, const int& y, const int& rx, const int& ry) {
     px[i] = static_cast<int>(std::clamp(std::trunc(x + rx * std::cos(t)), -1e6, 1e6));
     py[i] = static_cast<int>(std::clamp(std::trunc(y + ry * std::sin(t)), -1e6, 1e6));
   }
-  append([&](auto& out) {
-    web_put_points(out, WebPolyline, px, py, 181);
-    gwxOut.lines_at = 0;
-  });
+  append_points(WebPolyline, px, py, 181);
 }
 
 void web_GWXCLEAR() {
