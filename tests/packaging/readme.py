@@ -304,7 +304,7 @@ exec "$PLT_README_REAL_GIT" "$@"
 # the block replaces it (a.out).
 COMPILER_SHIM = r'''
 real=$(PATH=${PATH#*:} command -v "$(basename "$0")")
-"$real" "$@"
+"$real" "$@" || exit
 out=a.out
 case $(basename "$0") in *mingw32*) out=a.exe ;; esac
 prev=""
@@ -424,7 +424,10 @@ def run_section(readme, name, source, build, work):
         "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=",
     })
     if windows:
-        env.setdefault("PLT_MINGW_DEPS", os.path.join(os.environ.get("HOME", "/root"), ".cache/libplt/mingw-deps"))
+        # What tools/mingw_deps.sh built once, where the README says it is.
+        deps = os.environ.get("PLT_MINGW_DEPS") or os.path.expanduser("~/.cache/libplt/mingw-deps")
+        os.makedirs(os.path.join(home, ".cache/libplt"))
+        os.symlink(deps, os.path.join(home, ".cache/libplt/mingw-deps"))
     result = subprocess.run(["bash", script], cwd=checkout, env=env, stdin=subprocess.DEVNULL)
     if result.returncode == 0:
         shutil.rmtree(work, ignore_errors=True)
