@@ -172,6 +172,8 @@ def script_for(section_blocks, all_blocks, root, windows):
                 src = source_for(EXTENSIONS[os.path.splitext(name)[1]], b.line, section_blocks, all_blocks)
                 if src is not None:
                     parts.append(heredoc(name, src.text))
+            if re.search(r"\bgit clone\b", b.text):
+                parts.append('cd "$HOME"  # a user clones into a folder of their own\n')
             parts.append(rewrite(b.text, root))
         elif b.kind in ("cpp", "fortran", "python"):
             later = "".join(x.text for x in section_blocks[n + 1:] if x.kind == "shell" and not x.skip)
@@ -211,6 +213,7 @@ def script_for(section_blocks, all_blocks, root, windows):
 
 PRELUDE = r"""
 set -e -o pipefail
+export PLT_README_SHELL=$$
 plt_readme_programs() { find . -maxdepth 1 -type f \( -perm -u+x -o -name '*.exe' \) -newer "$PLT_README_STAMP" | sort; }
 plt_readme_run() {
   local p=$1 status=0
@@ -238,15 +241,23 @@ plt_readme_check_ps() {
   fi
 }
 export -f plt_readme_run plt_readme_check_ps
+plt_readme_check_failed() {
+  if [ -s "$PLT_README_FAILED" ]; then
+    echo "failed in the block at README.md line $PLT_README_LINE:"
+    cat "$PLT_README_FAILED"
+    exit 1
+  fi
+}
 plt_readme_block() {
-  [ -z "${PLT_README_LINE:-}" ] || plt_readme_run_built
+  [ -z "${PLT_README_LINE:-}" ] || { plt_readme_check_failed; plt_readme_run_built; }
   PLT_README_LINE=$1
   echo "== the block at README.md line $1"
   touch "$PLT_README_STAMP"
   sleep 0.01
 }
 plt_readme_python() {
-  if python3 -c 'import libplt' 2>/dev/null; then
+  # (A probe of the test's own, which the shims do not count as the section's.)
+  if PLT_README_SHELL= python3 -c 'import libplt' 2>/dev/null; then
     python3 -W error "$1" </dev/null
   else
     PYTHONPATH="$PLT_README_SOURCE/python" LIBPLT_LIBRARY="$PLT_README_LIBRARY" python3 -W error "$1" </dev/null
@@ -263,13 +274,13 @@ trap 'rc=$?; [ $rc = 0 ] || echo "FAILED: the block at README.md line ${PLT_READ
       [ -z "${plt_xvfb_pid:-}" ] || kill "$plt_xvfb_pid" 2>/dev/null || true' EXIT
 """
 
-EPILOGUE = "plt_readme_run_built\nplt_readme_check_ps\n"
+EPILOGUE = "plt_readme_check_failed\nplt_readme_run_built\nplt_readme_check_ps\n"
 
 
 def link_checkout(source, dest):
     """A fresh checkout as its user sees it: the tree's files, no build.
     python/ is a copy: pip builds the package inside it."""
-    os.makedirs(dest, exist_ok=True)
+    os.makedirs(dest)
     for entry in sorted(os.listdir(source)):
         if entry.startswith("build") or entry in (".git",):
             continue
@@ -280,41 +291,61 @@ def link_checkout(source, dest):
             os.symlink(os.path.join(source, entry), os.path.join(dest, entry))
 
 
+# Each stands in for the command of its name; where the section's script
+# called it itself, a failure is noted (set -e does not see one left of &&).
+SHIM_FRAME = r'''#!/usr/bin/env bash
+plt_shim() {
+%s
+}
+if [ "$PPID" = "$PLT_README_SHELL" ]; then
+  plt_shim "$@" && exit 0
+  rc=$?
+  echo "$(basename "$0") $* (exit status $rc)" >>"$PLT_README_FAILED"
+  exit $rc
+fi
+plt_shim "$@"
+'''
 SHIMS = {
-    "sudo": 'exec "$@"\n',
-    "ldconfig": "exit 0\n",
+    "sudo": '"$@"',
+    "ldconfig": "return 0",
     "apt-get": r'''
-case " $* " in *" install "*) ;; *) exit 0 ;; esac
+case " $* " in *" install "*) ;; *) return 0 ;; esac
 for p in "$@"; do
   case $p in install|-*) continue ;; esac
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' && continue
   apt-cache show "$p" >/dev/null 2>&1 && { echo "apt-get: $p is not installed here (a package of that name exists)"; continue; }
-  echo "apt-get: no package $p" >&2; exit 100
+  echo "apt-get: no package $p" >&2; return 100
 done
 ''',
     "git": r'''
 if [ "$1" = clone ] && [ "$2" = "$PLT_README_SOURCE" ]; then
-  exec python3 "$PLT_README_SCRIPT" checkout "$PLT_README_SOURCE" "${3:-$(basename "$2")}"
+  "$PLT_README_PYTHON" "$PLT_README_SCRIPT" checkout "$PLT_README_SOURCE" "${3:-$(basename "$2")}"
+  return
 fi
-exec "$PLT_README_REAL_GIT" "$@"
+"$PLT_README_REAL_GIT" "$@"
 ''',
-    "cmake": 'exec python3 "$PLT_README_SCRIPT" cmake "$@"\n',
+    "cmake": '"$PLT_README_PYTHON" "$PLT_README_SCRIPT" cmake "$@"',
+    # The interpreter the build was configured with (Debian's, on the
+    # machine the README's Python road starts from).
+    "python3": '"$PLT_README_PYTHON" "$@"',
 }
-# A program a compiler line links is run at once, before the next line of
-# the block replaces it (a.out).
+# A program a compiler line of the section links is run at once, before
+# the next line replaces it (a.out); the compilers that build tools start
+# are left alone.
 COMPILER_SHIM = r'''
 real=$(PATH=${PATH#*:} command -v "$(basename "$0")")
-"$real" "$@" || exit
+"$real" "$@" || return
+[ "$PPID" = "$PLT_README_SHELL" ] || return 0
 out=a.out
 case $(basename "$0") in *mingw32*) out=a.exe ;; esac
 prev=""
 for a in "$@"; do
-  case $a in -c|-E|-S|-M|-MM|--version|-print-*) exit 0 ;; esac
+  case $a in -c|-E|-S|-M|-MM|--version|-print-*) return 0 ;; esac
   [ "$prev" = -o ] && out=$a
   case $a in -o?*) out=${a#-o} ;; esac
   prev=$a
 done
-case $out in *.exe) ;; *) [ -x "$out" ] || exit 0 ;; esac
+case $out in *.exe) ;; *) [ -x "$out" ] || return 0 ;; esac
 plt_readme_run "$out"
 '''
 COMPILERS = ("g++", "gfortran", "x86_64-w64-mingw32-g++-posix", "x86_64-w64-mingw32-gfortran-posix")
@@ -386,7 +417,7 @@ def run_section(readme, name, source, build, work):
     os.symlink(build, os.path.join(checkout, "build-win" if windows else "build"))
     for shim, body in list(SHIMS.items()) + [(c, COMPILER_SHIM) for c in COMPILERS]:
         with open(os.path.join(shims, shim), "w") as f:
-            f.write("#!/usr/bin/env bash\n" + body)
+            f.write(SHIM_FRAME % body.strip("\n"))
         os.chmod(os.path.join(shims, shim), 0o755)
 
     body, notes = script_for(section_blocks, all_blocks, root, windows)
@@ -415,9 +446,10 @@ def run_section(readme, name, source, build, work):
         "LD_LIBRARY_PATH": os.pathsep.join(libdirs + ([env["LD_LIBRARY_PATH"]] if env.get("LD_LIBRARY_PATH") else [])),
         "PKG_CONFIG_LIBDIR": os.pathsep.join([d + "/pkgconfig" for d in libdirs] + [pc_path]),
         "PIP_NO_INDEX": "1", "PIP_DISABLE_PIP_VERSION_CHECK": "1", "PYTHONDONTWRITEBYTECODE": "1",
-        "PLT_README_SCRIPT": os.path.abspath(__file__), "PLT_README_SOURCE": source,
+        "PLT_README_SCRIPT": os.path.abspath(__file__), "PLT_README_PYTHON": sys.executable, "PLT_README_SOURCE": source,
         "PLT_README_BUILD": build, "PLT_README_WORK": checkout,
         "PLT_README_STAMP": os.path.join(work, "stamp"), "PLT_README_RAN": os.path.join(work, "ran"),
+        "PLT_README_FAILED": os.path.join(work, "failed"),
         "PLT_README_LIBRARY": os.path.join(build, "libPlt", lib),
         "PLT_README_REAL_CMAKE": shutil.which("cmake"), "PLT_README_REAL_GIT": shutil.which("git") or "git",
         # Wine's own prefix would be made in the section's HOME, once.
