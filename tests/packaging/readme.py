@@ -19,7 +19,8 @@ sections under "## Windows", `build-win`).
   - A program that a block built in the directory is run after it, and a
     plot.ps left there must render in Ghostscript.
   - A block preceded by a hidden `<!-- not run: REASON -->` is not run;
-    the test says so and why.
+    the test says so and why.  A block fenced as text is shown, not run;
+    a block of any other language fails the test until it is marked.
 
 What a test cannot do to the machine it stands in for:
   - `/usr/local` and `/opt` in a command are folders of the section's own
@@ -46,7 +47,7 @@ import sys
 
 SKIP_CODE = 77
 LANGUAGES = {
-    "bash": "shell", "sh": "shell", "shell": "shell", "console": "shell", "": "shell",
+    "bash": "shell", "sh": "shell", "shell": "shell", "": "shell", "text": "text", "output": "text",
     "cpp": "cpp", "c++": "cpp", "fortran": "fortran", "f90": "fortran", "python": "python",
     "py": "python", "cmake": "cmake",
 }
@@ -162,6 +163,9 @@ def script_for(section_blocks, all_blocks, root, windows):
         where = f"README.md line {b.line}"
         if b.skip:
             notes.append(f"not run: the block at {where}: {b.skip}")
+            continue
+        if b.kind == "text":
+            notes.append(f"not run: the block at {where}: a text block, shown as it is")
             continue
         if b.kind.startswith("other:"):
             raise SystemExit(f"{where}: a block of language '{b.kind[6:]}', which this test cannot run; "
