@@ -18,6 +18,13 @@ elseif(BUILD_SHARED_LIBS)
 else()
   set(plt_readme_kind linux)
 endif()
+# How the README is read: which blocks are found and how each is run.
+if(plt_readme_kind STREQUAL "linux")
+  add_test(NAME Readme.BlocksFoundAndRunAsTheyAreMarked
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/test_readme_blocks.py)
+  set_tests_properties(Readme.BlocksFoundAndRunAsTheyAreMarked PROPERTIES LABELS readme
+                       ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+endif()
 set(plt_readme ${PROJECT_SOURCE_DIR}/README.md)
 set(plt_readme_script ${CMAKE_CURRENT_LIST_DIR}/readme.py)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${plt_readme} ${plt_readme_script})

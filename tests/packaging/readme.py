@@ -146,7 +146,7 @@ def heredoc(name, text):
 
 def rewrite(text, root):
     """System prefixes become folders of the section's own."""
-    return re.sub(r"(?<![\w.$/-])/(usr/local|opt)(?=/|\b)", lambda m: f"{root}/{m.group(1)}", text)
+    return re.sub(r"(?<![\w.$/~-])/(usr/local|opt)(?=/|\b)", lambda m: f"{root}/{m.group(1)}", text)
 
 
 def source_for(kind, at, section_blocks, all_blocks):
