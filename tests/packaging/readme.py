@@ -7,7 +7,9 @@ top-level section ("## ..."); each section runs as one shell session, top
 to bottom, in a directory of its own that stands for a fresh checkout of
 the source tree (every top-level entry a link into the tree) with the
 user's build in it: `build` is the build tree running this test (for the
-sections under "## Windows", `build-win`).
+sections under "## Windows", `build-win`).  The sections under "## Windows"
+are run by a Windows build (its programs under Wine), those with a Python
+block by a shared build, the others by a static Linux build.
 
   - A shell block (an indented block, or fenced as bash/sh/shell) runs as
     written.  A source file it names that the checkout does not have
@@ -16,8 +18,11 @@ sections under "## Windows", `build-win`).
   - A C++, Fortran or Python block that no command names is built and run
     by the README's own first command for that language (the file name
     put in), a CMake block as a project around the C++ block above it.
-  - A program that a block built in the directory is run after it, and a
-    plot.ps left there must render in Ghostscript.
+  - A program a compiler line of the section links is run at once (one a
+    block leaves in the directory otherwise, after the block); it must end
+    with status 0, and the plot.ps it writes must render in Ghostscript
+    without a complaint.  A command that fails fails its block, also left
+    of && where it is one of the commands stood in for (below).
   - A block preceded by a hidden `<!-- not run: REASON -->` is not run;
     the test says so and why.  A block fenced as text is shown, not run;
     a block of any other language fails the test until it is marked.
@@ -27,7 +32,9 @@ What a test cannot do to the machine it stands in for:
     (HOME is one too); `sudo` runs the command as is, `ldconfig` is left to
     LD_LIBRARY_PATH, and `apt-get install` checks that every package it
     names is installed or known to apt, instead of installing.
-  - `git clone <this repository> DIR` makes DIR another such checkout.
+  - `git clone <this repository> DIR` makes DIR another such checkout, in
+    the section's HOME (python/ in a checkout is a copy: pip builds in it).
+  - `python3` is the interpreter the build was configured with.
   - `cmake -S . -B build` and `cmake --build build` of the build tree the
     suite has already built it: the options the command gives must be the
     ones that tree has, and nothing is rebuilt.  Any other tree is really
@@ -102,10 +109,6 @@ def skip_reason(line):
     return m.group(1) if m else None
 
 
-def slug(section):
-    return re.sub(r"[^A-Za-z0-9]+", "_", section).strip("_") or "Top"
-
-
 def platform_of(blocks):
     if blocks[0].section == "Windows":
         return "windows"
@@ -156,62 +159,75 @@ def source_for(kind, at, section_blocks, all_blocks):
     return next((b for b in all_blocks if b.kind == kind), None)
 
 
+def shell_part(b, section_blocks, all_blocks, root):
+    """A shell block as written, after the source files it names."""
+    parts = []
+    for name in dict.fromkeys(named_sources(b.text)):
+        src = source_for(EXTENSIONS[os.path.splitext(name)[1]], b.line, section_blocks, all_blocks)
+        if src is not None:
+            parts.append(heredoc(name, src.text))
+    if re.search(r"\bgit clone\b", b.text):
+        parts.append('cd "$HOME"  # a user clones into a folder of their own\n')
+    parts.append(rewrite(b.text, root))
+    return "".join(parts)
+
+
+def built_below(b, section_blocks, all_blocks):
+    """Whether a command below the block names a file written from it."""
+    return any(x.kind == "shell" and not x.skip and x.line > b.line and named_sources(x.text, b.kind)
+               and source_for(b.kind, x.line, section_blocks, all_blocks) is b for x in section_blocks)
+
+
+def source_part(b, all_blocks, root, windows):
+    """A source block no command names: written out and built and run by
+    the README's first command for its language."""
+    name = f"block{b.line}" + {"cpp": ".cpp", "fortran": ".f", "python": ".py"}[b.kind]
+    if b.kind == "fortran" and re.search(r"^\S", b.text, re.M):
+        name += "90"  # free form
+    if b.kind == "python":
+        return heredoc(name, b.text) + f"plt_readme_python {name}\n"
+    command = first_command_for(all_blocks, b.kind, windows)
+    if command is None:
+        raise SystemExit(f"README.md line {b.line}: no command in the README builds a {b.kind} program")
+    old = named_sources(command, b.kind)[0]
+    command = re.sub(rf"(?<![\w.]){re.escape(old)}(?![\w.])", name, command)
+    return heredoc(name, b.text) + rewrite(command, root) + "\n"
+
+
+def cmake_part(b, section_blocks, all_blocks, root, windows):
+    """A CMake block: a project of its target around the C++ block above,
+    configured with the CMAKE_PREFIX_PATH the block names."""
+    target = re.search(r"target_link_libraries\(\s*(\w+)", b.text)
+    prefix = re.search(r"CMAKE_PREFIX_PATH=(\S+)", b.text)
+    cpp = source_for("cpp", b.line, section_blocks, all_blocks)
+    if not target or not prefix or cpp is None:
+        raise SystemExit(f"README.md line {b.line}: a CMake block needs a target_link_libraries target and a "
+                         "CMAKE_PREFIX_PATH to be built")
+    t, d = target.group(1), f"cmake-block{b.line}"
+    project = f"cmake_minimum_required(VERSION 3.16)\nproject(readme_block CXX)\nadd_executable({t} {t}.cpp)\n{b.text}"
+    return (f"mkdir -p {d}\n" + heredoc(f"{d}/{t}.cpp", cpp.text) + heredoc(f"{d}/CMakeLists.txt", project) +
+            rewrite(f"cmake -S {d} -B {d}/build -DCMAKE_PREFIX_PATH={prefix.group(1)} >/dev/null\n", root) +
+            f"cmake --build {d}/build >/dev/null\ncp {d}/build/{t}{'.exe' if windows else ''} .\n")
+
+
 def script_for(section_blocks, all_blocks, root, windows):
     """One bash session for a section; returns (script, notes)."""
     parts, notes = [], []
-    for n, b in enumerate(section_blocks):
+    for b in section_blocks:
         where = f"README.md line {b.line}"
         if b.skip:
             notes.append(f"not run: the block at {where}: {b.skip}")
-            continue
-        if b.kind == "text":
+        elif b.kind == "text":
             notes.append(f"not run: the block at {where}: a text block, shown as it is")
-            continue
-        if b.kind.startswith("other:"):
+        elif b.kind.startswith("other:"):
             raise SystemExit(f"{where}: a block of language '{b.kind[6:]}', which this test cannot run; "
                              "mark it <!-- not run: REASON --> if it is not meant to be run")
-        parts.append(f"plt_readme_block {b.line}\n")
-        if b.kind == "shell":
-            for name in dict.fromkeys(named_sources(b.text)):
-                src = source_for(EXTENSIONS[os.path.splitext(name)[1]], b.line, section_blocks, all_blocks)
-                if src is not None:
-                    parts.append(heredoc(name, src.text))
-            if re.search(r"\bgit clone\b", b.text):
-                parts.append('cd "$HOME"  # a user clones into a folder of their own\n')
-            parts.append(rewrite(b.text, root))
-        elif b.kind in ("cpp", "fortran", "python"):
-            later = "".join(x.text for x in section_blocks[n + 1:] if x.kind == "shell" and not x.skip)
-            if any(source_for(b.kind, x.line, section_blocks, all_blocks) is b
-                   for x in section_blocks[n + 1:] if x.kind == "shell" and named_sources(x.text, b.kind)):
-                continue  # a command below builds it
-            name = f"block{b.line}" + {"cpp": ".cpp", "fortran": ".f", "python": ".py"}[b.kind]
-            if b.kind == "fortran" and re.search(r"^\S", b.text, re.M):
-                name += "90"  # free form
-            parts.append(heredoc(name, b.text))
-            if b.kind == "python":
-                parts.append(f"plt_readme_python {name}\n")
-                continue
-            command = first_command_for(all_blocks, b.kind, windows)
-            if command is None:
-                raise SystemExit(f"{where}: no command in the README builds a {b.kind} program")
-            old = named_sources(command, b.kind)[0]
-            parts.append(rewrite(re.sub(rf"(?<![\w.]){re.escape(old)}(?![\w.])", name, command), root) + "\n")
+        elif b.kind == "shell":
+            parts.append(f"plt_readme_block {b.line}\n" + shell_part(b, section_blocks, all_blocks, root))
         elif b.kind == "cmake":
-            target = re.search(r"target_link_libraries\(\s*(\w+)", b.text)
-            prefix = re.search(r"CMAKE_PREFIX_PATH=(\S+)", b.text)
-            cpp = source_for("cpp", b.line, section_blocks, all_blocks)
-            if not target or not prefix or cpp is None:
-                raise SystemExit(f"{where}: a CMake block needs a target_link_libraries target and a "
-                                 "CMAKE_PREFIX_PATH to be built")
-            t = target.group(1)
-            project = (f"cmake_minimum_required(VERSION 3.16)\nproject(readme_block CXX)\n"
-                       f"add_executable({t} {t}.cpp)\n{b.text}")
-            parts.append(f"mkdir -p cmake-block{b.line}\n" + heredoc(f"cmake-block{b.line}/{t}.cpp", cpp.text) +
-                         heredoc(f"cmake-block{b.line}/CMakeLists.txt", project) +
-                         rewrite(f"cmake -S cmake-block{b.line} -B cmake-block{b.line}/build "
-                                 f"-DCMAKE_PREFIX_PATH={prefix.group(1)} >/dev/null\n", root) +
-                         f"cmake --build cmake-block{b.line}/build >/dev/null\n"
-                         f"cp cmake-block{b.line}/build/{t}{'.exe' if windows else ''} .\n")
+            parts.append(f"plt_readme_block {b.line}\n" + cmake_part(b, section_blocks, all_blocks, root, windows))
+        elif not built_below(b, section_blocks, all_blocks):
+            parts.append(f"plt_readme_block {b.line}\n" + source_part(b, all_blocks, root, windows))
     return "".join(parts), notes
 
 
