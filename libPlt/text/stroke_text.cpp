@@ -1,6 +1,8 @@
 // Stroke text: the three character fonts, the marker symbols and numbers.
 // Every stroke goes through PLOTABS, so text is recorded, clipped, zoomed
-// and replayed like any other line.  The module keeps no state of its own.
+// and replayed like any other line.  A text is read into steps
+// (text_reading.cpp) and drawn by one walk along them; the only state a
+// plot keeps for text is its escape character (TextState).
 #include <algorithm>
 #include <cmath>
 #include <string>
