@@ -5,3 +5,11 @@ if(TARGET test_text_beyond_ascii)
   target_sources(test_text_beyond_ascii PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support/render_compare.cpp)
   target_link_libraries(test_text_beyond_ascii PRIVATE PNG::PNG)
 endif()
+
+# The glyph tables are generated from tools/fonts/: a glyph changed in a
+# source without rerunning the generator fails here.
+if(Python3_Interpreter_FOUND)
+  add_test(NAME Text.GlyphTablesMatchTheirSources
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/fonts/make_glyphs.py --check)
+  set_tests_properties(Text.GlyphTablesMatchTheirSources PROPERTIES LABELS text)
+endif()

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Builds libPlt/text/glyphs_generated.cpp from the readable glyph sources here.
 
-    python3 tools/fonts/make_glyphs.py
+    python3 tools/fonts/make_glyphs.py [--check]   (--check: fail if the file is stale)
 
 Sources: upright.txt, slanted.txt, math.txt (92 glyphs each, bias 16) and
 symbols.txt (14 marker symbols, bias 48).  A glyph line is its key ('c' in
@@ -286,8 +286,14 @@ def main():
     parts.append("")
     fonts = {"upright": ustrokes, "math": {c: s for c, s, _ in math}}
     parts.append(extra_tables(read_extra(fonts)))
+    text = "\n".join(parts) + "\n"
+    if "--check" in sys.argv[1:]:
+        with open(OUT, encoding="ascii") as f:
+            if f.read() != text:
+                sys.exit(f"{OUT} is stale: run tools/fonts/make_glyphs.py")
+        return
     with open(OUT, "w", encoding="ascii") as f:
-        f.write("\n".join(parts) + "\n")
+        f.write(text)
 
 
 if __name__ == "__main__":
