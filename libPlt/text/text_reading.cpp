@@ -2,9 +2,8 @@
 // character, the escapes (levels, backspace, Greek by key, fonts, a
 // character by number) and, in titles, ^{...}, _{...} and $...$.  The
 // result is a list of steps that the drawing and the measuring walk alike.
-#include <algorithm>
-#include <array>
 #include <string>
+#include <utility>
 
 #include "text/text.h"
 #include "console/console.h"
