@@ -254,11 +254,22 @@ def _bool(call, name, v):
     raise TypeError(f"{call}: {name} must be a bool, not {type(v).__name__}")
 
 
-def _text(call, name, v):
+# The legacy calls read a character a byte (and 7 bits of it): their texts
+# go as Latin-1, as do the texts a call changes in place and hands back.
+# Every other text goes as UTF-8, which the text calls read.
+_LATIN1_CALLS = frozenset({"SYMBOL", "AXIS", "AXIS2"})
+
+
+def _text(call, name, v, in_place=False):
     if isinstance(v, (bytes, bytearray)):
         return bytes(v)
     if not isinstance(v, str):
         raise TypeError(f"{call}: {name} must be a str, not {type(v).__name__}")
+    if not in_place and call not in _LATIN1_CALLS:
+        try:
+            return v.encode("utf-8")
+        except UnicodeEncodeError:
+            raise ValueError(f"{call}: {name} holds a lone surrogate, not a character: {v!r}") from None
     try:
         return v.encode("latin-1")
     except UnicodeEncodeError:
@@ -448,7 +459,7 @@ class _Variant:
                 hidden.append(len(data))
             elif k == "text_out":
                 size = TEXT_OUT_LENGTHS.get((name, a))
-                data = b" " * size if size is not None else _text(name, a, v)
+                data = b" " * size if size is not None else _text(name, a, v, in_place=True)
                 cell = ctypes.create_string_buffer(data, len(data) or 1)
                 pointers.append(cell)
                 hidden.append(len(data))
