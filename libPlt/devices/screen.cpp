@@ -354,6 +354,12 @@ void reset_screen_driver() {
 
 namespace {
 
+// The pixel a point is drawn at, for thinning: the window's own rounding.
+void screen_cell(void*, float x, float y, long& cx, long& cy) {
+  cx = pixel_x(x);
+  cy = pixel_y(y);
+}
+
 // Before any window: a one-pixel placeholder size, and reverse video from
 // the environment.
 void screen_initialize(void*) {
@@ -429,6 +435,7 @@ const PlDeviceOps GW_DEVICE = {
     .pen = [](void*, int ipen) { GW_PEN(ipen); },
     .pattern = [](void*, int ipat) { GW_LINEPATTERN(ipat); },
     .color = [](void*, int icol) { GW_COLOR(icol); },
+    .cell = screen_cell,
     .colormap_changed = [](void*) { GW_NEWCMAP(); },
     .color_defined = screen_color_defined,
     .erase = [](void*) { GW_CLEAR(); },
