@@ -209,8 +209,9 @@ void devices_color_defined(int k);
 void devices_erase();
 void devices_polyline(const float x[], const float y[], int n, int ifill);
 
-// Every segment of the road passes here: thinned on its way to a device
-// that names its cells, as it is to every other.
+// Every segment of the road passes here.  A device that names its cells
+// and draws a solid line gets it through thinning (devices/thinning.h);
+// every other device gets it as drawn.
 inline void devices_line(float x1, float y1, float x2, float y2) {
   for (int d = 0; d < PL_DEVICES.count; ++d) {
     PlDevice& dev = PL_DEVICES.devices[d];

@@ -10,31 +10,39 @@
 
 namespace {
 
-void hand_on(ThinRun& run, ThinLine line, void* self, const ThinPoint& p) {
-  line(self, run.sent.x, run.sent.y, p.x, p.y);
-  run.sent = p;
+void hand_on(ThinLine line, void* self, const ThinPoint& from, const ThinPoint& to) {
+  line(self, from.x, from.y, to.x, to.y);
 }
 
 // The group's kept points after its first, in the order the run reached
-// them; a point kept for two reasons is handed on once.
+// them; a point kept for two reasons is handed on once.  The device's pen
+// is then at the group's last point.
 void hand_on_group(ThinRun& run, ThinLine line, void* self) {
+  if (run.ilast == 0) return;  // the first point alone, handed on already
+  if (run.shape == ThinRun::OneCell) {
+    hand_on(line, self, run.first, run.last);
+    return;
+  }
   struct Kept {
     long at;
     const ThinPoint* p;
   } kept[3] = {{run.ilow, &run.low}, {run.ihigh, &run.high}, {run.ilast, &run.last}};
   if (kept[0].at > kept[1].at) std::swap(kept[0], kept[1]);
   long done = 0;  // the first point, handed on when the group began
+  const ThinPoint* from = &run.first;
   for (const Kept& k : kept)
     if (k.at > done) {
-      hand_on(run, line, self, *k.p);
+      hand_on(line, self, *from, *k.p);
+      from = k.p;
       done = k.at;
     }
 }
 
+// The extremes are set when the group becomes a column or a row.
 void start_group(ThinRun& run, const ThinPoint& p) {
   run.shape = ThinRun::OneCell;
-  run.first = run.low = run.high = run.last = p;
-  run.ilow = run.ihigh = run.ilast = 0;
+  run.first = run.last = p;
+  run.ilast = 0;
 }
 
 // The point's place along the group's line: its row in a column, its
@@ -46,11 +54,13 @@ bool joins(ThinRun& run, const ThinPoint& p) {
   const bool same_column = p.cx == run.first.cx, same_row = p.cy == run.first.cy;
   if (run.shape == ThinRun::OneCell) {
     if (same_column && same_row) return true;
+    if (!same_column && !same_row) return false;
     // The group's points so far share one cell, so each is as low and as
-    // high as the first: the extremes stay the first point until p.
-    if (same_column) run.shape = ThinRun::Column;
-    else if (same_row) run.shape = ThinRun::Row;
-    return same_column || same_row;
+    // high as the first: the extremes are the first point until p.
+    run.shape = same_column ? ThinRun::Column : ThinRun::Row;
+    run.low = run.high = run.first;
+    run.ilow = run.ihigh = 0;
+    return true;
   }
   return run.shape == ThinRun::Column ? same_column : same_row;
 }
@@ -58,7 +68,7 @@ bool joins(ThinRun& run, const ThinPoint& p) {
 void add_point(ThinRun& run, ThinLine line, void* self, const ThinPoint& p) {
   if (!joins(run, p)) {
     hand_on_group(run, line, self);
-    hand_on(run, line, self, p);
+    hand_on(line, self, run.last, p);
     start_group(run, p);
     return;
   }
@@ -93,16 +103,17 @@ void thin_settle(ThinRun& run, ThinLine line, void* self) {
 
 void thin_segment(ThinRun& run, ThinCell cell, ThinLine line, void* self, float x1, float y1, float x2,
                   float y2) {
-  if (!(std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2))) {
+  // A segment from the run's last point has a finite start.
+  const bool joined = run.open && x1 == run.last.x && y1 == run.last.y;
+  if (!(std::isfinite(x2) && std::isfinite(y2) && (joined || (std::isfinite(x1) && std::isfinite(y1))))) {
     thin_settle(run, line, self);
     line(self, x1, y1, x2, y2);
     return;
   }
-  if (!run.open || x1 != run.last.x || y1 != run.last.y) {
+  if (!joined) {
     thin_settle(run, line, self);
     ThinPoint a{x1, y1};
     cell(self, x1, y1, a.cx, a.cy);
-    run.sent = a;
     start_group(run, a);
     run.open = true;
   }

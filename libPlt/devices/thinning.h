@@ -35,11 +35,10 @@ struct ThinPoint {
 struct ThinRun {
   bool on = false;        // this device is thinned (chosen at each page's begin)
   bool open = false;      // a run is pending; `last` is its pen
-  ThinPoint sent;         // the last point handed to the device
   // The group of consecutive points sharing one cell, one column or one
-  // row: its first point (already handed on), its extremes along the
-  // group's line (first reached) and its last point, each with its place
-  // in the group.
+  // row: its first point (already handed on: the device's pen is there),
+  // its extremes along the group's line (first reached) and its last
+  // point, each with its place in the group.
   enum Shape { OneCell, Column, Row } shape = OneCell;
   ThinPoint first, low, high, last;
   long ilow = 0, ihigh = 0, ilast = 0;
