@@ -69,9 +69,9 @@ struct PlDeviceOps {
   void (*color)(void* self, int icol) = nullptr;
   // The cell (column, row) the device draws a point in, with its own
   // rounding: where present, the connected runs of segments reaching
-  // `line` are thinned to it (devices/thinning.h); absent, every segment
-  // reaches the device as drawn.
-  void (*cell)(void* self, float x, float y, long& cx, long& cy) = nullptr;
+  // `line` are thinned to it (devices/thinning.h); absent, or false for
+  // what the device draws now, every segment reaches the device as drawn.
+  bool (*cell)(void* self, float x, float y, long& cx, long& cy) = nullptr;
   // ---- The colour table, every device
   void (*colormap_changed)(void* self) = nullptr;  // the colour table is about to be replaced
   void (*color_defined)(void* self, int k) = nullptr;  // entry k was (re)defined

@@ -34,9 +34,10 @@ inline int tenths_of(float points) {
 }
 // The cell a vector file writes a point in, for thinning: its tenths of a
 // point, as written.  Points of one cell are one point of the file.
-inline void written_cell(void*, float x, float y, long& cx, long& cy) {
+inline bool written_cell(void*, float x, float y, long& cx, long& cy) {
   cx = tenths_of(page_points(x));
   cy = tenths_of(page_points(y));
+  return true;
 }
 // The landscape turn: the drawing frame is translated by the page height
 // in points and rotated by 90 degrees, so that the plot's x axis runs along

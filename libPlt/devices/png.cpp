@@ -443,11 +443,12 @@ long sub_cell(double pixels) {
 // The cell of a point: the page's pixels, cut ThinCellsPerPixel ways.
 // The page is begun first, as drawing would begin it, so that its scale
 // is the one the point is drawn at.
-void png_cell(void* self, float x, float y, long& cx, long& cy) {
+bool png_cell(void* self, float x, float y, long& cx, long& cy) {
   PngFile& f = file_of(self);
   drawable(f);
   cx = sub_cell(pixel_x(f, page_points(x)));
   cy = sub_cell(pixel_y(f, page_points(y)));
+  return true;
 }
 
 void png_begin(void* self, const PlPage& page) {

@@ -355,9 +355,16 @@ void reset_screen_driver() {
 namespace {
 
 // The pixel a point is drawn at, for thinning: the window's own rounding.
-void screen_cell(void*, float x, float y, long& cx, long& cy) {
+// GDI draws a wide pen's line by itself, its round ends shaped by the
+// line's direction, so an upright stroke in place of many does not cover
+// quite the same pixels: on Windows only the thinnest line is thinned.
+bool screen_cell(void*, float x, float y, long& cx, long& cy) {
+#ifdef _WIN32
+  if (penwidths[std::clamp(PL_PLOTI.ipenset, 1, 5)] > 0) return false;
+#endif
   cx = pixel_x(x);
   cy = pixel_y(y);
+  return true;
 }
 
 // Before any window: a one-pixel placeholder size, and reverse video from

@@ -110,14 +110,20 @@ void thin_segment(ThinRun& run, ThinCell cell, ThinLine line, void* self, float 
     line(self, x1, y1, x2, y2);
     return;
   }
+  ThinPoint a{x1, y1}, b{x2, y2};
   if (!joined) {
     thin_settle(run, line, self);
-    ThinPoint a{x1, y1};
-    cell(self, x1, y1, a.cx, a.cy);
+    if (!cell(self, x1, y1, a.cx, a.cy)) {
+      line(self, x1, y1, x2, y2);
+      return;
+    }
     start_group(run, a);
     run.open = true;
   }
-  ThinPoint b{x2, y2};
-  cell(self, x2, y2, b.cx, b.cy);
+  if (!cell(self, x2, y2, b.cx, b.cy)) {
+    thin_settle(run, line, self);
+    line(self, x1, y1, x2, y2);
+    return;
+  }
   add_point(run, line, self, b);
 }

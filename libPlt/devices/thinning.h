@@ -44,8 +44,10 @@ struct ThinRun {
   long ilow = 0, ihigh = 0, ilast = 0;
 };
 
-// The device's cell of a point, with its own rounding.
-using ThinCell = void (*)(void* self, float x, float y, long& cx, long& cy);
+// The device's cell of a point, with its own rounding; false when the
+// device cannot be thinned with what it draws now: the point goes on as
+// it came, and the run ends there.
+using ThinCell = bool (*)(void* self, float x, float y, long& cx, long& cy);
 using ThinLine = void (*)(void* self, float x1, float y1, float x2, float y2);
 
 // True unless KESTREL_SIMPLIFY is "0".

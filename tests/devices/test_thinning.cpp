@@ -30,9 +30,10 @@ void PrintTo(const Segment& s, std::ostream* os) {
   *os << "(" << s.x1 << "," << s.y1 << ")-(" << s.x2 << "," << s.y2 << ")";
 }
 
-void unit_cell(void*, float x, float y, long& cx, long& cy) {
+bool unit_cell(void*, float x, float y, long& cx, long& cy) {
   cx = static_cast<long>(std::floor(x));
   cy = static_cast<long>(std::floor(y));
+  return true;
 }
 void record_line(void* self, float x1, float y1, float x2, float y2) {
   static_cast<std::vector<Segment>*>(self)->push_back({x1, y1, x2, y2});
@@ -188,7 +189,7 @@ TEST_F(DeviceThinning, PostScriptAndItsCopyAreByteForByteTheSame) {
 
 // The content streams of a PDF file, inflated, in the order written.
 std::string pdf_content(const std::string& file) {
-  const std::string all = read_file(file);
+  const std::string all = read_bytes(file);
   const std::string head = "/Filter/FlateDecode>>stream\n";
   std::string content;
   for (size_t at = all.find("<</Length "); at != std::string::npos; at = all.find("<</Length ", at + 1)) {

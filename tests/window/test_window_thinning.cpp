@@ -1,7 +1,8 @@
 // Thinning on the window's road: the exact window's pixels are the same
 // with it and without (KESTREL_SIMPLIFY=0), for dense walks, sine and
 // noise lines, a PLDATA line and disjoint segments, in every pen width the
-// window draws (pens 1 to 3 the thinnest line, 4 one pixel, 5 two).  A
+// window draws (pens 1 to 3 the thinnest line, 4 one pixel, 5 two; on
+// Windows only the thinnest line is thinned).  A
 // run's points that share a pixel column (or row) draw one upright (or
 // level) stroke between the lowest and highest of them, so keeping those
 // two, the first and the last draws the same pixels.  The screen is 1024
@@ -68,8 +69,8 @@ TEST_F(ScreenThinning, ExactWindowDrawsTheSamePixels) {
     }
 }
 
-#ifdef PLT_WITH_PNG
-// The smooth window strokes with the PNG device's rasterizer, at the
+#if defined(PLT_WITH_PNG) && !defined(_WIN32)
+// The smooth window (X11 only) strokes with the PNG device's rasterizer, at the
 // window's whole pixels: its pictures differ only in the shade of a line's
 // antialiased edge, within the PNG page's bound
 // (tests/devices/test_png_thinning.cpp): below three quarters of full
