@@ -571,15 +571,27 @@ def _saved(where, ending):
     return data if ending == ".png" else data.decode("utf-8")
 
 
-def page():
+# An SVG up to this size goes into the notebook beside the PNG by default;
+# a larger one (a page of many disjoint strokes) only when asked for.
+SMALL_SVG = 256 * 1024
+
+
+def page(svg=None):
     """The page drawn so far, as an object that IPython and Jupyter show
     inline (display(libplt.page()), or page() last in a cell).  Written
     through PLSAVE into a temporary directory, removed again: the plot, its
-    devices and its state go on unchanged.  With several pages, the last."""
+    devices and its state go on unchanged.  With several pages, the last.
+    Always a PNG; the SVG as well with svg=True, never with svg=False, and
+    by default only when its file is at most libplt.SMALL_SVG bytes (a
+    notebook keeps every form it is given)."""
     with _LOCK:
         where = tempfile.mkdtemp(prefix="libplt_page_")
         try:
-            return Page(_saved(where, ".png"), _saved(where, ".svg"))
+            png = _saved(where, ".png")
+            text = _saved(where, ".svg") if svg is not False else None
+            if svg is None and text is not None and len(text.encode("utf-8")) > SMALL_SVG:
+                text = None
+            return Page(png, text)
         finally:
             shutil.rmtree(where, ignore_errors=True)
 

@@ -436,6 +436,23 @@ class InlinePage(Scratch):
         # (10, 1) to (10, 8) inches: x 730 points, y 82 to 586, in tenths.
         self.assertIn(b" 7300  5860 L", read_bytes("plot.ps"))
 
+    def test_svg_by_default_only_when_small(self):
+        # One short line: an SVG of a few hundred bytes, given by default.
+        libplt.POLYLINEABS([1.0, 10.0], [1.0, 1.0], 2, 0)
+        self.assertIsNotNone(libplt.page()._repr_svg_())
+        self.assertIsNone(libplt.page(svg=False)._repr_svg_())
+        # 20000 disjoint strokes (none of them merged by thinning): each
+        # "M..l.." record is over 13 bytes, so the SVG is larger than
+        # SMALL_SVG and left out by default, given when asked for.
+        for i in range(20000):
+            x, y = 0.5 + (i % 200) * 0.05, 0.5 + (i // 200) * 0.075
+            libplt.PLOTABS(x, y, 3)
+            libplt.PLOTABS(x + 0.03, y + 0.05, 2)
+        self.assertIsNone(libplt.page()._repr_svg_())
+        big = libplt.page(svg=True)._repr_svg_()
+        self.assertGreater(len(big.encode("utf-8")), libplt.SMALL_SVG)
+        self.assertEqual(libplt.page()._repr_png_()[:8], b"\x89PNG\r\n\x1a\n")
+
     def test_the_last_page_of_several(self):
         libplt.POLYLINEABS([1.0, 2.0], [1.0, 1.0], 2, 0)
         libplt.PLEND()
