@@ -169,6 +169,11 @@ void outfile_failed(PlOutFile& f);
 // True when the file is complete and in place.
 bool outfile_close(PlOutFile& f);
 void outfile_discard(PlOutFile& f);
+// A file finished earlier in the run, taken up again by a later plot: a
+// new file to replace it, begun with its first `keep` bytes (what came
+// before its closing records), so that the file in place stays whole until
+// the new one is complete.  False after a message.
+bool outfile_resume(PlOutFile& f, std::string_view name, std::uint64_t keep);
 // Renames a finished file to another name (a first page numbered once a
 // second one begins).
 bool put_in_place(const std::string& temporary, std::string_view name);

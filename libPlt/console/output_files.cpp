@@ -308,6 +308,34 @@ void outfile_discard(PlOutFile& f) {
   if (!f.temporary.empty()) remove_named_file(f.temporary);
 }
 
+bool outfile_resume(PlOutFile& f, std::string_view name, std::uint64_t keep) {
+  const std::string finished(name);
+  std::FILE* in = open_named_file(finished, "rb");
+  if (in == nullptr || !outfile_open(f, finished)) {
+    if (in != nullptr) std::fclose(in);
+    console_free("*** Cannot append to file " + finished);
+    return false;
+  }
+  char block[64 * 1024];
+  std::uint64_t left = keep;
+  while (left > 0 && !f.failed) {
+    const std::size_t want = left < sizeof block ? static_cast<std::size_t>(left) : sizeof block;
+    const std::size_t got = std::fread(block, 1, want, in);
+    if (got == 0) break;
+    outfile_write(f, block, got);
+    left -= got;
+  }
+  std::fclose(in);
+  // Out of the stream before anything else writes through the descriptor.
+  if (left == 0 && std::fflush(f.file) != 0) outfile_failed(f);
+  if (left > 0 || f.failed) {
+    outfile_discard(f);
+    console_free("*** Cannot append to file " + finished);
+    return false;
+  }
+  return true;
+}
+
 bool put_in_place(const std::string& temporary, std::string_view name) {
   return rename_into_place(temporary, std::string(name), name);
 }

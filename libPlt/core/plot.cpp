@@ -1,6 +1,7 @@
 // Plot lifecycle and the public pen-motion calls.  Each public drawing call
 // records its primitive first and then takes the low-level road.
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,22 +27,26 @@ bool plot_closed = true;
 
 // The files named in KESTREL_OUTPUT (comma-separated) receive every plot
 // the program draws, page after page, from the first PLOPEN after the
-// program starts or after a PLCLOSE.
+// program starts or after a PLCLOSE.  A file an earlier plot of the run
+// drew into gets the new plot's pages after its own.
 void open_environment_outputs() {
   std::string value;
-  if (!environment_value("KESTREL_OUTPUT", value)) return;
-  std::string_view names(value);
-  while (!names.empty()) {
-    const std::size_t comma = names.find(',');
-    std::string_view name = names.substr(0, comma);
+  std::vector<std::string> names;
+  environment_value("KESTREL_OUTPUT", value);
+  std::string_view rest(value);
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    const std::string_view name = rest.substr(0, comma);
     const std::size_t first = name.find_first_not_of(' ');
     const std::size_t last = name.find_last_not_of(' ');
-    // A file named twice is drawn into once.
-    if (first != std::string_view::npos && !file_device_writes(name.substr(first, last - first + 1)))
-      add_file_device(name.substr(first, last - first + 1), "KESTREL_OUTPUT");
+    if (first != std::string_view::npos) names.emplace_back(name.substr(first, last - first + 1));
     if (comma == std::string_view::npos) break;
-    names.remove_prefix(comma + 1);
+    rest.remove_prefix(comma + 1);
   }
+  take_up_finished_file_devices(names);
+  // A file named twice is drawn into once.
+  for (const std::string& name : names)
+    if (!file_device_writes(name)) add_file_device(name, "KESTREL_OUTPUT");
 }
 
 void first_open() {

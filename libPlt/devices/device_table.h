@@ -12,7 +12,9 @@
 // which this table sets from the device code.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 // What PLOPEN hands every device, selected or not, before any is begun.
 struct PlOpenRequest {
@@ -55,7 +57,12 @@ struct PlDeviceOps {
   void (*opened)(void* self) = nullptr;    // PLOPEN, after every selected device has begun
   void (*end_page)(void* self) = nullptr;  // PLEND, and the page ends inside a replay
   void (*flush)(void* self) = nullptr;     // PLFLUSH, the end of a replay, a cursor read
-  void (*close)(void* self) = nullptr;     // PLCLOSE, every device
+  void (*close)(void* self) = nullptr;     // PLCLOSE, every device without finish_plot
+  // PLCLOSE, a file device: its file finished and put in place, as close
+  // would, while the device stays, so that a later plot of the same run
+  // (PLOTS called again after PLOT(..., 999)) adds its pages to the same
+  // file at its next begin.  Its close then frees it.
+  void (*finish_plot)(void* self) = nullptr;
   // The program ends without PLCLOSE: the document is finished, as PLCLOSE
   // would finish it.  File devices are finished by their close.
   void (*finish_at_exit)(void* self) = nullptr;
@@ -129,8 +136,13 @@ bool file_device_writes(std::string_view name);
 bool is_open_output(std::string_view name);
 // True when two names lead to one file.
 bool same_file_name(std::string_view a, std::string_view b);
-// Selects or deselects the file devices from position `from` onward.
+// Selects or deselects the file devices from position `from` onward;
+// those PLCLOSE finished stay out until a later plot takes them up again.
 void select_file_devices(int from, bool on);
+// A later PLOPEN of the run: the file devices PLCLOSE finished that are
+// among `names` go on into the new plot, selected, adding their pages to
+// their files; the others are closed and leave the list.
+void take_up_finished_file_devices(const std::vector<std::string>& names);
 // Position of the first file device (after the screen and PostScript).
 constexpr int FirstFileDevice = 2;
 

@@ -468,6 +468,9 @@ const PlDeviceOps PNG_OPS = {
     .begin = png_begin,
     .end_page = png_end_page,
     .close = png_close,
+    // Its pages are files of their own, each complete at the end of its
+    // page: a later plot of the run goes on numbering them.
+    .finish_plot = png_end_page,
     .line = png_line,
     .polyline = png_polyline,
     .pen = png_pen,
