@@ -169,6 +169,10 @@ void outfile_failed(PlOutFile& f);
 // True when the file is complete and in place.
 bool outfile_close(PlOutFile& f);
 void outfile_discard(PlOutFile& f);
+// A failure of the call under way, one of PLT_REFUSED, PLT_FILE_FAILED,
+// PLT_STOPPED (libPlt.h), for PLSTATUS: the worst of the call's stands.
+// The plot core keeps it (core/plot.cpp).
+void call_failed(int status);
 // A file finished earlier in the run, taken up again by a later plot: a
 // new file to replace it, begun with its first `keep` bytes (what came
 // before its closing records), so that the file in place stays whole until

@@ -78,12 +78,14 @@ std::string system_reason(DWORD error) {
 #endif
 
 void report_cannot_create(std::string_view name) {
+  call_failed(PLT_FILE_FAILED);
   std::string rec = "*** Cannot create file ";
   rec += name;
   console_free(rec);
 }
 
 void report_cannot_replace(std::string_view name) {
+  call_failed(PLT_FILE_FAILED);
   std::string rec = "*** Cannot replace file ";
   rec += name;
   console_free(rec);
@@ -279,6 +281,7 @@ void outfile_write(PlOutFile& f, const void* data, std::size_t n) {
 void outfile_failed(PlOutFile& f) {
   if (f.failed) return;
   f.failed = true;
+  call_failed(PLT_FILE_FAILED);
   console_free("*** Write error on file " + f.name);
 }
 
@@ -313,6 +316,7 @@ bool outfile_resume(PlOutFile& f, std::string_view name, std::uint64_t keep) {
   std::FILE* in = open_named_file(finished, "rb");
   if (in == nullptr || !outfile_open(f, finished)) {
     if (in != nullptr) std::fclose(in);
+    call_failed(PLT_FILE_FAILED);
     console_free("*** Cannot append to file " + finished);
     return false;
   }
@@ -330,6 +334,7 @@ bool outfile_resume(PlOutFile& f, std::string_view name, std::uint64_t keep) {
   if (left == 0 && std::fflush(f.file) != 0) outfile_failed(f);
   if (left > 0 || f.failed) {
     outfile_discard(f);
+    call_failed(PLT_FILE_FAILED);
     console_free("*** Cannot append to file " + finished);
     return false;
   }

@@ -358,6 +358,7 @@ inline Unit* find_unit(int unit) {
 void report_write_error(Unit& u) {
   if (u.failed) return;
   u.failed = true;
+  call_failed(PLT_FILE_FAILED);
   console_free("*** Write error on file " + u.name);
 }
 

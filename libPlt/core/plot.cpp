@@ -44,9 +44,17 @@ void open_environment_outputs() {
     rest.remove_prefix(comma + 1);
   }
   take_up_finished_file_devices(names);
-  // A file named twice is drawn into once.
-  for (const std::string& name : names)
+  for (const std::string& name : names) {
+    // The program's own PostScript file would be replaced at PLCLOSE by
+    // the copy, and the pages REPLOT added to it lost.
+    if (names_main_output(name)) {
+      call_failed(PLT_REFUSED);
+      console_free("KESTREL_OUTPUT: " + name + " is an output this plot is writing; nothing saved");
+      continue;
+    }
+    // A file named twice is drawn into once.
     if (!file_device_writes(name)) add_file_device(name, "KESTREL_OUTPUT");
+  }
 }
 
 void first_open() {
@@ -63,6 +71,8 @@ void later_open() {
 
 // KESTREL_OUTPUT's files are open (from a PLOPEN to the PLCLOSE).
 bool environment_outputs_open = false;
+
+CallOutcome outcome;
 
 }  // namespace
 
@@ -110,6 +120,7 @@ void PLINITIALIZE() {
 }
 
 void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev) {
+  call_begins();
   plot_closed = false;
   PL_PLOTI.idev = idev > 5 ? 1 : idev;
   select_devices(PL_PLOTI.idev);
@@ -140,6 +151,7 @@ void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev) {
 }
 
 void PLEND() {
+  call_begins();
   PUTPRIM(PrimEndPage, -999, 0.0f, 0.0f);
   devices_end_page();
 }
@@ -147,6 +159,7 @@ void PLEND() {
 void PLFLUSH() { devices_flush(); }
 
 void PLCLOSE() {
+  call_begins();
   devices_close();
   environment_outputs_open = false;
   close_store();
@@ -154,6 +167,14 @@ void PLCLOSE() {
 }
 
 bool plot_is_closed() { return plot_closed; }
+
+CallOutcome& call_outcome() { return outcome; }
+
+void call_failed(int status) {
+  if (status > outcome.status) outcome.status = status;
+}
+
+int PLSTATUS() { return outcome.status; }
 
 void PLOT(const float& x, const float& y, const int& ifunc) {
   PLOTABS(x_usr2abs(x), y_usr2abs(y), ifunc);
@@ -241,4 +262,5 @@ void reset_plot_core() {
   previous_lunps = 0;
   plot_closed = true;
   environment_outputs_open = false;
+  outcome = CallOutcome{};
 }

@@ -59,6 +59,7 @@ const PlFileDeviceOps* file_device_for(std::string_view name) {
 int add_file_device(std::string_view name, std::string_view who) {
   const PlFileDeviceOps* format = file_device_for(name);
   if (format == nullptr) {
+    call_failed(PLT_REFUSED);
     std::string rec(who);
     rec += ": unknown file type, nothing written: ";
     rec += name;
@@ -73,6 +74,7 @@ int add_file_device(std::string_view name, std::string_view who) {
     return -1;
   }
   if (PL_DEVICES.count >= MaxDevices) {
+    call_failed(PLT_REFUSED);
     std::string rec(who);
     rec += ": too many output files open at once, nothing written: ";
     rec += name;
@@ -144,10 +146,40 @@ bool same_file_name(std::string_view a, std::string_view b) {
   return pa == pb;
 }
 
-bool is_open_output(std::string_view name) {
+bool names_main_output(std::string_view name) {
   if (PL_PSL.lpsopen && PL_PSI.ipsunit > 0) {
     const std::string main_file = unit_filename(PL_PSI.ipsunit);
-    if (!main_file.empty() && same_file_name(main_file, name)) return true;
+    return !main_file.empty() && same_file_name(main_file, name);
+  }
+  if (!PL_PSL.lpsdev) return false;
+  const std::string_view psfile(PL_PSC.psfile, sizeof PL_PSC.psfile);
+  const std::size_t first = psfile.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  const std::size_t end = psfile.find(' ', first);
+  return same_file_name(psfile.substr(first, end == std::string_view::npos ? end : end - first), name);
+}
+
+namespace {
+
+// `name` is one of the numbered page files of a device that writes a file
+// a page on `device_name` ("fig.svg": fig000.svg, fig001.svg, ...).
+bool names_page_file(const std::string& device_name, std::string_view name) {
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string_view::npos) return false;
+  std::size_t digits = dot;
+  while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
+  if (dot - digits < 3 || dot - digits > 9) return false;
+  const int number = std::stoi(std::string(name.substr(digits, dot - digits)));
+  return same_file_name(numbered_file_name(device_name, number), name);
+}
+
+}  // namespace
+
+bool is_open_output(std::string_view name) {
+  if (PL_PSL.lpsopen && names_main_output(name)) return true;
+  for (int d = FirstFileDevice; d < PL_DEVICES.count; ++d) {
+    const PlFileDeviceOps* format = file_device_for(file_device_names[d]);
+    if (format != nullptr && format->file_a_page && names_page_file(file_device_names[d], name)) return true;
   }
   return file_device_writes(name);
 }

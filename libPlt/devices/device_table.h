@@ -106,6 +106,8 @@ struct PlFileDeviceOps {
   const PlDeviceOps* ops = nullptr;  // absent where the format is not built in
   // The device's state for a new file, or nullptr after a message.
   void* (*open_file)(std::string_view name) = nullptr;
+  // One file a page, numbered from the second page on (fig000.svg, ...).
+  bool file_a_page = false;
 };
 
 // The devices, screen and PostScript first.  Every dispatch of the core
@@ -132,8 +134,12 @@ void remove_file_devices(int from);
 // its path, symbolic links followed).
 bool file_device_writes(std::string_view name);
 // True when `name` leads to a file this plot is writing: the main
-// PostScript file while it is open, or a file device's.
+// PostScript file while it is open, or a file device's (a page file of
+// one that writes a file a page among them).
 bool is_open_output(std::string_view name);
+// True when `name` leads to the main PostScript file: the one open, or
+// the one this plot's first page on PostScript opens.
+bool names_main_output(std::string_view name);
 // True when two names lead to one file.
 bool same_file_name(std::string_view a, std::string_view b);
 // Selects or deselects the file devices from position `from` onward;

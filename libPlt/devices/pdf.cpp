@@ -303,6 +303,7 @@ PdfFile& file_of(void* self) { return *static_cast<PdfFile*>(self); }
 void* pdf_open_file(std::string_view name) {
   auto f = std::make_unique<PdfFile>();
   if (!f->packer.start()) {
+    call_failed(PLT_FILE_FAILED);
     console_free("*** Cannot create file " + std::string(name));
     return nullptr;
   }

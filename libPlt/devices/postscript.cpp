@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -256,6 +257,14 @@ std::string own_name(const PsState& s) {
   return s.own_records ? s.out.name : std::string(trimmed_name(s));
 }
 
+// A name made absolute, so that a change of directory between two plots
+// does not lead one to take up another directory's file.
+std::string absolute_name(const std::string& name) {
+  std::error_code ec;
+  const std::filesystem::path path = std::filesystem::absolute(std::filesystem::path(name), ec);
+  return ec ? name : path.string();
+}
+
 // Where the closing records of a finished file begin, and the page count
 // they give; false when the file does not end with "%%Trailer" and
 // "%%Pages:" records as PS_CLOSE writes them (it was changed since).
@@ -307,7 +316,7 @@ bool find_trailer(const std::string& name, std::uint64_t& at, int& pages) {
 bool take_up_finished(PsState& s) {
   if (s.finished.empty() || !s.l.lpsnamed) return false;
   const std::string name = own_name(s);
-  const bool same = name == s.finished;
+  const bool same = absolute_name(name) == s.finished;
   s.finished.clear();
   if (s.i.ipsunit < 0) s.i.ipsunit = s.chosen_unit;
   std::uint64_t at = 0;
@@ -540,7 +549,7 @@ void ps_close(PsState& s) {
     if (!s.own_records) {
       if (s.out.file != nullptr && !(s.closed_complete && outfile_close(s.out))) s.closed_complete = false;
       outfile_discard(s.out);
-      s.finished = s.closed_complete ? own_name(s) : std::string();
+      s.finished = s.closed_complete ? absolute_name(own_name(s)) : std::string();
     }
   }
   s.l.lpsopen = false;
@@ -746,6 +755,7 @@ int free_unit() {
 void* ps_file_open(std::string_view name) {
   const int unit = free_unit();
   if (unit < 0) {
+    call_failed(PLT_FILE_FAILED);
     console_free("*** No unit free for file " + std::string(name));
     return nullptr;
   }
@@ -778,7 +788,7 @@ bool finish_file(PsState& s) {
 void ps_file_finish_plot(void* self) {
   PsState& s = state_of(self);
   const bool complete = finish_file(s);
-  s.finished = complete ? s.out.name : std::string();
+  s.finished = complete ? absolute_name(s.out.name) : std::string();
 }
 
 void ps_file_close(void* self) {

@@ -316,4 +316,4 @@ const PlDeviceOps SVG_OPS = {
 }  // namespace
 
 extern const PlFileDeviceOps SVG_FILE_DEVICE = {
-    .ending = ".svg", .ops = &SVG_OPS, .open_file = svg_open_file};
+    .ending = ".svg", .ops = &SVG_OPS, .open_file = svg_open_file, .file_a_page = true};

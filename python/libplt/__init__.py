@@ -223,6 +223,28 @@ ARRAY_LENGTHS = {
 # changed in place and so is also read.
 TEXT_OUT_LENGTHS = {("GETCOLORRGB", "name"): 22}
 
+# Texts of the legacy calls that the entry point reads by their count
+# alone (Fortran programs pass INTEGER and Hollerith text, which has no
+# length of its own): the count argument and how many characters it reads.
+COUNTED_TEXTS = {
+    ("SYMBOL", "text"): ("nchar", lambda n: max(n, 1)),
+    ("AXIS", "title"): ("nc", lambda n: min(max(abs(n), 1), 1000000)),
+    ("AXIS2", "title"): ("nc", lambda n: min(max(abs(n), 1), 1000000)),
+}
+
+
+def _counted(name, a, data, given):
+    """A text of COUNTED_TEXTS made as long as its count reads: SYMBOL's
+    count cut to the text (it draws no more characters than the text
+    holds), a title padded with blanks, as Fortran pads a CHARACTER
+    variable."""
+    count, reads = COUNTED_TEXTS[(name, a)]
+    n = reads(given[count])
+    if name == "SYMBOL" and given[count] > len(data) > 0:
+        given[count] = len(data)
+        return data
+    return data.ljust(n, b" ")
+
 
 # ---- Arguments -----------------------------------------------------------------------
 
@@ -444,6 +466,8 @@ class _Variant:
                 outs.append((k, cell))
             elif k == "text_in":
                 data = _text(name, a, v)
+                if (name, a) in COUNTED_TEXTS:
+                    data = _counted(name, a, data, given)
                 pointers.append(ctypes.c_char_p(data))
                 hidden.append(len(data))
             elif k == "text_out":
