@@ -285,8 +285,21 @@ void outfile_failed(PlOutFile& f) {
   console_free("*** Write error on file " + f.name);
 }
 
+namespace {
+bool close_into_place(PlOutFile& f);
+}  // namespace
+
 bool outfile_close(PlOutFile& f) {
   if (f.file == nullptr) return false;
+  const bool in_place = close_into_place(f);
+  // A file told failed while written is not in place now either.
+  if (!in_place) call_failed(PLT_FILE_FAILED);
+  return in_place;
+}
+
+namespace {
+
+bool close_into_place(PlOutFile& f) {
   if (std::fflush(f.file) != 0) outfile_failed(f);
   bool in_place = false;
 #ifndef _WIN32
@@ -303,6 +316,8 @@ bool outfile_close(PlOutFile& f) {
   if (!in_place) remove_named_file(f.temporary);
   return in_place;
 }
+
+}  // namespace
 
 void outfile_discard(PlOutFile& f) {
   if (f.file == nullptr) return;

@@ -542,6 +542,8 @@ void ps_close(PsState& s) {
   s.closed_complete = true;
   if (!s.l.lpsext) {
     s.closed_complete = UNIT_CLOSE(s.i.ipsunit, true);
+    // A write that failed was told when it failed; the file is not in place.
+    if (!s.closed_complete) call_failed(PLT_FILE_FAILED);
     s.i.ipsunit = -1;
     // The main output's own file: written through `out` when a later plot
     // took it up again, and put in place here; remembered, complete, for
