@@ -185,6 +185,15 @@ void PLSAVE(std::string_view name) {
     restore();
     throw;
   }
+  // The store lost primitives (its log file could not be made or written,
+  // or was damaged): the copy is only part of the plot.
+  if (replay_was_cut()) {
+    call_failed(PLT_FILE_FAILED);
+    std::string rec = "PLSAVE: the store holds only part of the plot (its log file failed); ";
+    rec += name;
+    rec += " is incomplete";
+    console_free(rec);
+  }
   restore();
 }
 

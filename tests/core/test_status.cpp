@@ -149,6 +149,34 @@ TEST_F(Status, WriteErrorIsAFileFailure) {
   EXPECT_EQ(WEXITSTATUS(status), PLT_FILE_FAILED * 10 + PLT_FILE_FAILED) << read_file("console.txt");
   EXPECT_NE(read_file("console.txt").find("*** Write error on file plot.ps"), std::string::npos);
 }
+
+// A store whose log file cannot be made (the working directory is gone)
+// keeps its first 100000 primitives: a copy of a plot of 150000 segments
+// holds only part of it, and PLSAVE says so (before, it said nothing).
+TEST_F(Status, CopyOfAStoreThatLostPrimitivesIsToldIncomplete) {
+  const std::string copy = (fs::current_path() / "copy.ps").string();
+  fs::create_directory("gone");
+  fs::current_path("gone");
+  fs::remove(fs::current_path());
+  int status = -1;
+  const std::string out = output_of([&] {
+    PLOPEN(0.0f, 0, 0);
+    for (int k = 0; k < 75000; ++k) {
+      PLOTABS(1.0f, 1.0f, 3);
+      PLOTABS(2.0f, 1.0f, 2);
+    }
+    PLSAVE(copy);
+    status = PLSTATUS();
+    PLCLOSE();
+  });
+  fs::current_path(fs::path(copy).parent_path());
+  EXPECT_NE(out.find(" PLSAVE: the store holds only part of the plot (its log file failed); " + copy +
+                     " is incomplete\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(status, PLT_FILE_FAILED);
+  EXPECT_TRUE(fs::exists(copy));
+}
 #endif
 
 }  // namespace
