@@ -162,6 +162,9 @@ struct PlOutFile {
   std::string temporary;  // the name written under; empty for an unnamed file
   unsigned permissions = 0;
   bool failed = false;    // a write failed; the console has been told
+  // Open when the process forked, in the child: the file is the parent's,
+  // the child's writes go nowhere and its close puts nothing in place.
+  bool foreign = false;
 };
 bool outfile_open(PlOutFile& f, std::string_view name);
 void outfile_write(PlOutFile& f, const void* data, std::size_t n);
@@ -173,6 +176,11 @@ void outfile_discard(PlOutFile& f);
 // PLT_STOPPED (libPlt.h), for PLSTATUS: the worst of the call's stands.
 // The plot core keeps it (core/plot.cpp).
 void call_failed(int status);
+// A child of fork leaves the files its parent opened alone: every output
+// file and unit open at the fork is its parent's (console/output_files.cpp,
+// console/records_and_units.cpp).  Set up once, at the first file opened.
+void leave_parents_files_at_fork();
+void units_forked();  // the units' share of it
 // A file finished earlier in the run, taken up again by a later plot: a
 // new file to replace it, begun with its first `keep` bytes (what came
 // before its closing records), so that the file in place stays whole until

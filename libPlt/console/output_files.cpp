@@ -18,12 +18,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <algorithm>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <pthread.h>
+#endif
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
@@ -41,6 +46,35 @@
 #include "console/console.h"
 
 namespace {
+
+// The output files open in this process, so that a child of fork can tell
+// them its parent's (the library's calls come from one thread; fork, from
+// any, runs the handler in the forking thread).
+std::vector<PlOutFile*>& open_files() {
+  static std::vector<PlOutFile*> files;
+  return files;
+}
+
+void forget_open(PlOutFile& f) {
+  auto& files = open_files();
+  files.erase(std::remove(files.begin(), files.end(), &f), files.end());
+}
+
+#ifndef _WIN32
+// In the child: each file of the parent's gets /dev/null under its
+// descriptor, so that nothing the child writes or flushes (its exit
+// flushes every stream) reaches it, and is marked the parent's.
+void mark_parents_files() {
+  const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  for (PlOutFile* f : open_files()) {
+    if (f->file == nullptr) continue;
+    if (nowhere >= 0) ::dup2(nowhere, ::fileno(f->file));
+    f->foreign = true;
+  }
+  if (nowhere >= 0) ::close(nowhere);
+  units_forked();
+}
+#endif
 
 #ifdef _WIN32
 // A UTF-8 name as the wide calls take it; false for a name that is not
@@ -270,7 +304,17 @@ bool outfile_open(PlOutFile& f, std::string_view name) {
     report_cannot_create(name);
     return false;
   }
+  leave_parents_files_at_fork();
+  forget_open(f);
+  open_files().push_back(&f);
   return true;
+}
+
+void leave_parents_files_at_fork() {
+#ifndef _WIN32
+  static const bool set_up = ::pthread_atfork(nullptr, nullptr, mark_parents_files) == 0;
+  (void)set_up;
+#endif
 }
 
 void outfile_write(PlOutFile& f, const void* data, std::size_t n) {
@@ -291,6 +335,11 @@ bool close_into_place(PlOutFile& f);
 
 bool outfile_close(PlOutFile& f) {
   if (f.file == nullptr) return false;
+  forget_open(f);
+  if (f.foreign) {
+    outfile_discard(f);
+    return false;
+  }
   const bool in_place = close_into_place(f);
   // A file told failed while written is not in place now either.
   if (!in_place) call_failed(PLT_FILE_FAILED);
@@ -321,9 +370,11 @@ bool close_into_place(PlOutFile& f) {
 
 void outfile_discard(PlOutFile& f) {
   if (f.file == nullptr) return;
+  forget_open(f);
   std::fclose(f.file);
   f.file = nullptr;
-  if (!f.temporary.empty()) remove_named_file(f.temporary);
+  // The parent's temporary file is the parent's to remove.
+  if (!f.temporary.empty() && !f.foreign) remove_named_file(f.temporary);
 }
 
 bool outfile_resume(PlOutFile& f, std::string_view name, std::uint64_t keep) {
