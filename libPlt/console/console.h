@@ -161,6 +161,12 @@ struct PlOutFile {
   std::string target;     // the file replaced: the name, or the end of its symbolic links
   std::string temporary;  // the name written under; empty for an unnamed file
   unsigned permissions = 0;
+  // The replaced file's owner and group (-1: a new file), kept where the
+  // system lets the writer give them.
+  long owner = -1, group = -1;
+  // Written in place: the file exists and may be written, its directory
+  // may not (no file can be made beside it), as a plain write would.
+  bool direct = false;
   bool failed = false;    // a write failed; the console has been told
   // Open when the process forked, in the child: the file is the parent's,
   // the child's writes go nowhere and its close puts nothing in place.

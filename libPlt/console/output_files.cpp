@@ -196,7 +196,32 @@ bool may_replace(PlOutFile& f) {
     return errno == ENOENT;
   }
   f.permissions = static_cast<unsigned>(st.st_mode) & 0777u;
+  f.owner = static_cast<long>(st.st_uid);
+  f.group = static_cast<long>(st.st_gid);
   return S_ISREG(st.st_mode) && ::access(f.target.c_str(), W_OK) == 0;
+}
+
+// The new file takes the replaced one's owner and group where the system
+// allows it (root: both; the owner: a group it belongs to); else it stays
+// the writer's, as a new file is.
+void keep_owner(const PlOutFile& f, int fd) {
+  if (f.owner < 0) return;
+  if (::fchown(fd, static_cast<uid_t>(f.owner), static_cast<gid_t>(f.group)) == 0) return;
+  if (::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(f.group)) == 0) return;
+}
+
+// A directory that takes no new file (not writable) still lets a writable
+// file in it be written: in place, as a plain write would (the caller cuts
+// it: to nothing, or to what a file taken up again keeps).
+int open_in_place(PlOutFile& f) {
+  if (errno != EACCES && errno != EPERM && errno != EROFS) return -1;
+  if (f.owner < 0) return -1;
+  const int fd = ::open(f.target.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    f.direct = true;
+    f.temporary.clear();
+  }
+  return fd;
 }
 
 // An unnamed file needs the /proc link to be given a name when complete.
@@ -277,7 +302,11 @@ bool link_into_place(const PlOutFile& f) {
 
 }  // namespace
 
-bool outfile_open(PlOutFile& f, std::string_view name) {
+namespace {
+
+// Opens the file that will replace `name`; a file written in place is cut
+// to its first `keep` bytes and written on from there.
+bool open_replacing(PlOutFile& f, std::string_view name, std::uint64_t keep) {
   f = PlOutFile{};
   f.name.assign(name);
   if (f.name.empty() || f.name.find('\0') != std::string::npos) {
@@ -289,13 +318,26 @@ bool outfile_open(PlOutFile& f, std::string_view name) {
     report_cannot_create(name);
     return false;
   }
-  const int fd = create_temporary(f);
+  int fd = create_temporary(f);
+#ifndef _WIN32
+  if (fd < 0) fd = open_in_place(f);
+#endif
   if (fd < 0) {
     report_cannot_create(name);
     return false;
   }
 #ifndef _WIN32
-  ::fchmod(fd, static_cast<mode_t>(f.permissions));
+  if (!f.direct) {
+    ::fchmod(fd, static_cast<mode_t>(f.permissions));
+    keep_owner(f, fd);
+  } else if (::ftruncate(fd, static_cast<off_t>(keep)) != 0 ||
+             ::lseek(fd, static_cast<off_t>(keep), SEEK_SET) < 0) {
+    ::close(fd);
+    report_cannot_create(name);
+    return false;
+  }
+#else
+  (void)keep;
 #endif
   f.file = ::fdopen(fd, "wb");
   if (f.file == nullptr) {
@@ -309,6 +351,10 @@ bool outfile_open(PlOutFile& f, std::string_view name) {
   open_files().push_back(&f);
   return true;
 }
+
+}  // namespace
+
+bool outfile_open(PlOutFile& f, std::string_view name) { return open_replacing(f, name, 0); }
 
 void leave_parents_files_at_fork() {
 #ifndef _WIN32
@@ -351,6 +397,11 @@ namespace {
 bool close_into_place(PlOutFile& f) {
   if (std::fflush(f.file) != 0) outfile_failed(f);
   bool in_place = false;
+  if (f.direct) {
+    if (std::fclose(f.file) != 0) outfile_failed(f);
+    f.file = nullptr;
+    return !f.failed;
+  }
 #ifndef _WIN32
   if (f.temporary.empty()) {
     if (!f.failed) in_place = link_into_place(f);
@@ -380,14 +431,15 @@ void outfile_discard(PlOutFile& f) {
 bool outfile_resume(PlOutFile& f, std::string_view name, std::uint64_t keep) {
   const std::string finished(name);
   std::FILE* in = open_named_file(finished, "rb");
-  if (in == nullptr || !outfile_open(f, finished)) {
+  if (in == nullptr || !open_replacing(f, finished, keep)) {
     if (in != nullptr) std::fclose(in);
     call_failed(PLT_FILE_FAILED);
     console_free("*** Cannot append to file " + finished);
     return false;
   }
   char block[64 * 1024];
-  std::uint64_t left = keep;
+  // A file written in place already holds what it keeps.
+  std::uint64_t left = f.direct ? 0 : keep;
   while (left > 0 && !f.failed) {
     const std::size_t want = left < sizeof block ? static_cast<std::size_t>(left) : sizeof block;
     const std::size_t got = std::fread(block, 1, want, in);
