@@ -53,11 +53,15 @@ TEST(LegacyFortran, OldStyleProgramDrawsWhatTheSameCallsDrawFromCpp) {
   EXPECT_EQ(from_fortran[1], from_cpp);
 }
 
-// Runs a legacy test program in the current directory; its exit status,
-// its console output in `out`.
-int run_legacy(const std::string& name, const std::string& env, std::string& out) {
-  const std::string prog = env + " " + std::string(PLT_BINARY_DIR) + "/tests/" + name + " > console.txt";
+// Runs a legacy test program in the current directory, with KESTREL_OUTPUT
+// set to `outputs` when it is not empty (in this process's environment,
+// which the program inherits: no shell syntax, so Windows runs it too);
+// its exit status, its console output in `out`.
+int run_legacy(const std::string& name, const std::string& outputs, std::string& out) {
+  if (!outputs.empty()) ::setenv("KESTREL_OUTPUT", outputs.c_str(), 1);
+  const std::string prog = std::string(PLT_BINARY_DIR) + "/tests/" + name + " > console.txt";
   const int status = std::system(prog.c_str());
+  ::unsetenv("KESTREL_OUTPUT");
   out = read_file("console.txt");
   return status;
 }
@@ -109,7 +113,7 @@ TEST(LegacyFortran, SecondFigureOfARunIsAddedToTheSameFiles) {
   const std::string outputs = "run.ps,run.pdf,run.svg,run.png";
   enter_scratch_dir("legacy_two_figures");
   std::string out;
-  ASSERT_EQ(run_legacy("legacy_two_figures", "KESTREL_OUTPUT=" + outputs, out), 0) << out;
+  ASSERT_EQ(run_legacy("legacy_two_figures", outputs, out), 0) << out;
   EXPECT_EQ(out,
             " Writing   PostScript to file  plot.ps ...\n"
             " Writing   PostScript to file  run.ps ...\n"
