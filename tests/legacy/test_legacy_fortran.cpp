@@ -125,8 +125,9 @@ TEST(LegacyFortran, SecondFigureOfARunIsAddedToTheSameFiles) {
                                                     "run000.png", "run000.svg", "run001.png", "run001.svg"}));
   std::vector<std::string> from_program;
   for (const std::string& f : files) from_program.push_back(read_bytes(f));
-  EXPECT_NE(from_program[0].find("%%Page:    2     2"), std::string::npos);
-  EXPECT_NE(from_program[0].find("%%Trailer\n%%Pages:    2\n"), std::string::npos);
+  const std::string plot = read_file("plot.ps");  // LF line ends on every system
+  EXPECT_NE(plot.find("%%Page:    2     2"), std::string::npos);
+  EXPECT_NE(plot.find("%%Trailer\n%%Pages:    2\n"), std::string::npos);
 
   enter_scratch_dir("legacy_two_figures_open");
   ::setenv("KESTREL_OUTPUT", outputs.c_str(), 1);
