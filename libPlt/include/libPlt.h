@@ -221,8 +221,9 @@ PLT_API bool UNIT_CLOSE(const int& unit, const bool& keep);
 
 // ---- Conditions that end the program, and the library's messages ----------------
 // A few conditions leave the library nothing sound to go on with: a
-// spectrum that cannot be built, a damaged primitive store met by a
-// replay, a window the window system refuses.  By default each writes its
+// spectrum that cannot be built, a window the window system refuses (a
+// damaged primitive store met by a replay is told, and the replay goes as
+// far as it can).  By default each writes its
 // message and ends the program.  A program that would rather go on
 // chooses so once, before it plots; the call that meets the condition then
 // ends without changing anything more, and PLCLOSE still finishes every file.

@@ -42,8 +42,7 @@ the call writes is a TypeError.  What the library itself reports
 (" NEWCOLOR: color index out of bounds: ...") reaches Python as a
 PltWarning through the warnings module, after the call.  A condition that
 would end a program (COLORSPECTRUMTRP with band centres that do not
-increase, a damaged primitive store met by a replay, a window the window
-system refuses) raises PltError from the call that met it instead; the
+increase, a window the window system refuses) raises PltError from the call that met it instead; the
 interpreter goes on and PLCLOSE still finishes every file.
 
 page() gives the page drawn so far as an object that IPython and Jupyter
