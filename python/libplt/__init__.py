@@ -262,11 +262,13 @@ def _counted(name, a, data, given):
     holds), a title padded with blanks, as Fortran pads a CHARACTER
     variable."""
     count, reads = COUNTED_TEXTS[(name, a)]
-    n = reads(given[count])
-    if name == "SYMBOL" and given[count] > len(data) > 0:
-        given[count] = len(data)
+    if name == "SYMBOL":
+        # An empty text is one blank: SYMBOL reads at least one character.
+        data = data or b" "
+        if given[count] > len(data):
+            given[count] = len(data)
         return data
-    return data.ljust(n, b" ")
+    return data.ljust(reads(given[count]), b" ")
 
 
 # ---- Arguments -----------------------------------------------------------------------

@@ -197,6 +197,7 @@ class Habits(Scratch):
             return read_bytes(os.path.join(where, "plot.ps"))
         self.assertEqual(drawn("AB", 9, "TI"), drawn("AB", 2, "TI    "))
         self.assertEqual(drawn("", 0, ""), drawn(" ", 0, " " * 6))
+        self.assertEqual(drawn("", 9, ""), drawn(" ", 1, " " * 6))
 
 
 class NoCopy(unittest.TestCase):
