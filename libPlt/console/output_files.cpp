@@ -50,9 +50,11 @@ namespace {
 // The output files open in this process, so that a child of fork can tell
 // them its parent's (the library's calls come from one thread; fork, from
 // any, runs the handler in the forking thread).
+// Never destroyed: the finish at exit closes files after static objects
+// made later than its registration are gone.
 std::vector<PlOutFile*>& open_files() {
-  static std::vector<PlOutFile*> files;
-  return files;
+  static auto* files = new std::vector<PlOutFile*>;
+  return *files;
 }
 
 void forget_open(PlOutFile& f) {
