@@ -177,6 +177,40 @@ TEST_F(Status, CopyOfAStoreThatLostPrimitivesIsToldIncomplete) {
   EXPECT_EQ(status, PLT_FILE_FAILED);
   EXPECT_TRUE(fs::exists(copy));
 }
+
+// The same on a full disk (a file-size limit in a forked child, its signal
+// ignored): the log file's first block of 100000 primitives (well over the
+// 400000 bytes allowed) cannot be written, while the PNG copy of the page
+// (some ten thousand bytes) can.  The child exits with the status.
+TEST_F(Status, CopyOfAStoreWhoseLogFileFilledTheDiskIsToldIncomplete) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (!std::freopen("console.txt", "w", stdout)) ::_exit(90);
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit lim{400000, 400000};
+    if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(91);
+    PLOPEN(0.0f, 0, 0);
+    for (int k = 0; k < 100000; ++k) {
+      PLOTABS(1.0f, 1.0f, 3);
+      PLOTABS(2.0f, 1.0f, 2);
+    }
+    PLSAVE("copy.png");
+    const int status = PLSTATUS();
+    PLCLOSE();
+    std::fflush(nullptr);
+    ::_exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  const std::string console = read_file("console.txt");
+  EXPECT_EQ(WEXITSTATUS(status), PLT_FILE_FAILED) << console;
+  EXPECT_NE(console.find(" PLSAVE: the store holds only part of the plot (its log file failed); copy.png is incomplete\n"),
+            std::string::npos)
+      << console;
+  EXPECT_TRUE(fs::exists("copy.png"));
+}
 #endif
 
 }  // namespace
