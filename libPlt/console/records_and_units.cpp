@@ -763,6 +763,11 @@ bool unit_open_text_on(int unit, const PlOutFile& out, std::string_view name) {
   close_unit(unit, true);
   const int fd = ::dup(::fileno(out.file));
   if (fd < 0) return false;
+#ifdef _WIN32
+  // The output file's descriptor is binary; a text unit's records end
+  // with CR LF, as UNIT_OPEN_TEXT's do (the mode is the descriptor's).
+  ::_setmode(fd, _O_TEXT);
+#endif
   std::FILE* f = ::fdopen(fd, TextWriteMode);
   if (f == nullptr) {
     ::close(fd);
