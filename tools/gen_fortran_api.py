@@ -176,9 +176,10 @@ def generate_cpp(calls):
         "// own routine of the same name takes its place at the link: lower-case\n",
         "// name with one trailing underscore, every argument by pointer, a hidden\n",
         "// length after the visible arguments for each CHARACTER argument, LOGICAL\n",
-        "// as a 4-byte 0 or 1.  A program that chose to go on after a condition\n",
-        "// that would end it (libPlt.h) gets the call's end here: no exception\n",
-        "// crosses into Fortran or C.\n",
+        "// as a 4-byte 0 or 1; a call overloaded on an array's element type has\n",
+        "// one entry per type, named with _int or _real.  A program that chose to\n",
+        "// go on after a condition that would end it (libPlt.h) gets the call's\n",
+        "// end here: no exception crosses into Fortran or C.\n",
         "#include <cstddef>\n#include <span>\n#include <string_view>\n\n",
         '#include "libPlt.h"\n#include "console/console.h"\n',
     ]

@@ -5,9 +5,10 @@
 // own routine of the same name takes its place at the link: lower-case
 // name with one trailing underscore, every argument by pointer, a hidden
 // length after the visible arguments for each CHARACTER argument, LOGICAL
-// as a 4-byte 0 or 1.  A program that chose to go on after a condition
-// that would end it (libPlt.h) gets the call's end here: no exception
-// crosses into Fortran or C.
+// as a 4-byte 0 or 1; a call overloaded on an array's element type has
+// one entry per type, named with _int or _real.  A program that chose to
+// go on after a condition that would end it (libPlt.h) gets the call's
+// end here: no exception crosses into Fortran or C.
 #include <cstddef>
 #include <span>
 #include <string_view>
