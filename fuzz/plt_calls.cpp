@@ -102,7 +102,7 @@ const char* const names[OP_COUNT] = {
     "PS_SETSCALE", "UNIT_OPEN_TEXT", "UNIT_CLOSE", "PLSAVE", "CONSOLE_WRITE", "CONSOLE_RECORD",
     "CONSOLE_PROMPT", "CONSOLE_READ", "CONSOLE_READ_INT", "READ_INTS", "READ_REALS", "FIELD_I",
     "PLGRAPH", "PLDATA", "GETVERSION",
-    "WEB_INPUT", "PLESCAPE"};
+    "WEB_INPUT", "PLESCAPE", "PLSTATUS"};
 
 class Reader {
  public:
@@ -812,6 +812,13 @@ void call(Reader& r, int op, State& st) {
       const int value = r.i();
       Block<char> t(r.byte() % 48);
       FIELD_I(value, std::span<char>(t.data(), t.n));
+      break;
+    }
+    case OP_PLSTATUS: {
+      // One of the four outcomes libPlt.h names, whatever came before.
+      const int status = PLSTATUS();
+      if (status < PLT_OK || status > PLT_STOPPED) __builtin_trap();
+      sink_i = status;
       break;
     }
     case OP_WEB_INPUT: {

@@ -49,6 +49,7 @@ enum Op : std::uint8_t {
   // byte, then its bytes), as the browser layer decodes and delivers it.
   OP_WEB_INPUT,
   OP_PLESCAPE,
+  OP_PLSTATUS,
   OP_COUNT
 };
 

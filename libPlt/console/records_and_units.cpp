@@ -304,6 +304,10 @@ struct Unit {
   LastOp last = LastOp::None;
   bool replace = false;  // the next write cuts the file at its position (after a rewind or read)
   bool failed = false;   // a write failed; the console has been told
+  // Open when the process forked, in the child: the parent's file, which
+  // the child's writes do not reach (/dev/null under the descriptor) and
+  // its close does not remove.
+  bool foreign = false;
   // Binary units: the stream's buffer.  Text units: records staged here and
   // handed to an unbuffered stream in blocks, one copy per record.
   std::unique_ptr<char[]> buffer;
@@ -358,6 +362,7 @@ inline Unit* find_unit(int unit) {
 void report_write_error(Unit& u) {
   if (u.failed) return;
   u.failed = true;
+  call_failed(PLT_FILE_FAILED);
   console_free("*** Write error on file " + u.name);
 }
 
@@ -393,8 +398,24 @@ void close_file(Unit& u, bool keep) {
   write_staged(u);
   if (std::fclose(u.file) != 0) report_write_error(u);
   u.file = nullptr;
-  if (!keep && !u.path.empty()) remove_named_file(u.path);
+  if (!keep && !u.path.empty() && !u.foreign) remove_named_file(u.path);
 }
+
+}  // namespace
+
+void units_forked() {
+#ifndef _WIN32
+  const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  for (auto& [number, u] : unit_table().open) {
+    if (u.file == nullptr) continue;
+    if (nowhere >= 0) ::dup2(nowhere, ::fileno(u.file));
+    u.foreign = true;
+  }
+  if (nowhere >= 0) ::close(nowhere);
+#endif
+}
+
+namespace {
 
 bool close_unit(int unit, bool keep) {
   take_back_stage();
@@ -428,6 +449,7 @@ bool attach(int unit, std::FILE* file, const std::string& name, UnitKind kind, b
     std::setvbuf(file, u.buffer.get(), _IOFBF, UnitBufferSize);
   }
   unit_table().open[unit] = std::move(u);
+  leave_parents_files_at_fork();
   return true;
 }
 

@@ -18,6 +18,15 @@
 void reset_drawing_state();
 // True before the first PLOPEN and between PLCLOSE and the next PLOPEN.
 bool plot_is_closed();
+
+// The outcome PLSTATUS gives: the plot core's state of it, one for the
+// plot (core/plot.cpp).  A call that can fail begins it afresh; the
+// modules that meet a failure call call_failed (console/console.h).
+struct CallOutcome {
+  int status = PLT_OK;
+};
+CallOutcome& call_outcome();
+inline void call_begins() { call_outcome().status = PLT_OK; }
 // The two console records of a pen function code that PLOTABS or PLOT_1
 // cannot take: `text` and the code, then `at` and the point.
 [[gnu::cold]] void report_function_code(std::string_view text, std::string_view at, int ifunc, float x,

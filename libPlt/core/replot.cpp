@@ -102,13 +102,16 @@ void replay_store() {
 }  // namespace
 
 void REPLOT(const int& idev) {
+  call_begins();
   const int idevold = PL_PLOTI.idev;
   if (idev >= 1 && idev <= 5) PL_PLOTI.idev = idev;
   select_devices(PL_PLOTI.idev);
   // No PostScript document is open for a replay; the next PLOPEN starts
   // one by its own rules.
-  if (plot_is_closed() && deselect_finished_document())
+  if (plot_is_closed() && deselect_finished_document()) {
+    call_failed(PLT_REFUSED);
     console_free("REPLOT: the plot is closed; no PostScript replay before the next PLOPEN");
+  }
   // A replay draws on the devices of its device code; the files that take
   // every page of the program have had this plot already.
   select_file_devices(FirstFileDevice, false);
@@ -133,15 +136,25 @@ void REPLOT(const int& idev) {
 }
 
 void PLSAVE(std::string_view name) {
+  call_begins();
   const std::size_t last = name.find_last_not_of(' ');
   if (last == std::string_view::npos) {
+    call_failed(PLT_REFUSED);
     console_free("PLSAVE: no file name given; nothing saved");
     return;
   }
   name = name.substr(0, last + 1);
+  // PLCLOSE emptied the store: the copy would be blank pages.  (A name
+  // with no known ending is told as such below.)
+  if (plot_is_closed() && file_device_for(name) != nullptr) {
+    call_failed(PLT_REFUSED);
+    console_free("PLSAVE: the plot is closed; nothing saved");
+    return;
+  }
   // Saving over a file the plot is still writing would put the snapshot in
   // its place, and the rest of the plot would go into the file it replaced.
   if (is_open_output(name)) {
+    call_failed(PLT_REFUSED);
     std::string rec = "PLSAVE: ";
     rec += name;
     rec += " is an output this plot is writing; nothing saved";
@@ -171,6 +184,15 @@ void PLSAVE(std::string_view name) {
   } catch (const PltError&) {
     restore();
     throw;
+  }
+  // The store lost primitives (its log file could not be made or written,
+  // or was damaged): the copy is only part of the plot.
+  if (replay_was_cut()) {
+    call_failed(PLT_FILE_FAILED);
+    std::string rec = "PLSAVE: the store holds only part of the plot (its log file failed); ";
+    rec += name;
+    rec += " is incomplete";
+    console_free(rec);
   }
   restore();
 }

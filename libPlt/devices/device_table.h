@@ -12,7 +12,9 @@
 // which this table sets from the device code.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "devices/thinning.h"
 
@@ -57,7 +59,12 @@ struct PlDeviceOps {
   void (*opened)(void* self) = nullptr;    // PLOPEN, after every selected device has begun
   void (*end_page)(void* self) = nullptr;  // PLEND, and the page ends inside a replay
   void (*flush)(void* self) = nullptr;     // PLFLUSH, the end of a replay, a cursor read
-  void (*close)(void* self) = nullptr;     // PLCLOSE, every device
+  void (*close)(void* self) = nullptr;     // PLCLOSE, every device without finish_plot
+  // PLCLOSE, a file device: its file finished and put in place, as close
+  // would, while the device stays, so that a later plot of the same run
+  // (PLOTS called again after PLOT(..., 999)) adds its pages to the same
+  // file at its next begin.  Its close then frees it.
+  void (*finish_plot)(void* self) = nullptr;
   // The program ends without PLCLOSE: the document is finished, as PLCLOSE
   // would finish it.  File devices are finished by their close.
   void (*finish_at_exit)(void* self) = nullptr;
@@ -113,6 +120,8 @@ struct PlFileDeviceOps {
   const PlDeviceOps* ops = nullptr;  // absent where the format is not built in
   // The device's state for a new file, or nullptr after a message.
   void* (*open_file)(std::string_view name) = nullptr;
+  // One file a page, numbered from the second page on (fig000.svg, ...).
+  bool file_a_page = false;
 };
 
 // The devices, screen and PostScript first.  Every dispatch of the core
@@ -139,12 +148,21 @@ void remove_file_devices(int from);
 // its path, symbolic links followed).
 bool file_device_writes(std::string_view name);
 // True when `name` leads to a file this plot is writing: the main
-// PostScript file while it is open, or a file device's.
+// PostScript file while it is open, or a file device's (a page file of
+// one that writes a file a page among them).
 bool is_open_output(std::string_view name);
+// True when `name` leads to the main PostScript file: the one open, or
+// the one this plot's first page on PostScript opens.
+bool names_main_output(std::string_view name);
 // True when two names lead to one file.
 bool same_file_name(std::string_view a, std::string_view b);
-// Selects or deselects the file devices from position `from` onward.
+// Selects or deselects the file devices from position `from` onward;
+// those PLCLOSE finished stay out until a later plot takes them up again.
 void select_file_devices(int from, bool on);
+// A later PLOPEN of the run: the file devices PLCLOSE finished that are
+// among `names` go on into the new plot, selected, adding their pages to
+// their files; the others are closed and leave the list.
+void take_up_finished_file_devices(const std::vector<std::string>& names);
 // Position of the first file device (after the screen and PostScript).
 constexpr int FirstFileDevice = 2;
 

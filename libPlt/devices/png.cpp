@@ -271,6 +271,7 @@ bool make_raster(PngFile& f) {
     // Left unwritten: the part of the room a grey page never touches costs no memory.
     f.pixels.reset(new (std::nothrow) unsigned char[3 * pixels]);
     if (!f.pixels) {
+      call_failed(PLT_FILE_FAILED);
       console_free("*** Not enough memory for a page of " + std::to_string(f.width) + " x " +
                    std::to_string(f.height) + " pixels; no more pages written to " + f.name);
       return false;
@@ -487,6 +488,9 @@ const PlDeviceOps PNG_OPS = {
     .begin = png_begin,
     .end_page = png_end_page,
     .close = png_close,
+    // Its pages are files of their own, each complete at the end of its
+    // page: a later plot of the run goes on numbering them.
+    .finish_plot = png_end_page,
     .line = png_line,
     .polyline = png_polyline,
     .pen = png_pen,
@@ -498,13 +502,14 @@ const PlDeviceOps PNG_OPS = {
 }  // namespace
 
 extern const PlFileDeviceOps PNG_FILE_DEVICE = {
-    .ending = ".png", .ops = &PNG_OPS, .open_file = png_open_file};
+    .ending = ".png", .ops = &PNG_OPS, .open_file = png_open_file, .file_a_page = true};
 
 #else  // a build without libpng or AGG
 
 namespace {
 
 void* png_unavailable(std::string_view name) {
+  call_failed(PLT_REFUSED);
   console_free("PNG output is not available in this build; nothing written: " + std::string(name));
   return nullptr;
 }
@@ -512,6 +517,6 @@ void* png_unavailable(std::string_view name) {
 }  // namespace
 
 extern const PlFileDeviceOps PNG_FILE_DEVICE = {
-    .ending = ".png", .open_file = png_unavailable};
+    .ending = ".png", .open_file = png_unavailable, .file_a_page = true};
 
 #endif

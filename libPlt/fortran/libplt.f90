@@ -36,6 +36,9 @@ module libplt
       integer(c_int), intent(inout) :: minor
       integer(c_int), intent(inout) :: patch
     end subroutine getversion
+    integer(c_int) function plstatus()
+      import :: c_int
+    end function plstatus
     subroutine plot(x, y, ifunc)
       import :: c_float, c_int
       real(c_float), intent(in) :: x

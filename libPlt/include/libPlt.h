@@ -31,6 +31,15 @@ PLT_API void PLCLOSE();
 // The version of the library the program runs with (LIBPLT_VERSION_* are
 // those of the header it was compiled with).
 PLT_API void GETVERSION(int& major, int& minor, int& patch);
+// The outcome of the calling thread's plot's last call that can fail:
+// PLOPEN, PLEND, PLCLOSE, REPLOT, PLSAVE (and PLOT or PLOTABS with -999 or
+// 999, PLOTS).  Each sets it afresh; a failure met while drawing (a write
+// error) stands until the next of them.  The worst of a call's failures:
+constexpr int PLT_OK = 0;           // done as asked
+constexpr int PLT_REFUSED = 1;      // refused or left undone, and told why (a name, a closed plot)
+constexpr int PLT_FILE_FAILED = 2;  // a file could not be made, written whole or put in place
+constexpr int PLT_STOPPED = 3;      // a condition that ends the program, heard by a program that went on
+PLT_API int PLSTATUS();
 
 // ---- Pen motion and transforms ---------------------------------------------
 PLT_API void PLOT(const float& x, const float& y, const int& ifunc);
@@ -215,8 +224,9 @@ PLT_API bool UNIT_CLOSE(const int& unit, const bool& keep);
 
 // ---- Conditions that end the program, and the library's messages ----------------
 // A few conditions leave the library nothing sound to go on with: a
-// spectrum that cannot be built, a damaged primitive store met by a
-// replay, a window the window system refuses.  By default each writes its
+// spectrum that cannot be built, a window the window system refuses (a
+// damaged primitive store met by a replay is told, and the replay goes as
+// far as it can).  By default each writes its
 // message and ends the program.  A program that would rather go on
 // chooses so once, before it plots; the call that meets the condition then
 // ends without changing anything more, and PLCLOSE still finishes every file.

@@ -14,8 +14,13 @@ arguments in the same order::
 
 Arguments: a real takes any real number, an integer any integral number
 (not a bool, not a float), a logical a bool (or an integer: nonzero is
-true), a text a str (8-bit characters) or bytes.  NaN and infinities are refused: no call has a use
-for them.  An array takes any sequence of numbers; a contiguous
+true), a text a str (8-bit characters) or bytes; a file name (PLSAVE,
+UNIT_OPEN_TEXT, UNIT_OPEN_BINARY) also any path-like object, written in
+UTF-8 ('Ω.svg', pathlib.Path).  NaN and infinities are refused, except NaN
+in PLDATA's data, where the library breaks the line.  The counted texts of
+the legacy calls are read by their count: SYMBOL draws at most the
+characters its text holds, an AXIS or AXIS2 title shorter than |nc| is
+padded with blanks, as Fortran pads it.  An array takes any sequence of numbers; a contiguous
 numpy.float32 / numpy.int32 array or an array.array('f') / ('i') is passed
 without a copy.  The call checks that each array holds as many values as
 the call reads from it.
@@ -37,8 +42,7 @@ the call writes is a TypeError.  What the library itself reports
 (" NEWCOLOR: color index out of bounds: ...") reaches Python as a
 PltWarning through the warnings module, after the call.  A condition that
 would end a program (COLORSPECTRUMTRP with band centres that do not
-increase, a damaged primitive store met by a replay, a window the window
-system refuses) raises PltError from the call that met it instead; the
+increase, a window the window system refuses) raises PltError from the call that met it instead; the
 interpreter goes on and PLCLOSE still finishes every file.
 
 page() gives the page drawn so far as an object that IPython and Jupyter
@@ -58,6 +62,7 @@ and on the loader's path (LD_LIBRARY_PATH, the loader's cache).
 import array
 import collections.abc
 import ctypes
+import difflib
 import inspect
 import math
 import numbers
@@ -164,6 +169,17 @@ def _report(name):
         raise PltError(name, *stop)
 
 
+def _report_interrupted():
+    """A call that ends by an exception of its own (KeyboardInterrupt): its
+    messages still reach the caller, with it; an ending condition it met is
+    superseded by the exception."""
+    messages = list(_heard)
+    _heard.clear()
+    _stopped.clear()
+    for m in messages:
+        warnings.warn(PltWarning(m), stacklevel=4)
+
+
 # ---- How many values a call reads from each array ------------------------------
 # From the other arguments (integers already checked), for each array
 # argument: the count of elements the call reads or writes.
@@ -219,9 +235,40 @@ ARRAY_LENGTHS = {
     "READ_REALS": lambda a: {"values": max(a["n"], 0)},
 }
 
+# File names: UTF-8, and path-like objects taken as their paths.
+FILE_NAMES = {("PLSAVE", "name"), ("UNIT_OPEN_TEXT", "filename"), ("UNIT_OPEN_BINARY", "filename")}
+
+# Real arrays that may hold NaN: PLDATA breaks the line at a point that is
+# not a number.
+NAN_ARRAYS = {("PLDATA", "x"), ("PLDATA", "y")}
+
 # Texts that a call only writes, and their length; every other text out is
 # changed in place and so is also read.
 TEXT_OUT_LENGTHS = {("GETCOLORRGB", "name"): 22}
+
+# Texts of the legacy calls that the entry point reads by their count
+# alone (Fortran programs pass INTEGER and Hollerith text, which has no
+# length of its own): the count argument and how many characters it reads.
+COUNTED_TEXTS = {
+    ("SYMBOL", "text"): ("nchar", lambda n: max(n, 1)),
+    ("AXIS", "title"): ("nc", lambda n: min(max(abs(n), 1), 1000000)),
+    ("AXIS2", "title"): ("nc", lambda n: min(max(abs(n), 1), 1000000)),
+}
+
+
+def _counted(name, a, data, given):
+    """A text of COUNTED_TEXTS made as long as its count reads: SYMBOL's
+    count cut to the text (it draws no more characters than the text
+    holds), a title padded with blanks, as Fortran pads a CHARACTER
+    variable."""
+    count, reads = COUNTED_TEXTS[(name, a)]
+    if name == "SYMBOL":
+        # An empty text is one blank: SYMBOL reads at least one character.
+        data = data or b" "
+        if given[count] > len(data):
+            given[count] = len(data)
+        return data
+    return data.ljust(reads(given[count]), b" ")
 
 
 # ---- Arguments -----------------------------------------------------------------------
@@ -258,6 +305,19 @@ def _bool(call, name, v):
 # go as Latin-1, as do the texts a call changes in place and hands back.
 # Every other text goes as UTF-8, which the text calls read.
 _LATIN1_CALLS = frozenset({"SYMBOL", "AXIS", "AXIS2"})
+
+
+def _file_name(call, name, v):
+    if isinstance(v, os.PathLike):
+        v = os.fspath(v)
+    if isinstance(v, (bytes, bytearray)):
+        return bytes(v)
+    if not isinstance(v, str):
+        raise TypeError(f"{call}: {name} must be a str or a path, not {type(v).__name__}")
+    try:
+        return v.encode("utf-8")
+    except UnicodeEncodeError:
+        raise ValueError(f"{call}: {name} is not a name the system can take: {v!r}") from None
 
 
 def _text(call, name, v, in_place=False):
@@ -318,6 +378,7 @@ class _Array:
     """One array argument on its way into the call, and back when written."""
 
     def __init__(self, call, name, kind, v, needed):
+        self.nan = (call, name) in NAN_ARRAYS
         self.etype = _element_type(kind)
         self.written = "_in" not in kind
         ctype, _, convert = _ELEMENT[self.etype]
@@ -350,7 +411,7 @@ class _Array:
             if count < needed:
                 raise ValueError(f"{call}: {name} holds {count} values, the call reads {needed}")
             if self.etype == "real" and not self.written:
-                self._check_finite(call, name, v, needed)
+                self._check_finite(call, name, v, needed, self.nan)
             return
         try:
             count = len(v)
@@ -364,19 +425,25 @@ class _Array:
                             f"not {type(v).__name__}")
         self.values = (ctype * max(count, 1))()
         for i, x in enumerate(items):
-            self.values[i] = convert(call, f"{name}[{i}]", x)
+            if self.nan and isinstance(x, numbers.Real) and not _is_bool(x) and math.isnan(x):
+                self.values[i] = math.nan
+            else:
+                self.values[i] = convert(call, f"{name}[{i}]", x)
         self.items = items
 
     @staticmethod
-    def _check_finite(call, name, v, needed):
+    def _check_finite(call, name, v, needed, nan_allowed=False):
         numpy = _numpy_array(v)
         if numpy is not None:
-            bad = numpy.flatnonzero(~numpy.isfinite(v[:needed]))
+            bad = ~numpy.isfinite(v[:needed])
+            if nan_allowed:
+                bad &= ~numpy.isnan(v[:needed])
+            bad = numpy.flatnonzero(bad)
             if bad.size:
                 raise ValueError(f"{call}: {name}[{bad[0]}] must be a finite 32-bit real, not {v[bad[0]]!r}")
             return
         for i, x in enumerate(memoryview(v)[:needed]):
-            if not math.isfinite(x):
+            if not math.isfinite(x) and not (nan_allowed and math.isnan(x)):
                 raise ValueError(f"{call}: {name}[{i}] must be a finite 32-bit real, not {x!r}")
 
     def finish(self):
@@ -454,7 +521,9 @@ class _Variant:
                 hidden.append(1)
                 outs.append((k, cell))
             elif k == "text_in":
-                data = _text(name, a, v)
+                data = _file_name(name, a, v) if (name, a) in FILE_NAMES else _text(name, a, v)
+                if (name, a) in COUNTED_TEXTS:
+                    data = _counted(name, a, data, given)
                 pointers.append(ctypes.c_char_p(data))
                 hidden.append(len(data))
             elif k == "text_out":
@@ -500,7 +569,16 @@ def _make(name, variants):
                                    for a in first.inputs])
     overloaded = len(variants) > 1
 
+    known = list(signature.parameters)
+
     def call(*args, **kwargs):
+        # A mistyped keyword is told as such, before the argument it was
+        # meant for is missed.
+        for key in kwargs:
+            if key not in known:
+                close = difflib.get_close_matches(key, known, n=1)
+                hint = f" (did you mean '{close[0]}'?)" if close else ""
+                raise TypeError(f"{name}{signature}: unexpected keyword argument '{key}'{hint}")
         try:
             bound = signature.bind(*args, **kwargs)
         except TypeError as e:
@@ -515,7 +593,14 @@ def _make(name, variants):
                     variant = v
                     break
         with _LOCK:
-            result = variant(values)
+            try:
+                result = variant(values)
+            except BaseException:
+                # Interrupted (KeyboardInterrupt) or refused: what the
+                # library said during this call goes with it, never with
+                # the next one.
+                _report_interrupted()
+                raise
             _report(name)
         return result
 

@@ -296,13 +296,40 @@ TEST_F(PsFile, SetScaleSurvivesInit) {
 }
 
 // Opening again after PS_CLOSE with the same selector (the core does not
-// set up again): a new, complete one-page file, not a write to a closed unit.
-TEST_F(PsFile, ReopenAfterCloseWritesNewFile) {
+// set up again, as for PLOTS after PLOT(..., 999)): the file the first plot
+// finished is taken up again, not replaced, and not written through the
+// closed unit: the second page follows the first, "Appending", exactly as
+// when the file was never closed between them (SecondPageAppended).
+TEST_F(PsFile, ReopenAfterCloseAddsItsPageToTheFile) {
+  setup(0, true);
+  begin_plot();
+  example_line();
+  finish_plot();
+  ASSERT_EQ(PL_PSI.ipsunit, -1);
+  expect_lines(read_lines("plot.ps"), golden("ps_complete.ps"));
+  const std::string out = console_of([] {
+    begin_plot();
+    PS_LINE(1.5f, 2.0f, 1.0f, 1.0f);
+    finish_plot();
+  });
+  EXPECT_EQ(out, " Appending PostScript to file  plot.ps ...\n");
+  expect_lines(read_lines("plot.ps"), golden("ps_two_pages.ps"));
+  EXPECT_FALSE(UNIT_IS_OPEN(80));
+}
+
+// A file changed since it was finished (its trailer is not the one written)
+// is not taken up: the next plot writes it anew, as a new file.
+TEST_F(PsFile, ReopenAfterTheFileChangedWritesItAnew) {
   setup(0, true);
   begin_plot();
   PS_LINE(1.5f, 2.0f, 1.0f, 1.0f);
   finish_plot();
-  ASSERT_EQ(PL_PSI.ipsunit, -1);
+  {
+    std::FILE* f = std::fopen("plot.ps", "ab");
+    ASSERT_NE(f, nullptr);
+    std::fputs("% added by hand\n", f);
+    std::fclose(f);
+  }
   const std::string out = console_of([] {
     begin_plot();
     example_line();
@@ -310,7 +337,6 @@ TEST_F(PsFile, ReopenAfterCloseWritesNewFile) {
   });
   EXPECT_EQ(out, " Writing   PostScript to file  plot.ps ...\n");
   expect_lines(read_lines("plot.ps"), golden("ps_complete.ps"));
-  EXPECT_FALSE(UNIT_IS_OPEN(80));
 }
 
 // An external unit closed by the program and used again: a second document

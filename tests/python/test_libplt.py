@@ -21,6 +21,7 @@ import sys
 import tempfile
 import warnings
 import unittest
+import warnings
 
 import libplt
 
@@ -163,6 +164,60 @@ class Results(Scratch):
         self.assertFalse(os.path.exists("records.bin"))
 
 
+class Habits(Scratch):
+    """What programs do that the module must take: file names in UTF-8 and
+    as paths, NaN in a data line, the legacy calls' counted texts."""
+
+    def test_file_names_are_utf8_and_path_like(self):
+        import pathlib
+        libplt.PLINITIALIZE()
+        libplt.PLOPEN(0.0, 0, 0)
+        libplt.PLOT(1.0, 1.0, 3)
+        libplt.PLOT(2.0, 1.0, 2)
+        for name in ("\u03a9.svg", pathlib.Path(self.dir) / "\u00fc.svg", pathlib.Path("caf\u00e9.ps")):
+            with self.subTest(name=str(name)):
+                libplt.PLSAVE(name)
+                self.assertEqual(libplt.PLSTATUS(), 0)
+        libplt.PLCLOSE()
+        # The names on disk are the UTF-8 ones asked for ('ü' not Latin-1's
+        # one byte, which the file system shows as another name).
+        self.assertEqual(sorted(os.listdir(os.fsencode(self.dir))),
+                         sorted(n.encode("utf-8") for n in ("\u03a9.svg", "\u00fc.svg", "caf\u00e9.ps")))
+
+    def test_nan_breaks_a_data_line(self):
+        # Three points, the middle one not a number: two pieces of one
+        # point each, so no segment at all; without the NaN, two segments.
+        nan = float("nan")
+        libplt.PLINITIALIZE()
+        libplt.PLOPEN(0.0, 0, 2)
+        libplt.PLDATA([1.0, 2.0, 3.0], [1.0, nan, 1.0], 3, -1)
+        libplt.PLDATA(array.array("f", [1.0, nan, 3.0]), [2.0, 2.0, 2.0], 3, -1)
+        libplt.PLDATA([1.0, 2.0, 3.0], [3.0, 3.0, 3.0], 3, -1)
+        libplt.PLCLOSE()
+        with open("plot.ps") as f:
+            drawn = [line for line in f.read().splitlines() if line.endswith(" L")]
+        # Only the third line: at y = 3 inches, 72 * 3 + 10 = 226 points,
+        # 2260 tenths; x 1, 2, 3 inches are 820, 1540, 2260.
+        self.assertEqual(drawn, ["  820  2260 M  1540  2260 L", " 2260  2260 L"])
+
+    def test_counted_texts_read_no_more_than_they_hold(self):
+        # SYMBOL with a count beyond its text draws the text; an AXIS title
+        # shorter than |nc| is blank-padded: both as the full-length calls.
+        def drawn(symbol_text, nchar, title):
+            where = tempfile.mkdtemp(dir=self.dir)
+            os.chdir(where)
+            libplt.PLINITIALIZE()
+            libplt.PLOPEN(0.0, 0, 2)
+            libplt.SYMBOL(1.0, 1.0, 0.2, symbol_text, 0.0, nchar)
+            libplt.AXIS(1.0, 3.0, title, 6, 4.0, 0.0, 0.0, 1.0)
+            libplt.PLCLOSE()
+            os.chdir(self.dir)
+            return read_bytes(os.path.join(where, "plot.ps"))
+        self.assertEqual(drawn("AB", 9, "TI"), drawn("AB", 2, "TI    "))
+        self.assertEqual(drawn("", 0, ""), drawn(" ", 0, " " * 6))
+        self.assertEqual(drawn("", 9, ""), drawn(" ", 1, " " * 6))
+
+
 class NoCopy(unittest.TestCase):
     """Arrays of the library's own element type reach it as they are."""
 
@@ -207,6 +262,13 @@ class BadArguments(unittest.TestCase):
             (lambda: libplt.PLOT(1.0, inf, 2), ValueError, "PLOT: y must be a finite 32-bit real, not inf"),
             (lambda: libplt.PLOT(1e39, 1.0, 2), ValueError, "PLOT: x must be a finite 32-bit real"),
             (lambda: libplt.PLOT(1.0, 2.0), TypeError, r"PLOT\(x, y, ifunc\): missing a required argument: 'ifunc'"),
+            # A mistyped keyword is told as such, not as the argument it missed.
+            (lambda: libplt.PLOT(1.0, 2.0, ifun=2), TypeError,
+             r"PLOT\(x, y, ifunc\): unexpected keyword argument 'ifun' \(did you mean 'ifunc'\?\)"),
+            (lambda: libplt.NEWPEN(pen=2), TypeError, r"NEWPEN\(ipen\): unexpected keyword argument 'pen'"),
+            (lambda: libplt.PLSAVE(3), TypeError, "PLSAVE: name must be a str or a path, not int"),
+            # NaN only where the library breaks a line at it.
+            (lambda: libplt.PLDATA([1, 2], [1, inf], 2, -1), ValueError, r"PLDATA: y\[1\] must be a finite 32-bit real, not inf"),
             (lambda: libplt.USETZOOM(1.5, True), TypeError, "USETZOOM: laspect must be a bool, not float"),
             (lambda: libplt.PLCHAR(1.0, 1.0, 0.2, 7, 0.0, 1), TypeError, "PLCHAR: text must be a str, not int"),
             # The legacy font reads a character a byte: Greek cannot go there.
@@ -257,6 +319,12 @@ class BadArguments(unittest.TestCase):
                     call()
 
 
+def libplt_status(name):
+    """A status code of libPlt.h, read from the header."""
+    with open(os.path.join(SOURCE, "libPlt", "include", "libPlt.h")) as f:
+        return int(re.search(rf"constexpr int {name} = (\d+);", f.read()).group(1))
+
+
 def read_bytes(path):
     with open(path, "rb") as f:
         return f.read()
@@ -298,6 +366,44 @@ class LibraryReports(Scratch):
         self.assertTrue(lines[1].startswith("PltWarning 'PLSAVE: unknown file type, nothing written: x.jpg"), lines)
         self.assertFalse(any("NEWCOLOR" in line for line in lines[2:]), "NEWCOLOR(2) is sound: no message")
         self.assertFalse(os.path.exists("x.jpg"))
+
+    def test_an_interrupted_call_keeps_its_warning_to_itself(self):
+        # The interrupt arrives as the call returns from the library, after
+        # the library's message: the warning goes with the interrupted call,
+        # the next call says nothing of it.
+        code = ("import warnings, libplt\n"
+                "libplt.PLINITIALIZE()\n"
+                "plain = libplt._Variant.__call__\n"
+                "def interrupted(self, values):\n"
+                "    plain(self, values)\n"
+                "    raise KeyboardInterrupt\n"
+                "with warnings.catch_warnings(record=True) as heard:\n"
+                "    warnings.simplefilter('always')\n"
+                "    libplt._Variant.__call__ = interrupted\n"
+                "    try:\n"
+                "        libplt.NEWCOLOR(9999)\n"
+                "    except KeyboardInterrupt:\n"
+                "        print('interrupted', len(heard), 'NEWCOLOR' in str(heard[0].message) if heard else '')\n"
+                "    libplt._Variant.__call__ = plain\n"
+                "    before = len(heard)\n"
+                "    libplt.NEWCOLOR(2)\n"
+                "    print('next', len(heard) - before)\n")
+        done = python_run(code, self.dir)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout.splitlines(), ["interrupted 1 True", "next 0"])
+
+    def test_a_failed_save_is_seen_in_plstatus(self):
+        libplt.PLINITIALIZE()
+        libplt.PLOPEN(0.0, 0, 0)
+        with warnings.catch_warnings(record=True):
+            warnings.simplefilter("always")
+            libplt.PLSAVE(os.path.join("no", "such", "dir", "fig.pdf"))
+            self.assertEqual(libplt.PLSTATUS(), libplt_status("PLT_FILE_FAILED"))
+            libplt.PLSAVE("fig.doc")
+            self.assertEqual(libplt.PLSTATUS(), libplt_status("PLT_REFUSED"))
+        libplt.PLSAVE("fig.svg")
+        self.assertEqual(libplt.PLSTATUS(), 0)
+        libplt.PLCLOSE()
 
     def test_ending_conditions_raise_plterror_and_the_plot_goes_on(self):
         # Band widths 1 and -3 put the second centre behind the first; 257
@@ -518,6 +624,36 @@ class PipInstall(unittest.TestCase):
                     self.assertIn("ifunc (integer): Pen code", shown.stdout)
                     self.assertIn(os.path.join(venv, "lib"), run([python, "-c", "import libplt; print(libplt.__file__)"],
                                   where, PYTHONPATH=None, LIBPLT_LIBRARY=os.environ["PLT_LIBRARY"]).stdout)
+
+
+class BuildAdvice(unittest.TestCase):
+    """The build's advice when setuptools or wheel is missing names what
+    gives them to the interpreter at hand: Debian's packages only for
+    Debian's own Python."""
+
+    def test_advice_fits_the_interpreter(self):
+        code = ("import importlib.util, sys\n"
+                "real = importlib.util.find_spec\n"
+                "importlib.util.find_spec = lambda n, *a: None if n == 'wheel' else real(n, *a)\n"
+                f"sys.path.insert(0, {os.path.join(SOURCE, 'python')!r})\n"
+                "try:\n"
+                "    import build_backend\n"
+                "except ImportError as e:\n"
+                "    print(e)\n")
+        interpreters = [(sys.executable, os.path.realpath(sys.base_prefix) == "/usr")]
+        if os.path.exists("/etc/debian_version") and os.path.exists("/usr/bin/python3") \
+                and os.path.realpath(sys.executable) != os.path.realpath("/usr/bin/python3"):
+            interpreters.append(("/usr/bin/python3", True))
+        for python, debians in interpreters:
+            with self.subTest(python=python):
+                done = subprocess.run([python, "-c", code], capture_output=True, text=True, timeout=60)
+                said = done.stdout.strip()
+                self.assertTrue(said.startswith("libplt's build needs wheel: "), said)
+                if debians and os.path.exists("/etc/debian_version"):
+                    self.assertIn("apt-get install python3-wheel", said)
+                else:
+                    self.assertNotIn("apt-get", said)
+                    self.assertIn(" -m pip install wheel", said)
 
 
 class Loading(unittest.TestCase):

@@ -9,7 +9,7 @@ find_program(PLT_CLANGXX clang++)
 # The fuzz target is a Linux program: a Windows build leaves it to the Linux one.
 if(NOT PLT_SANITIZE AND NOT WIN32)
   if(PLT_CLANGXX)
-    file(GLOB PLT_FUZZ_INPUTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/libPlt/*/*.cpp
+    file(GLOB PLT_FUZZ_INPUTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/libPlt/*/*.cpp ${PROJECT_SOURCE_DIR}/libPlt/*/*/*.cpp
          ${PROJECT_SOURCE_DIR}/libPlt/*/*.h ${PROJECT_SOURCE_DIR}/libPlt/*.h ${PROJECT_SOURCE_DIR}/fuzz/*.cpp ${PROJECT_SOURCE_DIR}/fuzz/*.h)
     # A clang without libFuzzer builds nothing and the build goes on; the
     # test below then finds no target and says so.
