@@ -282,6 +282,7 @@ void devices_open(const PlOpenRequest& request) {
 // (take_up_finished_file_devices).  One without finish_plot is closed and
 // leaves the list.
 void devices_close() {
+  devices_settle();
   int kept = FirstFileDevice;
   for (int d = 0; d < PL_DEVICES.count; ++d) {
     PlDevice& dev = PL_DEVICES.devices[d];
