@@ -40,12 +40,99 @@ struct GraphLayout {
   float xorg, yorg, xfac, yfac;
 };
 
-// The layout of a graph on a page of xpage by ypage inches; false, with
-// the reason in `why`, when the ranges cannot make one.  Titles are taken
-// without their trailing blanks.
+// The layout of a graph in `area` of the page (the whole page, or a
+// panel), its texts `margin` inches or more inside the area's edges;
+// false, with the reason in `why`, when the ranges cannot make one.
+// Titles are taken without their trailing blanks.
+bool graph_layout(float xmin, float xmax, float ymin, float ymax, int ilog, std::string_view xtitle,
+                  std::string_view ytitle, std::string_view title, const GraphBox& area, float margin,
+                  GraphLayout& layout, std::string& why);
+// The same on the whole of a page of xpage by ypage inches, 0.35 inch
+// inside its edges (a panel's margin is 0.15 inch).
 bool graph_layout(float xmin, float xmax, float ymin, float ymax, int ilog, std::string_view xtitle,
                   std::string_view ytitle, std::string_view title, float xpage, float ypage,
                   GraphLayout& layout, std::string& why);
 
+// Panel k (1 .. nx*ny, row by row from the top left) of an nx by ny grid
+// of a page of xpage by ypage inches; k = 0 the whole page.
+GraphBox panel_area(int nx, int ny, int k, float xpage, float ypage);
+
+// ---- Series (graph/series.cpp) ----------------------------------------------------------------
+
+// How a series is drawn: colour (a user colour index), line pattern and
+// pen, its marker (-1 none) with size in inches and whether it is filled,
+// and whether its points are joined.
+struct SeriesStyle {
+  int color = 0, pattern = -1, pen = 1, marker = -1;
+  float size = 0.1f;
+  bool filled = false, line = true;
+};
+
+// A series named for the legend.
+struct GraphSeries {
+  std::string label;
+  SeriesStyle style;
+};
+
+// Where the data of a graph lie, counted on a grid of CoverCells by
+// CoverCells cells over its frame: points in each cell, and line segments
+// that pass through it.  The legend's own place (corner 0) is the one
+// whose cells hold least.
+constexpr int CoverCells = 128;
+struct DataCover {
+  std::vector<unsigned> points, lines;  // CoverCells * CoverCells, row by row from the bottom
+};
+
+// What a program asked with PLSTYLE for the next series.
+struct StyleRequest {
+  bool given = false;
+  int color = 0, pattern = -1, pen = 1, fill = 0;
+  float size = 0.0f;
+};
+
+// The state of the graphs of one plot: the graph in force (whether its
+// axes are logarithmic, and the user transform it set, so that the data
+// calls take the logarithms only while that transform is still the
+// program's), the panel the next graph is drawn in, and the series drawn
+// in the graph so far.
+struct GraphState {
+  bool drawn = false;
+  bool logx = false, logy = false;
+  float xorg = 0.0f, yorg = 0.0f, xfac = 1.0f, yfac = 1.0f;
+  GraphBox frame{0.0f, 0.0f, 0.0f, 0.0f};
+  int panel_nx = 1, panel_ny = 1, panel_k = 0;
+  std::string next_label;  // PLLABEL's name for the next series
+  StyleRequest next_style;
+  int cycled = 0;  // series that took their style from the cycle so far
+  std::vector<GraphSeries> named;
+  DataCover cover;
+};
+GraphState& graph_state();
+
 // The graph's own state back to what a program starts with.
 void reset_graph();
+// Whether the user transform is still the one the last PLGRAPH set.
+bool graph_in_force();
+// A new graph's series state, for the frame just drawn.
+void start_series(const GraphBox& frame);
+
+// The colours series take in turn when the program leaves them to the
+// graph (red, green, blue 0 .. 255), and their markers.
+constexpr int CycleLength = 8;
+extern const int SeriesColors[CycleLength][3];
+extern const int SeriesMarkers[CycleLength];
+
+// A marker's strokes, made once and stamped at every point: runs of
+// points in inches from its centre, and the outline a filled marker fills
+// (empty for a marker that has none: plus, crosses).
+struct MarkerShape {
+  std::vector<std::vector<float>> xs, ys;
+  std::vector<float> fill_x, fill_y;
+};
+MarkerShape marker_shape(int isym, float size);
+
+// The legend's box of n entries whose longest name is `longest` characters
+// in a frame, in corner 1 .. 4 (top right, top left, bottom left, bottom
+// right); 0 the place among the corners and the middles of the sides and
+// the centre whose cells hold fewest points, then fewest lines.
+GraphBox legend_box(const GraphBox& frame, int entries, int longest, int corner, const DataCover& cover);

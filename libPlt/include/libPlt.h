@@ -140,6 +140,22 @@ PLT_API void PLGRAPH(const float& xmin, const float& xmax, const float& ymin, co
 // A data line through n points in data units, any n; a marker isym
 // (0 to 13) on every point, none for isym below 0.
 PLT_API void PLDATA(const float x[], const float y[], const int& n, const int& isym);
+// The next PLGRAPH draws its box in panel k (1 .. nx*ny, row by row from
+// the top left) of an nx by ny grid of the page; k = 0 the whole page.
+PLT_API void PLPANEL(const int& nx, const int& ny, const int& k);
+// Markers only: marker isym (below 0: the graph's next) of size inches
+// (0: 0.1) at each of n points in data units.
+PLT_API void PLSCATTER(const float x[], const float y[], const int& n, const int& isym, const float& size);
+// The name of the next series, listed by PLLEGEND.
+PLT_API void PLLABEL(std::string_view text);
+// The style of the next series: colour (0: the graph's next), line
+// pattern, pen, marker size in inches (0: 0.1), filled markers (1) or
+// outlines (0).
+PLT_API void PLSTYLE(const int& icolor, const int& ipat, const int& ipen, const float& size, const int& ifill);
+// A framed legend of the graph's named series inside its box: corner 1
+// top right, 2 top left, 3 bottom left, 4 bottom right, 0 where it
+// covers least of the data.
+PLT_API void PLLEGEND(const int& corner);
 
 // ---- Legacy pen-plotter interface ---------------------------------------------------------
 PLT_API void PLOTS(const int& ibuf, const int& ips, const int& iscr);
