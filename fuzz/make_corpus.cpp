@@ -375,6 +375,28 @@ Encoder three_call_graph() {
   return e;
 }
 
+// Two panels: named series in the cycle's styles, a filled scatter and a
+// legend in each, one where the data leave room.
+Encoder panels_and_legend() {
+  Encoder e;
+  open_plot(e, 0.0f, 0, 4);
+  e.op(OP_PLPANEL).i(2).i(1).i(1);
+  e.op(OP_PLGRAPH).f(0).f(10).f(0).f(10).i(0).text("x").text("y").text("left");
+  e.op(OP_PLLABEL).text("line");
+  e.op(OP_PLDATA).i(5).ramp(0, 2).ramp(0, 2).i(-1);
+  e.op(OP_PLLABEL).text("dots");
+  e.op(OP_PLSTYLE).i(0).i(0x0F0F).i(2).f(0.2f).i(1);
+  e.op(OP_PLSCATTER).i(5).ramp(1, 2).ramp(9, -1).i(-1).f(0);
+  e.op(OP_PLLEGEND).i(0);
+  e.op(OP_PLPANEL).i(2).i(1).i(2);
+  e.op(OP_PLGRAPH).f(1).f(100).f(1).f(100).i(3).text("f").text("g").text("right");
+  e.op(OP_PLLABEL).text("scatter");
+  e.op(OP_PLSCATTER).i(600).ramp(1, 0.15f).ramp(1, 0.1f).i(13).f(0.05f);
+  e.op(OP_PLLEGEND).i(4);
+  e.op(OP_PLPANEL).i(2).i(1).i(0);
+  return e;
+}
+
 // An open polyline of 600 points (more than the replay's buffer of 501
 // held), then a copy in each format and a replay: the replay ended the
 // program, with status 0, over a half-written copy.
@@ -442,6 +464,7 @@ int main(int argc, char** argv) {
   write(dir, "text_page", text_page());
   write(dir, "legacy_graph", legacy_graph());
   write(dir, "three_call_graph", three_call_graph());
+  write(dir, "panels_and_legend", panels_and_legend());
   write(dir, "grid_clip_zoom", grid_clip_zoom());
   write(dir, "numbered_files", numbered_files());
   write(dir, "long_paths", long_paths());

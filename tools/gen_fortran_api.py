@@ -410,6 +410,10 @@ def generate_pyi(calls):
         "    def _repr_svg_(self) -> str | None: ...",
         "",
         "def page() -> Page: ...",
+        "def graph(x: RealArray, y: RealArray, *, label: str = ..., marker: int | None = ..., size: float = ...,",
+        "          line: bool = ..., color: int = ..., dash: int | None = ..., width: int | None = ...,",
+        "          fill: bool = ..., log: str = ..., xtitle: str = ..., ytitle: str = ..., title: str = ...,",
+        "          legend: int | None = ...) -> None: ...",
         "",
     ]
     by_name = collections.defaultdict(list)

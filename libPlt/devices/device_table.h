@@ -45,6 +45,8 @@ PlPage plot_page();
 // entry may be absent where the device has no use for the operation.  The
 // tables are written with designated initialisers, so an absent entry reads
 // as absent.
+struct PlStamp;  // a marker stamped at many points (core/core.h)
+
 struct PlDeviceOps {
   const char* name = nullptr;
   // ---- Plot life
@@ -65,6 +67,10 @@ struct PlDeviceOps {
   void (*pen)(void* self, int ipen) = nullptr;
   void (*pattern)(void* self, int ipat) = nullptr;
   void (*color)(void* self, int icol) = nullptr;
+  // A marker whose centre lies at (x, y), drawn whole in the current pen
+  // and colour.  Optional: a device without it is sent the fill and the
+  // strokes through `polyline` and `line`.
+  void (*stamp)(void* self, const PlStamp& stamp, float x, float y) = nullptr;
   // ---- The colour table, every device
   void (*colormap_changed)(void* self) = nullptr;  // the colour table is about to be replaced
   void (*color_defined)(void* self, int k) = nullptr;  // entry k was (re)defined
@@ -194,6 +200,7 @@ void devices_colormap_changed();
 void devices_color_defined(int k);
 void devices_erase();
 void devices_polyline(const float x[], const float y[], int n, int ifill);
+void devices_stamp(const PlStamp& stamp, float x, float y);
 
 // Every segment of the road passes here.
 inline void devices_line(float x1, float y1, float x2, float y2) {

@@ -578,6 +578,48 @@ extern "C" PLT_API void pldata_(const float* x, const float* y, const int* n, co
     stop_heard_at_entry(error);
   }
 }
+extern "C" PLT_API void plautograph_(const float* x, const float* y, const int* n, const int* ilog, const char* xtitle, const char* ytitle, const char* title, std::size_t xtitle_len, std::size_t ytitle_len, std::size_t title_len) {
+  try {
+    PLAUTOGRAPH(x, y, *n, *ilog, std::string_view(xtitle, xtitle_len), std::string_view(ytitle, ytitle_len), std::string_view(title, title_len));
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
+}
+extern "C" PLT_API void plpanel_(const int* nx, const int* ny, const int* k) {
+  try {
+    PLPANEL(*nx, *ny, *k);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
+}
+extern "C" PLT_API void plscatter_(const float* x, const float* y, const int* n, const int* isym, const float* size) {
+  try {
+    PLSCATTER(x, y, *n, *isym, *size);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
+}
+extern "C" PLT_API void pllabel_(const char* text, std::size_t text_len) {
+  try {
+    PLLABEL(std::string_view(text, text_len));
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
+}
+extern "C" PLT_API void plstyle_(const int* icolor, const int* ipat, const int* ipen, const float* size, const int* ifill) {
+  try {
+    PLSTYLE(*icolor, *ipat, *ipen, *size, *ifill);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
+}
+extern "C" PLT_API void pllegend_(const int* corner) {
+  try {
+    PLLEGEND(*corner);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
+}
 extern "C" PLT_API void plots_(const int* ibuf, const int* ips, const int* iscr) {
   try {
     PLOTS(*ibuf, *ips, *iscr);

@@ -440,6 +440,45 @@ module libplt
       integer(c_int), intent(in) :: n
       integer(c_int), intent(in) :: isym
     end subroutine pldata
+    subroutine plautograph(x, y, n, ilog, xtitle, ytitle, title)
+      import :: c_float, c_int
+      real(c_float), intent(in) :: x(*)
+      real(c_float), intent(in) :: y(*)
+      integer(c_int), intent(in) :: n
+      integer(c_int), intent(in) :: ilog
+      character(len=*), intent(in) :: xtitle
+      character(len=*), intent(in) :: ytitle
+      character(len=*), intent(in) :: title
+    end subroutine plautograph
+    subroutine plpanel(nx, ny, k)
+      import :: c_int
+      integer(c_int), intent(in) :: nx
+      integer(c_int), intent(in) :: ny
+      integer(c_int), intent(in) :: k
+    end subroutine plpanel
+    subroutine plscatter(x, y, n, isym, size)
+      import :: c_float, c_int
+      real(c_float), intent(in) :: x(*)
+      real(c_float), intent(in) :: y(*)
+      integer(c_int), intent(in) :: n
+      integer(c_int), intent(in) :: isym
+      real(c_float), intent(in) :: size
+    end subroutine plscatter
+    subroutine pllabel(text)
+      character(len=*), intent(in) :: text
+    end subroutine pllabel
+    subroutine plstyle(icolor, ipat, ipen, size, ifill)
+      import :: c_float, c_int
+      integer(c_int), intent(in) :: icolor
+      integer(c_int), intent(in) :: ipat
+      integer(c_int), intent(in) :: ipen
+      real(c_float), intent(in) :: size
+      integer(c_int), intent(in) :: ifill
+    end subroutine plstyle
+    subroutine pllegend(corner)
+      import :: c_int
+      integer(c_int), intent(in) :: corner
+    end subroutine pllegend
     subroutine plots(ibuf, ips, iscr)
       import :: c_int
       integer(c_int), intent(in) :: ibuf

@@ -504,8 +504,56 @@ void PLGRAPH(const float& xmin, const float& xmax, const float& ymin, const floa
   PLFLUSH();
 }
 
+void nice_limits(const float v[], int n, bool log, float& lo, float& hi) {
+  double a = HUGE_VAL, b = -HUGE_VAL;
+  for (int k = 0; k < n; ++k) {
+    const double d = v[k];
+    if (!std::isfinite(d) || (log && d <= 0.0)) continue;
+    const double u = log ? std::log10(d) : d;
+    a = std::min(a, u);
+    b = std::max(b, u);
+  }
+  if (a > b) {  // no value with a place
+    a = 0.0;
+    b = 1.0;
+  }
+  if (log) {
+    double d0 = std::floor(a), d1 = std::ceil(b);
+    if (d1 == d0) d1 = d0 + 1.0;
+    lo = static_cast<float>(std::pow(10.0, d0));
+    hi = static_cast<float>(std::pow(10.0, d1));
+    return;
+  }
+  if (a == b) {
+    // One value: the steps around it at its own size.
+    const double m = a == 0.0 ? 1.0 : std::pow(10.0, std::floor(std::log10(std::fabs(a))));
+    a -= m;
+    b += m;
+  }
+  const int mults[3] = {1, 2, 5};
+  for (int k = static_cast<int>(std::floor(std::log10(b - a))) - 2;; ++k)
+    for (int m : mults) {
+      const double step = m * std::pow(10.0, k);
+      const double l = std::floor(a / step) * step, h = std::ceil(b / step) * step;
+      if ((h - l) / step <= 8.0 + 1e-9) {
+        lo = static_cast<float>(l);
+        hi = static_cast<float>(h);
+        return;
+      }
+    }
+}
+
+void PLAUTOGRAPH(const float x[], const float y[], const int& n, const int& ilog, std::string_view xtitle,
+                 std::string_view ytitle, std::string_view title) {
+  float xmin, xmax, ymin, ymax;
+  const int count = std::max(n, 0);
+  nice_limits(x, count, (ilog & 1) != 0, xmin, xmax);
+  nice_limits(y, count, (ilog & 2) != 0, ymin, ymax);
+  PLGRAPH(xmin, xmax, ymin, ymax, ilog, xtitle, ytitle, title);
+}
+
 GraphBox panel_area(int nx, int ny, int k, float xpage, float ypage) {
-  if (k <= 0 || nx < 1 || ny < 1 || k > nx * ny) return {0.0f, 0.0f, xpage, ypage};
+  if (k <= 0 || nx < 1 || ny < 1 || k > static_cast<long long>(nx) * ny) return {0.0f, 0.0f, xpage, ypage};
   const int column = (k - 1) % nx, row = (k - 1) / nx;  // row 0 at the top
   const float w = xpage / static_cast<float>(nx), h = ypage / static_cast<float>(ny);
   const float top = ypage - static_cast<float>(row) * h;
@@ -513,7 +561,7 @@ GraphBox panel_area(int nx, int ny, int k, float xpage, float ypage) {
 }
 
 void PLPANEL(const int& nx, const int& ny, const int& k) {
-  if (nx < 1 || ny < 1 || k < 0 || k > nx * ny) {
+  if (nx < 1 || ny < 1 || k < 0 || k > static_cast<long long>(nx) * ny) {
     std::string why = "PLPANEL: needs nx and ny of 1 or more and k from 0 to nx*ny, panel unchanged:";
     free_int(why, nx);
     free_int(why, ny);

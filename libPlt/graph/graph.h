@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "libPlt.h"
+#include "core/core.h"
 
 // An upright rectangle in absolute inches.
 struct GraphBox {
@@ -52,6 +53,12 @@ bool graph_layout(float xmin, float xmax, float ymin, float ymax, int ilog, std:
 bool graph_layout(float xmin, float xmax, float ymin, float ymax, int ilog, std::string_view xtitle,
                   std::string_view ytitle, std::string_view title, float xpage, float ypage,
                   GraphLayout& layout, std::string& why);
+
+// The limits of an axis for n values: their smallest and largest finite
+// values (above 0 and as log10 on a log axis) widened outward to whole
+// steps of 1, 2 or 5 times a power of ten, the smallest step that makes
+// at most 8 of them (to whole decades on a log axis).
+void nice_limits(const float v[], int n, bool log, float& lo, float& hi);
 
 // Panel k (1 .. nx*ny, row by row from the top left) of an nx by ny grid
 // of a page of xpage by ypage inches; k = 0 the whole page.
@@ -122,14 +129,11 @@ constexpr int CycleLength = 8;
 extern const int SeriesColors[CycleLength][3];
 extern const int SeriesMarkers[CycleLength];
 
-// A marker's strokes, made once and stamped at every point: runs of
-// points in inches from its centre, and the outline a filled marker fills
-// (empty for a marker that has none: plus, crosses).
-struct MarkerShape {
-  std::vector<std::vector<float>> xs, ys;
-  std::vector<float> fill_x, fill_y;
-};
-MarkerShape marker_shape(int isym, float size);
+// Marker isym of `size` inches, made once and stamped at every point:
+// its strokes and, when `filled` and it has one, the outline it fills
+// (plus and crosses have none).  The closed outlines leave out the
+// radius the symbol draws from its centre.
+PlStamp marker_shape(int isym, float size, bool filled);
 
 // The legend's box of n entries whose longest name is `longest` characters
 // in a frame, in corner 1 .. 4 (top right, top left, bottom left, bottom

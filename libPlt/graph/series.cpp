@@ -158,49 +158,48 @@ void end_series(const Series& s) {
 
 // ---- Markers ---------------------------------------------------------------------------
 
-// One marker at (ax, ay), absolute inches: its outline filled first when
-// asked, then its strokes.
-void stamp(const MarkerShape& m, bool filled, float ax, float ay) {
+// The absolute centres of the points that have a place on the graph,
+// counted where the data lie, stamped MaxPolyline at a time.  The stamps
+// are drawn solid, whole where their centre lies inside the clip window
+// (also on its edge), none elsewhere.
+void stamp_points(const PlStamp& m, const float x[], const float y[], int n, bool logx, bool logy) {
+  GraphState& g = the_graphs;
+  int pattern;
+  GETPAT(pattern);
+  if (pattern != -1) NEWPAT(-1);
   float bx[MaxPolyline], by[MaxPolyline];
-  if (filled && !m.fill_x.empty()) {
-    const int n = static_cast<int>(m.fill_x.size());
-    for (int k = 0; k < n; ++k) {
-      bx[k] = m.fill_x[k] + ax;
-      by[k] = m.fill_y[k] + ay;
+  int count = 0;
+  for (int k = 0; k < n; ++k) {
+    float u, v;
+    if (!data_point(x[k], y[k], logx, logy, u, v)) continue;
+    bx[count] = x_usr2abs(u);
+    by[count] = y_usr2abs(v);
+    cover_point(g, bx[count], by[count]);
+    if (++count == MaxPolyline) {
+      STAMPABS(m, bx, by, count);
+      count = 0;
     }
-    POLYLINEABS(bx, by, n, 1);
   }
-  for (std::size_t r = 0; r < m.xs.size(); ++r) {
-    const int n = static_cast<int>(m.xs[r].size());
-    for (int k = 0; k < n; ++k) {
-      bx[k] = m.xs[r][k] + ax;
-      by[k] = m.ys[r][k] + ay;
-    }
-    POLYLINEABS(bx, by, n, 0);
-  }
+  STAMPABS(m, bx, by, count);
+  if (pattern != -1) NEWPAT(pattern);
 }
 
-// Markers are drawn solid and whole for every point inside the clip
-// window, also on its edge; a point outside gets none (the clip window is
-// opened to the page for them and set back after).
-template <typename DrawAt>
-void each_marker(const float x[], const float y[], int n, bool logx, bool logy, DrawAt draw_at) {
+// PLDATA's markers, as PLSYMBABS draws them, whole for every point inside
+// the clip window, also on its edge, and none for a point outside (the
+// clip window is opened to the page for them and set back after).
+void symbol_markers(const float x[], const float y[], int n, int isym, float size, bool logx, bool logy) {
   GraphState& g = the_graphs;
   float xmin, xmax, ymin, ymax;
   GETCLIPABS(xmin, xmax, ymin, ymax);
   CLRCLIP();
-  int pattern;
-  GETPAT(pattern);
-  if (pattern != -1) NEWPAT(-1);
   for (int k = 0; k < n; ++k) {
     float u, v;
     if (!data_point(x[k], y[k], logx, logy, u, v)) continue;
     const float ax = x_usr2abs(u), ay = y_usr2abs(v);
     if (!(ax >= xmin && ax <= xmax && ay >= ymin && ay <= ymax)) continue;
     cover_point(g, ax, ay);
-    draw_at(ax, ay);
+    PLSYMBABS(ax, ay, size, isym, 0.0f, 0);
   }
-  if (pattern != -1) NEWPAT(pattern);
   NEWCLIPABS(xmin, xmax, ymin, ymax);
 }
 
@@ -240,38 +239,45 @@ void start_series(const GraphBox& frame) {
   s.cover.lines.assign(static_cast<std::size_t>(CoverCells) * CoverCells, 0u);
 }
 
-MarkerShape marker_shape(int isym, float size) {
-  MarkerShape m;
+PlStamp marker_shape(int isym, float size, bool filled) {
+  // The symbol's runs of points, from the stroke table.
+  std::vector<std::vector<float>> xs, ys;
   const int* words = FONT_SYMBOLS[((isym % FontSymbols) + FontSymbols) % FontSymbols];
   for (int k = 0; k < FontWords; ++k) {
     const int op = words[k] / 10000;
     if (op == 0) break;
     const int rest = words[k] - op * 10000;
-    const float gx = static_cast<float>(rest / 100 - SymbolBias) * GridUnit * size;
-    const float gy = static_cast<float>(rest % 100 - SymbolBias) * GridUnit * size;
-    if (op != 1 || m.xs.empty()) {  // a move starts a run
-      m.xs.emplace_back();
-      m.ys.emplace_back();
+    if (op != 1 || xs.empty()) {  // a move starts a run
+      xs.emplace_back();
+      ys.emplace_back();
     }
-    m.xs.back().push_back(gx);
-    m.ys.back().push_back(gy);
+    xs.back().push_back(static_cast<float>(rest / 100 - SymbolBias) * GridUnit * size);
+    ys.back().push_back(static_cast<float>(rest % 100 - SymbolBias) * GridUnit * size);
   }
   // A single run that comes back to one of its points closes an outline
-  // there: that is what a filled marker fills.  The symbol's radius from
-  // the centre to the outline is left out of a stamped marker: at a
-  // marker's size it reads as a blot, not as a mark.
-  if (m.xs.size() == 1 && m.xs[0].size() >= 4) {
-    std::vector<float>&xs = m.xs[0], &ys = m.ys[0];
-    for (std::size_t k = 0; k + 3 < xs.size(); ++k)
-      if (xs[k] == xs.back() && ys[k] == ys.back()) {
+  // there: a filled marker fills it.  The radius before it is left out: at
+  // a marker's size it reads as a blot, not as a mark.
+  PlStamp m;
+  if (xs.size() == 1 && xs[0].size() >= 4) {
+    for (std::size_t k = 0; k + 3 < xs[0].size(); ++k)
+      if (xs[0][k] == xs[0].back() && ys[0][k] == ys[0].back()) {
         const auto from = static_cast<std::ptrdiff_t>(k);
-        xs.erase(xs.begin(), xs.begin() + from);
-        ys.erase(ys.begin(), ys.begin() + from);
-        m.fill_x.assign(xs.begin(), xs.end() - 1);
-        m.fill_y.assign(ys.begin(), ys.end() - 1);
+        xs[0].erase(xs[0].begin(), xs[0].begin() + from);
+        ys[0].erase(ys[0].begin(), ys[0].begin() + from);
+        if (filled) {
+          m.fill_x.assign(xs[0].begin(), xs[0].end() - 1);
+          m.fill_y.assign(ys[0].begin(), ys[0].end() - 1);
+        }
         break;
       }
   }
+  for (std::size_t r = 0; r < xs.size(); ++r)
+    for (std::size_t k = 1; k < xs[r].size(); ++k) {
+      m.x0.push_back(xs[r][k - 1]);
+      m.y0.push_back(ys[r][k - 1]);
+      m.x1.push_back(xs[r][k]);
+      m.y1.push_back(ys[r][k]);
+    }
   return m;
 }
 
@@ -360,15 +366,8 @@ void PLDATA(const float x[], const float y[], const int& n, const int& isym) {
     ++count;
   }
   if (count >= 2) POLYLINE(bx, by, count, 0);
-  if (isym >= 0) {
-    if (s.style.filled) {
-      const MarkerShape m = marker_shape(isym, s.style.size);
-      each_marker(x, y, n, logx, logy, [&](float ax, float ay) { stamp(m, true, ax, ay); });
-    } else {
-      const float size = s.style.size;
-      each_marker(x, y, n, logx, logy, [&](float ax, float ay) { PLSYMBABS(ax, ay, size, isym, 0.0f, 0); });
-    }
-  }
+  if (isym >= 0 && s.style.filled) stamp_points(marker_shape(isym, s.style.size, true), x, y, n, logx, logy);
+  else if (isym >= 0) symbol_markers(x, y, n, isym, s.style.size, logx, logy);
   end_series(s);
   PLFLUSH();
 }
@@ -384,9 +383,7 @@ void PLSCATTER(const float x[], const float y[], const int& n, const int& isym, 
   bool logx, logy;
   axes_of_data(logx, logy);
   const Series s = begin_series(isym, size, false, true);
-  const MarkerShape m = marker_shape(s.style.marker, s.style.size);
-  const bool filled = s.style.filled;
-  each_marker(x, y, n, logx, logy, [&](float ax, float ay) { stamp(m, filled, ax, ay); });
+  stamp_points(marker_shape(s.style.marker, s.style.size, s.style.filled), x, y, n, logx, logy);
   end_series(s);
   PLFLUSH();
 }
@@ -438,8 +435,8 @@ void PLLEGEND(const int& corner) {
     }
     if (st.marker >= 0) {
       // At most the row's height, so that a large marker keeps to its entry.
-      const MarkerShape m = marker_shape(st.marker, std::min(st.size, LegendRow));
-      stamp(m, st.filled, 0.5f * (x0 + x1), y);
+      const float cx = 0.5f * (x0 + x1);
+      STAMPABS(marker_shape(st.marker, std::min(st.size, LegendRow), st.filled), &cx, &y, 1);
     }
     NEWCOLOR(color);
     NEWPEN(pen);

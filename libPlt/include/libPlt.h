@@ -140,6 +140,11 @@ PLT_API void PLGRAPH(const float& xmin, const float& xmax, const float& ymin, co
 // A data line through n points in data units, any n; a marker isym
 // (0 to 13) on every point, none for isym below 0.
 PLT_API void PLDATA(const float x[], const float y[], const int& n, const int& isym);
+// PLGRAPH with limits from n data points: their smallest and largest
+// values widened to whole steps of 1, 2 or 5 times a power of ten (whole
+// decades on a log axis).
+PLT_API void PLAUTOGRAPH(const float x[], const float y[], const int& n, const int& ilog, std::string_view xtitle,
+                         std::string_view ytitle, std::string_view title);
 // The next PLGRAPH draws its box in panel k (1 .. nx*ny, row by row from
 // the top left) of an nx by ny grid of the page; k = 0 the whole page.
 PLT_API void PLPANEL(const int& nx, const int& ny, const int& k);

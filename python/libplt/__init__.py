@@ -72,7 +72,7 @@ import warnings
 from ._calls import CALLS, DOCS, VERSION
 
 __version__ = VERSION
-__all__ = sorted({c[0] for c in CALLS}) + ["PltError", "PltWarning", "page", "Page"]
+__all__ = sorted({c[0] for c in CALLS}) + ["PltError", "PltWarning", "page", "Page", "graph"]
 
 LIBRARY = "libPlt.so.1"
 
@@ -204,6 +204,8 @@ ARRAY_LENGTHS = {
     "POLYLINE": _polyline,
     "POLYLINEABS": _polyline,
     "PLDATA": _polyline,
+    "PLSCATTER": _polyline,
+    "PLAUTOGRAPH": _polyline,
     "PLGRID": _grid,
     "PLGRIDABS": _grid,
     "GRID": _grid,
@@ -218,6 +220,11 @@ ARRAY_LENGTHS = {
     "READ_INTS": lambda a: {"values": max(a["n"], 0)},
     "READ_REALS": lambda a: {"values": max(a["n"], 0)},
 }
+
+# The data of a graph: a value that is not a number (NaN, an infinity, a
+# masked value of a numpy.ma array) has no place on the graph and breaks
+# the line there, as in C++.
+DATA_CALLS = {"PLDATA", "PLSCATTER", "PLAUTOGRAPH"}
 
 # Texts that a call only writes, and their length; every other text out is
 # changed in place and so is also read.
@@ -303,6 +310,24 @@ def _shared_buffer(v, etype):
     return (ctype * len(mv)).from_buffer(mv) if len(mv) else None
 
 
+def _data_real(call, name, v):
+    """A data value: any real, NaN and the infinities too (they break the line)."""
+    if _is_bool(v) or not isinstance(v, numbers.Real):
+        raise TypeError(f"{call}: {name} must be a real number, not {type(v).__name__}")
+    f = float(v)
+    if math.isfinite(f) and abs(f) > _FLOAT_MAX:
+        raise ValueError(f"{call}: {name} must be a 32-bit real, not {f!r}")
+    return f
+
+
+def _unmasked(v):
+    """A numpy.ma array with its masked values NaN (a copy); anything else as it is."""
+    numpy = sys.modules.get("numpy")
+    if numpy is not None and isinstance(v, numpy.ma.MaskedArray):
+        return numpy.ma.filled(v.astype(numpy.float64), numpy.nan)
+    return v
+
+
 class _Array:
     """One array argument on its way into the call, and back when written."""
 
@@ -310,6 +335,9 @@ class _Array:
         self.etype = _element_type(kind)
         self.written = "_in" not in kind
         ctype, _, convert = _ELEMENT[self.etype]
+        data = call in DATA_CALLS and self.etype == "real" and not self.written
+        if data:
+            v, convert = _unmasked(v), _data_real
         self.source, self.copy_back, self.items = v, None, None
         if isinstance(v, (str, bytes, bytearray, collections.abc.Mapping)) or v is None:
             raise TypeError(f"{call}: {name} must be a sequence of numbers, not {type(v).__name__}")
@@ -338,7 +366,7 @@ class _Array:
             count = len(shared)
             if count < needed:
                 raise ValueError(f"{call}: {name} holds {count} values, the call reads {needed}")
-            if self.etype == "real" and not self.written:
+            if self.etype == "real" and not self.written and not data:
                 self._check_finite(call, name, v, needed)
             return
         try:
@@ -523,6 +551,62 @@ def _build():
 
 
 _build()
+
+
+# ---- A graph in one call ---------------------------------------------------------------
+
+_LOGS = {"": 0, "x": 1, "y": 2, "xy": 3}
+
+
+def graph(x, y, *, label="", marker=None, size=0.0, line=True, color=0, dash=None, width=None, fill=False,
+          log="", xtitle="", ytitle="", title="", legend=None):
+    """A graph of one series in one call, on the open plot: an axes box whose
+    limits come from the data (PLAUTOGRAPH: whole steps of 1, 2 or 5 times a
+    power of ten, whole decades on a log axis), then the series, joined
+    (PLDATA) or markers only (line=False: PLSCATTER), then a legend when the
+    series has a label.
+
+    x, y: the data, sequences or numpy arrays of one length; NaN, infinities
+      and masked values break the line.
+    label: the series' name in the legend.
+    marker: 0 to 13 as PLSYMB numbers them; None: none on a line, the
+      graph's first for markers only.
+    size: marker size in inches (0: 0.1).  color: a colour index (0: the
+      graph's first colour).  dash, width: NEWPAT pattern and NEWPEN pen
+      (None: the plot's own).  fill: filled markers.
+    log: "", "x", "y" or "xy", the logarithmic axes.
+    xtitle, ytitle, title: the titles.
+    legend: the legend's corner (1 top right ... 4 bottom right, 0 where it
+      covers least data); None: 0 when the series has a label.
+
+        libplt.PLINITIALIZE()
+        libplt.PLOPEN(0.0, 0, 4)
+        libplt.graph(t, v, label="run 1", xtitle="Time (s)", ytitle="Voltage (V)")
+        libplt.PLCLOSE()
+    """
+    if log not in _LOGS:
+        raise ValueError(f"graph: log must be '', 'x', 'y' or 'xy', not {log!r}")
+    n = len(x)
+    if len(y) != n:
+        raise ValueError(f"graph: x holds {n} values and y {len(y)}")
+    ilog = _LOGS[log]
+    with _LOCK:
+        PLAUTOGRAPH(x, y, n, ilog, xtitle, ytitle, title)
+        styled = color != 0 or dash is not None or width is not None or fill or size != 0.0
+        if styled:
+            pattern = GETPAT() if dash is None else dash
+            pen = GETPEN() if width is None else width
+            PLSTYLE(color, pattern, pen, float(size), 1 if fill else 0)
+        if label:
+            PLLABEL(label)
+        if line:
+            PLDATA(x, y, n, -1 if marker is None else marker)
+        else:
+            PLSCATTER(x, y, n, -1 if marker is None else marker, float(size))
+        if legend is None and label:
+            legend = 0
+        if legend is not None:
+            PLLEGEND(legend)
 
 
 # ---- The page inline -------------------------------------------------------------------

@@ -35,6 +35,9 @@ TEST(Panels, AreTheGridRowByRowFromTheTopLeft) {
       {3, 2, 6, {2.0f * w, 0.0f, 3.0f * w, 4.25f}},
       {1, 2, 2, {0.0f, 0.0f, 11.0f, 4.25f}},
       {3, 2, 0, {0.0f, 0.0f, 11.0f, 8.5f}},  // the whole page back
+      // A grid of 10^10 panels (more than an int counts): panel 100000 is
+      // the last of the top row, 11e-5 wide and 8.5e-5 high.
+      {100000, 100000, 100000, {11.0f - 11e-5f, 8.5f - 8.5e-5f, 11.0f, 8.5f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.nx << " x " << c.ny << " panel " << c.k);
@@ -154,6 +157,8 @@ TEST(Panels, AGridItCannotMakeIsRefusedAndThePanelKept) {
   enter_scratch_dir("graph_panels_refused");
   PLINITIALIZE();
   PLOPEN(0.0f, 0, 0);
+  // A grid of more panels than an int counts is a grid like any other.
+  EXPECT_EQ(output_of([] { PLPANEL(100000, 100000, 2000000000); }), "");
   PLPANEL(3, 3, 5);
   for (const Case& c : cases) {
     EXPECT_EQ(output_of([&] { PLPANEL(c.nx, c.ny, c.k); }), c.message);

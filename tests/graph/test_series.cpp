@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -132,43 +133,97 @@ TEST_F(Series, AStyleHoldsForTheNextSeriesOnlyAndThePenComesBack) {
   EXPECT_FALSE(b.filled);
 }
 
-TEST_F(Series, AScatterStampsItsMarkerWholeOnEveryPointInTheBoxAndNoLine) {
+// The stamp a call recorded: its shape's points (the outline it fills,
+// then each stroke's two ends) and its centres.
+struct Recorded {
+  std::vector<Prim> fill, strokes, centres;
+};
+Recorded stamps_of(const std::vector<Prim>& prims) {
+  Recorded r;
+  for (const Prim& p : prims) {
+    if (p.code == PrimStampShape) (p.operand == StampFill ? r.fill : r.strokes).push_back(p);
+    if (p.code == PrimStamp) r.centres.push_back(p);
+  }
+  return r;
+}
+
+TEST_F(Series, AScatterRecordsItsMarkerOnceAndACentreForEveryPointWithAPlace) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  // Inside, on the edge, outside, not a number.
+  // Inside, on the edge, outside the box, not a number, inside.
   const float x[] = {0.5f, 1.0f, 1.5f, nan, 0.25f}, y[] = {0.5f, 0.0f, 0.5f, 0.5f, 0.75f};
   const int from = PL_PRIMI.nprim;
   PLSCATTER(x, y, 5, 0, 0.2f);
-  const std::vector<Stroke> runs = strokes_of(recorded_primitives(from));
+  const std::vector<Prim> prims = recorded_primitives(from);
+  const Recorded r = stamps_of(prims);
   // Square 0 of size 0.2: its outline from (0, 32) of the 64-unit grid
-  // round the corners at +-32, that is +-0.1 inch, without the radius the
-  // symbol draws from the centre.
-  const float want[][2] = {{0.0f, 0.1f}, {0.1f, 0.1f}, {0.1f, -0.1f}, {-0.1f, -0.1f}, {-0.1f, 0.1f}, {0.0f, 0.1f}};
-  const float centres[][2] = {{0.5f, 0.5f}, {1.0f, 0.0f}, {0.25f, 0.75f}};
-  ASSERT_EQ(runs.size(), 3u);
-  for (std::size_t k = 0; k < runs.size(); ++k) {
+  // round the corners at +-32, that is +-0.1 inch: five strokes, without
+  // the radius the symbol draws from its centre; not filled.
+  const float corner[][2] = {{0.0f, 0.1f}, {0.1f, 0.1f}, {0.1f, -0.1f}, {-0.1f, -0.1f}, {-0.1f, 0.1f}, {0.0f, 0.1f}};
+  EXPECT_TRUE(r.fill.empty());
+  ASSERT_EQ(r.strokes.size(), 10u);
+  for (std::size_t k = 0; k < 5; ++k) {
     SCOPED_TRACE(k);
-    const float cx = XUSR2ABS(centres[k][0]), cy = YUSR2ABS(centres[k][1]);
-    ASSERT_EQ(runs[k].points.size(), 6u);
-    EXPECT_FALSE(runs[k].filled);
-    for (std::size_t i = 0; i < 6; ++i) {
-      EXPECT_NEAR(runs[k].points[i].x, cx + want[i][0], 1e-5f);
-      EXPECT_NEAR(runs[k].points[i].y, cy + want[i][1], 1e-5f);
-    }
+    EXPECT_EQ(r.strokes[2 * k].operand, StampFrom);
+    EXPECT_EQ(r.strokes[2 * k + 1].operand, StampTo);
+    EXPECT_NEAR(r.strokes[2 * k].x, corner[k][0], 1e-6f);
+    EXPECT_NEAR(r.strokes[2 * k].y, corner[k][1], 1e-6f);
+    EXPECT_NEAR(r.strokes[2 * k + 1].x, corner[k + 1][0], 1e-6f);
+    EXPECT_NEAR(r.strokes[2 * k + 1].y, corner[k + 1][1], 1e-6f);
   }
-  // Filled: the outline's five corners filled first, then the outline.
+  // A centre for each point with a place, in absolute inches; the road
+  // draws the ones inside the clip window (the box).
+  const float centres[][2] = {{0.5f, 0.5f}, {1.0f, 0.0f}, {1.5f, 0.5f}, {0.25f, 0.75f}};
+  ASSERT_EQ(r.centres.size(), 4u);
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(r.centres[k].x, XUSR2ABS(centres[k][0]));
+    EXPECT_EQ(r.centres[k].y, YUSR2ABS(centres[k][1]));
+  }
+  // No line joins them, and the shape is recorded once.
+  for (const Prim& p : prims) EXPECT_NE(p.code, PrimPolylinePoint);
+  // Filled: the outline's five corners, once.
   const int from2 = PL_PRIMI.nprim;
   PLSTYLE(0, 0, 1, 0.0f, 1);
-  PLSCATTER(x, y, 1, 0, 0.2f);
-  const std::vector<Stroke> filled = strokes_of(recorded_primitives(from2));
-  ASSERT_EQ(filled.size(), 2u);
-  EXPECT_TRUE(filled[0].filled);
-  EXPECT_EQ(filled[0].points.size(), 5u);
-  EXPECT_FALSE(filled[1].filled);
-  // The clip window is the box again afterwards.
-  float c0, c1, c2, c3;
-  GETCLIPABS(c0, c1, c2, c3);
-  EXPECT_EQ(c0, XUSR2ABS(0.0f));
-  EXPECT_EQ(c3, YUSR2ABS(1.0f));
+  PLSCATTER(x, y, 2, 0, 0.2f);
+  const Recorded f = stamps_of(recorded_primitives(from2));
+  ASSERT_EQ(f.fill.size(), 5u);
+  for (std::size_t k = 0; k < 5; ++k) {
+    EXPECT_NEAR(f.fill[k].x, corner[k][0], 1e-6f);
+    EXPECT_NEAR(f.fill[k].y, corner[k][1], 1e-6f);
+  }
+  EXPECT_EQ(f.centres.size(), 2u);
+}
+
+// What the drawing sends the devices is what a replay sends them: the
+// PostScript of a scatter drawn and that of its replay (PLSAVE) agree
+// line for line, and the marker outside the box is drawn in neither.
+TEST(Stamps, AReplayDrawsWhatTheDrawingDrew) {
+  enter_scratch_dir("graph_stamp_replay");
+  PLINITIALIZE();
+  PLOPEN(0.0f, 0, 4);  // colour PostScript, as the copy PLSAVE writes
+  PLGRAPH(0.0f, 1.0f, 0.0f, 1.0f, 0, "x", "y", "");
+  const float x[] = {0.5f, 1.0f, 3.0f}, y[] = {0.5f, 0.0f, 0.5f};
+  PLSTYLE(0, 0, 1, 0.0f, 1);
+  PLSCATTER(x, y, 3, 1, 0.3f);
+  PLSAVE("again.ps");
+  PLCLOSE();
+  const std::vector<std::string> drawn = body_of("plot.ps"), replayed = body_of("again.ps");
+  EXPECT_EQ(drawn, replayed);
+  // The octagon at data (3, 0.5) lies two box widths right of the box,
+  // past the page's right side (11 inches, 8020 in the tenths of a point
+  // of the landscape page): no point of it is drawn.  Every "x y M" or
+  // "x y L" pair is read.
+  const float right = 8020.0f;
+  int read = 0;
+  for (const std::string& line : drawn) {
+    std::istringstream in(line);
+    std::string a, b, op;
+    while (in >> a >> b >> op) {
+      if (op != "M" && op != "L") break;
+      ++read;
+      EXPECT_LE(std::stof(a), right) << line;
+    }
+  }
+  EXPECT_GT(read, 20);
 }
 
 TEST_F(Series, ScattersLeftToTheGraphTakeTheMarkersInTurn) {
@@ -314,6 +369,42 @@ TEST(Legend, AndTheSeriesCallsRefuseWhatTheyCannotDrawWithAMessage) {
   }
   EXPECT_FALSE(graph_state().next_style.given);
   PLCLOSE();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Autoscale, LimitsAreTheDataWidenedToWholeStepsOfOneTwoOrFive) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    std::vector<float> v;
+    bool log;
+    float lo, hi;
+  };
+  // By hand: 0.3 .. 9.7 in steps of 1 would be 10 of them, in steps of 2
+  // five: 0 .. 10.  -3.2 .. 47 in fives would be 11, in tens 6: -10 .. 50.
+  // 5 alone: 4 .. 6 (its own size, 1, each side), in steps of 0.5.  No
+  // value: 0 .. 1.  A NaN is passed over.  Log: 0.02 .. 300 to the
+  // decades around, 0.01 .. 1000; values not above 0 passed over; a value
+  // on a decade alone gets the decade above it.
+  const Case cases[] = {
+      {{0.3f, 9.7f, 5.0f}, false, 0.0f, 10.0f},
+      {{47.0f, -3.2f}, false, -10.0f, 50.0f},
+      {{5.0f}, false, 4.0f, 6.0f},
+      {{}, false, 0.0f, 1.0f},
+      {{nan, 0.25f, 0.75f}, false, 0.2f, 0.8f},
+      {{0.02f, 300.0f}, true, 0.01f, 1000.0f},
+      {{-1.0f, 0.0f, 5.0f, 50.0f}, true, 1.0f, 100.0f},
+      {{10.0f}, true, 10.0f, 100.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.v.size() << " values, first " << (c.v.empty() ? 0.0f : c.v[0]));
+    float lo, hi;
+    nice_limits(c.v.data(), static_cast<int>(c.v.size()), c.log, lo, hi);
+    EXPECT_FLOAT_EQ(lo, c.lo);
+    EXPECT_FLOAT_EQ(hi, c.hi);
+  }
 }
 
 }  // namespace

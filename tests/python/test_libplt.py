@@ -145,6 +145,101 @@ class Results(Scratch):
         self.assertFalse(os.path.exists("records.bin"))
 
 
+def ps_of(draw):
+    """The PostScript of a plot whose page `draw` draws, in colour."""
+    libplt.PLINITIALIZE()
+    libplt.PLOPEN(0.0, 0, 4)
+    try:
+        draw()
+    finally:
+        libplt.PLCLOSE()
+    with open("plot.ps", "rb") as f:
+        data = f.read()
+    os.remove("plot.ps")
+    return data
+
+
+class Graphs(Scratch):
+    def test_nan_and_infinities_break_a_data_line_as_in_cpp(self):
+        # A NaN (or an infinity) has no place on the graph: the line stops
+        # before it and starts again after it, the very records two lines
+        # drawn apart make.
+        x = [0.0, 1.0, 2.0, 3.0, 4.0, 5.0]
+        for bad in (math.nan, math.inf):
+            y = [1.0, 2.0, bad, 4.0, 5.0, 3.0]
+
+            def broken():
+                libplt.PLGRAPH(0.0, 5.0, 0.0, 6.0, 0, "x", "y", "")
+                libplt.PLDATA(x, y, 6, -1)
+
+            def apart():
+                libplt.PLGRAPH(0.0, 5.0, 0.0, 6.0, 0, "x", "y", "")
+                libplt.PLDATA(x[:2], y[:2], 2, -1)
+                libplt.PLDATA(x[3:], y[3:], 3, -1)
+
+            self.assertEqual(ps_of(broken), ps_of(apart), bad)
+
+    @unittest.skipUnless(numpy, "numpy is not installed")
+    def test_masked_values_break_a_line_as_nan_does(self):
+        x = numpy.linspace(0.0, 5.0, 6)
+        y = numpy.array([1.0, 2.0, 3.0, 4.0, 5.0, 3.0])
+        masked = numpy.ma.masked_array(y, mask=[False, False, True, False, False, False])
+        with_nan = y.copy()
+        with_nan[2] = numpy.nan
+
+        def draw(values):
+            return lambda: (libplt.PLGRAPH(0.0, 5.0, 0.0, 6.0, 0, "x", "y", ""),
+                            libplt.PLDATA(x, values, 6, 0), libplt.PLSCATTER(x, values, 6, -1, 0.0))
+
+        self.assertEqual(ps_of(draw(masked)), ps_of(draw(with_nan)))
+        # The other calls still refuse a NaN: none of them has a use for one.
+        with self.assertRaisesRegex(ValueError, r"POLYLINE: x\[1\] must be a finite 32-bit real"):
+            libplt.POLYLINE(numpy.array([0.0, numpy.nan], dtype=numpy.float32), [0.0, 1.0], 2, 0)
+
+    @unittest.skipUnless(numpy, "numpy is not installed")
+    def test_the_new_calls_take_keywords_and_numpy_arrays(self):
+        x = numpy.array([0.1, 0.5, 0.9])
+        y = numpy.array([0.2, 0.4, 0.8], dtype=numpy.float32)
+
+        def by_position():
+            libplt.PLPANEL(2, 1, 2)
+            libplt.PLGRAPH(0.0, 1.0, 0.0, 1.0, 0, "x", "y", "")
+            libplt.PLLABEL("points")
+            libplt.PLSTYLE(0, 0, 2, 0.2, 1)
+            libplt.PLSCATTER(x, y, 3, -1, 0.0)
+            libplt.PLLEGEND(3)
+
+        def by_keyword():
+            libplt.PLPANEL(k=2, nx=2, ny=1)
+            libplt.PLGRAPH(0.0, 1.0, 0.0, 1.0, 0, "x", "y", "")
+            libplt.PLLABEL(text="points")
+            libplt.PLSTYLE(size=0.2, ifill=1, icolor=0, ipat=0, ipen=2)
+            libplt.PLSCATTER(size=0.0, isym=-1, n=3, y=y, x=x)
+            libplt.PLLEGEND(corner=3)
+
+        self.assertEqual(ps_of(by_position), ps_of(by_keyword))
+
+    def test_graph_is_the_calls_it_stands_for(self):
+        # Limits from the data: 0.3 .. 9.7 widened to 0 .. 10 (in steps of
+        # 1 that would be 10, more than 8; in steps of 2, five), -1.5 .. 2.5
+        # kept (eight steps of 0.5); the series named, then a legend where
+        # the data leave room.
+        x, y = [0.3, 4.0, 9.7], [2.5, -1.5, 1.0]
+
+        def by_hand():
+            libplt.PLGRAPH(0.0, 10.0, -1.5, 2.5, 0, "Time (s)", "Signal (V)", "")
+            libplt.PLLABEL("run 1")
+            libplt.PLDATA(x, y, 3, -1)
+            libplt.PLLEGEND(0)
+
+        def in_one_call():
+            libplt.graph(x, y, label="run 1", xtitle="Time (s)", ytitle="Signal (V)")
+
+        self.assertEqual(ps_of(in_one_call), ps_of(by_hand))
+        with self.assertRaisesRegex(ValueError, "graph: x holds 3 values and y 2"):
+            libplt.graph(x, y[:2])
+
+
 class NoCopy(unittest.TestCase):
     """Arrays of the library's own element type reach it as they are."""
 
