@@ -394,6 +394,11 @@ Encoder panels_and_legend() {
   e.op(OP_PLSCATTER).i(600).ramp(1, 0.15f).ramp(1, 0.1f).i(13).f(0.05f);
   e.op(OP_PLLEGEND).i(4);
   e.op(OP_PLPANEL).i(2).i(1).i(0);
+  e.op(OP_PLAUTOGRAPH).i(4).floats({0.5f, 2, 3, 9}).floats({1, -2, 4, 3}).i(0).text("t").text("v").text("auto");
+  e.op(OP_PLBAND).i(4).floats({0.5f, 2, 3, 9}).floats({0, -2, 1, 2}).floats({2, 0, 4, 4});
+  e.op(OP_PLSTEP).i(4).floats({0.5f, 2, 3, 9}).floats({1, -2, 4, 3}).i(2);
+  e.op(OP_PLERRBARS).i(4).floats({0.5f, 2, 3, 9}).floats({1, -2, 4, 3}).floats({0.5f, 1, 1, 2}).floats({1, 1, 0.5f, 2})
+      .i(2).f(0.1f);
   return e;
 }
 

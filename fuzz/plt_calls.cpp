@@ -102,7 +102,8 @@ const char* const names[OP_COUNT] = {
     "PS_SETSCALE", "UNIT_OPEN_TEXT", "UNIT_CLOSE", "PLSAVE", "CONSOLE_WRITE", "CONSOLE_RECORD",
     "CONSOLE_PROMPT", "CONSOLE_READ", "CONSOLE_READ_INT", "READ_INTS", "READ_REALS", "FIELD_I",
     "PLGRAPH", "PLDATA", "GETVERSION",
-    "WEB_INPUT", "PLPANEL", "PLSCATTER", "PLLABEL", "PLSTYLE", "PLLEGEND"};
+    "WEB_INPUT", "PLPANEL", "PLSCATTER", "PLLABEL", "PLSTYLE", "PLLEGEND",
+    "PLAUTOGRAPH", "PLSTEP", "PLERRBARS", "PLBAND"};
 
 class Reader {
  public:
@@ -846,6 +847,36 @@ void call(Reader& r, int op, State& st) {
       break;
     }
     case OP_PLLEGEND: PLLEGEND(r.i()); break;
+    case OP_PLAUTOGRAPH:
+    case OP_PLSTEP:
+    case OP_PLBAND: {
+      const int n = held_count(r.i());
+      const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
+      Block<float> a = read_floats(r, count);
+      Block<float> b = read_floats(r, count);
+      if (op == OP_PLAUTOGRAPH) {
+        const int ilog = r.i();
+        Block<char> xtitle = read_text(r), ytitle = read_text(r), title = read_text(r);
+        PLAUTOGRAPH(a.data(), b.data(), n, ilog, view(xtitle), view(ytitle), view(title));
+      } else if (op == OP_PLSTEP) {
+        PLSTEP(a.data(), b.data(), n, r.i());
+      } else {
+        Block<float> c = read_floats(r, count);
+        PLBAND(a.data(), b.data(), c.data(), n);
+      }
+      break;
+    }
+    case OP_PLERRBARS: {
+      const int n = held_count(r.i());
+      const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
+      Block<float> x = read_floats(r, count);
+      Block<float> y = read_floats(r, count);
+      Block<float> lo = read_floats(r, count);
+      Block<float> hi = read_floats(r, count);
+      const int idir = r.i();
+      PLERRBARS(x.data(), y.data(), n, lo.data(), hi.data(), idir, r.f());
+      break;
+    }
     case OP_GETVERSION: {
       int a, b, c;
       GETVERSION(a, b, c);

@@ -599,6 +599,27 @@ extern "C" PLT_API void plscatter_(const float* x, const float* y, const int* n,
     stop_heard_at_entry(error);
   }
 }
+extern "C" PLT_API void plstep_(const float* x, const float* y, const int* n, const int* iwhere) {
+  try {
+    PLSTEP(x, y, *n, *iwhere);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
+}
+extern "C" PLT_API void plerrbars_(const float* x, const float* y, const int* n, const float* elo, const float* ehi, const int* idir, const float* cap) {
+  try {
+    PLERRBARS(x, y, *n, elo, ehi, *idir, *cap);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
+}
+extern "C" PLT_API void plband_(const float* x, const float* ylo, const float* yhi, const int* n) {
+  try {
+    PLBAND(x, ylo, yhi, *n);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
+}
 extern "C" PLT_API void pllabel_(const char* text, std::size_t text_len) {
   try {
     PLLABEL(std::string_view(text, text_len));

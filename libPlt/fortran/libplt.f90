@@ -464,6 +464,30 @@ module libplt
       integer(c_int), intent(in) :: isym
       real(c_float), intent(in) :: size
     end subroutine plscatter
+    subroutine plstep(x, y, n, iwhere)
+      import :: c_float, c_int
+      real(c_float), intent(in) :: x(*)
+      real(c_float), intent(in) :: y(*)
+      integer(c_int), intent(in) :: n
+      integer(c_int), intent(in) :: iwhere
+    end subroutine plstep
+    subroutine plerrbars(x, y, n, elo, ehi, idir, cap)
+      import :: c_float, c_int
+      real(c_float), intent(in) :: x(*)
+      real(c_float), intent(in) :: y(*)
+      integer(c_int), intent(in) :: n
+      real(c_float), intent(in) :: elo(*)
+      real(c_float), intent(in) :: ehi(*)
+      integer(c_int), intent(in) :: idir
+      real(c_float), intent(in) :: cap
+    end subroutine plerrbars
+    subroutine plband(x, ylo, yhi, n)
+      import :: c_float, c_int
+      real(c_float), intent(in) :: x(*)
+      real(c_float), intent(in) :: ylo(*)
+      real(c_float), intent(in) :: yhi(*)
+      integer(c_int), intent(in) :: n
+    end subroutine plband
     subroutine pllabel(text)
       character(len=*), intent(in) :: text
     end subroutine pllabel

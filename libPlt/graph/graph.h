@@ -112,6 +112,8 @@ struct GraphState {
   StyleRequest next_style;
   int cycled = 0;  // series that took their style from the cycle so far
   std::vector<GraphSeries> named;
+  bool drew_series = false;  // a series drawn in this graph, its style `last`
+  SeriesStyle last;
   DataCover cover;
 };
 GraphState& graph_state();

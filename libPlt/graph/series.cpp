@@ -102,7 +102,7 @@ struct Series {
 // The style of the next series, selected: what the program asked with
 // PLSTYLE, the cycle's colour (and marker, where `marker` is below 0 and
 // the series needs one) when it left that open, else its own pen.
-Series begin_series(int marker, float size, bool line, bool needs_marker) {
+Series begin_series(int marker, float size, bool line, bool needs_marker, bool follows_last = false) {
   GraphState& g = the_graphs;
   Series s;
   GETCOLOR(s.saved_color);
@@ -117,7 +117,13 @@ Series begin_series(int marker, float size, bool line, bool needs_marker) {
   st.size = MarkerSize;
   const StyleRequest& r = g.next_style;
   const bool cycled = !g.next_label.empty() || r.given || needs_marker;
-  if (cycled) {
+  if (follows_last && !r.given && g.drew_series) {
+    // Error bars belong to the series drawn before them: its colour and pen.
+    st.color = g.last.color;
+    st.pen = g.last.pen;
+    if (st.color != s.saved_color) NEWCOLOR(st.color);
+    if (st.pen != s.saved_pen) NEWPEN(st.pen);
+  } else if (cycled) {
     const int k = g.cycled % CycleLength;
     if (r.given && r.color != 0) {
       NEWCOLOR(r.color);
@@ -152,6 +158,8 @@ void end_series(const Series& s) {
   if (pattern != s.saved_pattern) NEWPAT(s.saved_pattern);
   if (pen != s.saved_pen) NEWPEN(s.saved_pen);
   if (!g.next_label.empty()) g.named.push_back({g.next_label, s.style});
+  g.drew_series = true;
+  g.last = s.style;
   g.next_label.clear();
   g.next_style = StyleRequest{};
 }
@@ -336,15 +344,13 @@ void PLSTYLE(const int& icolor, const int& ipat, const int& ipen, const float& s
   the_graphs.next_style = {true, icolor, ipat, ipen, ifill, size};
 }
 
-void PLDATA(const float x[], const float y[], const int& n, const int& isym) {
-  if (n <= 0) return;
+namespace {
+
+// A data line: POLYLINE takes at most MaxPolyline points, so a longer
+// line goes in pieces, each starting where the last ended; a point
+// without a place on the graph breaks the line.
+void draw_line(const float x[], const float y[], int n, bool logx, bool logy) {
   GraphState& g = the_graphs;
-  bool logx, logy;
-  axes_of_data(logx, logy);
-  const Series s = begin_series(isym, 0.0f, true, false);
-  // POLYLINE takes at most MaxPolyline points: a longer line goes in
-  // pieces, each starting where the last ended; a point without a place
-  // on the graph breaks the line.
   float bx[MaxPolyline], by[MaxPolyline];
   int count = 0;
   for (int k = 0; k < n; ++k) {
@@ -366,6 +372,16 @@ void PLDATA(const float x[], const float y[], const int& n, const int& isym) {
     ++count;
   }
   if (count >= 2) POLYLINE(bx, by, count, 0);
+}
+
+}  // namespace
+
+void PLDATA(const float x[], const float y[], const int& n, const int& isym) {
+  if (n <= 0) return;
+  bool logx, logy;
+  axes_of_data(logx, logy);
+  const Series s = begin_series(isym, 0.0f, true, false);
+  draw_line(x, y, n, logx, logy);
   if (isym >= 0 && s.style.filled) stamp_points(marker_shape(isym, s.style.size, true), x, y, n, logx, logy);
   else if (isym >= 0) symbol_markers(x, y, n, isym, s.style.size, logx, logy);
   end_series(s);
@@ -433,6 +449,12 @@ void PLLEGEND(const int& corner) {
       PLOTABS(x1, y, 2);
       NEWPAT(-1);
     }
+    if (!st.line && st.marker < 0) {
+      // A band: a patch of its fill.
+      const float h = 0.3f * LegendRow;
+      const float px[4] = {x0, x1, x1, x0}, py[4] = {y - h, y - h, y + h, y + h};
+      POLYLINEABS(px, py, 4, 1);
+    }
     if (st.marker >= 0) {
       // At most the row's height, so that a large marker keeps to its entry.
       const float cx = 0.5f * (x0 + x1);
@@ -446,5 +468,143 @@ void PLLEGEND(const int& corner) {
   }
   if (pattern != -1) NEWPAT(pattern);
   NEWCLIPABS(cx0, cx1, cy0, cy1);
+  PLFLUSH();
+}
+
+void PLSTEP(const float x[], const float y[], const int& n, const int& iwhere) {
+  if (n <= 0) return;
+  if (iwhere < 0 || iwhere > 2) {
+    std::string why = "PLSTEP: step code must be 0 (after each point), 1 (before) or 2 (midway), nothing drawn:";
+    free_int(why, iwhere);
+    console_free(why);
+    return;
+  }
+  bool logx, logy;
+  axes_of_data(logx, logy);
+  const Series s = begin_series(-1, 0.0f, true, false);
+  // The corners of the steps, in data units: each value holds from its
+  // point to the next (0), from the point before to its own (1), or from
+  // midway before to midway after (2); midway is taken in axis units, so
+  // halfway between decades on a log axis.
+  std::vector<float> sx, sy;
+  sx.reserve(3 * static_cast<std::size_t>(n));
+  sy.reserve(3 * static_cast<std::size_t>(n));
+  auto mid = [&](float a, float b) {
+    return logx && a > 0.0f && b > 0.0f ? std::sqrt(a) * std::sqrt(b) : 0.5f * a + 0.5f * b;
+  };
+  auto corner = [&](float u, float v) {
+    sx.push_back(u);
+    sy.push_back(v);
+  };
+  corner(x[0], y[0]);
+  for (int k = 1; k < n; ++k) {
+    if (iwhere == 0) {
+      corner(x[k], y[k - 1]);
+      corner(x[k], y[k]);
+    } else if (iwhere == 1) {
+      corner(x[k - 1], y[k]);
+      corner(x[k], y[k]);
+    } else {
+      const float m = mid(x[k - 1], x[k]);
+      corner(m, y[k - 1]);
+      corner(m, y[k]);
+    }
+  }
+  if (iwhere == 2 && n > 1) corner(x[n - 1], y[n - 1]);
+  draw_line(sx.data(), sy.data(), static_cast<int>(sx.size()), logx, logy);
+  end_series(s);
+  PLFLUSH();
+}
+
+void PLERRBARS(const float x[], const float y[], const int& n, const float elo[], const float ehi[],
+               const int& idir, const float& cap) {
+  if (n <= 0) return;
+  if ((idir != 1 && idir != 2) || !std::isfinite(cap) || cap < 0.0f || cap > 10.0f) {
+    std::string why = "PLERRBARS: direction must be 1 (x) or 2 (y) and the cap from 0 to 10 inches, nothing drawn:";
+    free_int(why, idir);
+    free_real(why, cap);
+    console_free(why);
+    return;
+  }
+  bool logx, logy;
+  axes_of_data(logx, logy);
+  const Series s = begin_series(-1, 0.0f, true, false, true);
+  int pattern;
+  GETPAT(pattern);
+  if (pattern != -1) NEWPAT(-1);
+  const bool along_x = idir == 1;
+  const float half = 0.5f * cap;
+  for (int k = 0; k < n; ++k) {
+    // The bar from value - elo to value + ehi, each end with its own
+    // place on the graph, in the units of its axis.
+    float u0, v0, u1, v1;
+    const float lo_x = along_x ? x[k] - elo[k] : x[k], hi_x = along_x ? x[k] + ehi[k] : x[k];
+    const float lo_y = along_x ? y[k] : y[k] - elo[k], hi_y = along_x ? y[k] : y[k] + ehi[k];
+    if (!data_point(lo_x, lo_y, logx, logy, u0, v0) || !data_point(hi_x, hi_y, logx, logy, u1, v1)) continue;
+    PLOT(u0, v0, 3);
+    PLOT(u1, v1, 2);
+    if (half <= 0.0f) continue;
+    // Caps across the bar, `cap` inches long whatever the data units.
+    for (int end = 0; end < 2; ++end) {
+      const float ax = x_usr2abs(end == 0 ? u0 : u1), ay = y_usr2abs(end == 0 ? v0 : v1);
+      if (along_x) {
+        PLOTABS(ax, ay - half, 3);
+        PLOTABS(ax, ay + half, 2);
+      } else {
+        PLOTABS(ax - half, ay, 3);
+        PLOTABS(ax + half, ay, 2);
+      }
+    }
+  }
+  if (pattern != -1) NEWPAT(pattern);
+  end_series(s);
+  PLFLUSH();
+}
+
+void PLBAND(const float x[], const float ylo[], const float yhi[], const int& n) {
+  if (n <= 0) return;
+  bool logx, logy;
+  axes_of_data(logx, logy);
+  const Series s = begin_series(-1, 0.0f, false, false);
+  // Filled in pieces of at most MaxPolyline / 2 points along the band,
+  // each a polygon out along the lower curve and back along the upper;
+  // neighbouring pieces share their edge, and fills that meet show no
+  // seam.  A point without a place on the graph breaks the band.
+  constexpr int Piece = MaxPolyline / 2;
+  float bx[MaxPolyline], by[MaxPolyline];
+  float ux[Piece], lo[Piece], hi[Piece];
+  int count = 0;
+  auto fill = [&]() {
+    if (count >= 2) {
+      for (int k = 0; k < count; ++k) {
+        bx[k] = ux[k];
+        by[k] = lo[k];
+        bx[2 * count - 1 - k] = ux[k];
+        by[2 * count - 1 - k] = hi[k];
+      }
+      POLYLINE(bx, by, 2 * count, 1);
+    }
+  };
+  for (int k = 0; k < n; ++k) {
+    float u, v0, v1;
+    if (!data_point(x[k], ylo[k], logx, logy, u, v0) || !data_point(x[k], yhi[k], logx, logy, u, v1)) {
+      fill();
+      count = 0;
+      continue;
+    }
+    if (count == Piece) {
+      fill();
+      ux[0] = ux[count - 1];
+      lo[0] = lo[count - 1];
+      hi[0] = hi[count - 1];
+      count = 1;
+    }
+    ux[count] = u;
+    lo[count] = v0;
+    hi[count] = v1;
+    ++count;
+  }
+  fill();
+  end_series(s);
   PLFLUSH();
 }

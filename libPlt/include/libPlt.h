@@ -151,6 +151,16 @@ PLT_API void PLPANEL(const int& nx, const int& ny, const int& k);
 // Markers only: marker isym (below 0: the graph's next) of size inches
 // (0: 0.1) at each of n points in data units.
 PLT_API void PLSCATTER(const float x[], const float y[], const int& n, const int& isym, const float& size);
+// A step line through n points: each value held from its point to the
+// next (iwhere 0), from the point before to its own (1), or between the
+// midpoints (2).
+PLT_API void PLSTEP(const float x[], const float y[], const int& n, const int& iwhere);
+// Error bars at n points, from value - elo to value + ehi, along x
+// (idir 1) or y (2), with caps cap inches across (0: none).
+PLT_API void PLERRBARS(const float x[], const float y[], const int& n, const float elo[], const float ehi[],
+                       const int& idir, const float& cap);
+// A band filled between the curves ylo and yhi over n points x.
+PLT_API void PLBAND(const float x[], const float ylo[], const float yhi[], const int& n);
 // The name of the next series, listed by PLLEGEND.
 PLT_API void PLLABEL(std::string_view text);
 // The style of the next series: colour (0: the graph's next), line

@@ -206,6 +206,9 @@ ARRAY_LENGTHS = {
     "PLDATA": _polyline,
     "PLSCATTER": _polyline,
     "PLAUTOGRAPH": _polyline,
+    "PLSTEP": _polyline,
+    "PLERRBARS": lambda a: {k: max(a["n"], 0) for k in ("x", "y", "elo", "ehi")},
+    "PLBAND": lambda a: {k: max(a["n"], 0) for k in ("x", "ylo", "yhi")},
     "PLGRID": _grid,
     "PLGRIDABS": _grid,
     "GRID": _grid,
@@ -224,7 +227,7 @@ ARRAY_LENGTHS = {
 # The data of a graph: a value that is not a number (NaN, an infinity, a
 # masked value of a numpy.ma array) has no place on the graph and breaks
 # the line there, as in C++.
-DATA_CALLS = {"PLDATA", "PLSCATTER", "PLAUTOGRAPH"}
+DATA_CALLS = {"PLDATA", "PLSCATTER", "PLAUTOGRAPH", "PLSTEP", "PLERRBARS", "PLBAND"}
 
 # Texts that a call only writes, and their length; every other text out is
 # changed in place and so is also read.

@@ -408,3 +408,150 @@ TEST(Autoscale, LimitsAreTheDataWidenedToWholeStepsOfOneTwoOrFive) {
 }
 
 }  // namespace
+
+namespace {
+
+class Shapes : public testing::Test {
+ protected:
+  void SetUp() override {
+    enter_scratch_dir("graph_shapes");
+    PLINITIALIZE();
+    PLOPEN(0.0f, 0, 0);
+    PLGRAPH(0.0f, 4.0f, 0.0f, 4.0f, 0, "x", "y", "");
+  }
+  void TearDown() override { PLCLOSE(); }
+};
+
+// The points of the one line a call recorded, in data units.
+std::vector<std::vector<float>> line_points(const std::vector<Prim>& prims) {
+  std::vector<std::vector<float>> out;
+  for (const Prim& p : prims)
+    if (p.code == PrimPolylinePoint || p.code == PrimPolylineEnd) out.push_back({XABS2USR(p.x), YABS2USR(p.y)});
+  return out;
+}
+
+TEST_F(Shapes, AStepLineHoldsEachValueAfterBeforeOrAroundItsPoint) {
+  const float x[] = {0.0f, 1.0f, 2.0f}, y[] = {1.0f, 3.0f, 2.0f};
+  struct Case {
+    int iwhere;
+    std::vector<std::vector<float>> want;
+  };
+  // By hand: after (0) the value of 1 holds to x = 1, then 3 to x = 2;
+  // before (1) 3 holds from x = 0; midway (2) the changes at 0.5 and 1.5.
+  const Case cases[] = {
+      {0, {{0, 1}, {1, 1}, {1, 3}, {2, 3}, {2, 2}}},
+      {1, {{0, 1}, {0, 3}, {1, 3}, {1, 2}, {2, 2}}},
+      {2, {{0, 1}, {0.5f, 1}, {0.5f, 3}, {1.5f, 3}, {1.5f, 2}, {2, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.iwhere);
+    const int from = PL_PRIMI.nprim;
+    PLSTEP(x, y, 3, c.iwhere);
+    const auto got = line_points(recorded_primitives(from));
+    ASSERT_EQ(got.size(), c.want.size());
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      EXPECT_NEAR(got[k][0], c.want[k][0], 1e-5f) << k;
+      EXPECT_NEAR(got[k][1], c.want[k][1], 1e-5f) << k;
+    }
+  }
+  EXPECT_EQ(output_of([&] { PLSTEP(x, y, 3, 3); }),
+            " PLSTEP: step code must be 0 (after each point), 1 (before) or 2 (midway), nothing drawn:           3\n");
+}
+
+TEST_F(Shapes, ErrorBarsRunFromValueLessLowToValuePlusHighWithCapsInInches) {
+  const float x[] = {1.0f, 2.0f}, y[] = {2.0f, 3.0f}, lo[] = {0.5f, 0.25f}, hi[] = {1.0f, 0.5f};
+  struct Case {
+    int idir;
+    // The bar of the first point, in data units: from, to.
+    float x0, y0, x1, y1;
+  };
+  const Case cases[] = {{2, 1.0f, 1.5f, 1.0f, 3.0f}, {1, 0.5f, 2.0f, 2.0f, 2.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.idir);
+    const int from = PL_PRIMI.nprim;
+    PLERRBARS(x, y, 2, lo, hi, c.idir, 0.2f);
+    std::vector<Prim> moves;
+    for (const Prim& p : recorded_primitives(from))
+      if (p.code == PrimPenMove) moves.push_back(p);
+    // Each point: the bar (a move and a draw), then a cap at each end.
+    ASSERT_EQ(moves.size(), 2u * 6u);
+    EXPECT_NEAR(moves[0].x, XUSR2ABS(c.x0), 1e-5f);
+    EXPECT_NEAR(moves[0].y, YUSR2ABS(c.y0), 1e-5f);
+    EXPECT_EQ(moves[1].operand, 2);
+    EXPECT_NEAR(moves[1].x, XUSR2ABS(c.x1), 1e-5f);
+    EXPECT_NEAR(moves[1].y, YUSR2ABS(c.y1), 1e-5f);
+    // The cap at the low end: 0.2 inch across the bar, centred on its end.
+    const bool along_x = c.idir == 1;
+    const float cx = XUSR2ABS(c.x0), cy = YUSR2ABS(c.y0);
+    EXPECT_NEAR(moves[2].x, along_x ? cx : cx - 0.1f, 1e-5f);
+    EXPECT_NEAR(moves[2].y, along_x ? cy - 0.1f : cy, 1e-5f);
+    EXPECT_NEAR(moves[3].x, along_x ? cx : cx + 0.1f, 1e-5f);
+    EXPECT_NEAR(moves[3].y, along_x ? cy + 0.1f : cy, 1e-5f);
+  }
+  EXPECT_EQ(output_of([&] { PLERRBARS(x, y, 2, lo, hi, 3, 0.1f); }),
+            " PLERRBARS: direction must be 1 (x) or 2 (y) and the cap from 0 to 10 inches, nothing drawn:           3"
+            "  0.1000000    \n");
+}
+
+TEST_F(Shapes, ErrorBarsTakeTheColourOfTheSeriesBeforeThem) {
+  const float x[] = {1.0f}, y[] = {2.0f}, e[] = {0.5f};
+  PLLABEL("data");
+  PLSCATTER(x, y, 1, -1, 0.0f);
+  const int series = graph_state().named.back().style.color;
+  int program;
+  GETCOLOR(program);
+  ASSERT_NE(series, program);
+  PLERRBARS(x, y, 1, e, e, 2, 0.0f);
+  EXPECT_EQ(graph_state().last.color, series);
+  int after;
+  GETCOLOR(after);
+  EXPECT_EQ(after, program);
+}
+
+TEST_F(Shapes, ABandIsFilledOutAlongTheLowerCurveAndBackAlongTheUpper) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float x[] = {0.0f, 1.0f, 2.0f, 3.0f, 4.0f}, lo[] = {1.0f, 1.5f, 1.0f, nan, 0.5f},
+              hi[] = {2.0f, 2.5f, 3.0f, 3.0f, 1.0f};
+  const int from = PL_PRIMI.nprim;
+  PLBAND(x, lo, hi, 5);
+  const std::vector<Prim> prims = recorded_primitives(from);
+  // The NaN at x = 3 breaks the band: one polygon of the first three
+  // points, none of the last one alone.
+  const auto got = line_points(prims);
+  const std::vector<std::vector<float>> want = {{0, 1}, {1, 1.5f}, {2, 1}, {2, 3}, {1, 2.5f}, {0, 2}};
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t k = 0; k < got.size(); ++k) {
+    EXPECT_NEAR(got[k][0], want[k][0], 1e-5f) << k;
+    EXPECT_NEAR(got[k][1], want[k][1], 1e-5f) << k;
+  }
+  for (const Prim& p : prims) {
+    if (p.code == PrimPolylinePoint || p.code == PrimPolylineEnd) {
+      EXPECT_GT(p.operand, 0);  // filled
+    }
+  }
+}
+
+TEST_F(Shapes, ALongBandGoesInPiecesThatShareTheirEdges) {
+  std::vector<float> x(600), lo(600), hi(600);
+  for (int k = 0; k < 600; ++k) {
+    x[k] = 4.0f * static_cast<float>(k) / 599.0f;
+    lo[k] = 1.0f;
+    hi[k] = 2.0f;
+  }
+  const int from = PL_PRIMI.nprim;
+  PLBAND(x.data(), lo.data(), hi.data(), 600);
+  // Pieces of 250 points (500 corners, within a polygon's 501): 0-249,
+  // 249-498, 498-599: each starts where the last ended.
+  std::vector<int> corners;
+  int run = 0;
+  for (const Prim& p : recorded_primitives(from)) {
+    if (p.code == PrimPolylinePoint) ++run;
+    if (p.code == PrimPolylineEnd) {
+      corners.push_back(run + 1);
+      run = 0;
+    }
+  }
+  EXPECT_EQ(corners, (std::vector<int>{500, 500, 204}));
+}
+
+}  // namespace
