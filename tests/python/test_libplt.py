@@ -92,6 +92,17 @@ class SamePlotAsCpp(Scratch):
                          [re.sub(rb"\d", b"#", line) for line in from_cpp])
 
 
+class ReportFigure(Scratch):
+    @unittest.skipUnless(os.environ.get("PLT_REPORT") and numpy, "the examples are not built, or no numpy")
+    def test_the_report_figure_is_the_cpp_one_byte_for_byte(self):
+        # Its data are typed in, so single precision holds the same values
+        # in both programs: the files agree to the byte.
+        from_cpp = self.plot_of("cpp", [os.environ["PLT_REPORT"]])
+        from_python = self.plot_of("python", [sys.executable, os.path.join(SOURCE, "examples", "report.py")])
+        self.assertIn(b"%%Pages:    1", from_cpp)
+        self.assertTrue(from_python == from_cpp, "the two plot.ps files differ")
+
+
 class Results(Scratch):
     def setUp(self):
         super().setUp()
