@@ -133,7 +133,7 @@ extern const int SeriesMarkers[CycleLength];
 
 // Marker isym of `size` inches, made once and stamped at every point:
 // its strokes and, when `filled` and it has one, the outline it fills
-// (plus and crosses have none).  The closed outlines leave out the
+// (plus, crosses and the star, whose outline crosses itself, have none).  The closed outlines leave out the
 // radius the symbol draws from its centre.
 PlStamp marker_shape(int isym, float size, bool filled);
 

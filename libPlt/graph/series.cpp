@@ -43,6 +43,7 @@ constexpr float CapitalHeight = 72.0f / 64.0f;  // of the upright font, in chara
 // The stroke table's grid: 64 units a character size, symbols centred at 48.
 constexpr float GridUnit = 1.0f / 64.0f;
 constexpr int SymbolBias = 48;
+constexpr int StarSymbol = 13;
 
 GraphState the_graphs;
 
@@ -272,7 +273,9 @@ PlStamp marker_shape(int isym, float size, bool filled) {
         const auto from = static_cast<std::ptrdiff_t>(k);
         xs[0].erase(xs[0].begin(), xs[0].begin() + from);
         ys[0].erase(ys[0].begin(), ys[0].begin() + from);
-        if (filled) {
+        // The star's outline crosses itself: its middle would stay paper
+        // under the even-odd rule of the raster fills; it is not filled.
+        if (filled && isym % FontSymbols != StarSymbol) {
           m.fill_x.assign(xs[0].begin(), xs[0].end() - 1);
           m.fill_y.assign(ys[0].begin(), ys[0].end() - 1);
         }
