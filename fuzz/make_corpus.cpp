@@ -388,6 +388,7 @@ Encoder panels_and_legend() {
   e.op(OP_PLSTYLE).i(0).i(0x0F0F).i(2).f(0.2f).i(1);
   e.op(OP_PLSCATTER).i(5).ramp(1, 2).ramp(9, -1).i(-1).f(0);
   e.op(OP_PLLEGEND).i(0);
+  e.op(OP_PLLOOK).i(1);
   e.op(OP_PLPANEL).i(2).i(1).i(2);
   e.op(OP_PLGRAPH).f(1).f(100).f(1).f(100).i(3).text("f").text("g").text("right");
   e.op(OP_PLLABEL).text("scatter");

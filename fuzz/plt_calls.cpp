@@ -103,7 +103,7 @@ const char* const names[OP_COUNT] = {
     "CONSOLE_PROMPT", "CONSOLE_READ", "CONSOLE_READ_INT", "READ_INTS", "READ_REALS", "FIELD_I",
     "PLGRAPH", "PLDATA", "GETVERSION",
     "WEB_INPUT", "PLPANEL", "PLSCATTER", "PLLABEL", "PLSTYLE", "PLLEGEND",
-    "PLAUTOGRAPH", "PLSTEP", "PLERRBARS", "PLBAND"};
+    "PLAUTOGRAPH", "PLSTEP", "PLERRBARS", "PLBAND", "PLLOOK"};
 
 class Reader {
  public:
@@ -847,6 +847,7 @@ void call(Reader& r, int op, State& st) {
       break;
     }
     case OP_PLLEGEND: PLLEGEND(r.i()); break;
+    case OP_PLLOOK: PLLOOK(r.i()); break;
     case OP_PLAUTOGRAPH:
     case OP_PLSTEP:
     case OP_PLBAND: {

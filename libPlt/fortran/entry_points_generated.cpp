@@ -585,6 +585,13 @@ extern "C" PLT_API void plautograph_(const float* x, const float* y, const int* 
     stop_heard_at_entry(error);
   }
 }
+extern "C" PLT_API void pllook_(const int* ilook) {
+  try {
+    PLLOOK(*ilook);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
+}
 extern "C" PLT_API void plpanel_(const int* nx, const int* ny, const int* k) {
   try {
     PLPANEL(*nx, *ny, *k);

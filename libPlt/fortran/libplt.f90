@@ -450,6 +450,10 @@ module libplt
       character(len=*), intent(in) :: ytitle
       character(len=*), intent(in) :: title
     end subroutine plautograph
+    subroutine pllook(ilook)
+      import :: c_int
+      integer(c_int), intent(in) :: ilook
+    end subroutine pllook
     subroutine plpanel(nx, ny, k)
       import :: c_int
       integer(c_int), intent(in) :: nx

@@ -481,6 +481,12 @@ void PLGRAPH(const float& xmin, const float& xmax, const float& ymin, const floa
   int pattern;
   GETPAT(pattern);
   NEWPAT(-1);
+  // The modern look: the frame and ticks in the weight of the labels,
+  // each text in a pen that grows with its size; the program's pen after.
+  int pen;
+  GETPEN(pen);
+  const bool modern = state.look == 1;
+  if (modern) NEWPEN(FramePen);
   const GraphBox& f = g.frame;
   PLOTABS(f.xmin, f.ymin, 3);
   PLOTABS(f.xmax, f.ymin, 2);
@@ -489,7 +495,11 @@ void PLGRAPH(const float& xmin, const float& xmax, const float& ymin, const floa
   PLOTABS(f.xmin, f.ymin, 2);
   draw_ticks(g);
   NEWPAT(pattern);
-  for (const GraphText& t : g.texts) draw_text(t);
+  for (const GraphText& t : g.texts) {
+    if (modern) NEWPEN(text_pen(t.size));
+    draw_text(t);
+  }
+  if (modern) NEWPEN(pen);
 
   NEWUSERTRANS(g.xorg, g.yorg, g.xfac, g.yfac);
   NEWCLIPABS(f.xmin, f.xmax, f.ymin, f.ymax);
@@ -558,6 +568,16 @@ GraphBox panel_area(int nx, int ny, int k, float xpage, float ypage) {
   const float w = xpage / static_cast<float>(nx), h = ypage / static_cast<float>(ny);
   const float top = ypage - static_cast<float>(row) * h;
   return {static_cast<float>(column) * w, top - h, static_cast<float>(column + 1) * w, top};
+}
+
+void PLLOOK(const int& ilook) {
+  if (ilook != 0 && ilook != 1) {
+    std::string why = "PLLOOK: look must be 0 (classic) or 1 (modern), look unchanged:";
+    free_int(why, ilook);
+    console_free(why);
+    return;
+  }
+  graph_state().look = ilook;
 }
 
 void PLPANEL(const int& nx, const int& ny, const int& k) {

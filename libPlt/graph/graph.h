@@ -64,6 +64,16 @@ void nice_limits(const float v[], int n, bool log, float& lo, float& hi);
 // of a page of xpage by ypage inches; k = 0 the whole page.
 GraphBox panel_area(int nx, int ny, int k, float xpage, float ypage);
 
+// The modern look's pens (a quarter point a step): the frame and ticks, a
+// series' line, and a text or marker's, growing with its size (a step a
+// 0.04 inch, 1 to 5: labels 4, the title 5).
+constexpr int FramePen = 3;
+constexpr int SeriesPen = 5;
+inline int text_pen(float size) {
+  const int k = static_cast<int>(size / 0.04f + 0.5f);
+  return k < 1 ? 1 : k > 5 ? 5 : k;
+}
+
 // ---- Series (graph/series.cpp) ----------------------------------------------------------------
 
 // How a series is drawn: colour (a user colour index), line pattern and
@@ -108,6 +118,7 @@ struct GraphState {
   float xorg = 0.0f, yorg = 0.0f, xfac = 1.0f, yfac = 1.0f;
   GraphBox frame{0.0f, 0.0f, 0.0f, 0.0f};
   int panel_nx = 1, panel_ny = 1, panel_k = 0;
+  int look = 0;  // PLLOOK: 0 classic, 1 modern
   std::string next_label;  // PLLABEL's name for the next series
   StyleRequest next_style;
   int cycled = 0;  // series that took their style from the cycle so far

@@ -142,6 +142,12 @@ Series begin_series(int marker, float size, bool line, bool needs_marker, bool f
       if (st.pen != s.saved_pen) NEWPEN(st.pen);
     }
     if (needs_marker && marker < 0) st.marker = SeriesMarkers[k];
+    if (g.look == 1 && !r.given) {
+      // The modern look: lines of a weight beside the labels', markers'
+      // outlines growing with their size.
+      st.pen = line ? SeriesPen : text_pen(size > 0.0f ? size : st.size);
+      if (st.pen != s.saved_pen) NEWPEN(st.pen);
+    }
   }
   if (size > 0.0f) st.size = size;
   return s;
@@ -435,6 +441,7 @@ void PLLEGEND(const int& corner) {
   const float bx[4] = {b.xmin, b.xmax, b.xmax, b.xmin}, by[4] = {b.ymin, b.ymin, b.ymax, b.ymax};
   POLYLINEABS(bx, by, 4, 1);
   NEWCOLOR(color);
+  if (g.look == 1) NEWPEN(FramePen);
   PLOTABS(b.xmin, b.ymin, 3);
   PLOTABS(b.xmax, b.ymin, 2);
   PLOTABS(b.xmax, b.ymax, 2);
@@ -464,12 +471,13 @@ void PLLEGEND(const int& corner) {
       STAMPABS(marker_shape(st.marker, std::min(st.size, LegendRow), st.filled), &cx, &y, 1);
     }
     NEWCOLOR(color);
-    NEWPEN(pen);
+    NEWPEN(g.look == 1 ? text_pen(LegendText) : pen);
     PLCHARABS(x1 + LegendGap, y - 0.5f * CapitalHeight * LegendText, LegendText, e.label, 0.0f,
               static_cast<int>(e.label.size()));
     y -= LegendRow;
   }
   if (pattern != -1) NEWPAT(pattern);
+  NEWPEN(pen);
   NEWCLIPABS(cx0, cx1, cy0, cy1);
   PLFLUSH();
 }

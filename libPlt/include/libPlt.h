@@ -145,6 +145,9 @@ PLT_API void PLDATA(const float x[], const float y[], const int& n, const int& i
 // decades on a log axis).
 PLT_API void PLAUTOGRAPH(const float x[], const float y[], const int& n, const int& ilog, std::string_view xtitle,
                          std::string_view ytitle, std::string_view title);
+// The look of the graphs that follow: 0 classic (the default), 1 modern
+// (pens that grow with text and marker sizes, frame and ticks to match).
+PLT_API void PLLOOK(const int& ilook);
 // The next PLGRAPH draws its box in panel k (1 .. nx*ny, row by row from
 // the top left) of an nx by ny grid of the page; k = 0 the whole page.
 PLT_API void PLPANEL(const int& nx, const int& ny, const int& k);

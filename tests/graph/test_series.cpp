@@ -555,3 +555,47 @@ TEST_F(Shapes, ALongBandGoesInPiecesThatShareTheirEdges) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pens a call recorded, in order.
+std::vector<int> pens_of(const std::vector<Prim>& prims) {
+  std::vector<int> out;
+  for (const Prim& p : prims)
+    if (p.code == PrimPen) out.push_back(p.operand);
+  return out;
+}
+
+TEST(Look, ModernPensGrowWithTheTextsAndTheClassicLookSetsNone) {
+  enter_scratch_dir("graph_look");
+  PLINITIALIZE();
+  PLOPEN(0.0f, 0, 0);
+  NEWPEN(1);
+  int from = PL_PRIMI.nprim;
+  PLGRAPH(0.0f, 1.0f, 0.0f, 1.0f, 0, "x", "y", "Title");
+  EXPECT_TRUE(pens_of(recorded_primitives(from)).empty());  // classic: the program's pen throughout
+  PLLOOK(1);
+  from = PL_PRIMI.nprim;
+  PLGRAPH(0.0f, 1.0f, 0.0f, 1.0f, 0, "x", "y", "Title");
+  const std::vector<int> pens = pens_of(recorded_primitives(from));
+  // The frame and ticks in pen 3; then a pen a text, a step each 0.04
+  // inch of its size, rounded: labels 0.14 (3.5) pen 4, axis titles 0.16
+  // (4) pen 4, the title 0.2 (5) pen 5; the program's pen 1 at the end.
+  ASSERT_GE(pens.size(), 4u);
+  EXPECT_EQ(pens.front(), 3);
+  EXPECT_EQ(pens.back(), 1);
+  EXPECT_EQ(pens[pens.size() - 2], 5);
+  for (std::size_t k = 1; k + 2 < pens.size(); ++k) EXPECT_EQ(pens[k], 4) << k;
+  // A named series: the modern line pen 5, and the program's pen back.
+  const float x[] = {0.2f, 0.8f}, y[] = {0.2f, 0.8f};
+  from = PL_PRIMI.nprim;
+  PLLABEL("a");
+  PLDATA(x, y, 2, -1);
+  EXPECT_EQ(pens_of(recorded_primitives(from)), (std::vector<int>{5, 1}));
+  EXPECT_EQ(output_of([] { PLLOOK(2); }), " PLLOOK: look must be 0 (classic) or 1 (modern), look unchanged:           2\n");
+  EXPECT_EQ(graph_state().look, 1);
+  PLLOOK(0);
+  PLCLOSE();
+}
+
+}  // namespace
