@@ -398,6 +398,8 @@ Encoder panels_and_legend() {
   e.op(OP_PLAUTOGRAPH).i(4).floats({0.5f, 2, 3, 9}).floats({1, -2, 4, 3}).i(0).text("t").text("v").text("auto");
   e.op(OP_PLBAND).i(4).floats({0.5f, 2, 3, 9}).floats({0, -2, 1, 2}).floats({2, 0, 4, 4});
   e.op(OP_PLSTEP).i(4).floats({0.5f, 2, 3, 9}).floats({1, -2, 4, 3}).i(2);
+  e.op(OP_PLGRAPHD).f(1700).f(0).f(3590).f(17).f(23).i(0).text("Time (s)").text("T").text("");
+  e.op(OP_PLDATAD).i(3).floats({0, 1800, 3590}).floats({18, 22, 20}).f(1700).i(1);
   e.op(OP_PLERRBARS).i(4).floats({0.5f, 2, 3, 9}).floats({1, -2, 4, 3}).floats({0.5f, 1, 1, 2}).floats({1, 1, 0.5f, 2})
       .i(2).f(0.1f);
   return e;

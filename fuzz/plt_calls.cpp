@@ -103,7 +103,7 @@ const char* const names[OP_COUNT] = {
     "CONSOLE_PROMPT", "CONSOLE_READ", "CONSOLE_READ_INT", "READ_INTS", "READ_REALS", "FIELD_I",
     "PLGRAPH", "PLDATA", "GETVERSION",
     "WEB_INPUT", "PLPANEL", "PLSCATTER", "PLLABEL", "PLSTYLE", "PLLEGEND",
-    "PLAUTOGRAPH", "PLSTEP", "PLERRBARS", "PLBAND", "PLLOOK"};
+    "PLAUTOGRAPH", "PLSTEP", "PLERRBARS", "PLBAND", "PLLOOK", "PLGRAPHD", "PLDATAD"};
 
 class Reader {
  public:
@@ -848,6 +848,30 @@ void call(Reader& r, int op, State& st) {
     }
     case OP_PLLEGEND: PLLEGEND(r.i()); break;
     case OP_PLLOOK: PLLOOK(r.i()); break;
+    case OP_PLGRAPHD: {
+      // Ends near a large value, so that the offsets are met: a base and
+      // four single-precision steps from it.
+      const double base = static_cast<double>(r.f()) * 1e6;
+      const double xmin = base + r.f(), xmax = base + r.f(), ymin = r.f(), ymax = r.f();
+      const int ilog = r.i();
+      Block<char> xtitle = read_text(r), ytitle = read_text(r), title = read_text(r);
+      PLGRAPHD(xmin, xmax, ymin, ymax, ilog, view(xtitle), view(ytitle), view(title));
+      break;
+    }
+    case OP_PLDATAD: {
+      const int n = held_count(r.i());
+      const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
+      Block<float> a = read_floats(r, count);
+      Block<float> b = read_floats(r, count);
+      const double base = static_cast<double>(r.f()) * 1e6;
+      std::vector<double> x(count), y(count);
+      for (std::size_t k = 0; k < count; ++k) {
+        x[k] = base + a.data()[k];
+        y[k] = b.data()[k];
+      }
+      PLDATAD(x.data(), y.data(), n, r.i());
+      break;
+    }
     case OP_PLAUTOGRAPH:
     case OP_PLSTEP:
     case OP_PLBAND: {

@@ -592,6 +592,20 @@ extern "C" PLT_API void pllook_(const int* ilook) {
     stop_heard_at_entry(error);
   }
 }
+extern "C" PLT_API void plgraphd_(const double* xmin, const double* xmax, const double* ymin, const double* ymax, const int* ilog, const char* xtitle, const char* ytitle, const char* title, std::size_t xtitle_len, std::size_t ytitle_len, std::size_t title_len) {
+  try {
+    PLGRAPHD(*xmin, *xmax, *ymin, *ymax, *ilog, std::string_view(xtitle, xtitle_len), std::string_view(ytitle, ytitle_len), std::string_view(title, title_len));
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
+}
+extern "C" PLT_API void pldatad_(const double* x, const double* y, const int* n, const int* isym) {
+  try {
+    PLDATAD(x, y, *n, *isym);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
+}
 extern "C" PLT_API void plpanel_(const int* nx, const int* ny, const int* k) {
   try {
     PLPANEL(*nx, *ny, *k);

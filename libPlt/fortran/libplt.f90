@@ -9,11 +9,11 @@
 ! without the module link the same library as before.
 ! UNIT_WRITE_BINARY and UNIT_READ_BINARY are generic: INTEGER or REAL data.
 module libplt
-  use, intrinsic :: iso_c_binding, only: c_float, c_int
+  use, intrinsic :: iso_c_binding, only: c_float, c_double, c_int
   implicit none
   ! LOGICAL as the library reads it: 4 bytes (gfortran's kind 4).
   integer, parameter :: plt_logical = 4
-  private :: c_float, c_int, plt_logical
+  private :: c_float, c_double, c_int, plt_logical
 
   interface
     subroutine plinitialize()
@@ -454,6 +454,24 @@ module libplt
       import :: c_int
       integer(c_int), intent(in) :: ilook
     end subroutine pllook
+    subroutine plgraphd(xmin, xmax, ymin, ymax, ilog, xtitle, ytitle, title)
+      import :: c_double, c_int
+      real(c_double), intent(in) :: xmin
+      real(c_double), intent(in) :: xmax
+      real(c_double), intent(in) :: ymin
+      real(c_double), intent(in) :: ymax
+      integer(c_int), intent(in) :: ilog
+      character(len=*), intent(in) :: xtitle
+      character(len=*), intent(in) :: ytitle
+      character(len=*), intent(in) :: title
+    end subroutine plgraphd
+    subroutine pldatad(x, y, n, isym)
+      import :: c_double, c_int
+      real(c_double), intent(in) :: x(*)
+      real(c_double), intent(in) :: y(*)
+      integer(c_int), intent(in) :: n
+      integer(c_int), intent(in) :: isym
+    end subroutine pldatad
     subroutine plpanel(nx, ny, k)
       import :: c_int
       integer(c_int), intent(in) :: nx

@@ -304,6 +304,20 @@ void add_multiplier(std::string& title, std::string& raised, int exponent) {
   raised = int_text(exponent);
 }
 
+// An offset as its axis's end shows it: "+1.7x10" and the raised "9" for
+// 1.7e9, the mantissa to six digits, no power for one of 1 to 10.
+void offset_text(double v, std::string& text, std::string& raised) {
+  const double a = std::fabs(v);
+  const int e = static_cast<int>(std::floor(std::log10(a)));
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, a / std::pow(10.0, e), std::chars_format::general, 6);
+  text = std::string(v < 0.0 ? "-" : "+") + std::string(buf, r.ptr);
+  if (e != 0) {
+    text += "x10";
+    raised = int_text(e);
+  }
+}
+
 // The size of a title, `nominal` or less so that it is at most `room` long.
 float fitted_size(const std::string& text, const std::string& raised, float nominal, float room) {
   const float w = width_of(text, raised, nominal, true);
@@ -356,7 +370,7 @@ bool graph_layout(float xmin, float xmax, float ymin, float ymax, int ilog, std:
 
 bool graph_layout(float xmin, float xmax, float ymin, float ymax, int ilog, std::string_view xtitle,
                   std::string_view ytitle, std::string_view title, const GraphBox& area, float margin,
-                  GraphLayout& g, std::string& why) {
+                  GraphLayout& g, std::string& why, double xoffset, double yoffset) {
   if (ilog < 0 || ilog > 3) {
     why = "PLGRAPH: axis code must be 0 (linear), 1 (log x), 2 (log y) or 3 (both), nothing drawn:";
     free_int(why, ilog);
@@ -380,11 +394,17 @@ bool graph_layout(float xmin, float xmax, float ymin, float ymax, int ilog, std:
   const float xroom = area.xmax - area.xmin - 2.0f * margin, yroom = area.ymax - area.ymin - 2.0f * margin;
   const float xts = fitted_size(xt, xraised, AxisTitleSize, xroom), yts = fitted_size(yt, yraised, AxisTitleSize, yroom);
   const float tts = fitted_size(tt, "", TitleSize, xroom);
-  const float xtitle_h = xt.empty() ? 0.0f : height_of(xt, xraised, xts, true) + TitleGap;
+  std::string xot, xor_, yot, yor_;
+  if (xoffset != 0.0) offset_text(xoffset, xot, xor_);
+  if (yoffset != 0.0) offset_text(yoffset, yot, yor_);
+  float xtitle_h = xt.empty() ? 0.0f : height_of(xt, xraised, xts, true) + TitleGap;
+  if (!xot.empty()) xtitle_h = std::max(xtitle_h, height_of(xot, xor_, LabelSize, true) + TitleGap);
   const float xlabel_h = logx ? height_of("10", "0", LabelSize, false) : height_of("0", "", LabelSize, false);
   GraphBox& f = g.frame;
   f.ymin = area.ymin + margin + xtitle_h + xlabel_h + LabelGap;
-  f.ymax = area.ymax - margin - (tt.empty() ? LabelSize : height_of(tt, "", tts, true) + TitleGap);
+  float top_h = tt.empty() ? LabelSize : height_of(tt, "", tts, true) + TitleGap;
+  if (!yot.empty()) top_h = std::max(top_h, height_of(yot, yor_, LabelSize, true) + LabelGap);
+  f.ymax = area.ymax - margin - top_h;
   ys.length = f.ymax - f.ymin;
   const AxisPlan yp = logy ? log_plan(ys, yexp) : linear_plan(ys, yexp, false);
   float ylabel_w = 0.0f;
@@ -440,9 +460,22 @@ bool graph_layout(float xmin, float xmax, float ymin, float ymax, int ilog, std:
   auto kept_in = [&](float at, const Extent& e, float lo, float hi) {
     return std::max(lo + margin - e.along0, std::min(at, hi - margin - e.along1));
   };
+  // An axis's offset at its end: under the right end of the x axis, over
+  // the top of the y axis; the titles keep clear of them.
+  float xtitle_right = area.xmax, title_left = area.xmin;
+  if (!xot.empty()) {
+    const Extent e = text_extent(xot, xor_, LabelSize, true);
+    g.texts.push_back(place(xot, xor_, LabelSize, true, 0.0f, f.xmax - e.along1, xlabels_bottom - TitleGap - e.up1));
+    xtitle_right = g.texts.back().box.xmin - LabelSize + margin;
+  }
+  if (!yot.empty()) {
+    const Extent e = text_extent(yot, yor_, LabelSize, true);
+    g.texts.push_back(place(yot, yor_, LabelSize, true, 0.0f, f.xmin - e.along0, f.ymax + LabelGap - e.up0));
+    title_left = g.texts.back().box.xmax + LabelSize - margin;
+  }
   if (!xt.empty()) {
     const Extent e = text_extent(xt, xraised, xts, true);
-    const float x = kept_in(0.5f * (f.xmin + f.xmax) - 0.5f * (e.along0 + e.along1), e, area.xmin, area.xmax);
+    const float x = kept_in(0.5f * (f.xmin + f.xmax) - 0.5f * (e.along0 + e.along1), e, area.xmin, xtitle_right);
     g.texts.push_back(place(xt, xraised, xts, true, 0.0f, x, xlabels_bottom - TitleGap - e.up1));
   }
   if (!yt.empty()) {
@@ -455,15 +488,17 @@ bool graph_layout(float xmin, float xmax, float ymin, float ymax, int ilog, std:
   }
   if (!tt.empty()) {
     const Extent e = text_extent(tt, "", tts, true);
-    const float x = kept_in(0.5f * (f.xmin + f.xmax) - 0.5f * (e.along0 + e.along1), e, area.xmin, area.xmax);
+    const float x = kept_in(0.5f * (f.xmin + f.xmax) - 0.5f * (e.along0 + e.along1), e, title_left, area.xmax);
     g.texts.push_back(place(tt, "", tts, true, 0.0f, x, f.ymax + TitleGap - e.up0));
   }
   return true;
 }
 
 
-void PLGRAPH(const float& xmin, const float& xmax, const float& ymin, const float& ymax, const int& ilog,
-             std::string_view xtitle, std::string_view ytitle, std::string_view title) {
+namespace {
+
+void draw_graph(float xmin, float xmax, float ymin, float ymax, int ilog, std::string_view xtitle,
+                std::string_view ytitle, std::string_view title, double xoffset, double yoffset) {
   float xpage, ypage;
   GETPAGESIZE(xpage, ypage);
   GraphState& state = graph_state();
@@ -471,7 +506,7 @@ void PLGRAPH(const float& xmin, const float& xmax, const float& ymin, const floa
   GraphLayout g;
   std::string why;
   const float margin = state.panel_k == 0 ? Margin : PanelMargin;
-  if (!graph_layout(xmin, xmax, ymin, ymax, ilog, xtitle, ytitle, title, area, margin, g, why)) {
+  if (!graph_layout(xmin, xmax, ymin, ymax, ilog, xtitle, ytitle, title, area, margin, g, why, xoffset, yoffset)) {
     console_free(why);
     return;
   }
@@ -510,8 +545,34 @@ void PLGRAPH(const float& xmin, const float& xmax, const float& ymin, const floa
   state.yorg = g.yorg;
   state.xfac = g.xfac;
   state.yfac = g.yfac;
+  state.xoff = xoffset;
+  state.yoff = yoffset;
   start_series(f);
   PLFLUSH();
+}
+
+}  // namespace
+
+void PLGRAPH(const float& xmin, const float& xmax, const float& ymin, const float& ymax, const int& ilog,
+             std::string_view xtitle, std::string_view ytitle, std::string_view title) {
+  draw_graph(xmin, xmax, ymin, ymax, ilog, xtitle, ytitle, title, 0.0, 0.0);
+}
+
+double axis_offset(double a, double b) {
+  const double span = std::fabs(b - a), big = std::max(std::fabs(a), std::fabs(b));
+  if (!std::isfinite(span) || !std::isfinite(big) || !(span > 0.0) || span * 1e4 > big) return 0.0;
+  const double unit = std::pow(10.0, std::ceil(std::log10(span)));
+  return std::floor(std::min(a, b) / unit) * unit;
+}
+
+void PLGRAPHD(const double& xmin, const double& xmax, const double& ymin, const double& ymax, const int& ilog,
+              std::string_view xtitle, std::string_view ytitle, std::string_view title) {
+  // A range too narrow for single precision is drawn less its offset, in
+  // single precision from there on.
+  const double xoff = (ilog & 1) != 0 ? 0.0 : axis_offset(xmin, xmax);
+  const double yoff = (ilog & 2) != 0 ? 0.0 : axis_offset(ymin, ymax);
+  draw_graph(static_cast<float>(xmin - xoff), static_cast<float>(xmax - xoff), static_cast<float>(ymin - yoff),
+             static_cast<float>(ymax - yoff), ilog, xtitle, ytitle, title, xoff, yoff);
 }
 
 void nice_limits(const float v[], int n, bool log, float& lo, float& hi) {

@@ -45,9 +45,15 @@ struct GraphLayout {
 // panel), its texts `margin` inches or more inside the area's edges;
 // false, with the reason in `why`, when the ranges cannot make one.
 // Titles are taken without their trailing blanks.
+// `xoffset` and `yoffset`, when not 0, are written at the end of their
+// axis ("+1.7x10^9"): the ranges and labels are then the values less it.
 bool graph_layout(float xmin, float xmax, float ymin, float ymax, int ilog, std::string_view xtitle,
                   std::string_view ytitle, std::string_view title, const GraphBox& area, float margin,
-                  GraphLayout& layout, std::string& why);
+                  GraphLayout& layout, std::string& why, double xoffset = 0.0, double yoffset = 0.0);
+// The offset of a linear axis from a to b whose values share four or more
+// leading digits: a round value below both, a power of ten above the
+// span; 0 when the values are told apart without one.
+double axis_offset(double a, double b);
 // The same on the whole of a page of xpage by ypage inches, 0.35 inch
 // inside its edges (a panel's margin is 0.15 inch).
 bool graph_layout(float xmin, float xmax, float ymin, float ymax, int ilog, std::string_view xtitle,
@@ -119,6 +125,9 @@ struct GraphState {
   GraphBox frame{0.0f, 0.0f, 0.0f, 0.0f};
   int panel_nx = 1, panel_ny = 1, panel_k = 0;
   int look = 0;  // PLLOOK: 0 classic, 1 modern
+  // The offsets of the graph in force (PLGRAPHD), taken from the data
+  // before they become user units; those of the data call being drawn.
+  double xoff = 0.0, yoff = 0.0, data_xoff = 0.0, data_yoff = 0.0;
   std::string next_label;  // PLLABEL's name for the next series
   StyleRequest next_style;
   int cycled = 0;  // series that took their style from the cycle so far

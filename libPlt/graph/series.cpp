@@ -52,8 +52,9 @@ GraphState the_graphs;
 bool data_point(float x, float y, bool logx, bool logy, float& u, float& v) {
   if (!std::isfinite(x) || !std::isfinite(y)) return false;
   if ((logx && x <= 0.0f) || (logy && y <= 0.0f)) return false;
-  u = logx ? std::log10(x) : x;
-  v = logy ? std::log10(y) : y;
+  const GraphState& g = the_graphs;
+  u = logx ? std::log10(x) : g.data_xoff == 0.0 ? x : static_cast<float>(x - g.data_xoff);
+  v = logy ? std::log10(y) : g.data_yoff == 0.0 ? y : static_cast<float>(y - g.data_yoff);
   return std::isfinite(x_usr2abs(u)) && std::isfinite(y_usr2abs(v));
 }
 
@@ -218,10 +219,15 @@ void symbol_markers(const float x[], const float y[], int n, int isym, float siz
   NEWCLIPABS(xmin, xmax, ymin, ymax);
 }
 
+// The axes the data of a call are taken on: logarithmic, or less an
+// offset, as long as the graph's transform is the program's.
 void axes_of_data(bool& logx, bool& logy) {
+  GraphState& g = the_graphs;
   const bool in_force = graph_in_force();
-  logx = in_force && the_graphs.logx;
-  logy = in_force && the_graphs.logy;
+  logx = in_force && g.logx;
+  logy = in_force && g.logy;
+  g.data_xoff = in_force ? g.xoff : 0.0;
+  g.data_yoff = in_force ? g.yoff : 0.0;
 }
 
 // How many characters a name holds: UTF-8 continuation bytes are part
@@ -616,6 +622,42 @@ void PLBAND(const float x[], const float ylo[], const float yhi[], const int& n)
     ++count;
   }
   fill();
+  end_series(s);
+  PLFLUSH();
+}
+
+void PLDATAD(const double x[], const double y[], const int& n, const int& isym) {
+  if (n <= 0) return;
+  GraphState& g = the_graphs;
+  bool logx, logy;
+  axes_of_data(logx, logy);
+  // The values less the graph's offsets, in double precision, then
+  // single precision, Chunk at a time; each chunk starts with the last
+  // point of the one before, so that the line goes on joined.
+  const double xoff = g.data_xoff, yoff = g.data_yoff;
+  g.data_xoff = g.data_yoff = 0.0;
+  auto single = [](double v, double off, bool log) {
+    return static_cast<float>(log || off == 0.0 ? v : v - off);
+  };
+  const Series s = begin_series(isym, 0.0f, true, false);
+  constexpr int Chunk = 4096;
+  std::vector<float> u, v;
+  u.reserve(Chunk + 1);
+  v.reserve(Chunk + 1);
+  for (int from = 0; from < n; from += Chunk) {
+    const int to = std::min(n, from + Chunk);
+    u.clear();
+    v.clear();
+    for (int k = from == 0 ? 0 : from - 1; k < to; ++k) {
+      u.push_back(single(x[k], xoff, logx));
+      v.push_back(single(y[k], yoff, logy));
+    }
+    draw_line(u.data(), v.data(), static_cast<int>(u.size()), logx, logy);
+    const int skip = from == 0 ? 0 : 1;  // that point's marker is drawn already
+    if (isym >= 0)
+      symbol_markers(u.data() + skip, v.data() + skip, static_cast<int>(u.size()) - skip, isym, s.style.size, logx,
+                     logy);
+  }
   end_series(s);
   PLFLUSH();
 }

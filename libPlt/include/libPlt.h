@@ -148,6 +148,13 @@ PLT_API void PLAUTOGRAPH(const float x[], const float y[], const int& n, const i
 // The look of the graphs that follow: 0 classic (the default), 1 modern
 // (pens that grow with text and marker sizes, frame and ticks to match).
 PLT_API void PLLOOK(const int& ilook);
+// PLGRAPH for limits in double precision: an axis whose values share
+// their leading digits (time stamps) is labelled less an offset, which
+// stands at the axis's end.
+PLT_API void PLGRAPHD(const double& xmin, const double& xmax, const double& ymin, const double& ymax,
+                      const int& ilog, std::string_view xtitle, std::string_view ytitle, std::string_view title);
+// PLDATA for data in double precision (less the offsets of PLGRAPHD).
+PLT_API void PLDATAD(const double x[], const double y[], const int& n, const int& isym);
 // The next PLGRAPH draws its box in panel k (1 .. nx*ny, row by row from
 // the top left) of an nx by ny grid of the page; k = 0 the whole page.
 PLT_API void PLPANEL(const int& nx, const int& ny, const int& k);

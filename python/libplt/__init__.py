@@ -209,6 +209,7 @@ ARRAY_LENGTHS = {
     "PLSTEP": _polyline,
     "PLERRBARS": lambda a: {k: max(a["n"], 0) for k in ("x", "y", "elo", "ehi")},
     "PLBAND": lambda a: {k: max(a["n"], 0) for k in ("x", "ylo", "yhi")},
+    "PLDATAD": _polyline,
     "PLGRID": _grid,
     "PLGRIDABS": _grid,
     "GRID": _grid,
@@ -227,7 +228,7 @@ ARRAY_LENGTHS = {
 # The data of a graph: a value that is not a number (NaN, an infinity, a
 # masked value of a numpy.ma array) has no place on the graph and breaks
 # the line there, as in C++.
-DATA_CALLS = {"PLDATA", "PLSCATTER", "PLAUTOGRAPH", "PLSTEP", "PLERRBARS", "PLBAND"}
+DATA_CALLS = {"PLDATA", "PLSCATTER", "PLAUTOGRAPH", "PLSTEP", "PLERRBARS", "PLBAND", "PLDATAD"}
 
 # Texts that a call only writes, and their length; every other text out is
 # changed in place and so is also read.
@@ -275,7 +276,18 @@ def _text(call, name, v):
         raise ValueError(f"{call}: {name} holds a character beyond 8 bits: {v!r}") from None
 
 
-_ELEMENT = {"real": (ctypes.c_float, "f", _real), "int": (ctypes.c_int, "i", _int)}
+def _double(call, name, v):
+    if _is_bool(v) or not isinstance(v, numbers.Real):
+        raise TypeError(f"{call}: {name} must be a real number, not {type(v).__name__}")
+    f = float(v)
+    if not math.isfinite(f):
+        raise ValueError(f"{call}: {name} must be a finite real, not {f!r}")
+    return f
+
+
+_ELEMENT = {"real": (ctypes.c_float, "f", _real), "double": (ctypes.c_double, "d", _double),
+            "int": (ctypes.c_int, "i", _int)}
+_NUMPY_TYPE = {"real": "float32", "double": "float64", "int": "int32"}
 
 
 def _element_type(kind):
@@ -338,7 +350,7 @@ class _Array:
         self.etype = _element_type(kind)
         self.written = "_in" not in kind
         ctype, _, convert = _ELEMENT[self.etype]
-        data = call in DATA_CALLS and self.etype == "real" and not self.written
+        data = call in DATA_CALLS and self.etype in ("real", "double") and not self.written
         if data:
             v, convert = _unmasked(v), _data_real
         self.source, self.copy_back, self.items = v, None, None
@@ -350,12 +362,12 @@ class _Array:
         numpy = _numpy_array(v)
         if numpy is not None and v.dtype.kind == "c":
             raise TypeError(f"{call}: {name} must hold real numbers, not {v.dtype}")
-        if numpy is not None and (v.dtype != (numpy.float32 if self.etype == "real" else numpy.int32)
+        if numpy is not None and (v.dtype != getattr(numpy, _NUMPY_TYPE[self.etype])
                                   or not v.flags.c_contiguous or not v.flags.writeable or v.ndim != 1):
             # Converted to the element type the library takes (a copy).
             if self.etype == "int" and v.dtype.kind not in "iub":
                 raise TypeError(f"{call}: {name} must hold integers, not {v.dtype}")
-            converted = numpy.ascontiguousarray(v.ravel(), dtype=numpy.float32 if self.etype == "real" else numpy.int32)
+            converted = numpy.ascontiguousarray(v.ravel(), dtype=getattr(numpy, _NUMPY_TYPE[self.etype]))
             if self.etype == "int" and not numpy.array_equal(converted, v.ravel()):
                 raise ValueError(f"{call}: {name} holds values beyond 32-bit integers")
             if self.written:
@@ -369,7 +381,7 @@ class _Array:
             count = len(shared)
             if count < needed:
                 raise ValueError(f"{call}: {name} holds {count} values, the call reads {needed}")
-            if self.etype == "real" and not self.written and not data:
+            if self.etype != "int" and not self.written and not data:
                 self._check_finite(call, name, v, needed)
             return
         try:
@@ -460,6 +472,8 @@ class _Variant:
             v = values.get(a)
             if k == "real_in":
                 pointers.append(ctypes.byref(ctypes.c_float(_real(name, a, v))))
+            elif k == "double_in":
+                pointers.append(ctypes.byref(ctypes.c_double(_double(name, a, v))))
             elif k == "int_in":
                 pointers.append(ctypes.byref(ctypes.c_int(given[a])))
             elif k == "bool_in":
@@ -563,30 +577,36 @@ _LOGS = {"": 0, "x": 1, "y": 2, "xy": 3}
 
 def graph(x, y, *, label="", marker=None, size=0.0, line=True, color=0, dash=None, width=None, fill=False,
           log="", xtitle="", ytitle="", title="", legend=None):
-    """A graph of one series in one call, on the open plot: an axes box whose
-    limits come from the data (PLAUTOGRAPH: whole steps of 1, 2 or 5 times a
-    power of ten, whole decades on a log axis), then the series, joined
-    (PLDATA) or markers only (line=False: PLSCATTER), then a legend when the
-    series has a label.
+    """graph(x, y, label, marker, size, line, color, dash, width, fill, log, xtitle, ytitle, title, legend)
 
-    x, y: the data, sequences or numpy arrays of one length; NaN, infinities
-      and masked values break the line.
-    label: the series' name in the legend.
-    marker: 0 to 13 as PLSYMB numbers them; None: none on a line, the
-      graph's first for markers only.
-    size: marker size in inches (0: 0.1).  color: a colour index (0: the
-      graph's first colour).  dash, width: NEWPAT pattern and NEWPEN pen
-      (None: the plot's own).  fill: filled markers.
-    log: "", "x", "y" or "xy", the logarithmic axes.
-    xtitle, ytitle, title: the titles.
-    legend: the legend's corner (1 top right ... 4 bottom right, 0 where it
-      covers least data); None: 0 when the series has a label.
+A graph of one series in one call, on the open plot: an axes box whose
+limits come from the data (PLAUTOGRAPH: whole steps of 1, 2 or 5 times a
+power of ten, whole decades on a log axis), then the series, joined
+(PLDATA) or markers only (PLSCATTER), then a legend when the series has
+a label.  Every argument after y by keyword.
 
-        libplt.PLINITIALIZE()
-        libplt.PLOPEN(0.0, 0, 4)
-        libplt.graph(t, v, label="run 1", xtitle="Time (s)", ytitle="Voltage (V)")
-        libplt.PLCLOSE()
-    """
+Arguments:
+  x (array of reals): The data along x; NaN, infinities and masked values break the line.
+  y (array of reals): The data along y, as many as x.
+  label (text): The series' name in the legend; empty for none.
+  marker (integer): 0 to 13 as PLSYMB numbers them; None: none on a line, the graph's first for markers only.
+  size (real): Marker size in inches; 0 the graph's 0.1 inch.
+  line (logical): True joins the points (PLDATA), False draws markers only (PLSCATTER).
+  color (integer): A colour index as NEWCOLOR takes it; 0 the graph's first colour.
+  dash (integer): A NEWPAT pattern; None the plot's own.
+  width (integer): A NEWPEN pen, 0 to 5; None the plot's own.
+  fill (logical): Filled markers.
+  log (text): The logarithmic axes: "", "x", "y" or "xy".
+  xtitle (text): The x-axis title.
+  ytitle (text): The y-axis title, reading upwards.
+  title (text): The title above the box.
+  legend (integer): The legend's corner (1 top right to 4 bottom right, 0 where it covers least data); None: 0 when the series has a label, else no legend.
+
+    libplt.PLINITIALIZE()
+    libplt.PLOPEN(0.0, 0, 4)
+    libplt.graph(t, v, label="run 1", xtitle="Time (s)", ytitle="Voltage (V)")
+    libplt.PLCLOSE()
+"""
     if log not in _LOGS:
         raise ValueError(f"graph: log must be '', 'x', 'y' or 'xy', not {log!r}")
     n = len(x)

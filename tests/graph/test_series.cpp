@@ -599,3 +599,64 @@ TEST(Look, ModernPensGrowWithTheTextsAndTheClassicLookSetsNone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Offsets, AxesWhoseValuesShareTheirLeadingDigitsAreLabelledLessAnOffset) {
+  struct Case {
+    double a, b, offset;
+  };
+  // By hand: an hour of time stamps from 1.7e9 spans 3590, four digits:
+  // the offset is 1.7e9 rounded down to ten thousands.  1700005000 to
+  // 1700008590: the same ten thousand.  101325 to 101326 (span 1) to
+  // ones: 101325.  1999.5 .. 2000.5 (span 1 in 2000, fewer than four
+  // shared digits) and 0 .. 1: none.  A reversed range takes the lower end.
+  const Case cases[] = {
+      {1.7e9, 1.7e9 + 3590.0, 1.7e9},
+      {1700005000.0, 1700008590.0, 1.7e9},
+      {101325.0, 101326.0, 101325.0},
+      {101326.0, 101325.0, 101325.0},
+      {1999.5, 2000.5, 0.0},
+      {0.0, 1.0, 0.0},
+      {-1.7e9 - 3590.0, -1.7e9, -1700010000.0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(axis_offset(c.a, c.b), c.offset) << c.a << " .. " << c.b;
+}
+
+TEST(Offsets, TheOffsetStandsAtTheAxisEndAndTheDataLandOnTheirTicks) {
+  enter_scratch_dir("graph_offsets");
+  PLINITIALIZE();
+  PLOPEN(0.0f, 0, 0);
+  const double t0 = 1.7e9;
+  GraphLayout g;
+  std::string why;
+  ASSERT_TRUE(graph_layout(0.0f, 3590.0f, 17.0f, 23.0f, 0, "Time (s)", "T", "", 11.0f, 8.5f, g, why));
+  GraphLayout o;
+  ASSERT_TRUE(graph_layout(0.0f, 3590.0f, 17.0f, 23.0f, 0, "Time (s)", "T", "", GraphBox{0, 0, 11, 8.5f}, 0.35f, o,
+                           why, t0, 0.0));
+  // The labels are those of 0 .. 3590; the offset's text, "+1.7x10" with
+  // the raised 9, ends at the frame's right side, below the labels.
+  bool found = false;
+  for (const GraphText& t : o.texts)
+    if (t.text == "+1.7x10") {
+      found = true;
+      EXPECT_EQ(t.raised, "9");
+      EXPECT_NEAR(t.box.xmax, o.frame.xmax, 1e-4f);
+      EXPECT_LT(t.box.ymax, o.frame.ymin);
+    }
+  EXPECT_TRUE(found);
+  EXPECT_EQ(o.xticks.major.size(), g.xticks.major.size());
+  // Drawn with PLGRAPHD, a time stamp in double precision lands where its
+  // second of the hour lands: 1.7e9 + 1800 at 1800.
+  PLGRAPHD(t0, t0 + 3590.0, 17.0, 23.0, 0, "Time (s)", "T", "");
+  const double x[] = {t0, t0 + 1800.0}, y[] = {20.0, 21.0};
+  const int from = PL_PRIMI.nprim;
+  PLDATAD(x, y, 2, -1);
+  const auto pts = line_points(recorded_primitives(from));
+  ASSERT_EQ(pts.size(), 2u);
+  EXPECT_NEAR(pts[1][0], 1800.0f, 1e-3f);
+  EXPECT_NEAR(pts[1][1], 21.0f, 1e-5f);
+  PLCLOSE();
+}
+
+}  // namespace

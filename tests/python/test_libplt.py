@@ -230,6 +230,33 @@ class Graphs(Scratch):
 
         self.assertEqual(ps_of(by_position), ps_of(by_keyword))
 
+    @unittest.skipUnless(numpy, "numpy is not installed")
+    def test_time_stamps_in_double_precision_as_the_single_precision_hour(self):
+        # PLGRAPHD labels an hour from 1.7e9 s as 0 .. 3590 with the offset
+        # at the axis's end; PLDATAD draws the stamps where the seconds of
+        # the hour land: across the page, the line's points are those of
+        # PLDATA of the seconds on a graph of 0 .. 3590 (the offset's line
+        # under the labels lifts the box, so the heights differ).
+        stamps = 1.7e9 + numpy.arange(0.0, 3600.0, 600.0)
+        values = numpy.array([18.0, 19.0, 21.0, 22.0, 20.0, 19.0])
+
+        def in_double():
+            libplt.PLGRAPHD(xmin=1.7e9, xmax=1.7e9 + 3590.0, ymin=17.0, ymax=23.0, ilog=0, xtitle="",
+                            ytitle="", title="")
+            libplt.PLDATAD(stamps, values, 6, -1)
+
+        def in_seconds():
+            libplt.PLGRAPH(0.0, 3590.0, 17.0, 23.0, 0, "", "", "")
+            libplt.PLDATA(stamps - 1.7e9, values, 6, -1)
+
+        double, single = ps_of(in_double), ps_of(in_seconds)
+        def across(ps):
+            records = [r.split() for r in ps.splitlines() if r.endswith(b" L")][-5:]
+            return [r[0] if len(r) == 3 else (r[0], r[3]) for r in records]
+
+        self.assertEqual(across(double), across(single))
+        self.assertGreater(len(double), len(single))  # the offset's strokes
+
     def test_graph_is_the_calls_it_stands_for(self):
         # Limits from the data: 0.3 .. 9.7 widened to 0 .. 10 (in steps of
         # 1 that would be 10, more than 8; in steps of 2, five), -1.5 .. 2.5
