@@ -49,6 +49,7 @@ PARAM = re.compile(r"^(.*?)\s*\b([A-Za-z_][A-Za-z0-9_]*)\s*(\[\])?$")
 # C++ parameter type -> kind of argument.  Arrays are keyed with "[]".
 KINDS = {
     "const float&": "real_in",
+    "const double&": "double_in",
     "const int&": "int_in",
     "const bool&": "bool_in",
     "float&": "real_out",
@@ -58,6 +59,7 @@ KINDS = {
     "std::string_view": "text_in",
     "std::span<char>": "text_out",
     "const float[]": "real_array_in",
+    "const double[]": "double_array_in",
     "const int[]": "int_array_in",
     "float[]": "real_array",
     "int[]": "int_array",
@@ -131,7 +133,7 @@ def cpp_arg(a, call):
                 f"std::size_t /*{n}_len: not passed with INTEGER or Hollerith text*/")
     if "array" in k:
         return f"{a.ctype}* {n}", n, "", "", ""
-    if k in ("real_in", "int_in", "real_out", "int_out"):
+    if k in ("real_in", "double_in", "int_in", "real_out", "int_out"):
         return f"{a.ctype[:-1]}* {n}", f"*{n}", "", "", ""
     if k == "bool_in":
         return f"const int* {n}", f"(*{n} != 0)", "", "", ""
@@ -194,6 +196,8 @@ def generate_cpp(calls):
 
 F90_TYPES = {
     "real_in": ("real(c_float), intent(in)", ""),
+    "double_in": ("real(c_double), intent(in)", ""),
+    "double_array_in": ("real(c_double), intent(in)", "(*)"),
     "int_in": ("integer(c_int), intent(in)", ""),
     "bool_in": ("logical(plt_logical), intent(in)", ""),
     "real_out": ("real(c_float), intent(inout)", ""),
@@ -234,7 +238,7 @@ def f90_body(c, indent):
         end = "end function"
         lines = f90_lines(f"{F90_RESULTS[c.ret]} function {c.entry}", names, indent)
     decls = [f"{F90_TYPES[a.kind][0]} :: {a.name}{F90_TYPES[a.kind][1]}" for a in c.args]
-    kinds = [k for k in ("c_float", "c_int", "plt_logical") if any(f"({k})" in d for d in decls + lines)]
+    kinds = [k for k in ("c_float", "c_double", "c_int", "plt_logical") if any(f"({k})" in d for d in decls + lines)]
     if kinds:
         lines.append(f"{indent}  import :: {', '.join(kinds)}")
     lines += [f"{indent}  {d}" for d in decls]
@@ -255,11 +259,11 @@ def generate_f90(calls):
         "! without the module link the same library as before.",
         "! UNIT_WRITE_BINARY and UNIT_READ_BINARY are generic: INTEGER or REAL data.",
         "module libplt",
-        "  use, intrinsic :: iso_c_binding, only: c_float, c_int",
+        "  use, intrinsic :: iso_c_binding, only: c_float, c_double, c_int",
         "  implicit none",
         "  ! LOGICAL as the library reads it: 4 bytes (gfortran's kind 4).",
         "  integer, parameter :: plt_logical = 4",
-        "  private :: c_float, c_int, plt_logical",
+        "  private :: c_float, c_double, c_int, plt_logical",
         "",
     ]
     by_name = collections.defaultdict(list)
@@ -287,14 +291,15 @@ OUT_KINDS = ("real_out", "int_out", "bool_out", "char_out")
 # Texts a call only writes (the rest of the texts out are changed in place).
 TEXT_ONLY_OUT = {("GETCOLORRGB", "name")}
 PY_TYPES = {
-    "real_in": "float", "int_in": "int", "bool_in": "bool", "text_in": "str | bytes",
+    "real_in": "float", "double_in": "float", "double_array_in": "RealArray", "int_in": "int", "bool_in": "bool", "text_in": "str | bytes",
     "text_out": "str | bytes", "real_array_in": "RealArray", "int_array_in": "IntArray",
     "real_array": "WritableRealArray", "int_array": "WritableIntArray",
 }
 PY_RESULTS = {"float": "float", "int": "int", "bool": "bool", "real_out": "float", "int_out": "int",
               "bool_out": "bool", "char_out": "str", "text_out": "str"}
 KIND_WORDS = {
-    "real_in": "real", "int_in": "integer", "bool_in": "logical", "text_in": "text",
+    "real_in": "real", "double_in": "real, double precision", "double_array_in": "array of reals, double precision",
+    "int_in": "integer", "bool_in": "logical", "text_in": "text",
     "text_out": "text", "real_array_in": "array of reals", "int_array_in": "array of integers",
     "real_array": "array of reals, written", "int_array": "array of integers, written",
     "real_out": "real", "int_out": "integer", "bool_out": "logical", "char_out": "one character",
@@ -441,6 +446,10 @@ def generate_pyi(calls):
         "SMALL_SVG: int",
         "",
         "def page(svg: bool | None = None) -> Page: ...",
+        "def graph(x: RealArray, y: RealArray, *, label: str = ..., marker: int | None = ..., size: float = ...,",
+        "          line: bool = ..., color: int = ..., dash: int | None = ..., width: int | None = ...,",
+        "          fill: bool = ..., log: str = ..., xtitle: str = ..., ytitle: str = ..., title: str = ...,",
+        "          legend: int | None = ...) -> None: ...",
         "",
     ]
     by_name = collections.defaultdict(list)

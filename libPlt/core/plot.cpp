@@ -215,6 +215,19 @@ void POLYLINEABS(const float x[], const float y[], const int& n, const int& ifil
   POLYLINE_1(x, y, n, ifill);
 }
 
+void STAMPABS(const PlStamp& s, const float x[], const float y[], int n) {
+  if (n <= 0) return;
+  for (std::size_t k = 0; k < s.fill_x.size(); ++k) PUTPRIM(PrimStampShape, StampFill, s.fill_x[k], s.fill_y[k]);
+  for (std::size_t k = 0; k < s.x0.size(); ++k) {
+    PUTPRIM(PrimStampShape, StampFrom, s.x0[k], s.y0[k]);
+    PUTPRIM(PrimStampShape, StampTo, s.x1[k], s.y1[k]);
+  }
+  for (int k = 0; k < n; ++k) {
+    PUTPRIM(PrimStamp, 0, x[k], y[k]);
+    STAMP_1(s, x[k], y[k]);
+  }
+}
+
 void NEWORIGIN(const float& x, const float& y) {
   PL_PLOTR.xorg = x;
   PL_PLOTR.yorg = y;

@@ -37,6 +37,36 @@ void append_point(Polyline& p, float x, float y, int ifill) {
   if (p.n < INT32_MAX) p.n += 1;
 }
 
+// The marker being stamped: its shape gathered from the primitives that
+// come before its stamps; a shape point after a stamp begins a new shape.
+struct Stamp {
+  PlStamp shape;
+  bool stamped = false;
+};
+
+void add_stamp_point(Stamp& s, int kind, float x, float y) {
+  if (s.stamped) s = Stamp{};
+  PlStamp& p = s.shape;
+  if (kind == StampFill) {
+    p.fill_x.push_back(x);
+    p.fill_y.push_back(y);
+  } else if (kind == StampFrom) {
+    p.x0.push_back(x);
+    p.y0.push_back(y);
+  } else if (kind == StampTo && p.x1.size() < p.x0.size()) {
+    p.x1.push_back(x);
+    p.y1.push_back(y);
+  }
+}
+
+void stamp(Stamp& s, float x, float y) {
+  s.stamped = true;
+  // A stroke whose end is missing (a damaged store) is not drawn.
+  s.shape.x0.resize(s.shape.x1.size());
+  s.shape.y0.resize(s.shape.x1.size());
+  STAMP_1(s.shape, x, y);
+}
+
 void end_polyline(Polyline& p) {
   if (p.ifill > 0) POLYLINE_1(p.x, p.y, p.n, p.ifill);
   p.n = 0;
@@ -46,6 +76,7 @@ void end_polyline(Polyline& p) {
 void replay_store() {
   static Polyline poly;  // 4 KB; kept off the stack of the caller
   poly.n = 0;
+  Stamp marker;
   float xminclip = 0.0f, yminclip = 0.0f;
   bool lminclip = false;
 
@@ -68,6 +99,8 @@ void replay_store() {
         append_point(poly, x, y, operand);
         end_polyline(poly);
         break;
+      case PrimStampShape: add_stamp_point(marker, operand, x, y); break;
+      case PrimStamp: stamp(marker, x, y); break;
       case PrimClipMin:
         xminclip = x;
         yminclip = y;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "core/core.h"
 #include "plt_records.h"
 
 PlDeviceList PL_DEVICES = {{{&GW_DEVICE, nullptr, &PL_XWINL.lscreen, false},
@@ -359,6 +360,26 @@ void devices_color(int icol) {
 }
 void devices_polyline(const float x[], const float y[], int n, int ifill) {
   to_selected([&](const PlDevice& d) { d.ops->polyline(d.self, x, y, n, ifill); });
+}
+
+void devices_stamp(const PlStamp& s, float x, float y) {
+  to_selected([&](const PlDevice& d) {
+    if (d.ops->stamp) {
+      d.ops->stamp(d.self, s, x, y);
+      return;
+    }
+    const std::size_t n = s.fill_x.size();
+    if (n >= 3 && n <= MaxPolyline) {
+      float bx[MaxPolyline], by[MaxPolyline];
+      for (std::size_t k = 0; k < n; ++k) {
+        bx[k] = s.fill_x[k] + x;
+        by[k] = s.fill_y[k] + y;
+      }
+      d.ops->polyline(d.self, bx, by, static_cast<int>(n), 1);
+    }
+    for (std::size_t k = 0; k < s.x0.size(); ++k)
+      d.ops->line(d.self, s.x0[k] + x, s.y0[k] + y, s.x1[k] + x, s.y1[k] + y);
+  });
 }
 
 // ---- The interactive device ------------------------------------------------------------

@@ -49,6 +49,8 @@ PlPage plot_page();
 // entry may be absent where the device has no use for the operation.  The
 // tables are written with designated initialisers, so an absent entry reads
 // as absent.
+struct PlStamp;  // a marker stamped at many points (core/core.h)
+
 struct PlDeviceOps {
   const char* name = nullptr;
   // ---- Plot life
@@ -79,6 +81,10 @@ struct PlDeviceOps {
   // `line` are thinned to it (devices/thinning.h); absent, or false for
   // what the device draws now, every segment reaches the device as drawn.
   bool (*cell)(void* self, float x, float y, long& cx, long& cy) = nullptr;
+  // A marker whose centre lies at (x, y), drawn whole in the current pen
+  // and colour.  Optional: a device without it is sent the fill and the
+  // strokes through `polyline` and `line`.
+  void (*stamp)(void* self, const PlStamp& stamp, float x, float y) = nullptr;
   // ---- The colour table, every device
   void (*colormap_changed)(void* self) = nullptr;  // the colour table is about to be replaced
   void (*color_defined)(void* self, int k) = nullptr;  // entry k was (re)defined
@@ -226,6 +232,7 @@ void devices_colormap_changed();
 void devices_color_defined(int k);
 void devices_erase();
 void devices_polyline(const float x[], const float y[], int n, int ifill);
+void devices_stamp(const PlStamp& stamp, float x, float y);
 
 // Every segment of the road passes here.  A device that names its cells
 // and draws a solid line gets it through thinning (devices/thinning.h);

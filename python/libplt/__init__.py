@@ -77,7 +77,7 @@ import warnings
 from ._calls import CALLS, DOCS, VERSION
 
 __version__ = VERSION
-__all__ = sorted({c[0] for c in CALLS}) + ["PltError", "PltWarning", "page", "Page"]
+__all__ = sorted({c[0] for c in CALLS}) + ["PltError", "PltWarning", "page", "Page", "graph"]
 
 LIBRARY = "libPlt.so.1"
 
@@ -220,6 +220,12 @@ ARRAY_LENGTHS = {
     "POLYLINE": _polyline,
     "POLYLINEABS": _polyline,
     "PLDATA": _polyline,
+    "PLSCATTER": _polyline,
+    "PLAUTOGRAPH": _polyline,
+    "PLSTEP": _polyline,
+    "PLERRBARS": lambda a: {k: max(a["n"], 0) for k in ("x", "y", "elo", "ehi")},
+    "PLBAND": lambda a: {k: max(a["n"], 0) for k in ("x", "ylo", "yhi")},
+    "PLDATAD": _polyline,
     "PLGRID": _grid,
     "PLGRIDABS": _grid,
     "GRID": _grid,
@@ -241,6 +247,10 @@ FILE_NAMES = {("PLSAVE", "name"), ("UNIT_OPEN_TEXT", "filename"), ("UNIT_OPEN_BI
 # Real arrays that may hold NaN: PLDATA breaks the line at a point that is
 # not a number.
 NAN_ARRAYS = {("PLDATA", "x"), ("PLDATA", "y")}
+# The data of a graph: a value that is not a number (NaN, an infinity, a
+# masked value of a numpy.ma array) has no place on the graph and breaks
+# the line there, as in C++.
+DATA_CALLS = {"PLDATA", "PLSCATTER", "PLAUTOGRAPH", "PLSTEP", "PLERRBARS", "PLBAND", "PLDATAD"}
 
 # Texts that a call only writes, and their length; every other text out is
 # changed in place and so is also read.
@@ -336,7 +346,18 @@ def _text(call, name, v, in_place=False):
         raise ValueError(f"{call}: {name} holds a character beyond 8 bits: {v!r}") from None
 
 
-_ELEMENT = {"real": (ctypes.c_float, "f", _real), "int": (ctypes.c_int, "i", _int)}
+def _double(call, name, v):
+    if _is_bool(v) or not isinstance(v, numbers.Real):
+        raise TypeError(f"{call}: {name} must be a real number, not {type(v).__name__}")
+    f = float(v)
+    if not math.isfinite(f):
+        raise ValueError(f"{call}: {name} must be a finite real, not {f!r}")
+    return f
+
+
+_ELEMENT = {"real": (ctypes.c_float, "f", _real), "double": (ctypes.c_double, "d", _double),
+            "int": (ctypes.c_int, "i", _int)}
+_NUMPY_TYPE = {"real": "float32", "double": "float64", "int": "int32"}
 
 
 def _element_type(kind):
@@ -374,6 +395,24 @@ def _shared_buffer(v, etype):
     return (ctype * len(mv)).from_buffer(mv) if len(mv) else None
 
 
+def _data_real(call, name, v):
+    """A data value: any real, NaN and the infinities too (they break the line)."""
+    if _is_bool(v) or not isinstance(v, numbers.Real):
+        raise TypeError(f"{call}: {name} must be a real number, not {type(v).__name__}")
+    f = float(v)
+    if math.isfinite(f) and abs(f) > _FLOAT_MAX:
+        raise ValueError(f"{call}: {name} must be a 32-bit real, not {f!r}")
+    return f
+
+
+def _unmasked(v):
+    """A numpy.ma array with its masked values NaN (a copy); anything else as it is."""
+    numpy = sys.modules.get("numpy")
+    if numpy is not None and isinstance(v, numpy.ma.MaskedArray):
+        return numpy.ma.filled(v.astype(numpy.float64), numpy.nan)
+    return v
+
+
 class _Array:
     """One array argument on its way into the call, and back when written."""
 
@@ -382,6 +421,9 @@ class _Array:
         self.etype = _element_type(kind)
         self.written = "_in" not in kind
         ctype, _, convert = _ELEMENT[self.etype]
+        data = call in DATA_CALLS and self.etype in ("real", "double") and not self.written
+        if data:
+            v, convert = _unmasked(v), _data_real
         self.source, self.copy_back, self.items = v, None, None
         if isinstance(v, (str, bytes, bytearray, collections.abc.Mapping)) or v is None:
             raise TypeError(f"{call}: {name} must be a sequence of numbers, not {type(v).__name__}")
@@ -391,12 +433,12 @@ class _Array:
         numpy = _numpy_array(v)
         if numpy is not None and v.dtype.kind == "c":
             raise TypeError(f"{call}: {name} must hold real numbers, not {v.dtype}")
-        if numpy is not None and (v.dtype != (numpy.float32 if self.etype == "real" else numpy.int32)
+        if numpy is not None and (v.dtype != getattr(numpy, _NUMPY_TYPE[self.etype])
                                   or not v.flags.c_contiguous or not v.flags.writeable or v.ndim != 1):
             # Converted to the element type the library takes (a copy).
             if self.etype == "int" and v.dtype.kind not in "iub":
                 raise TypeError(f"{call}: {name} must hold integers, not {v.dtype}")
-            converted = numpy.ascontiguousarray(v.ravel(), dtype=numpy.float32 if self.etype == "real" else numpy.int32)
+            converted = numpy.ascontiguousarray(v.ravel(), dtype=getattr(numpy, _NUMPY_TYPE[self.etype]))
             if self.etype == "int" and not numpy.array_equal(converted, v.ravel()):
                 raise ValueError(f"{call}: {name} holds values beyond 32-bit integers")
             if self.written:
@@ -410,7 +452,7 @@ class _Array:
             count = len(shared)
             if count < needed:
                 raise ValueError(f"{call}: {name} holds {count} values, the call reads {needed}")
-            if self.etype == "real" and not self.written:
+            if self.etype != "int" and not self.written and not data:
                 self._check_finite(call, name, v, needed, self.nan)
             return
         try:
@@ -507,6 +549,8 @@ class _Variant:
             v = values.get(a)
             if k == "real_in":
                 pointers.append(ctypes.byref(ctypes.c_float(_real(name, a, v))))
+            elif k == "double_in":
+                pointers.append(ctypes.byref(ctypes.c_double(_double(name, a, v))))
             elif k == "int_in":
                 pointers.append(ctypes.byref(ctypes.c_int(given[a])))
             elif k == "bool_in":
@@ -619,6 +663,68 @@ def _build():
 
 
 _build()
+
+
+# ---- A graph in one call ---------------------------------------------------------------
+
+_LOGS = {"": 0, "x": 1, "y": 2, "xy": 3}
+
+
+def graph(x, y, *, label="", marker=None, size=0.0, line=True, color=0, dash=None, width=None, fill=False,
+          log="", xtitle="", ytitle="", title="", legend=None):
+    """graph(x, y, label, marker, size, line, color, dash, width, fill, log, xtitle, ytitle, title, legend)
+
+A graph of one series in one call, on the open plot: an axes box whose
+limits come from the data (PLAUTOGRAPH: whole steps of 1, 2 or 5 times a
+power of ten, whole decades on a log axis), then the series, joined
+(PLDATA) or markers only (PLSCATTER), then a legend when the series has
+a label.  Every argument after y by keyword.
+
+Arguments:
+  x (array of reals): The data along x; NaN, infinities and masked values break the line.
+  y (array of reals): The data along y, as many as x.
+  label (text): The series' name in the legend; empty for none.
+  marker (integer): 0 to 13 as PLSYMB numbers them; None: none on a line, the graph's first for markers only.
+  size (real): Marker size in inches; 0 the graph's 0.1 inch.
+  line (logical): True joins the points (PLDATA), False draws markers only (PLSCATTER).
+  color (integer): A colour index as NEWCOLOR takes it; 0 the graph's first colour.
+  dash (integer): A NEWPAT pattern; None the plot's own.
+  width (integer): A NEWPEN pen, 0 to 5; None the plot's own.
+  fill (logical): Filled markers.
+  log (text): The logarithmic axes: "", "x", "y" or "xy".
+  xtitle (text): The x-axis title.
+  ytitle (text): The y-axis title, reading upwards.
+  title (text): The title above the box.
+  legend (integer): The legend's corner (1 top right to 4 bottom right, 0 where it covers least data); None: 0 when the series has a label, else no legend.
+
+    libplt.PLINITIALIZE()
+    libplt.PLOPEN(0.0, 0, 4)
+    libplt.graph(t, v, label="run 1", xtitle="Time (s)", ytitle="Voltage (V)")
+    libplt.PLCLOSE()
+"""
+    if log not in _LOGS:
+        raise ValueError(f"graph: log must be '', 'x', 'y' or 'xy', not {log!r}")
+    n = len(x)
+    if len(y) != n:
+        raise ValueError(f"graph: x holds {n} values and y {len(y)}")
+    ilog = _LOGS[log]
+    with _LOCK:
+        PLAUTOGRAPH(x, y, n, ilog, xtitle, ytitle, title)
+        styled = color != 0 or dash is not None or width is not None or fill or size != 0.0
+        if styled:
+            pattern = GETPAT() if dash is None else dash
+            pen = GETPEN() if width is None else width
+            PLSTYLE(color, pattern, pen, float(size), 1 if fill else 0)
+        if label:
+            PLLABEL(label)
+        if line:
+            PLDATA(x, y, n, -1 if marker is None else marker)
+        else:
+            PLSCATTER(x, y, n, -1 if marker is None else marker, float(size))
+        if legend is None and label:
+            legend = 0
+        if legend is not None:
+            PLLEGEND(legend)
 
 
 # ---- The page inline -------------------------------------------------------------------

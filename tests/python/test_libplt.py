@@ -94,6 +94,17 @@ class SamePlotAsCpp(Scratch):
                          [re.sub(rb"\d", b"#", line) for line in from_cpp])
 
 
+class ReportFigure(Scratch):
+    @unittest.skipUnless(os.environ.get("PLT_REPORT") and numpy, "the examples are not built, or no numpy")
+    def test_the_report_figure_is_the_cpp_one_byte_for_byte(self):
+        # Its data are typed in, so single precision holds the same values
+        # in both programs: the files agree to the byte.
+        from_cpp = self.plot_of("cpp", [os.environ["PLT_REPORT"]])
+        from_python = self.plot_of("python", [sys.executable, os.path.join(SOURCE, "examples", "report.py")])
+        self.assertIn(b"%%Pages:    1", from_cpp)
+        self.assertTrue(from_python == from_cpp, "the two plot.ps files differ")
+
+
 class Results(Scratch):
     def setUp(self):
         super().setUp()
@@ -216,6 +227,128 @@ class Habits(Scratch):
         self.assertEqual(drawn("AB", 9, "TI"), drawn("AB", 2, "TI    "))
         self.assertEqual(drawn("", 0, ""), drawn(" ", 0, " " * 6))
         self.assertEqual(drawn("", 9, ""), drawn(" ", 1, " " * 6))
+
+
+def ps_of(draw):
+    """The PostScript of a plot whose page `draw` draws, in colour."""
+    libplt.PLINITIALIZE()
+    libplt.PLOPEN(0.0, 0, 4)
+    try:
+        draw()
+    finally:
+        libplt.PLCLOSE()
+    with open("plot.ps", "rb") as f:
+        data = f.read()
+    os.remove("plot.ps")
+    return data
+
+
+class Graphs(Scratch):
+    def test_nan_and_infinities_break_a_data_line_as_in_cpp(self):
+        # A NaN (or an infinity) has no place on the graph: the line stops
+        # before it and starts again after it, the very records two lines
+        # drawn apart make.
+        x = [0.0, 1.0, 2.0, 3.0, 4.0, 5.0]
+        for bad in (math.nan, math.inf):
+            y = [1.0, 2.0, bad, 4.0, 5.0, 3.0]
+
+            def broken():
+                libplt.PLGRAPH(0.0, 5.0, 0.0, 6.0, 0, "x", "y", "")
+                libplt.PLDATA(x, y, 6, -1)
+
+            def apart():
+                libplt.PLGRAPH(0.0, 5.0, 0.0, 6.0, 0, "x", "y", "")
+                libplt.PLDATA(x[:2], y[:2], 2, -1)
+                libplt.PLDATA(x[3:], y[3:], 3, -1)
+
+            self.assertEqual(ps_of(broken), ps_of(apart), bad)
+
+    @unittest.skipUnless(numpy, "numpy is not installed")
+    def test_masked_values_break_a_line_as_nan_does(self):
+        x = numpy.linspace(0.0, 5.0, 6)
+        y = numpy.array([1.0, 2.0, 3.0, 4.0, 5.0, 3.0])
+        masked = numpy.ma.masked_array(y, mask=[False, False, True, False, False, False])
+        with_nan = y.copy()
+        with_nan[2] = numpy.nan
+
+        def draw(values):
+            return lambda: (libplt.PLGRAPH(0.0, 5.0, 0.0, 6.0, 0, "x", "y", ""),
+                            libplt.PLDATA(x, values, 6, 0), libplt.PLSCATTER(x, values, 6, -1, 0.0))
+
+        self.assertEqual(ps_of(draw(masked)), ps_of(draw(with_nan)))
+        # The other calls still refuse a NaN: none of them has a use for one.
+        with self.assertRaisesRegex(ValueError, r"POLYLINE: x\[1\] must be a finite 32-bit real"):
+            libplt.POLYLINE(numpy.array([0.0, numpy.nan], dtype=numpy.float32), [0.0, 1.0], 2, 0)
+
+    @unittest.skipUnless(numpy, "numpy is not installed")
+    def test_the_new_calls_take_keywords_and_numpy_arrays(self):
+        x = numpy.array([0.1, 0.5, 0.9])
+        y = numpy.array([0.2, 0.4, 0.8], dtype=numpy.float32)
+
+        def by_position():
+            libplt.PLPANEL(2, 1, 2)
+            libplt.PLGRAPH(0.0, 1.0, 0.0, 1.0, 0, "x", "y", "")
+            libplt.PLLABEL("points")
+            libplt.PLSTYLE(0, 0, 2, 0.2, 1)
+            libplt.PLSCATTER(x, y, 3, -1, 0.0)
+            libplt.PLLEGEND(3)
+
+        def by_keyword():
+            libplt.PLPANEL(k=2, nx=2, ny=1)
+            libplt.PLGRAPH(0.0, 1.0, 0.0, 1.0, 0, "x", "y", "")
+            libplt.PLLABEL(text="points")
+            libplt.PLSTYLE(size=0.2, ifill=1, icolor=0, ipat=0, ipen=2)
+            libplt.PLSCATTER(size=0.0, isym=-1, n=3, y=y, x=x)
+            libplt.PLLEGEND(corner=3)
+
+        self.assertEqual(ps_of(by_position), ps_of(by_keyword))
+
+    @unittest.skipUnless(numpy, "numpy is not installed")
+    def test_time_stamps_in_double_precision_as_the_single_precision_hour(self):
+        # PLGRAPHD labels an hour from 1.7e9 s as 0 .. 3590 with the offset
+        # at the axis's end; PLDATAD draws the stamps where the seconds of
+        # the hour land: across the page, the line's points are those of
+        # PLDATA of the seconds on a graph of 0 .. 3590 (the offset's line
+        # under the labels lifts the box, so the heights differ).
+        stamps = 1.7e9 + numpy.arange(0.0, 3600.0, 600.0)
+        values = numpy.array([18.0, 19.0, 21.0, 22.0, 20.0, 19.0])
+
+        def in_double():
+            libplt.PLGRAPHD(xmin=1.7e9, xmax=1.7e9 + 3590.0, ymin=17.0, ymax=23.0, ilog=0, xtitle="",
+                            ytitle="", title="")
+            libplt.PLDATAD(stamps, values, 6, -1)
+
+        def in_seconds():
+            libplt.PLGRAPH(0.0, 3590.0, 17.0, 23.0, 0, "", "", "")
+            libplt.PLDATA(stamps - 1.7e9, values, 6, -1)
+
+        double, single = ps_of(in_double), ps_of(in_seconds)
+        def across(ps):
+            records = [r.split() for r in ps.splitlines() if r.endswith(b" L")][-5:]
+            return [r[0] if len(r) == 3 else (r[0], r[3]) for r in records]
+
+        self.assertEqual(across(double), across(single))
+        self.assertGreater(len(double), len(single))  # the offset's strokes
+
+    def test_graph_is_the_calls_it_stands_for(self):
+        # Limits from the data: 0.3 .. 9.7 widened to 0 .. 10 (in steps of
+        # 1 that would be 10, more than 8; in steps of 2, five), -1.5 .. 2.5
+        # kept (eight steps of 0.5); the series named, then a legend where
+        # the data leave room.
+        x, y = [0.3, 4.0, 9.7], [2.5, -1.5, 1.0]
+
+        def by_hand():
+            libplt.PLGRAPH(0.0, 10.0, -1.5, 2.5, 0, "Time (s)", "Signal (V)", "")
+            libplt.PLLABEL("run 1")
+            libplt.PLDATA(x, y, 3, -1)
+            libplt.PLLEGEND(0)
+
+        def in_one_call():
+            libplt.graph(x, y, label="run 1", xtitle="Time (s)", ytitle="Signal (V)")
+
+        self.assertEqual(ps_of(in_one_call), ps_of(by_hand))
+        with self.assertRaisesRegex(ValueError, "graph: x holds 3 values and y 2"):
+            libplt.graph(x, y[:2])
 
 
 class NoCopy(unittest.TestCase):
