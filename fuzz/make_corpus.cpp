@@ -387,6 +387,9 @@ Encoder text_beyond_ascii() {
   e.op(OP_PLGRAPH).f(0).f(1).f(0).f(1).i(0).text("T_{max} ($\\mu$s)").text("10^{-3} $x^2_{i$").text("$\\alpha");
   e.op(OP_PLESCAPE).text("#").op(OP_PLCHAR).f(0.5f).f(0.5f).f(0.1f).text("#u#d#b#gq##").f(0).i(7);
   e.op(OP_PLESCAPE).text("u").op(OP_PLESCAPE).text("").op(OP_PLCLOSE);
+  return e;
+}
+
 // Two panels: named series in the cycle's styles, a filled scatter and a
 // legend in each, one where the data leave room.
 Encoder panels_and_legend() {
