@@ -23,7 +23,7 @@
 # test_vector_records, which runs on Windows).
 set(PLT_LINUX_ONLY_TESTS test_faults test_demo_dialogues test_demo_fonts test_demo_voltage
                          test_demo_png_files test_window_private_server test_vector_files
-                         test_demo_vector_files test_long_polylines)
+                         test_demo_vector_files test_long_polylines test_web_server)
 
 function(plt_windows_test name labels lock)
   if(lock)
