@@ -76,7 +76,6 @@ constexpr std::size_t PictureBacklog = 8u << 20;
 constexpr std::size_t MessageOverhead = 64;    // a held message's own record, counted against it
 constexpr int MaxTabs = 16;
 constexpr int CloseMillis = 300;               // longest wait for the tabs at a close
-constexpr std::size_t MaxInputMessage = 64;    // the page's messages are a few bytes
 constexpr auto RequestTimeout = std::chrono::seconds(10);  // to read a whole request
 constexpr std::size_t MaxRequests = 64;        // requests read at once
 constexpr auto AcceptPause = std::chrono::milliseconds(100);  // after a failed accept
@@ -91,6 +90,7 @@ struct WebCaller {
   tcp::endpoint bound;  // where the first window listened: later windows listen there again
   std::string token;    // 32 hex digits
   bool open = false;
+  int area_w = 0, area_h = 0;  // the drawing area's size the tabs were last given
   WebPenState pen;
   std::thread thread;
 };
@@ -172,7 +172,7 @@ struct Tab : std::enable_shared_from_this<Tab> {
 
   void start(http::request<http::empty_body> request) {
     ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-    ws.read_message_max(MaxInputMessage);
+    ws.read_message_max(WebMaxInputMessage);
     ws.binary(true);
     beast::get_lowest_layer(ws).expires_never();
     ws.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
@@ -190,21 +190,10 @@ struct Tab : std::enable_shared_from_this<Tab> {
       WebInput in;
       if (self->ws.got_binary() &&
           web_decode_input(static_cast<const std::uint8_t*>(data.data()), data.size(), in)) {
+        // A view's size is recorded, as a window resized by hand: the
+        // drawing area takes it when the program next draws for it
+        // (web_GWXSTATUS), and until then each page fits the picture into its view.
         web_deliver_input(in);
-        if (in.kind == 1) {
-          // Every tab shows the drawing area at the size the latest view gave it.
-          int w, h;
-          gwx_recorded_size(w, h);
-          std::vector<std::uint8_t> size;
-          web_put_size(size, WebSize, w, h);
-          std::lock_guard<std::mutex> hold(gwxOutLock);
-          gwxOut.pending.insert(gwxOut.pending.end(), size.begin(), size.end());
-          gwxOut.lines_at = 0;
-          if (!gwxOut.wake_posted) {
-            gwxOut.wake_posted = true;
-            asio::post(*gwxServer.io, drain);
-          }
-        }
       }
       self->input.consume(self->input.size());
       self->read();
@@ -722,22 +711,34 @@ void web_GWXWINOPEN(const int&, const int&, const int& w, const int& h) {
     gwxServer.io->run();
   });
   gwxWeb.open = true;
+  gwxWeb.area_w = cw;
+  gwxWeb.area_h = ch;
   append_size(WebSize, cw, ch);
   append_op(WebShow);
   wake_server();
 }
 
+// The driver asks for the size at an open or a replot, and draws for it
+// from then on: the drawing area, in every tab and in the kept picture,
+// takes the size the latest view gave.
 void web_GWXSTATUS(int& x, int& y, int& w, int& h) {
   if (!drawable()) return;
   x = 0;
   y = 0;
   gwx_recorded_size(w, h);
+  if (w != gwxWeb.area_w || h != gwxWeb.area_h) {
+    gwxWeb.area_w = w;
+    gwxWeb.area_h = h;
+    append_size(WebSize, w, h);
+  }
 }
 
 // A page cannot resize the browser's window: the canvas takes the size.
 void web_GWXRESIZE(const int& w, const int& h) {
   if (!drawable() || w < 1 || h < 1 || w > 32767 || h > 32767) return;
   gwx_set_recorded_size(w, h);
+  gwxWeb.area_w = w;
+  gwxWeb.area_h = h;
   append_size(WebSize, w, h);
 }
 

@@ -15,6 +15,8 @@
 // The most a request's line and headers may take; a longer one is closed
 // unanswered.
 constexpr std::size_t WebHeaderLimit = 8192;
+// The most a tab's message may hold: the page's are a few bytes.
+constexpr std::size_t WebMaxInputMessage = 64;
 
 // What a request must match.
 struct WebGate {

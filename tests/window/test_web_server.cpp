@@ -47,6 +47,7 @@ using tcp = asio::ip::tcp;
 //   c  a pointer read: "key K"
 //   q  the presses queued, taken one by one: "queued N FIRSTX LASTX"
 //   a  the drawing area the window layer recorded: "area W H"
+//   o  PLOPEN, which draws for the recorded area, a line and a flush: "opened"
 //   f  a file opened and closed: "file ok" or "file failed"
 //   h  every descriptor left taken: "hogged N";  r  given back: "released"
 //   x  PLCLOSE, and the program ends
@@ -86,6 +87,12 @@ void answer(int out, const std::string& line) {
       int w, h;
       gwx_recorded_size(w, h);
       answer(out, "area " + std::to_string(w) + " " + std::to_string(h));
+    } else if (c == 'o') {
+      PLOPEN(0.0f, 0, 1);
+      PLOTABS(1.0f, 1.0f, 3);
+      PLOTABS(2.0f, 2.0f, 2);
+      PLFLUSH();
+      answer(out, "opened");
     } else if (c == 'f') {
       std::FILE* f = std::fopen("/dev/null", "w");
       answer(out, f ? "file ok" : "file failed");
@@ -405,8 +412,9 @@ std::vector<std::pair<int, int>> sizes_in(const beast::flat_buffer& b) {
 }
 
 // A view of 32767 x 32767 (a forged message; no browser has one) gives
-// the drawing area 4096 x 4096, and that is what every tab is told; a
-// view within the bounds is taken as it is.
+// the drawing area 4096 x 4096, and that is what every tab is told when
+// the program next opens the plot; a view within the bounds is taken as
+// it is.  Until the program draws for it, no tab is told anything.
 TEST(WebServer, AViewIsTakenUpTo4096PixelsASide) {
   asio::io_context io;
   Program p;
@@ -426,6 +434,7 @@ TEST(WebServer, AViewIsTakenUpTo4096PixelsASide) {
     sender->write(asio::buffer(view));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(p.ask('a'), "area " + std::to_string(c.want_w) + " " + std::to_string(c.want_h)) << c.w << " x " << c.h;
+    EXPECT_EQ(p.ask('o'), "opened");
     // The watcher is told the area's size: a size record (8, u16 w, u16 h).
     bool told = false;
     for (int k = 0; k < 20 && !told; ++k) {
