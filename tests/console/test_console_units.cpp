@@ -255,22 +255,22 @@ TEST(Console, WindowMessagesOnceWhereBothStreamsMeet) {
     int both = make("both.txt");
     window_message_with(both, both);
     close(both);
-    EXPECT_EQ(read_bytes("both.txt"), line) << "2>&1";
+    EXPECT_EQ(read_file("both.txt"), line) << "2>&1";
   }
   {  // >log 2>>log: the same file opened twice
     int a = make("twice.txt"), b = open("twice.txt", O_WRONLY | O_APPEND);
     window_message_with(a, b);
     close(a);
     close(b);
-    EXPECT_EQ(read_bytes("twice.txt"), line) << ">log 2>>log";
+    EXPECT_EQ(read_file("twice.txt"), line) << ">log 2>>log";
   }
   {  // two files: each has it
     int a = make("out.txt"), b = make("err.txt");
     window_message_with(a, b);
     close(a);
     close(b);
-    EXPECT_EQ(read_bytes("out.txt"), line) << "standard output";
-    EXPECT_EQ(read_bytes("err.txt"), line) << "the error stream";
+    EXPECT_EQ(read_file("out.txt"), line) << "standard output";
+    EXPECT_EQ(read_file("err.txt"), line) << "the error stream";
   }
 #ifndef _WIN32
   {  // a pipe for both, as a program run under another's 2>&1 | tee
