@@ -312,6 +312,11 @@ TEST(WebServer, ServesThePageAgainAfterDescriptorsRanShort) {
     // 15 s: the longest a user waits for the page once the neighbour has gone.
     EXPECT_EQ(page_within(io, p, 15), 200) << "after 1,100 idle connections";
   }
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // A sanitizer looks at memory through a pipe of its own: with no
+  // descriptor left it reports faults that are its own, not the program's.
+  return;
+#endif
   {
     Program p("0", 256);
     ASSERT_EQ(p.ask('h').rfind("hogged ", 0), 0u);
