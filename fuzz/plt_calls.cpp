@@ -931,10 +931,12 @@ void call(Reader& r, int op, State& st) {
       if (web_decode_input(message, static_cast<std::size_t>(n), in)) {
         // What the decoder lets through is within the bounds the event
         // queue and the driver are told of: a press is a button 1..3, a
-        // key a positive code, a size at least one pixel.
+        // key a character of one byte but Escape or the menu key, a size
+        // at least one pixel.
         const bool sound = (in.kind == 1 && in.a >= 1 && in.b >= 1 && in.a <= 32767 && in.b <= 32767) ||
                            ((in.kind == 2 || in.kind == 3) && in.a >= 1 && in.a <= 3) ||
-                           (in.kind == 4 && in.a >= 1 && in.a <= 32767) || in.kind == 5;
+                           (in.kind == 4 && ((in.a >= 1 && in.a <= 255 && in.a != 27) || in.a == 377)) ||
+                           in.kind == 5;
         if (!sound) __builtin_trap();
         web_deliver_input(in);
       }

@@ -94,7 +94,9 @@ void console_free(std::string_view items);
 void console_record(std::string_view record);
 // A prompt: the text with the cursor left after it.
 void console_prompt(std::string_view text);
-// A window-layer message: the error stream, then standard output.
+// A window-layer message: to the program's message handler when it named
+// one; otherwise to the error stream, then to standard output unless both
+// streams are one file, pipe or terminal (the line would be read twice).
 void console_window_message(std::string_view text);
 // A record the library writes on its own account, handed to the message
 // handler a program named (console/program_end.cpp); false when there is none.

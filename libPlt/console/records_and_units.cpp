@@ -25,6 +25,11 @@
 #ifdef _WIN32
 #include <io.h>
 #include <share.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 #endif
 
 #include "console/console.h"
@@ -689,10 +694,44 @@ void console_prompt(std::string_view text) {
   std::fflush(stdout);
 }
 
+namespace {
+
+// True when standard output and the error stream reach one place: the
+// same file, pipe or terminal, where a line written to both is read twice.
+bool streams_meet() {
+#ifdef _WIN32
+  auto out = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
+  auto err = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr)));
+  if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE || out == nullptr || err == nullptr) return false;
+  if (out == err) return true;
+  DWORD kind = GetFileType(out);
+  if (kind != GetFileType(err)) return false;
+  // A process has one console.
+  if (kind == FILE_TYPE_CHAR) return _isatty(_fileno(stdout)) && _isatty(_fileno(stderr));
+  BY_HANDLE_FILE_INFORMATION a, b;
+  return kind == FILE_TYPE_DISK && GetFileInformationByHandle(out, &a) && GetFileInformationByHandle(err, &b) &&
+         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+#else
+  struct stat a, b;
+  if (fstat(fileno(stdout), &a) != 0 || fstat(fileno(stderr), &b) != 0) return false;
+  if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) return true;
+  // Two names of one terminal.
+  return S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) && isatty(fileno(stdout)) && isatty(fileno(stderr)) &&
+         a.st_rdev == b.st_rdev;
+#endif
+}
+
+}  // namespace
+
+// A program with a message handler hears these as the library's other
+// messages; otherwise the error stream has them, and standard output too
+// unless it is the same place.
 void console_window_message(std::string_view text) {
+  if (message_taken_by_handler(text)) return;
   std::fflush(stdout);
   write_line(stderr, text);
-  write_line(stdout, text);
+  if (!streams_meet()) write_line(stdout, text);
 }
 
 // A last line without a terminator still counts; a CR before the LF (a

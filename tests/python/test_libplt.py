@@ -571,8 +571,9 @@ class LibraryReports(Scratch):
                 self.assertEqual(ghostscript_reads("plot.ps"), (0, ""))
 
     def test_a_window_that_cannot_open_is_told_once_and_the_plot_goes_on(self):
-        # No display is no failure: PLOPEN says so once, raises nothing, and
-        # the PostScript file is drawn and finished as with a window.
+        # No display is no failure: PLOPEN says so once, as a PltWarning like
+        # the library's other messages, raises nothing, and the PostScript
+        # file is drawn and finished as with a window.
         code = ("import libplt\n"
                 "libplt.PLINITIALIZE()\n"
                 "libplt.PLOPEN(0.0, 0, 3)\n"
@@ -583,8 +584,9 @@ class LibraryReports(Scratch):
                 "print('still running')\n")
         done = python_run(code, self.dir, DISPLAY=":97")
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
-        message = 'Kestrel.gwxopen: cannot open display ":97"; no plot window\n'
-        self.assertEqual(done.stdout.count(message), 1, done.stdout)
+        message = 'PltWarning: Kestrel.gwxopen: cannot open display ":97"; no plot window\n'
+        self.assertEqual(done.stderr.count(message), 1, done.stderr)
+        self.assertNotIn("Kestrel.", done.stdout)
         self.assertEqual(done.stdout.splitlines()[-1], "still running")
         ps = read_bytes("plot.ps")
         self.assertIn(b"  820   820 M  3700  3700 L\n", ps)
