@@ -178,7 +178,7 @@ std::string code_name(char32_t c) {
   return "U+" + digits;
 }
 
-void draw_steps(const char* who, const std::vector<TextStep>& steps, const Frame& f, float size) {
+void draw_steps(const char* who, const TextSteps& steps, const Frame& f, float size) {
   Walk w;
   char32_t unknown = 0;
   for (const TextStep& s : steps) {
@@ -208,8 +208,10 @@ void draw_text(const char* who, TextFont font, float x, float y, float size, std
   const Frame f = make_frame(x, y, angle);
   const int saved = force_solid();
   // More characters than the text holds would read past it: draw what is there.
-  if (nchar != 0 && !text.empty())
-    draw_steps(who, read_text(text, nchar, font, text_state().escape, title), f, size);
+  if (nchar != 0 && !text.empty()) {
+    TextRoom room;
+    draw_steps(who, read_text(text, nchar, font, text_state().escape, title, room.memory()), f, size);
+  }
   restore_pattern(saved);
 }
 
@@ -374,7 +376,8 @@ TextSpan measure_stroke_text(std::string_view text, TextFont font, bool title) {
     span.top = any ? std::max(span.top, y) : y;
     any = true;
   };
-  for (const TextStep& s : read_text(text, -1, font, text_state().escape, title)) {
+  TextRoom room;
+  for (const TextStep& s : read_text(text, -1, font, text_state().escape, title, room.memory())) {
     switch (s.kind) {
       case TextStep::Up: w.raise(); break;
       case TextStep::Down: w.lower(); break;

@@ -307,7 +307,7 @@ TEST_F(BeyondAscii, GreekKeysGiveTheirLetters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, c.key));
-    const std::vector<TextStep> steps = read_text(std::string("\\g") + c.key, -1, TextFont::Upright, '\\', false);
+    const TextSteps steps = read_text(std::string("\\g") + c.key, -1, TextFont::Upright, '\\', false);
     ASSERT_EQ(steps.size(), 1u);
     EXPECT_EQ(steps[0].kind, TextStep::Char);
     EXPECT_EQ(steps[0].code, c.code);
@@ -324,7 +324,7 @@ TEST_F(BeyondAscii, GreekKeysGiveTheirLetters) {
   EXPECT_EQ(by_key, steps_since(from));
 }
 
-std::string shown(const std::vector<TextStep>& steps) {
+std::string shown(const TextSteps& steps) {
   std::string out;
   for (const TextStep& s : steps) {
     switch (s.kind) {
