@@ -88,6 +88,11 @@ class TextRoom {
   std::pmr::monotonic_buffer_resource arena_{bytes_, sizeof bytes_, std::pmr::new_delete_resource()};
 };
 
+// When the first nchar characters of text are all ASCII and read as
+// written (no escape character among them, no title markup to read), their
+// number, and their steps are one Char a byte; npos when they must be read.
+std::size_t plain_ascii_length(std::string_view text, int nchar, char escape, bool title);
+
 // The steps of the first nchar characters of text (all of it for a
 // negative nchar or one past its length), a character being a UTF-8
 // sequence or a byte that is not part of one.  `escape` as in TextState;

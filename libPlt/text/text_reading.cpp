@@ -66,15 +66,6 @@ std::pmr::u32string characters(std::string_view text, int limit, std::pmr::memor
   return out;
 }
 
-// The bytes that hold the first nchar characters of text when all of them
-// are ASCII (then a character is a byte); npos when one is not.
-std::size_t ascii_prefix(std::string_view text, int nchar) {
-  const std::size_t n = nchar < 0 ? text.size() : std::min(text.size(), static_cast<std::size_t>(nchar));
-  for (std::size_t i = 0; i < n; ++i)
-    if (static_cast<unsigned char>(text[i]) >= 0x80) return std::string_view::npos;
-  return n;
-}
-
 // \gx: the Greek letter on key x, capitals on the capital keys.
 char32_t greek_by_key(char32_t key) {
   static const std::string_view keys = "ABGDEZYHIKLMNCOPRSTUFXQW";
@@ -296,15 +287,21 @@ char32_t named_character(std::string_view name) {
   return 0;
 }
 
+std::size_t plain_ascii_length(std::string_view text, int nchar, char escape, bool title) {
+  const std::size_t n = nchar < 0 ? text.size() : std::min(text.size(), static_cast<std::size_t>(nchar));
+  for (std::size_t i = 0; i < n; ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return std::string_view::npos;
+  // A title's markup is read only with an escape character set.
+  if (escape != 0 && (title || text.substr(0, n).find(escape) != std::string_view::npos)) return std::string_view::npos;
+  return n;
+}
+
 TextSteps read_text(std::string_view text, int nchar, TextFont font, char escape, bool title,
                     std::pmr::memory_resource* memory) {
-  // ASCII with no escape character in it, and no title markup to read (it
-  // needs the escape character set): one character a step, as written.
-  const std::size_t ascii = ascii_prefix(text, nchar);
-  if (ascii != std::string_view::npos && (escape == 0 || (!title && text.substr(0, ascii).find(escape) == std::string_view::npos))) {
-    TextSteps steps(memory);
-    steps.reserve(ascii);
-    for (std::size_t i = 0; i < ascii; ++i)
+  TextSteps steps(memory);
+  if (const std::size_t plain = plain_ascii_length(text, nchar, escape, title); plain != std::string_view::npos) {
+    steps.reserve(plain);
+    for (std::size_t i = 0; i < plain; ++i)
       steps.push_back({TextStep::Char, font, escape != 0, static_cast<unsigned char>(text[i])});
     return steps;
   }
