@@ -67,12 +67,7 @@ void draw_glyph(const int words[], int bias, const Frame& f, float size, float o
   }
 }
 
-int glyph_index(char32_t c) {
-  if (c >= 128) return -1;
-  const std::string_view set(FONT_CHARSET, FontGlyphs);
-  const size_t pos = set.find(static_cast<char>(c));
-  return pos == std::string_view::npos ? -1 : static_cast<int>(pos);
-}
+int glyph_index(char32_t c) { return c < 128 ? FONT_GLYPH_OF[c] : -1; }
 
 int extra_index(char32_t c) {
   const char32_t* end = FONT_EXTRA_CODES + FontExtraGlyphs;

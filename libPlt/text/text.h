@@ -29,6 +29,8 @@ constexpr int FontGlyphs = 92;
 constexpr int FontWords = 20;
 constexpr int FontSymbols = 14;
 extern const char FONT_CHARSET[FontGlyphs + 1];
+// The position in FONT_CHARSET of each ASCII code, -1 for a code outside it.
+extern const signed char FONT_GLYPH_OF[128];
 extern const int FONT_UPRIGHT[FontGlyphs][FontWords];
 extern const int FONT_SLANTED[FontGlyphs][FontWords];
 extern const int FONT_MATH[FontGlyphs][FontWords];
