@@ -88,8 +88,8 @@ void draw_plot_scene() {
   NEWFACTOR(2.0f);
   POLYLINE(x, y, 4, 1);
   NEWFACTOR(1.0f);
-  PLCHAR(1.0f, 7.2f, 0.2f, "Fortran ", 0.0f, -1);
-  PLCHAR(999.0f, 999.0f, 0.2f, "XY", 0.0f, 2);
+  PLCHAR(1.0f, 7.0f, 0.25f, "Fortran ", 0.0f, -1);
+  PLCHAR(999.0f, 999.0f, 0.25f, "XY", 0.0f, 2);
   PLEND();
   PLCLOSE();
 }
