@@ -163,7 +163,8 @@ void user_restore() {
 // window's own drawing area, not the icon's, and is on the display once
 // the window is restored.  On the 1024 x 768 screen PLOPEN(0.7) gives 694
 // x 537 at 63.058823 pixels per inch; the line at y = 1 inch from x = 1 to
-// 5 lies on row 537 - trunc(63.058823) - 1 = 473, columns 63 to 315.
+// 5 lies on row 537 - trunc(63.058823) - 1 = 473, columns 63 to 315 (GDI
+// leaves out the last).
 TEST(ScreenOnDisplay, APlotDrawnWhileMinimisedIsThereAfterRestore) {
   screen_take_turn();
   enter_scratch_dir("screen_minimised");
@@ -201,7 +202,7 @@ TEST(ScreenOnDisplay, APlotDrawnWhileMinimisedIsThereAfterRestore) {
   ASSERT_GT(shot.w, 0) << "xwd and convert read the display";
   int ox, oy;
   window_to_root(0, 0, ox, oy);
-  for (int column : {63, 200, 315}) EXPECT_EQ(shot.at(ox + column, oy + 473), 0x000000ul) << "column " << column;
+  for (int column : {63, 200, 314}) EXPECT_EQ(shot.at(ox + column, oy + 473), 0x000000ul) << "column " << column;
   EXPECT_EQ(shot.at(ox + 200, oy + 472), 0xFFFFFFul);
   EXPECT_EQ(differences_from_surface(shot), 0);
   PLCLOSE();
