@@ -206,6 +206,12 @@ int open_named_descriptor(const std::string& name, int flags, int mode);
 bool remove_named_file(const std::string& name);
 // The variable's value ("" and false when unset), UTF-8 on every system.
 bool environment_value(const char* variable, std::string& value);
+// Why a file could not be opened, in the system's words: forget_file_failure()
+// before the call, report_cannot_open(name) after it has failed
+// (" *** Cannot open file NAME", then " *** " and the system's reason when
+// it gave one).
+void forget_file_failure();
+void report_cannot_open(std::string_view name);
 // "fig.svg" numbered: "fig000.svg", "fig001.svg", ... ("fig1000.svg" past
 // 999), as numbered PostScript files are named.
 std::string numbered_file_name(std::string_view name, int number);

@@ -17,6 +17,7 @@
 // user what a leftover is.
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <algorithm>
 #include <random>
@@ -463,6 +464,28 @@ bool outfile_resume(PlOutFile& f, std::string_view name, std::uint64_t keep) {
 
 bool put_in_place(const std::string& temporary, std::string_view name) {
   return rename_into_place(temporary, std::string(name), name);
+}
+
+void forget_file_failure() {
+  errno = 0;
+#ifdef _WIN32
+  _doserrno = 0;
+#endif
+}
+
+// Windows' run-time keeps the system's own error beside errno, whose
+// words are the C library's ("Permission denied" for a file another
+// program holds open).
+void report_cannot_open(std::string_view name) {
+  const int error = errno;
+  std::string rec = "*** Cannot open file ";
+  rec += name;
+  console_free(rec);
+  if (error == 0) return;
+#ifdef _WIN32
+  if (_doserrno != 0) return console_free("*** " + system_reason(static_cast<DWORD>(_doserrno)));
+#endif
+  console_free(std::string("*** ") + std::strerror(error));
 }
 
 #ifdef _WIN32

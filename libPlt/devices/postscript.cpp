@@ -211,6 +211,15 @@ std::string comment_text(std::string_view name) {
   return text;
 }
 
+// The output under its name; one that cannot be opened is said, with the
+// system's reason, before the user is asked for another.
+bool open_named_output(PsState& s) {
+  forget_file_failure();
+  if (UNIT_OPEN_TEXT(s.i.ipsunit, trimmed_name(s))) return true;
+  report_cannot_open(trimmed_name(s));
+  return false;
+}
+
 void write_header(PsState& s) {
   write_record(s, "%!PS-Adobe-2.0");
   start_record("%%Title: ");
@@ -233,7 +242,7 @@ bool open_output(PsState& s) {
   if (!s.l.lpsext) {
     if (!s.l.lpsnamed) set_numbered_name(s);
     if (s.out.file != nullptr && !unit_open_text_on(s.i.ipsunit, s.out, s.out.name)) return false;
-    while (s.out.file == nullptr && !UNIT_OPEN_TEXT(s.i.ipsunit, trimmed_name(s))) {
+    while (s.out.file == nullptr && !open_named_output(s)) {
       if (!ask_file_name(s)) {
         console_free("PS_OPEN: console input ended before a file name was given; "
                      "no PostScript output for this plot");

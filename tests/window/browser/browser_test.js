@@ -442,6 +442,37 @@ async function largerView() {
   await page.close();
 }
 
+// A view wider than the page's 11 : 8.5 takes its scale from the width,
+// as a window does: at 1000 x 300, pixscale = max(999/11, 299/8.5) =
+// 90.818184 (999/11 in single precision).  The filled rectangle from (4, 3)
+// to (7, 5.5) inches covers columns trunc(90.818184 x 4) = 363 to
+// trunc(90.818184 x 7) = 635 and rows 299 - trunc(499.5) = -200 to 299 -
+// trunc(272.45) = 27: its top runs past the top of the view.  A page
+// fitted inside (35.176472 pixels an inch) would put it on rows 106 to 193.
+async function wideViewScalesFromTheWidth() {
+  const p = run(probe, ["size"], { env: { KESTREL_WEB: "0" } });
+  const url = await p.url();
+  const page = await openPage(url, Area.w, Area.h);
+  expect((await p.line("area", 1)) === "area 665 514 60.363636", "first area");
+  await page.setViewport({ width: 1000, height: 300 });
+  await sleep(400);
+  await page.mouse.click(10.5, 10.5);
+  const second = await p.line("area", 2);
+  expect(second === "area 1000 300 90.818184", "area after the resize: " + second);
+  await p.line("cursor", 1);
+  await sleep(300);
+  const px = await canvasPixels(page, true);
+  expect(px.w === 1000 && px.h === 300, "canvas " + px.w + " x " + px.h);
+  const ink = inkOf(px);
+  const at = (x, y) => ink[y * 1000 + x];
+  for (const [x, y, want] of [[500, 0, 1], [500, 25, 1], [365, 10, 1], [633, 10, 1],
+                              [500, 31, 0], [500, 150, 0], [359, 10, 0], [639, 10, 0]])
+    expect(at(x, y) === want, "pixel (" + x + ", " + y + ") " + (want ? "dark" : "inked"));
+  await page.click("#close");
+  await p.exited;
+  await page.close();
+}
+
 // A tab that reloads while the program draws, and one that came later,
 // show what a tab that watched throughout shows.
 async function reloadMidPlot() {
@@ -701,6 +732,7 @@ async function check(name, f) {
     await check("a resize of the view replots at the new size", resizeReplots);
     await check("another site's page can neither frame the plot nor open its socket", foreignPage);
     await check("a view larger than the window shows the whole plot, fitted", largerView);
+    await check("a view wider than the page takes its scale from the width", wideViewScalesFromTheWidth);
     await check("a reload mid-plot and a late tab show the whole picture", reloadMidPlot);
     await check("a client that stops reading does not hold the drawing up", stalledClient);
     await demos();
