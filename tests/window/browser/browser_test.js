@@ -356,7 +356,9 @@ async function resizeReplots() {
   // 799/11 in single precision is 72.636360168.
   await page.setViewport({ width: 800, height: 600 });
   await sleep(400);
-  await page.mouse.click(10.5, 10.5);
+  // Until the program draws at the view's size the page shows the old
+  // picture fitted and centred: a click in the middle of the view lands on it.
+  await page.mouse.click(500.5, 150.5);
   const second = await p.line("area", 2);
   expect(second === "area 800 600 72.636360", "area after the resize: " + second);
   await p.line("cursor", 1);
@@ -456,7 +458,9 @@ async function wideViewScalesFromTheWidth() {
   expect((await p.line("area", 1)) === "area 665 514 60.363636", "first area");
   await page.setViewport({ width: 1000, height: 300 });
   await sleep(400);
-  await page.mouse.click(10.5, 10.5);
+  // Until the program draws at the view's size the page shows the old
+  // picture fitted and centred: a click in the middle of the view lands on it.
+  await page.mouse.click(500.5, 150.5);
   const second = await p.line("area", 2);
   expect(second === "area 1000 300 90.818184", "area after the resize: " + second);
   await p.line("cursor", 1);
