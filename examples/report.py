@@ -14,9 +14,9 @@ measured = [0.999, 1.11, 0.838, 1.02, 0.827, 0.339, 0.157, 0.0363, 0.00594, 0.00
 libplt.PLINITIALIZE()
 libplt.PLOPEN(0.0, 0, 4)
 libplt.PLPANEL(2, 1, 1)
-libplt.PLGRAPH(0.0, 10.0, -0.4, 1.2, 0, "Delay (µs)".encode(), "Amplitude (V)", "Pulse response")
+libplt.PLGRAPH(0.0, 10.0, -0.4, 1.2, 0, "Delay (µs)", "Amplitude (V)", "Pulse response")
 for k, alpha in enumerate(["0.5", "1", "2"]):
-    libplt.PLLABEL(f"α = {alpha}".encode())
+    libplt.PLLABEL(f"α = {alpha}")
     libplt.PLDATA(t, a[k], 11, -1)
     if k == 0:
         libplt.PLERRBARS(t, a[0], 11, err, err, idir=2, cap=0.08)
