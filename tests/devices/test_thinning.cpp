@@ -5,7 +5,6 @@
 // the tenths of a point they write.  (The window's pixels are compared in
 // tests/window, the PNG's in test_png_thinning.)
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 
 #include "dense_scenes.h"
 #include "plt_internal.h"
+#include "pdf_content.h"
 #include "test_support.h"
 
 namespace {
@@ -193,31 +193,6 @@ TEST_F(DeviceThinning, PostScriptAndItsCopyAreByteForByteTheSame) {
   }
 }
 
-// The content streams of a PDF file, inflated, in the order written.
-std::string pdf_content(const std::string& file) {
-  const std::string all = read_bytes(file);
-  const std::string head = "/Filter/FlateDecode>>stream\n";
-  std::string content;
-  for (size_t at = all.find("<</Length "); at != std::string::npos; at = all.find("<</Length ", at + 1)) {
-    const size_t length = std::strtoul(all.c_str() + at + 10, nullptr, 10);
-    const size_t data = all.find(head, at) + head.size();
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) return "";
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(all.data() + data));
-    z.avail_in = static_cast<uInt>(length);
-    char buf[65536];
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-      z.next_out = reinterpret_cast<Bytef*>(buf);
-      z.avail_out = sizeof buf;
-      rc = inflate(&z, Z_NO_FLUSH);
-      content.append(buf, sizeof buf - z.avail_out);
-    }
-    inflateEnd(&z);
-    if (rc != Z_STREAM_END) return "";
-  }
-  return content;
-}
 
 // The points of the tenths-of-a-point lattice that a file's stroked
 // segments pass through, and how many segments there were.  A segment's

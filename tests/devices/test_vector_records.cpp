@@ -2,7 +2,6 @@
 // compared to the character; the numbering of SVG pages; names that
 // cannot be written.  A saved copy is the drawn file byte for byte.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "plt_internal.h"
+#include "pdf_content.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -73,32 +73,6 @@ TEST_F(VectorRecords, SvgOfOneSegmentIsWrittenAsWorkedOut) {
             "</svg>\n");
 }
 
-// The content streams of a PDF file this library wrote, inflated and in
-// the order written (one page: its drawing from the first chunk on).
-std::string pdf_content(const std::string& file) {
-  const std::string all = read_file(file);
-  const std::string head = "/Filter/FlateDecode>>stream\n";
-  std::string content;
-  for (size_t at = all.find("<</Length "); at != std::string::npos; at = all.find("<</Length ", at + 1)) {
-    const size_t length = std::strtoul(all.c_str() + at + 10, nullptr, 10);
-    const size_t data = all.find(head, at) + head.size();
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) return "";
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(all.data() + data));
-    z.avail_in = static_cast<uInt>(length);
-    char buf[65536];
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-      z.next_out = reinterpret_cast<Bytef*>(buf);
-      z.avail_out = sizeof buf;
-      rc = inflate(&z, Z_NO_FLUSH);
-      content.append(buf, sizeof buf - z.avail_out);
-    }
-    inflateEnd(&z);
-    if (rc != Z_STREAM_END) return "";
-  }
-  return content;
-}
 
 TEST_F(VectorRecords, PdfOfOneSegmentIsWrittenAsWorkedOut) {
   setenv("KESTREL_OUTPUT", "one.pdf", 1);

@@ -9,11 +9,12 @@ foreach(name test_vector_files test_demo_vector_files)
     target_link_libraries(${name} PRIVATE PNG::PNG)
   endif()
 endforeach()
-# By name, as the library links it: a static Windows link then takes libz.a.
-if(TARGET test_vector_records)
-  target_link_libraries(test_vector_records PRIVATE z)
-endif()
-# The thinning test inflates the PDF's content itself, as the records' test does.
-if(TARGET test_thinning)
-  target_link_libraries(test_thinning PRIVATE z)
-endif()
+# The records' and the thinning tests read a PDF's drawing, inflated
+# (support/pdf_content.cpp); zlib by name, as the library links it: a static
+# Windows link then takes libz.a.
+foreach(name test_vector_records test_thinning)
+  if(TARGET ${name})
+    target_sources(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support/pdf_content.cpp)
+    target_link_libraries(${name} PRIVATE z)
+  endif()
+endforeach()
