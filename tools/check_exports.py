@@ -20,6 +20,7 @@ DEMANGLED = {
     "const float&": "float const&",
     "const int&": "int const&",
     "const bool&": "bool const&",
+    "const double&": "double const&",
     "float&": "float&",
     "int&": "int&",
     "bool&": "bool&",

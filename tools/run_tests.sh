@@ -106,7 +106,7 @@ run_suite build-test
 # with the programs those tests run beside it.
 echo "== shared library"
 build_tree build-shared "" -DBUILD_SHARED_LIBS=ON -DPLT_PYTHON=ON -DPython3_EXECUTABLE=/usr/bin/python3 \
-  --target Plt python_scene example_graph example_quick_graph
+  --target Plt python_scene example_graph example_quick_graph example_report
 run_suite build-shared -L shared
 
 echo "== Python wheel with its own library"

@@ -456,7 +456,9 @@ def run_section(readme, name, source, build, work):
     for var in ("DISPLAY", "PKG_CONFIG_PATH", "PKG_CONFIG_LIBDIR", "WINEPREFIX", "LIBPLT_LIBRARY",
                 "PYTHONPATH", "KESTREL_OUTPUT", "KESTREL_WEB", "VIRTUAL_ENV", "CMAKE_PREFIX_PATH"):
         env.pop(var, None)
-    libdirs = [f"{root}/usr/local/lib", f"{root}/usr/local/lib/x86_64-linux-gnu"]
+    # A program the README builds against the build tree finds a shared
+    # libPlt there, as its user's would with the tree on LD_LIBRARY_PATH.
+    libdirs = [f"{root}/usr/local/lib", f"{root}/usr/local/lib/x86_64-linux-gnu", os.path.join(build, "libPlt")]
     pc_path = subprocess.run(["pkg-config", "--variable", "pc_path", "pkg-config"], capture_output=True,
                              text=True).stdout.strip()
     lib = "libPlt.so.1"

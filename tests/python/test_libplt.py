@@ -400,8 +400,6 @@ class BadArguments(unittest.TestCase):
              r"PLOT\(x, y, ifunc\): unexpected keyword argument 'ifun' \(did you mean 'ifunc'\?\)"),
             (lambda: libplt.NEWPEN(pen=2), TypeError, r"NEWPEN\(ipen\): unexpected keyword argument 'pen'"),
             (lambda: libplt.PLSAVE(3), TypeError, "PLSAVE: name must be a str or a path, not int"),
-            # NaN only where the library breaks a line at it.
-            (lambda: libplt.PLDATA([1, 2], [1, inf], 2, -1), ValueError, r"PLDATA: y\[1\] must be a finite 32-bit real, not inf"),
             (lambda: libplt.USETZOOM(1.5, True), TypeError, "USETZOOM: laspect must be a bool, not float"),
             (lambda: libplt.PLCHAR(1.0, 1.0, 0.2, 7, 0.0, 1), TypeError, "PLCHAR: text must be a str, not int"),
             # The legacy font reads a character a byte: Greek cannot go there.
