@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/plot_object.h"
 #include "libPlt.h"
 
 // What every plot and every replay starts from: pen 1, solid pattern and
@@ -30,13 +31,13 @@ void SET_WINSIZE(const int& nx, const int& ny);
 // X_ABS2ZM, ...) and the drawing road use these.  Inline: every point of
 // every line passes them.
 // User to absolute: absolute = factor * user + origin, and back.
-inline float x_usr2abs(float x) { return PL_PLOTR.xfac * x + PL_PLOTR.xorg; }
-inline float y_usr2abs(float y) { return PL_PLOTR.yfac * y + PL_PLOTR.yorg; }
-inline float x_abs2usr(float x) { return (x - PL_PLOTR.xorg) / PL_PLOTR.xfac; }
-inline float y_abs2usr(float y) { return (y - PL_PLOTR.yorg) / PL_PLOTR.yfac; }
+inline float x_usr2abs(float x) { return plotr().xfac * x + plotr().xorg; }
+inline float y_usr2abs(float y) { return plotr().yfac * y + plotr().yorg; }
+inline float x_abs2usr(float x) { return (x - plotr().xorg) / plotr().xfac; }
+inline float y_abs2usr(float y) { return (y - plotr().yorg) / plotr().yfac; }
 // Absolute to zoom: zoom = (offset + absolute) * zoom factor.
-inline float x_abs2zm(float x) { return (PL_PLOTR.xzoff + x) * PL_PLOTR.xzfac; }
-inline float y_abs2zm(float y) { return (PL_PLOTR.yzoff + y) * PL_PLOTR.yzfac; }
+inline float x_abs2zm(float x) { return (plotr().xzoff + x) * plotr().xzfac; }
+inline float y_abs2zm(float y) { return (plotr().yzoff + y) * plotr().yzfac; }
 
 // The page from the sign of the screen fraction: 11 x 8.5 landscape for 0
 // or more, 8.5 x 11 portrait below; the window's extent starts as the

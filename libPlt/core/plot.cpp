@@ -15,15 +15,6 @@ PlPlotI PL_PLOTI;
 
 namespace {
 
-// Values PLOPEN keeps from one call to the next.
-bool opened_before = false;
-float previous_scrnfrac = 0.0f;
-int previous_lunps = 0;
-// No PLOPEN has begun a plot yet, or PLCLOSE has ended it and no PLOPEN
-// has begun another: the PostScript device has no file of its own to take
-// a replay (before the first PLOPEN it has not even chosen one).
-bool plot_closed = true;
-
 // The files named in KESTREL_OUTPUT (comma-separated) receive every plot
 // the program draws, page after page, from the first PLOPEN after the
 // program starts or after a PLCLOSE.
@@ -45,58 +36,55 @@ void open_environment_outputs() {
 }
 
 void first_open() {
-  opened_before = true;
-  PL_PRIMI.lulog = 81;
+  core_state().opened_before = true;
+  primi().lulog = 81;
   CLRZOOM();
-  PL_PRIML.llog = false;
+  priml().llog = false;
 }
 
 // The new plot's overflow blocks overwrite the old ones.
 void later_open() {
-  if (PL_PRIML.llog) UNIT_REWIND(PL_PRIMI.lulog);
+  if (priml().llog) UNIT_REWIND(primi().lulog);
 }
-
-// KESTREL_OUTPUT's files are open (from a PLOPEN to the PLCLOSE).
-bool environment_outputs_open = false;
 
 }  // namespace
 
 void reset_drawing_state() {
-  PL_PLOTI.ipen = 1;
-  PL_PLOTI.ipat = -1;
-  PL_PLOTI.icol = 1;
+  ploti().ipen = 1;
+  ploti().ipat = -1;
+  ploti().icol = 1;
   SET_PEN(1);
   SET_PAT(-1);
   SET_COLOR(1);
 
-  PL_PLOTR.xfac = 1.0f;
-  PL_PLOTR.yfac = 1.0f;
-  PL_PLOTR.xorg = 0.0f;
-  PL_PLOTR.yorg = 0.0f;
-  PL_PLOTR.xpen = 0.0f;
-  PL_PLOTR.ypen = 0.0f;
-  PL_PLOTR.xclipmin = 0.0f;
-  PL_PLOTR.xclipmax = PL_PLOTR.xpage;
-  PL_PLOTR.yclipmin = 0.0f;
-  PL_PLOTR.yclipmax = PL_PLOTR.ypage;
+  plotr().xfac = 1.0f;
+  plotr().yfac = 1.0f;
+  plotr().xorg = 0.0f;
+  plotr().yorg = 0.0f;
+  plotr().xpen = 0.0f;
+  plotr().ypen = 0.0f;
+  plotr().xclipmin = 0.0f;
+  plotr().xclipmax = plotr().xpage;
+  plotr().yclipmin = 0.0f;
+  plotr().yclipmax = plotr().ypage;
 }
 
 void set_page(float scrnfrac) {
   if (scrnfrac >= 0.0f) {
-    PL_PLOTR.xpage = 11.0f;
-    PL_PLOTR.ypage = 8.5f;
-    PL_PLOTI.landscape = 1;
+    plotr().xpage = 11.0f;
+    plotr().ypage = 8.5f;
+    ploti().landscape = 1;
   } else {
-    PL_PLOTR.xpage = 8.5f;
-    PL_PLOTR.ypage = 11.0f;
-    PL_PLOTI.landscape = 0;
+    plotr().xpage = 8.5f;
+    plotr().ypage = 11.0f;
+    ploti().landscape = 0;
   }
-  set_window_extent(PL_PLOTR.xpage, PL_PLOTR.ypage);
+  set_window_extent(plotr().xpage, plotr().ypage);
 }
 
 void set_window_extent(float w, float h) {
-  PL_PLOTR.xwind = w;
-  PL_PLOTR.ywind = h;
+  plotr().xwind = w;
+  plotr().ywind = h;
 }
 
 void PLINITIALIZE() {
@@ -105,11 +93,11 @@ void PLINITIALIZE() {
 }
 
 void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev) {
-  plot_closed = false;
-  PL_PLOTI.idev = idev > 5 ? 1 : idev;
-  select_devices(PL_PLOTI.idev);
-  PL_PRIMI.nprim = 0;
-  const bool first = !opened_before;
+  core_state().plot_closed = false;
+  ploti().idev = idev > 5 ? 1 : idev;
+  select_devices(ploti().idev);
+  primi().nprim = 0;
+  const bool first = !core_state().opened_before;
   if (first) {
     first_open();
   } else {
@@ -117,12 +105,12 @@ void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev) {
   }
   // The page follows the sign of the fraction; a fraction that has hardly
   // moved keeps the page and the window as they are.
-  const float change = scrnfrac - previous_scrnfrac;
+  const float change = scrnfrac - core_state().previous_scrnfrac;
   const bool new_fraction = first || change > 0.01f || change < -0.01f;
   if (new_fraction) set_page(scrnfrac);
-  devices_open({scrnfrac, lunps, first, previous_scrnfrac, previous_lunps, new_fraction});
-  if (!environment_outputs_open) {
-    environment_outputs_open = true;
+  devices_open({scrnfrac, lunps, first, core_state().previous_scrnfrac, core_state().previous_lunps, new_fraction});
+  if (!core_state().environment_outputs_open) {
+    core_state().environment_outputs_open = true;
     open_environment_outputs();
   }
   devices_begin();
@@ -130,8 +118,8 @@ void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev) {
 
   reset_drawing_state();
 
-  previous_scrnfrac = scrnfrac;
-  previous_lunps = lunps;
+  core_state().previous_scrnfrac = scrnfrac;
+  core_state().previous_lunps = lunps;
 }
 
 void PLEND() {
@@ -143,12 +131,12 @@ void PLFLUSH() { devices_flush(); }
 
 void PLCLOSE() {
   devices_close();
-  environment_outputs_open = false;
+  core_state().environment_outputs_open = false;
   close_store();
-  plot_closed = true;
+  core_state().plot_closed = true;
 }
 
-bool plot_is_closed() { return plot_closed; }
+bool plot_is_closed() { return core_state().plot_closed; }
 
 void PLOT(const float& x, const float& y, const int& ifunc) {
   PLOTABS(x_usr2abs(x), y_usr2abs(y), ifunc);
@@ -172,7 +160,8 @@ void POLYLINE(const float x[], const float y[], const int& n, const int& ifill) 
   if (n <= 1) return;
   // Callers should keep to MaxPolyline points; a longer polyline is still
   // converted whole, so POLYLINEABS sees (and refuses or draws) all of it.
-  static std::vector<float> xa, ya;
+  std::vector<float>& xa = core_state().xa;
+  std::vector<float>& ya = core_state().ya;
   xa.resize(n);
   ya.resize(n);
   for (int i = 0; i < n; ++i) {
@@ -190,8 +179,8 @@ void POLYLINEABS(const float x[], const float y[], const int& n, const int& ifil
 }
 
 void NEWORIGIN(const float& x, const float& y) {
-  PL_PLOTR.xorg = x;
-  PL_PLOTR.yorg = y;
+  plotr().xorg = x;
+  plotr().yorg = y;
 }
 
 void NEWFACTOR(const float& f) { NEWFACTORS(f, f); }
@@ -202,10 +191,10 @@ void NEWFACTORS(const float& fx, const float& fy) {
 }
 
 void NEWUSERTRANS(const float& xorg, const float& yorg, const float& xfac, const float& yfac) {
-  PL_PLOTR.xorg = xorg;
-  PL_PLOTR.yorg = yorg;
-  PL_PLOTR.xfac = xfac;
-  PL_PLOTR.yfac = yfac;
+  plotr().xorg = xorg;
+  plotr().yorg = yorg;
+  plotr().xfac = xfac;
+  plotr().yfac = yfac;
 }
 
 float XUSR2ABS(const float& x) { return x_usr2abs(x); }
@@ -214,26 +203,26 @@ float XABS2USR(const float& x) { return x_abs2usr(x); }
 float YABS2USR(const float& y) { return y_abs2usr(y); }
 
 void NEWPEN(const int& ipen) {
-  if (ipen == PL_PLOTI.ipen) return;
+  if (ipen == ploti().ipen) return;
   int pen = ipen;
   if (pen > 5) pen = 5;
   if (pen < 0) pen = 1;
-  PL_PLOTI.ipen = pen;
+  ploti().ipen = pen;
   PUTPRIM(PrimPen, pen, 0.0f, 0.0f);
 }
 
 void NEWPAT(const int& ipat) {
-  if (ipat == PL_PLOTI.ipat) return;
-  PL_PLOTI.ipat = ipat;
+  if (ipat == ploti().ipat) return;
+  ploti().ipat = ipat;
   PUTPRIM(PrimPattern, ipat, 0.0f, 0.0f);
 }
 
 void reset_plot_core() {
-  PL_PLOTR = {};
-  PL_PLOTI = {};
-  opened_before = false;
-  previous_scrnfrac = 0.0f;
-  previous_lunps = 0;
-  plot_closed = true;
-  environment_outputs_open = false;
+  plotr() = {};
+  ploti() = {};
+  core_state().opened_before = false;
+  core_state().previous_scrnfrac = 0.0f;
+  core_state().previous_lunps = 0;
+  core_state().plot_closed = true;
+  core_state().environment_outputs_open = false;
 }

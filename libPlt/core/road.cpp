@@ -11,9 +11,10 @@ namespace {
 // Brings pen, pattern and colour up to date on the selected devices, in
 // list order, just before something visible is drawn.
 inline void send_pending_state() {
-  if (PL_PLOTI.ipenset != PL_PLOTI.ipen) SET_PEN(PL_PLOTI.ipen);
-  if (PL_PLOTI.ipatset != PL_PLOTI.ipat) SET_PAT(PL_PLOTI.ipat);
-  if (PL_PLOTI.icolset != PL_PLOTI.icol) SET_COLOR(PL_PLOTI.icol);
+  const PlPlotI& i = ploti();
+  if (i.ipenset != i.ipen) SET_PEN(i.ipen);
+  if (i.ipatset != i.ipat) SET_PAT(i.ipat);
+  if (i.icolset != i.icol) SET_COLOR(i.icol);
 }
 
 void draw_segment(float x0, float y0, float x1, float y1) {
@@ -41,8 +42,9 @@ void report_function_code(std::string_view text, std::string_view at, int ifunc,
 void PLOT_1(const float& x, const float& y, const int& ifunc) {
   const int code = ifunc;
   const float xe = x, ye = y;
+  PlPlotR& r = plotr();
   if (code == 2 || code == -2) {
-    float x0 = PL_PLOTR.xpen, y0 = PL_PLOTR.ypen, x1 = xe, y1 = ye;
+    float x0 = r.xpen, y0 = r.ypen, x1 = xe, y1 = ye;
     bool visible = false;
     CLIP_LS(x0, y0, x1, y1, visible);
     if (visible) draw_segment(x0, y0, x1, y1);
@@ -50,11 +52,11 @@ void PLOT_1(const float& x, const float& y, const int& ifunc) {
     report_function_code("PLOTABS_1: unknown function code ", "       at point X,Y =", code, xe, ye);
     return;
   }
-  PL_PLOTR.xpen = xe;
-  PL_PLOTR.ypen = ye;
+  r.xpen = xe;
+  r.ypen = ye;
   if (code < 0) {
-    PL_PLOTR.xorg = xe;
-    PL_PLOTR.yorg = ye;
+    r.xorg = xe;
+    r.yorg = ye;
   }
 }
 
@@ -70,8 +72,8 @@ void POLYLINE_1(const float x[], const float y[], const int& n, const int& ifill
     return;
   }
   if (n <= 1) return;
-  PL_PLOTR.xpen = x[n - 1];
-  PL_PLOTR.ypen = y[n - 1];
+  plotr().xpen = x[n - 1];
+  plotr().ypen = y[n - 1];
   float xz[MaxPolyline], yz[MaxPolyline];
   for (int i = 0; i < n; ++i) {
     xz[i] = x_abs2zm(x[i]);
@@ -84,21 +86,21 @@ void POLYLINE_1(const float x[], const float y[], const int& n, const int& ifill
 }
 
 void SET_SCL(const float& fx, const float& fy) {
-  PL_PLOTR.xfac = fx;
-  PL_PLOTR.yfac = fy;
+  plotr().xfac = fx;
+  plotr().yfac = fy;
 }
 
 void SET_PEN(const int& ipen) {
-  PL_PLOTI.ipenset = ipen;
+  ploti().ipenset = ipen;
   devices_pen(ipen);
 }
 
 void SET_PAT(const int& ipat) {
-  PL_PLOTI.ipatset = ipat;
+  ploti().ipatset = ipat;
   devices_pattern(ipat);
 }
 
 void SET_COLOR(const int& icol) {
-  PL_PLOTI.icolset = icol;
+  ploti().icolset = icol;
   devices_color(icol);
 }

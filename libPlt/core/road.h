@@ -26,14 +26,14 @@ int ICLIP_1(float& a0, float& b0, float& a1, float& b1, const float& edge, const
 
 // The clip window carried into zoom coordinates and held inside the page.
 inline void clip_window(float& left, float& bottom, float& right, float& top) {
-  left = x_abs2zm(PL_PLOTR.xclipmin);
-  bottom = y_abs2zm(PL_PLOTR.yclipmin);
-  right = x_abs2zm(PL_PLOTR.xclipmax);
-  top = y_abs2zm(PL_PLOTR.yclipmax);
+  left = x_abs2zm(plotr().xclipmin);
+  bottom = y_abs2zm(plotr().yclipmin);
+  right = x_abs2zm(plotr().xclipmax);
+  top = y_abs2zm(plotr().yclipmax);
   if (left < 0.0f) left = 0.0f;
   if (bottom < 0.0f) bottom = 0.0f;
-  if (right > PL_PLOTR.xpage) right = PL_PLOTR.xpage;
-  if (top > PL_PLOTR.ypage) top = PL_PLOTR.ypage;
+  if (right > plotr().xpage) right = plotr().xpage;
+  if (top > plotr().ypage) top = plotr().ypage;
 }
 
 // A segment not wholly inside the window, cut edge by edge with ICLIP_1

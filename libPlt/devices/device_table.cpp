@@ -11,10 +11,6 @@
 #include "console/console.h"
 #include "plt_records.h"
 
-PlDeviceList PL_DEVICES = {{{&GW_DEVICE, nullptr, &PL_XWINL.lscreen, false},
-                            {&PS_DEVICE, &PS_MAIN, &PL_PSL.lpsdev, false}},
-                           FirstFileDevice};
-
 namespace {
 
 // The file formats, by the ending of the file name.
@@ -29,19 +25,16 @@ bool ends_with_folded(std::string_view name, std::string_view ending) {
   return true;
 }
 
-// The names the file devices were opened on, by position in the list.
-std::string file_device_names[MaxDevices];
-
 template <typename Entry>
 void to_every_device(Entry entry) {
-  for (int d = 0; d < PL_DEVICES.count; ++d) entry(PL_DEVICES.devices[d]);
+  for (int d = 0; d < device_list().count; ++d) entry(device_list().devices[d]);
 }
 
 // The selected devices only, in list order.
 template <typename Entry>
 void to_selected(Entry entry) {
-  for (int d = 0; d < PL_DEVICES.count; ++d)
-    if (*PL_DEVICES.devices[d].selected) entry(PL_DEVICES.devices[d]);
+  for (int d = 0; d < device_list().count; ++d)
+    if (*device_list().devices[d].selected) entry(device_list().devices[d]);
 }
 
 }  // namespace
@@ -68,7 +61,7 @@ int add_file_device(std::string_view name, std::string_view who) {
     console_free(rec);
     return -1;
   }
-  if (PL_DEVICES.count >= MaxDevices) {
+  if (device_list().count >= MaxDevices) {
     std::string rec(who);
     rec += ": too many output files open at once, nothing written: ";
     rec += name;
@@ -77,9 +70,9 @@ int add_file_device(std::string_view name, std::string_view who) {
   }
   void* self = format->open_file(name);
   if (self == nullptr) return -1;
-  const int at = PL_DEVICES.count++;
-  file_device_names[at].assign(name);
-  PlDevice& dev = PL_DEVICES.devices[at];
+  const int at = device_list().count++;
+  device_state().file_names[at].assign(name);
+  PlDevice& dev = device_list().devices[at];
   dev.ops = format->ops;
   dev.self = self;
   dev.on = true;
@@ -89,13 +82,13 @@ int add_file_device(std::string_view name, std::string_view who) {
 
 void remove_file_devices(int from) {
   if (from < FirstFileDevice) from = FirstFileDevice;
-  for (int d = PL_DEVICES.count - 1; d >= from; --d) {
-    PlDevice& dev = PL_DEVICES.devices[d];
+  for (int d = device_list().count - 1; d >= from; --d) {
+    PlDevice& dev = device_list().devices[d];
     dev.ops->close(dev.self);
     dev = PlDevice{};
-    file_device_names[d].clear();
+    device_state().file_names[d].clear();
   }
-  if (PL_DEVICES.count > from) PL_DEVICES.count = from;
+  if (device_list().count > from) device_list().count = from;
 }
 
 // Two names of one file: the same path once made absolute and rid of
@@ -110,56 +103,56 @@ bool same_file_name(std::string_view a, std::string_view b) {
 }
 
 bool is_open_output(std::string_view name) {
-  if (PL_PSL.lpsopen && PL_PSI.ipsunit > 0) {
-    const std::string main_file = unit_filename(PL_PSI.ipsunit);
+  if (ps_main().l.lpsopen && ps_main().i.ipsunit > 0) {
+    const std::string main_file = unit_filename(ps_main().i.ipsunit);
     if (!main_file.empty() && same_file_name(main_file, name)) return true;
   }
   return file_device_writes(name);
 }
 
 bool file_device_writes(std::string_view name) {
-  for (int d = FirstFileDevice; d < PL_DEVICES.count; ++d)
-    if (same_file_name(file_device_names[d], name)) return true;
+  for (int d = FirstFileDevice; d < device_list().count; ++d)
+    if (same_file_name(device_state().file_names[d], name)) return true;
   return false;
 }
 
 void select_file_devices(int from, bool on) {
   if (from < FirstFileDevice) from = FirstFileDevice;
-  for (int d = from; d < PL_DEVICES.count; ++d) PL_DEVICES.devices[d].on = on;
+  for (int d = from; d < device_list().count; ++d) device_list().devices[d].on = on;
 }
 
 // ---- Selection -----------------------------------------------------------------------
 
 void select_devices(int idev) {
-  PL_XWINL.lscreen = idev == 1 || idev == 3 || idev == 5;
-  PL_PSL.lpsdev = idev >= 2;
-  PL_PSL.lpscolor = idev >= 4;
+  xwinl().lscreen = idev == 1 || idev == 3 || idev == 5;
+  ps_main().l.lpsdev = idev >= 2;
+  ps_main().l.lpscolor = idev >= 4;
 }
 
 bool deselect_finished_document() {
-  if (!PL_PSL.lpsdev) return false;
-  PL_PSL.lpsdev = false;
+  if (!ps_main().l.lpsdev) return false;
+  ps_main().l.lpsdev = false;
   return true;
 }
 
 PlSelection saved_selection() {
-  PlSelection saved{PL_XWINL.lscreen, PL_PSL.lpsdev, PL_PSL.lpscolor, {}, PL_DEVICES.count};
-  for (int d = FirstFileDevice; d < PL_DEVICES.count; ++d) saved.on[d] = PL_DEVICES.devices[d].on;
+  PlSelection saved{xwinl().lscreen, ps_main().l.lpsdev, ps_main().l.lpscolor, {}, device_list().count};
+  for (int d = FirstFileDevice; d < device_list().count; ++d) saved.on[d] = device_list().devices[d].on;
   return saved;
 }
 
 // The files opened since the selection was saved are gone again by then.
 void restore_selection(const PlSelection& saved) {
-  PL_XWINL.lscreen = saved.screen;
-  PL_PSL.lpsdev = saved.postscript;
-  PL_PSL.lpscolor = saved.postscript_color;
-  for (int d = FirstFileDevice; d < PL_DEVICES.count && d < saved.count; ++d)
-    PL_DEVICES.devices[d].on = saved.on[d];
+  xwinl().lscreen = saved.screen;
+  ps_main().l.lpsdev = saved.postscript;
+  ps_main().l.lpscolor = saved.postscript_color;
+  for (int d = FirstFileDevice; d < device_list().count && d < saved.count; ++d)
+    device_list().devices[d].on = saved.on[d];
 }
 
 void select_only(int at) {
-  PL_XWINL.lscreen = false;
-  PL_PSL.lpsdev = false;
+  xwinl().lscreen = false;
+  ps_main().l.lpsdev = false;
   select_file_devices(FirstFileDevice, false);
   select_file_devices(at, true);
 }
@@ -198,11 +191,11 @@ void devices_open(const PlOpenRequest& request) {
 // the list.
 void devices_close() {
   to_every_device([](const PlDevice& d) { if (d.ops->close) d.ops->close(d.self); });
-  for (int d = FirstFileDevice; d < PL_DEVICES.count; ++d) {
-    PL_DEVICES.devices[d] = PlDevice{};
-    file_device_names[d].clear();
+  for (int d = FirstFileDevice; d < device_list().count; ++d) {
+    device_list().devices[d] = PlDevice{};
+    device_state().file_names[d].clear();
   }
-  if (PL_DEVICES.count > FirstFileDevice) PL_DEVICES.count = FirstFileDevice;
+  if (device_list().count > FirstFileDevice) device_list().count = FirstFileDevice;
 }
 
 void devices_colormap_changed() {
@@ -219,7 +212,7 @@ void devices_buffer(int mode) {
   to_every_device([=](const PlDevice& d) { if (d.ops->buffer) d.ops->buffer(d.self, mode); });
 }
 
-PlPage plot_page() { return {PL_PLOTR.xpage, PL_PLOTR.ypage, PL_PLOTI.landscape == 1}; }
+PlPage plot_page() { return {plotr().xpage, plotr().ypage, ploti().landscape == 1}; }
 
 void devices_begin() {
   const PlPage page = plot_page();
@@ -253,8 +246,8 @@ void devices_polyline(const float x[], const float y[], int n, int ifill) {
 // ---- The interactive device ------------------------------------------------------------
 
 const PlDevice* interactive_device() {
-  for (int d = 0; d < PL_DEVICES.count; ++d)
-    if (PL_DEVICES.devices[d].ops->cursor) return &PL_DEVICES.devices[d];
+  for (int d = 0; d < device_list().count; ++d)
+    if (device_list().devices[d].ops->cursor) return &device_list().devices[d];
   return nullptr;
 }
 

@@ -14,6 +14,8 @@
 
 #include <string_view>
 
+#include "core/plot_object.h"
+
 // What PLOPEN hands every device, selected or not, before any is begun.
 struct PlOpenRequest {
   float scrnfrac;           // screen fraction, its sign the orientation
@@ -24,14 +26,6 @@ struct PlOpenRequest {
   // The first PLOPEN, or the fraction moved by more than 0.01: the page is
   // set anew from its sign, and the window is fitted to the new fraction.
   bool new_fraction;
-};
-
-// The page a device begins: the plot's page in inches (PL_PLOTR.xpage,
-// ypage) and its orientation (PL_PLOTI.landscape is 1).
-struct PlPage {
-  float xpage;
-  float ypage;
-  bool landscape;
 };
 
 // The plot's page as the plot state holds it.
@@ -85,13 +79,6 @@ struct PlDeviceOps {
 
 enum PlBuffer { BUFFER_DRAW_TO_SCREEN = 0, BUFFER_DRAW_TO_BUFFER = 1, BUFFER_SHOW = 2 };
 
-struct PlDevice {
-  const PlDeviceOps* ops;
-  void* self;
-  bool* selected;  // the owner's device flag, or `on` for a file device
-  bool on;
-};
-
 // A file device: opened on a file name, one file (or one numbered file a
 // page), finished and put in place by its close entry.
 struct PlFileDeviceOps {
@@ -101,15 +88,8 @@ struct PlFileDeviceOps {
   void* (*open_file)(std::string_view name) = nullptr;
 };
 
-// The devices, screen and PostScript first.  Every dispatch of the core
-// walks this list.
-constexpr int MaxDevices = 12;
-struct PlDeviceList {
-  PlDevice devices[MaxDevices];
-  int count;
-};
-extern PlDeviceList PL_DEVICES;
-
+// The devices, screen and PostScript first, are the plot's (DeviceState,
+// devices/device_state.h).  Every dispatch of the core walks its list.
 // The file device for a file name's ending (case ignored), nullptr when the
 // ending names none.
 const PlFileDeviceOps* file_device_for(std::string_view name);
@@ -131,16 +111,13 @@ bool is_open_output(std::string_view name);
 bool same_file_name(std::string_view a, std::string_view b);
 // Selects or deselects the file devices from position `from` onward.
 void select_file_devices(int from, bool on);
-// Position of the first file device (after the screen and PostScript).
-constexpr int FirstFileDevice = 2;
 
 // The devices of the library itself.
 extern const PlDeviceOps GW_DEVICE;  // devices/screen.cpp
 extern const PlDeviceOps PS_DEVICE;  // devices/postscript.cpp
-// The main PostScript output's state, bound to the public PostScript
-// records; each PostScript copy (PLSAVE, KESTREL_OUTPUT) owns another.
-struct PsState;
-extern PsState PS_MAIN;  // devices/postscript.cpp
+// The main PostScript output's state is the plot's (ps_main(), bound to
+// the plot's PostScript records); each PostScript copy (PLSAVE,
+// KESTREL_OUTPUT) owns another.
 extern const PlFileDeviceOps PS_FILE_DEVICE;  // devices/postscript.cpp
 extern const PlFileDeviceOps PDF_FILE_DEVICE;  // devices/pdf.cpp
 extern const PlFileDeviceOps SVG_FILE_DEVICE;  // devices/svg.cpp
@@ -197,8 +174,9 @@ void devices_polyline(const float x[], const float y[], int n, int ifill);
 
 // Every segment of the road passes here.
 inline void devices_line(float x1, float y1, float x2, float y2) {
-  for (int d = 0; d < PL_DEVICES.count; ++d) {
-    const PlDevice& dev = PL_DEVICES.devices[d];
+  const PlDeviceList& list = device_list();
+  for (int d = 0; d < list.count; ++d) {
+    const PlDevice& dev = list.devices[d];
     if (*dev.selected) dev.ops->line(dev.self, x1, y1, x2, y2);
   }
 }

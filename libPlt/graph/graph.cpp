@@ -52,15 +52,6 @@ constexpr float Overhang = 8.0f / 64.0f;
 constexpr float RaisedScale = 0.6f;
 constexpr float RaisedLift = 0.75f;
 
-// The graph in force: whether its axes are logarithmic, and the user
-// transform it set, so that PLDATA takes the logarithms only while that
-// transform is still the program's.
-struct GraphState {
-  bool drawn = false;
-  bool logx = false, logy = false;
-  float xorg = 0.0f, yorg = 0.0f, xfac = 1.0f, yfac = 1.0f;
-};
-GraphState graph_state;
 
 // Where a text's strokes can lie, from its origin: along the baseline and
 // up from it, in inches.
@@ -349,9 +340,9 @@ void draw_ticks(const GraphLayout& g) {
 }
 
 bool graph_in_force() {
-  const GraphState& s = graph_state;
-  return s.drawn && PL_PLOTR.xorg == s.xorg && PL_PLOTR.yorg == s.yorg && PL_PLOTR.xfac == s.xfac &&
-         PL_PLOTR.yfac == s.yfac;
+  const GraphState& s = graph_state();
+  return s.drawn && plotr().xorg == s.xorg && plotr().yorg == s.yorg && plotr().xfac == s.xfac &&
+         plotr().yfac == s.yfac;
 }
 
 // A data point in user units, or false when it has no place on the graph
@@ -481,7 +472,7 @@ bool graph_layout(float xmin, float xmax, float ymin, float ymax, int ilog, std:
   return true;
 }
 
-void reset_graph() { graph_state = GraphState{}; }
+void reset_graph() { graph_state() = GraphState{}; }
 
 void PLGRAPH(const float& xmin, const float& xmax, const float& ymin, const float& ymax, const int& ilog,
              std::string_view xtitle, std::string_view ytitle, std::string_view title) {
@@ -511,14 +502,14 @@ void PLGRAPH(const float& xmin, const float& xmax, const float& ymin, const floa
 
   NEWUSERTRANS(g.xorg, g.yorg, g.xfac, g.yfac);
   NEWCLIPABS(f.xmin, f.xmax, f.ymin, f.ymax);
-  graph_state = {true, (ilog & 1) != 0, (ilog & 2) != 0, g.xorg, g.yorg, g.xfac, g.yfac};
+  graph_state() = {true, (ilog & 1) != 0, (ilog & 2) != 0, g.xorg, g.yorg, g.xfac, g.yfac};
   PLFLUSH();
 }
 
 void PLDATA(const float x[], const float y[], const int& n, const int& isym) {
   if (n <= 0) return;
   const bool in_force = graph_in_force();
-  const bool logx = in_force && graph_state.logx, logy = in_force && graph_state.logy;
+  const bool logx = in_force && graph_state().logx, logy = in_force && graph_state().logy;
   // POLYLINE takes at most MaxPolyline points: a longer line goes in
   // pieces, each starting where the last ended; a point without a place
   // on the graph breaks the line.

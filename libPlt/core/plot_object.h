@@ -1,0 +1,91 @@
+// The plot object: everything one plot owns, one state struct per module,
+// each declared beside its module.  Plot 1, the program's first plot, is
+// bound to the public records of plt_records.h, so programs that read
+// PL_PLOTR or PL_PSL see plot 1; a plot made by PLNEWPLOT owns a copy of
+// every record.
+//
+// A routine of the library works on the plot in hand: the calling thread's
+// current plot (plot 1 until the thread selects another), or, for the
+// length of one call, the plot a PlPlot object or a Python Plot draws on.
+// Different plots share no mutable state, so the drawing road takes no
+// lock: each thread reaches its plot through one thread-local pointer.
+#pragma once
+
+#include <memory>
+
+#include "colour/colour_state.h"
+#include "core/core_state.h"
+#include "devices/device_state.h"
+#include "devices/postscript_state.h"
+#include "devices/screen_state.h"
+#include "graph/graph_state.h"
+#include "legacy/legacy_state.h"
+#include "plt_records.h"
+#include "store/store_state.h"
+
+// The records of a plot other than plot 1, which are not the public ones.
+struct PlotRecords {
+  PlPlotR plotr{};
+  PlPlotI ploti{};
+  PlPrimI primi{};
+  PlPrimR primr{};
+  PlPrimL priml{};
+  PlPsC psc{};
+  PlPsR psr{};
+  PlPsI psi{};
+  PlPsL psl{};
+  PlXwinR xwinr{};
+  PlXwinI xwini{};
+  PlXwinL xwinl{};
+  PlColorI colori{};
+  PlColorC colorc{};
+  Plt10Old old{};
+};
+
+struct Plot {
+  // Plot `id` on its own records, or on the public ones when `own` is null.
+  Plot(int id, std::unique_ptr<PlotRecords> own);
+  Plot(const Plot&) = delete;
+  Plot& operator=(const Plot&) = delete;
+
+  int id;
+  std::unique_ptr<PlotRecords> own_records;
+  CoreState core;
+  StoreState store;
+  DeviceState devices;
+  PsState ps;  // the main PostScript output
+  ScreenState screen;
+  ColourState colour;
+  LegacyState legacy;
+  GraphState graph;
+};
+
+// The plot the calling thread works on.  Constant-initialized to plot 1,
+// so every thread starts on it and the pointer is read without a guard.
+extern constinit thread_local Plot* plot_in_hand;
+inline Plot& this_plot() { return *plot_in_hand; }
+
+// Plot 1, bound to the public records.
+Plot& first_plot();
+
+// ---- Each module's state and records, of the plot in hand ----------------------------
+inline CoreState& core_state() { return plot_in_hand->core; }
+inline PlPlotR& plotr() { return plot_in_hand->core.r; }
+inline PlPlotI& ploti() { return plot_in_hand->core.i; }
+inline StoreState& store_state() { return plot_in_hand->store; }
+inline PlPrimI& primi() { return plot_in_hand->store.i; }
+inline PlPrimR& primr() { return plot_in_hand->store.r; }
+inline PlPrimL& priml() { return plot_in_hand->store.l; }
+inline DeviceState& device_state() { return plot_in_hand->devices; }
+inline PlDeviceList& device_list() { return plot_in_hand->devices.list; }
+inline PsState& ps_main() { return plot_in_hand->ps; }
+inline ScreenState& screen_state() { return plot_in_hand->screen; }
+inline PlXwinR& xwinr() { return plot_in_hand->screen.r; }
+inline PlXwinI& xwini() { return plot_in_hand->screen.i; }
+inline PlXwinL& xwinl() { return plot_in_hand->screen.l; }
+inline ColourState& colour_state() { return plot_in_hand->colour; }
+inline PlColorI& colori() { return plot_in_hand->colour.i; }
+inline PlColorC& colorc() { return plot_in_hand->colour.c; }
+inline LegacyState& legacy_state() { return plot_in_hand->legacy; }
+inline Plt10Old& old_colormap() { return plot_in_hand->legacy.old; }
+inline GraphState& graph_state() { return plot_in_hand->graph; }
