@@ -98,7 +98,7 @@ std::string directory_of(const std::string& path) {
 // "kestrel-XXXXXX.part" in `directory`: short, so that it fits beside any
 // name the directory can hold.
 std::string short_temporary_name(const std::string& directory) {
-  static std::mt19937 random{std::random_device{}()};
+  thread_local std::mt19937 random{std::random_device{}()};
   static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::string name = directory + "kestrel-";
   for (int i = 0; i < 6; ++i) name += letters[random() % (sizeof letters - 1)];

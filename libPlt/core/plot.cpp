@@ -28,8 +28,11 @@ void open_environment_outputs() {
     const std::size_t first = name.find_first_not_of(' ');
     const std::size_t last = name.find_last_not_of(' ');
     // A file named twice is drawn into once.
-    if (first != std::string_view::npos && !file_device_writes(name.substr(first, last - first + 1)))
-      add_file_device(name.substr(first, last - first + 1), "KESTREL_OUTPUT");
+    // A later plot writes files of its own: "run.pdf" is "run2.pdf" for plot 2.
+    const std::string own = first == std::string_view::npos
+                                ? std::string()
+                                : plot_file_name(this_plot(), name.substr(first, last - first + 1));
+    if (!own.empty() && !file_device_writes(own)) add_file_device(own, "KESTREL_OUTPUT");
     if (comma == std::string_view::npos) break;
     names.remove_prefix(comma + 1);
   }
@@ -37,7 +40,7 @@ void open_environment_outputs() {
 
 void first_open() {
   core_state().opened_before = true;
-  primi().lulog = 81;
+  primi().lulog = plot_unit(this_plot(), 81);
   CLRZOOM();
   priml().llog = false;
 }
@@ -93,6 +96,7 @@ void PLINITIALIZE() {
 }
 
 void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev) {
+  const PlotBusy busy;
   core_state().plot_closed = false;
   ploti().idev = idev > 5 ? 1 : idev;
   select_devices(ploti().idev);
@@ -130,6 +134,7 @@ void PLEND() {
 void PLFLUSH() { devices_flush(); }
 
 void PLCLOSE() {
+  const PlotBusy busy;
   devices_close();
   core_state().environment_outputs_open = false;
   close_store();

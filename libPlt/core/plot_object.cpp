@@ -2,6 +2,11 @@
 // works on.
 #include "core/plot_object.h"
 
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "console/console.h"
 #include "devices/device_table.h"
 
 namespace {
@@ -55,3 +60,158 @@ Plot::Plot(int plot_id, std::unique_ptr<PlotRecords> own)
 constinit thread_local Plot* plot_in_hand = &plot_one.plot;
 
 Plot& first_plot() { return plot_one.plot; }
+
+// ---- The plots of the program ----------------------------------------------------------
+
+namespace {
+
+// The plots made by PLNEWPLOT, by id, and the slots they take.  Process-
+// wide: any thread may make, select or free a plot.  Only these calls take
+// the lock; drawing never does.
+std::mutex plots_lock;
+std::map<int, std::unique_ptr<Plot>> later_plots;
+std::vector<bool> slots_taken{true};  // slot 0 is plot 1's
+int next_id = 2;
+
+// The plot a thread has selected (plot 1 until it selects another), and
+// the count of users it adds to it, given back when the thread ends.
+struct ThreadSelection {
+  Plot* plot = nullptr;  // null: plot 1
+  ~ThreadSelection() {
+    if (plot != nullptr) plot->users.fetch_sub(1);
+  }
+};
+thread_local ThreadSelection selection;
+
+void report_id(std::string_view call, std::string_view text, int id) {
+  std::string rec(call);
+  rec += text;
+  free_int(rec, id);
+  console_free(rec);
+}
+
+// The plot of an id, with one more user when it is a later plot; null when
+// there is none.
+Plot* use_plot(int id) {
+  if (id == 1) return &first_plot();  // never freed: not counted
+  std::lock_guard<std::mutex> lock(plots_lock);
+  auto it = later_plots.find(id);
+  if (it == later_plots.end()) return nullptr;
+  it->second->users.fetch_add(1);
+  return it->second.get();
+}
+
+int take_slot() {
+  for (std::size_t s = 1; s < slots_taken.size(); ++s) {
+    if (!slots_taken[s]) {
+      slots_taken[s] = true;
+      return static_cast<int>(s);
+    }
+  }
+  slots_taken.push_back(true);
+  return static_cast<int>(slots_taken.size() - 1);
+}
+
+}  // namespace
+
+std::string plot_file_name(const Plot& plot, std::string_view name) {
+  std::string named(name);
+  if (plot.id == 1) return named;
+  const std::size_t dot = named.rfind('.');
+  const std::size_t at = dot == std::string::npos || named.find('/', dot) != std::string::npos ? named.size() : dot;
+  std::string number;
+  free_int(number, plot.id);
+  named.insert(at, number.substr(number.find_first_not_of(' ')));
+  return named;
+}
+
+void for_every_plot(void (*visit)(Plot& plot)) {
+  std::lock_guard<std::mutex> lock(plots_lock);
+  visit(first_plot());
+  for (auto& [id, plot] : later_plots) visit(*plot);
+}
+
+int PLNEWPLOT() {
+  int id = 0, slot = 0;
+  {
+    std::lock_guard<std::mutex> lock(plots_lock);
+    id = next_id++;
+    slot = take_slot();
+  }
+  auto plot = std::make_unique<Plot>(id, std::make_unique<PlotRecords>());
+  plot->slot = slot;
+  // Initialized as after PLINITIALIZE, in the plot itself.
+  Plot* const previous = plot_in_hand;
+  plot_in_hand = plot.get();
+  PLINITIALIZE();
+  plot_in_hand = previous;
+  std::lock_guard<std::mutex> lock(plots_lock);
+  later_plots.emplace(id, std::move(plot));
+  return id;
+}
+
+void PLSELECT(const int& id) {
+  Plot* const plot = use_plot(id);
+  if (plot == nullptr) {
+    report_id("PLSELECT", ": no plot with id ", id);
+    return;
+  }
+  if (selection.plot != nullptr) selection.plot->users.fetch_sub(1);
+  selection.plot = plot == &first_plot() ? nullptr : plot;
+  plot_in_hand = plot;
+}
+
+int PLCURRENTPLOT() { return selection.plot != nullptr ? selection.plot->id : 1; }
+
+void PLFREEPLOT(const int& id) {
+  if (id == 1) {
+    console_free("PLFREEPLOT: plot 1 cannot be freed");
+    return;
+  }
+  std::unique_ptr<Plot> plot;
+  {
+    std::lock_guard<std::mutex> lock(plots_lock);
+    auto it = later_plots.find(id);
+    if (it == later_plots.end()) {
+      report_id("PLFREEPLOT", ": no plot with id ", id);
+      return;
+    }
+    const int own = selection.plot == it->second.get() ? 1 : 0;
+    if (it->second->users.load() > own) {
+      report_id("PLFREEPLOT", ": the plot is in use in another thread, not freed: ", id);
+      return;
+    }
+    plot = std::move(it->second);
+    later_plots.erase(it);
+  }
+  if (selection.plot == plot.get()) {
+    plot->users.fetch_sub(1);
+    selection.plot = nullptr;
+    plot_in_hand = &first_plot();
+  }
+  Plot* const previous = plot_in_hand;
+  plot_in_hand = plot.get();
+  PLCLOSE();
+  plot_in_hand = previous;
+  const int slot = plot->slot;
+  plot.reset();
+  std::lock_guard<std::mutex> lock(plots_lock);
+  slots_taken[static_cast<std::size_t>(slot)] = false;
+}
+
+void* plt_hold_plot(int id) {
+  Plot* plot = use_plot(id);
+  if (plot == nullptr) {
+    report_id("plt_draw_on", ": no plot with id ", id);
+    return nullptr;
+  }
+  Plot* const previous = plot_in_hand;
+  plot_in_hand = plot;
+  return previous;
+}
+
+void plt_release_plot(void* held) {
+  if (held == nullptr) return;
+  if (plot_in_hand != &first_plot()) plot_in_hand->users.fetch_sub(1);
+  plot_in_hand = static_cast<Plot*>(held);
+}

@@ -11,7 +11,10 @@
 // lock: each thread reaches its plot through one thread-local pointer.
 #pragma once
 
+#include <atomic>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "colour/colour_state.h"
 #include "core/core_state.h"
@@ -49,6 +52,16 @@ struct Plot {
   Plot& operator=(const Plot&) = delete;
 
   int id;
+  // Plot 1 has slot 0; a later plot the lowest slot free when it was made,
+  // which places its own units (plot_unit).
+  int slot = 0;
+  // Threads that have it as their current plot, or hold it for a call: a
+  // plot in use is not freed.
+  std::atomic<int> users{0};
+  // The thread inside one of the plot's long calls (PLOPEN, PLCLOSE,
+  // REPLOT, PLSAVE), or null: the end of the program leaves the files of a
+  // plot busy in another thread as they are.
+  std::atomic<const void*> busy_in{nullptr};
   std::unique_ptr<PlotRecords> own_records;
   CoreState core;
   StoreState store;
@@ -65,8 +78,39 @@ struct Plot {
 extern constinit thread_local Plot* plot_in_hand;
 inline Plot& this_plot() { return *plot_in_hand; }
 
+// What tells this thread from every other: the address of its own pointer.
+inline const void* thread_token() { return &plot_in_hand; }
+
+// Marks the plot in hand busy in this thread for the length of a long call.
+class PlotBusy {
+ public:
+  PlotBusy() : plot_(this_plot()), before_(plot_.busy_in.exchange(thread_token())) {}
+  ~PlotBusy() { plot_.busy_in.store(before_); }
+  PlotBusy(const PlotBusy&) = delete;
+  PlotBusy& operator=(const PlotBusy&) = delete;
+
+ private:
+  Plot& plot_;
+  const void* before_;
+};
+
 // Plot 1, bound to the public records.
 Plot& first_plot();
+
+// A unit of the plot's own: plot 1 uses the numbers as the system gives
+// them (80 the PostScript file, 81 the log file, 101 .. 999 the copies);
+// a later plot the same numbers moved into a range of its own, far above
+// any a program numbers its units with, so that plots never share a unit.
+inline int plot_unit(const Plot& plot, int unit) {
+  return plot.slot == 0 ? unit : 1000000 + 1000 * plot.slot + unit;
+}
+// A file name the library chooses for the plot: plot 1's as given
+// ("plot.ps", "kestrel_logfile"), a later plot's with its id before the
+// ending ("plot2.ps", "kestrel_logfile2").
+std::string plot_file_name(const Plot& plot, std::string_view name);
+// Every plot, plot 1 first, for the end of the program: `visit` is called
+// for each with the plots' table locked.
+void for_every_plot(void (*visit)(Plot& plot));
 
 // ---- Each module's state and records, of the plot in hand ----------------------------
 inline CoreState& core_state() { return plot_in_hand->core; }

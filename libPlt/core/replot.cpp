@@ -88,6 +88,7 @@ void replay_store() {
 }  // namespace
 
 void REPLOT(const int& idev) {
+  const PlotBusy busy;
   const int idevold = ploti().idev;
   if (idev >= 1 && idev <= 5) ploti().idev = idev;
   select_devices(ploti().idev);
@@ -119,6 +120,7 @@ void REPLOT(const int& idev) {
 }
 
 void PLSAVE(std::string_view name) {
+  const PlotBusy busy;
   const std::size_t last = name.find_last_not_of(' ');
   if (last == std::string_view::npos) {
     console_free("PLSAVE: no file name given; nothing saved");

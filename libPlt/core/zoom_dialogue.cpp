@@ -107,6 +107,7 @@ bool usable_zoom(float xoff, float yoff, float xfac, float yfac) {
 
 void SET_ZOOM(float& xoff, float& yoff, float& xfac, float& yfac, const bool& laspect,
               const bool& lcursor) {
+  const ConsoleTurn turn;
   float w = 0.0f, h = 0.0f;
   GETWINSIZE(w, h);
   // Without a window (a plot on PostScript only) the page stands in for it.

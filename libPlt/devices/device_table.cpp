@@ -161,10 +161,24 @@ void select_only(int at) {
 
 namespace {
 
-void finish_every_document() {
+void finish_documents_of_plot_in_hand() {
   to_every_device([](const PlDevice& d) { if (d.ops->finish_at_exit) d.ops->finish_at_exit(d.self); });
   remove_file_devices(FirstFileDevice);
 }
+
+// Every plot's documents, each finished in the plot itself.  A plot inside
+// a long call in another thread (PLSAVE writing its file) is left alone:
+// its files are not put in place, and the files they would replace stay.
+void finish_plot(Plot& plot) {
+  const void* busy = plot.busy_in.load();
+  if (busy != nullptr && busy != thread_token()) return;
+  Plot* const previous = plot_in_hand;
+  plot_in_hand = &plot;
+  finish_documents_of_plot_in_hand();
+  plot_in_hand = previous;
+}
+
+void finish_every_document() { for_every_plot(finish_plot); }
 
 }  // namespace
 

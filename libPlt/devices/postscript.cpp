@@ -120,15 +120,17 @@ void report_refused_unit(int lunps) {
   console_free(r);
   r.clear();
   field_text(r, "          Using default unit ");
-  free_int(r, PsDefaultUnit);
+  free_int(r, plot_unit(this_plot(), PsDefaultUnit));
   console_free(r);
-  console_free("          Using default file \"plot.ps\"");
+  console_free("          Using default file \"" + plot_file_name(this_plot(), "plot.ps") + "\"");
 }
 
 // "plot" + ipsfile in I3.3 + ".ps".  Past 999 the number gets the digits it
 // needs, so that files beyond the thousandth do not all become "plot***.ps".
 void set_numbered_name(PsState& s) {
-  std::string name = "plot";
+  // A later plot's numbered files carry its id: "plot2_000.ps".
+  std::string name = plot_file_name(this_plot(), "plot");
+  if (this_plot().id != 1) name += '_';
   int digits = 3;
   for (int n = s.i.ipsfile; n > 999 && digits < 10; n /= 10) ++digits;
   field_i(name, s.i.ipsfile, digits, 3);
@@ -142,6 +144,7 @@ bool is_blank(std::span<const char> text) {
 
 // The file-name dialogue; false when console input ends before a name is given.
 bool ask_file_name(PsState& s) {
+  const ConsoleTurn turn;
   char answer[NameLength];
   do {
     console_prompt(" Specify new output file: ");
@@ -337,12 +340,13 @@ void ps_setup(PsState& s, int lunps) {
   s.l.lpsext = false;
   s.i.npspage = 0;
 
+  const int default_unit = plot_unit(this_plot(), PsDefaultUnit);
   if (lunps == 0) {
-    s.i.ipsunit = PsDefaultUnit;
-    set_name(s, "plot.ps");
+    s.i.ipsunit = default_unit;
+    set_name(s, plot_file_name(this_plot(), "plot.ps"));
   } else if (lunps < 0) {
-    s.i.ipsunit = PsDefaultUnit;
-    set_name(s, "plot000.ps");
+    s.i.ipsunit = default_unit;
+    set_name(s, this_plot().id == 1 ? std::string("plot000.ps") : plot_file_name(this_plot(), "plot") + "_000.ps");
     s.l.lpsnamed = false;
   } else if (lunps <= 999 && lunps != LogUnit) {
     s.i.ipsunit = lunps;
@@ -352,8 +356,8 @@ void ps_setup(PsState& s, int lunps) {
     set_name(s, name);
   } else {
     report_refused_unit(lunps);
-    s.i.ipsunit = PsDefaultUnit;
-    set_name(s, "plot.ps");
+    s.i.ipsunit = default_unit;
+    set_name(s, plot_file_name(this_plot(), "plot.ps"));
   }
   s.chosen_unit = s.i.ipsunit;
 }
@@ -597,7 +601,8 @@ extern const PlDeviceOps PS_FILE_OPS;
 // copy holds its unit from its opening, before the unit itself is opened,
 // so the copies already in the device list are asked too.
 bool unit_taken(int unit) {
-  if (unit == PsDefaultUnit || unit == LogUnit || UNIT_IS_OPEN(unit)) return true;
+  const Plot& plot = this_plot();
+  if (unit == plot_unit(plot, PsDefaultUnit) || unit == plot_unit(plot, LogUnit) || UNIT_IS_OPEN(unit)) return true;
   for (int d = FirstFileDevice; d < device_list().count; ++d) {
     const PlDevice& dev = device_list().devices[d];
     if (dev.ops == &PS_FILE_OPS && state_of(dev.self).chosen_unit == unit) return true;
@@ -607,7 +612,7 @@ bool unit_taken(int unit) {
 
 int free_unit() {
   for (int unit = 999; unit > 100; --unit)
-    if (!unit_taken(unit)) return unit;
+    if (!unit_taken(plot_unit(this_plot(), unit))) return plot_unit(this_plot(), unit);
   return -1;
 }
 
@@ -624,7 +629,8 @@ void* ps_file_open(std::string_view name) {
     delete s;
     return nullptr;
   }
-  ps_setup(*s, unit);
+  ps_setup(*s, 0);
+  s->i.ipsunit = s->chosen_unit = unit;
   set_name(*s, name);
   s->l.lpsdev = true;
   s->l.lpscolor = true;
@@ -694,7 +700,7 @@ void reset_postscript() {
   ps_main().r = {};
   ps_main().i = {};
   ps_main().l = {};
-  ps_main().chosen_unit = PsDefaultUnit;
+  ps_main().chosen_unit = plot_unit(this_plot(), PsDefaultUnit);
   ps_main().page = PlPage{11.0f, 8.5f, true};
   ps_main().attributes = PlPageAttributes{};
   ps_main().out = PlOutFile{};

@@ -57,6 +57,36 @@ extern "C" PLT_API void getversion_(int* major, int* minor, int* patch) {
     stop_heard_at_entry(error);
   }
 }
+extern "C" PLT_API int plnewplot_() {
+  try {
+    return PLNEWPLOT();
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+    return 0;
+  }
+}
+extern "C" PLT_API void plselect_(const int* id) {
+  try {
+    PLSELECT(*id);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
+}
+extern "C" PLT_API int plcurrentplot_() {
+  try {
+    return PLCURRENTPLOT();
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+    return 0;
+  }
+}
+extern "C" PLT_API void plfreeplot_(const int* id) {
+  try {
+    PLFREEPLOT(*id);
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
+}
 extern "C" PLT_API void plot_(const float* x, const float* y, const int* ifunc) {
   try {
     PLOT(*x, *y, *ifunc);

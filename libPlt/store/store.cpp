@@ -13,8 +13,8 @@ PlPrimL PL_PRIML;
 
 namespace {
 
-// The log file's name in messages.  The file itself has none: it is this
-// process's own (unit_open_private), so two programs in one directory never
+// The log file's name in messages (a later plot's has its id after it).
+// The file itself has none: it is this process's own (unit_open_private), so two programs in one directory never
 // share it and nothing can remove or replace it while the plot needs it.
 constexpr std::string_view LogName = "kestrel_logfile";
 
@@ -79,8 +79,9 @@ void log_write_failed(StoreState& s, bool overflow) {
 // overflow.  False when the primitive at hand must be dropped.
 [[gnu::noinline]] bool spill_block(StoreState& s) {
   if (!s.l.llog) {
-    if (!unit_open_private(s.i.lulog, LogName)) {
-      console_free("*** Open error on kestrel_logfile, logging disabled");
+    const std::string name = plot_file_name(this_plot(), LogName);
+    if (!unit_open_private(s.i.lulog, name)) {
+      console_free("*** Open error on " + name + ", logging disabled");
       s.i.nprim = MaxPrim + 1;
       return false;
     }

@@ -1,0 +1,283 @@
+// Several plots in one program: each plot owns its state and its files, so
+// a plot drawn beside others (in other threads at once, or call by call in
+// one thread) writes byte for byte what it writes drawn alone.
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "plt_internal.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const Endings[] = {".ps", ".pdf", ".svg", ".png"};
+
+// One step of a scene: lines, a fill, text and markers, each plot's a
+// little different (pen, colour, place, marker), so that a file taken from
+// the wrong plot, or a call that reached another plot, shows.
+std::vector<std::function<void()>> scene_steps(int k) {
+  std::vector<std::function<void()>> steps;
+  steps.push_back([] { PLOPEN(0.0f, 0, 0); });
+  steps.push_back([k] { NEWPEN(1 + k % 5); });
+  for (int i = 0; i < 200; ++i) {
+    steps.push_back([k, i] {
+      const float x = 1.0f + 0.04f * static_cast<float>(i);
+      const float y = 1.0f + 0.5f * static_cast<float>(k) + 0.3f * std::sin(0.1f * static_cast<float>(i));
+      PLOTABS(x, y, i == 0 ? 3 : 2);
+    });
+  }
+  steps.push_back([k] { NEWCOLOR(2 + k % 6); });
+  steps.push_back([k] {
+    const float x0 = 1.0f + 0.8f * static_cast<float>(k);
+    const float bx[4] = {x0, x0 + 0.6f, x0 + 0.6f, x0}, by[4] = {6.0f, 6.0f, 6.8f, 6.8f};
+    POLYLINEABS(bx, by, 4, 1);
+  });
+  steps.push_back([k] {
+    const std::string text = "Plot " + std::to_string(k);
+    PLCHARABS(1.0f, 7.6f, 0.3f, text, 0.0f, static_cast<int>(text.size()));
+  });
+  for (int m = 0; m < 5; ++m)
+    steps.push_back([k, m] { PLSYMBABS(2.0f + static_cast<float>(m), 5.0f, 0.15f, (k + m) % 14, 0.0f, 0); });
+  return steps;
+}
+
+void save_as(const std::string& name) {
+  for (const char* ending : Endings) PLSAVE(name + ending);
+}
+
+// The scene of plot k drawn whole on the plot in hand, saved in every format.
+void draw_and_save(int k) {
+  for (const auto& step : scene_steps(k)) step();
+  save_as("scene" + std::to_string(k));
+}
+
+// The files a drawing wrote, renamed with a prefix so that the same names
+// can be written again; the endings the build writes.
+std::vector<std::string> keep_as(const std::string& prefix, const std::string& name) {
+  std::vector<std::string> kept;
+  for (const char* ending : Endings) {
+    if (!fs::exists(name + ending)) continue;
+    fs::rename(name + ending, prefix + name + ending);
+    kept.push_back(name + ending);
+  }
+  return kept;
+}
+
+void expect_same_files(const std::vector<std::string>& names, const std::string& prefix) {
+  for (const std::string& name : names) {
+    ASSERT_TRUE(fs::exists(name)) << name;
+    EXPECT_EQ(read_bytes(name), read_bytes(prefix + name)) << name;
+  }
+}
+
+}  // namespace
+
+// Eight threads, each on its own plot, draw and save in every format at
+// once while the main thread draws plot 1 onto plot.ps: every file is the
+// one the same plot writes drawn alone, one after the other in one thread.
+TEST(Plots, EightThreadsDrawTheirOwnPlotsAsEachAlone) {
+  enter_scratch_dir("plots_eight_threads");
+  PLINITIALIZE();
+  constexpr int Threads = 8;
+  std::vector<std::string> files;
+  for (int k = 1; k <= Threads; ++k) {
+    const int id = PLNEWPLOT();
+    PLSELECT(id);
+    draw_and_save(k);
+    PLSELECT(1);
+    PLFREEPLOT(id);
+    for (const std::string& f : keep_as("alone_", "scene" + std::to_string(k))) files.push_back(f);
+  }
+  output_of([] {
+    PLOPEN(0.0f, 0, 2);
+    for (const auto& step : scene_steps(0)) step();
+    PLCLOSE();
+  });
+  fs::rename("plot.ps", "alone_plot.ps");
+  ASSERT_GE(files.size(), 3u * Threads);
+
+  output_of([] {
+    std::vector<std::thread> threads;
+    for (int k = 1; k <= Threads; ++k) {
+      threads.emplace_back([k] {
+        const int id = PLNEWPLOT();
+        PLSELECT(id);
+        EXPECT_EQ(PLCURRENTPLOT(), id);
+        draw_and_save(k);
+        PLFREEPLOT(id);
+        EXPECT_EQ(PLCURRENTPLOT(), 1);
+      });
+    }
+    PLOPEN(0.0f, 0, 2);
+    for (const auto& step : scene_steps(0)) step();
+    PLCLOSE();
+    for (std::thread& t : threads) t.join();
+  });
+  expect_same_files(files, "alone_");
+  expect_same_files({"plot.ps"}, "alone_");
+}
+
+// Two PlPlot objects drawn call by call in turn, in one thread whose
+// current plot stays plot 1 throughout: each writes what it writes alone.
+TEST(Plots, TwoPlotsDrawnInTurnAsEachAlone) {
+  enter_scratch_dir("plots_in_turn");
+  PLINITIALIZE();
+  std::vector<std::string> files;
+  for (int k : {1, 2}) {
+    PlPlot alone;
+    alone(draw_and_save, k);
+    for (const std::string& f : keep_as("alone_", "scene" + std::to_string(k))) files.push_back(f);
+  }
+  {
+    PlPlot a, b;
+    const auto steps_a = scene_steps(1), steps_b = scene_steps(2);
+    ASSERT_EQ(steps_a.size(), steps_b.size());
+    for (std::size_t i = 0; i < steps_a.size(); ++i) {
+      a([&] { steps_a[i](); });
+      b([&] { steps_b[i](); });
+      ASSERT_EQ(PLCURRENTPLOT(), 1);
+    }
+    a(save_as, std::string("scene1"));
+    b(save_as, std::string("scene2"));
+  }
+  expect_same_files(files, "alone_");
+  // Plot 1 was never drawn on: its records are as the program found them.
+  EXPECT_EQ(PL_PRIMI.nprim, 0);
+  EXPECT_FALSE(PL_PSL.lpsopen);
+}
+
+// A later plot writes files of its own: plot N's default PostScript file is
+// plotN.ps, and KESTREL_OUTPUT's "run.ps" is runN.ps for it.
+TEST(Plots, LaterPlotsWriteFilesOfTheirOwn) {
+  enter_scratch_dir("plots_own_files");
+  setenv("KESTREL_OUTPUT", "run.ps", 1);
+  PLINITIALIZE();
+  const std::string out = output_of([] {
+    PLOPEN(0.0f, 0, 2);
+    PLOTABS(1.0f, 1.0f, 3);
+    PLOTABS(2.0f, 2.0f, 2);
+    const int id = PLNEWPLOT();
+    PLSELECT(id);
+    PLOPEN(0.0f, 0, 2);
+    PLOTABS(1.0f, 1.0f, 3);
+    PLOTABS(3.0f, 2.0f, 2);
+    PLFREEPLOT(id);
+    PLCLOSE();
+  });
+  unsetenv("KESTREL_OUTPUT");
+  for (const char* name : {"plot.ps", "plot2.ps", "run.ps", "run2.ps"}) EXPECT_TRUE(fs::exists(name)) << name << out;
+  // Each file names itself and holds its own plot's segment (in tenths of a
+  // point: 72 * 2 + 10 = 154 for x = 2, 72 * 3 + 10 = 226 for x = 3).
+  EXPECT_NE(read_file("plot.ps").find("%%Title: plot.ps "), std::string::npos);
+  EXPECT_NE(read_file("plot2.ps").find("%%Title: plot2.ps "), std::string::npos);
+  EXPECT_NE(read_file("plot.ps").find(" 1540  1540 L"), std::string::npos);
+  EXPECT_NE(read_file("plot2.ps").find(" 2260  1540 L"), std::string::npos);
+  EXPECT_EQ(read_file("plot2.ps").find(" 1540  1540 L"), std::string::npos);
+}
+
+// A bad id is told once and changes nothing: the thread's current plot
+// stays, and plot 1 is never freed.
+TEST(Plots, BadIdsAreToldAndChangeNothing) {
+  enter_scratch_dir("plots_bad_ids");
+  PLINITIALIZE();
+  const int freed = PLNEWPLOT();
+  output_of([freed] { PLFREEPLOT(freed); });
+  const int kept = PLNEWPLOT();
+  PLSELECT(kept);
+  struct Case {
+    std::function<void()> call;
+    std::string message;  // the id in I12, as every message writes an integer
+  };
+  const std::vector<Case> cases = {
+      {[] { PLSELECT(0); }, " PLSELECT: no plot with id            0\n"},
+      {[] { PLSELECT(-3); }, " PLSELECT: no plot with id           -3\n"},
+      {[] { PLSELECT(123456); }, " PLSELECT: no plot with id       123456\n"},
+      {[freed] { PLSELECT(freed); }, " PLSELECT: no plot with id            " + std::to_string(freed) + "\n"},
+      {[] { PLFREEPLOT(1); }, " PLFREEPLOT: plot 1 cannot be freed\n"},
+      {[] { PLFREEPLOT(0); }, " PLFREEPLOT: no plot with id            0\n"},
+      {[freed] { PLFREEPLOT(freed); }, " PLFREEPLOT: no plot with id            " + std::to_string(freed) + "\n"},
+      {[freed] { plt_draw_on(freed, PLCLOSE); }, " plt_draw_on: no plot with id            " + std::to_string(freed) + "\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(output_of(c.call), c.message);
+    EXPECT_EQ(PLCURRENTPLOT(), kept);
+  }
+  PLFREEPLOT(kept);
+  EXPECT_EQ(PLCURRENTPLOT(), 1);
+}
+
+// A plot another thread has selected is not freed under it.
+TEST(Plots, PlotSelectedInAnotherThreadIsNotFreed) {
+  enter_scratch_dir("plots_in_use");
+  PLINITIALIZE();
+  const int id = PLNEWPLOT();
+  std::thread([id] { PLSELECT(id); }).join();  // that thread has ended: its selection with it
+  const int busy = PLNEWPLOT();
+  bool selected = false, go = false;
+  std::mutex m;
+  std::condition_variable cv;
+  std::thread holder([&] {
+    PLSELECT(busy);
+    std::unique_lock<std::mutex> lock(m);
+    selected = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return go; });
+  });
+  {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return selected; });
+  }
+  EXPECT_EQ(output_of([busy] { PLFREEPLOT(busy); }),
+            " PLFREEPLOT: the plot is in use in another thread, not freed:            " + std::to_string(busy) +
+                "\n");
+  {
+    std::lock_guard<std::mutex> lock(m);
+    go = true;
+  }
+  cv.notify_all();
+  holder.join();
+  EXPECT_EQ(output_of([busy, id] {
+              PLFREEPLOT(busy);
+              PLFREEPLOT(id);
+            }),
+            "");
+}
+
+// Ten thousand plots made, drawn and freed leave the heap and the open
+// descriptors as they found them.
+TEST(Plots, TenThousandPlotsLeaveMemoryAndDescriptorsAsTheyWere) {
+  enter_scratch_dir("plots_ten_thousand");
+  PLINITIALIZE();
+  const auto cycle = [] {
+    const int id = PLNEWPLOT();
+    plt_draw_on(id, [] {
+      PLOPEN(0.0f, 0, 0);
+      PLOTABS(1.0f, 1.0f, 3);
+      PLOTABS(2.0f, 2.0f, 2);
+      PLCHARABS(1.0f, 3.0f, 0.2f, "kept", 0.0f, 4);
+    });
+    PLFREEPLOT(id);
+  };
+  const auto descriptors = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  };
+  for (int i = 0; i < 10; ++i) cycle();  // what is made once (the first plot's slot) is made
+  const std::size_t heap_before = mallinfo2().uordblks;
+  const auto fds_before = descriptors();
+  for (int i = 0; i < 10000; ++i) cycle();
+  EXPECT_EQ(descriptors(), fds_before);
+  // A single byte kept by each plot would show as 10,000.
+  const std::size_t heap_after = mallinfo2().uordblks;
+  EXPECT_LT(heap_after, heap_before + 10000) << heap_before << " -> " << heap_after;
+}
