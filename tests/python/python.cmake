@@ -22,7 +22,7 @@ set(env "PYTHONPATH=${PROJECT_SOURCE_DIR}/python:${CMAKE_CURRENT_SOURCE_DIR}/pyt
 if(TARGET example_graph)
   list(APPEND env "PLT_GRAPH=$<TARGET_FILE:example_graph>" "PLT_QUICK_GRAPH=$<TARGET_FILE:example_quick_graph>")
 endif()
-foreach(group SamePlotAsCpp Results NoCopy BadArguments LibraryReports OneCallAtATime InlinePage Documented PipInstall Loading)
+foreach(group SamePlotAsCpp Results NoCopy BadArguments LibraryReports OneCallAtATime SeveralPlots InlinePage Documented PipInstall Loading)
   add_test(NAME Python.${group} COMMAND ${Python3_EXECUTABLE} -m unittest -v test_libplt.${group}
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(Python.${group} PROPERTIES LABELS "core;shared" ENVIRONMENT "${env}")
