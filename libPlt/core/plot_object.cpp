@@ -57,7 +57,14 @@ Plot::Plot(int plot_id, std::unique_ptr<PlotRecords> own)
   devices.list.count = FirstFileDevice;
 }
 
-constinit thread_local Plot* plot_in_hand = &plot_one.plot;
+constinit thread_local PlotInHand in_hand = {&plot_one.plot, &PL_PLOTR, &PL_PLOTI, &plot_one.plot.store,
+                                              &PL_PRIMI, &PL_PRIMR, &plot_one.plot.devices.list};
+
+Plot* hand_over(Plot* plot) {
+  Plot* const before = in_hand.plot;
+  in_hand = {plot, &plot->core.r, &plot->core.i, &plot->store, &plot->store.i, &plot->store.r, &plot->devices.list};
+  return before;
+}
 
 Plot& first_plot() { return plot_one.plot; }
 
@@ -141,10 +148,9 @@ int PLNEWPLOT() {
   auto plot = std::make_unique<Plot>(id, std::make_unique<PlotRecords>());
   plot->slot = slot;
   // Initialized as after PLINITIALIZE, in the plot itself.
-  Plot* const previous = plot_in_hand;
-  plot_in_hand = plot.get();
+  Plot* const previous = hand_over(plot.get());
   PLINITIALIZE();
-  plot_in_hand = previous;
+  hand_over(previous);
   std::lock_guard<std::mutex> lock(plots_lock);
   later_plots.emplace(id, std::move(plot));
   return id;
@@ -158,7 +164,7 @@ void PLSELECT(const int& id) {
   }
   if (selection.plot != nullptr) selection.plot->users.fetch_sub(1);
   selection.plot = plot == &first_plot() ? nullptr : plot;
-  plot_in_hand = plot;
+  hand_over(plot);
 }
 
 int PLCURRENTPLOT() { return selection.plot != nullptr ? selection.plot->id : 1; }
@@ -187,12 +193,11 @@ void PLFREEPLOT(const int& id) {
   if (selection.plot == plot.get()) {
     plot->users.fetch_sub(1);
     selection.plot = nullptr;
-    plot_in_hand = &first_plot();
+    hand_over(&first_plot());
   }
-  Plot* const previous = plot_in_hand;
-  plot_in_hand = plot.get();
+  Plot* const previous = hand_over(plot.get());
   PLCLOSE();
-  plot_in_hand = previous;
+  hand_over(previous);
   const int slot = plot->slot;
   plot.reset();
   std::lock_guard<std::mutex> lock(plots_lock);
@@ -205,13 +210,12 @@ void* plt_hold_plot(int id) {
     report_id("plt_draw_on", ": no plot with id ", id);
     return nullptr;
   }
-  Plot* const previous = plot_in_hand;
-  plot_in_hand = plot;
+  Plot* const previous = hand_over(plot);
   return previous;
 }
 
 void plt_release_plot(void* held) {
   if (held == nullptr) return;
-  if (plot_in_hand != &first_plot()) plot_in_hand->users.fetch_sub(1);
-  plot_in_hand = static_cast<Plot*>(held);
+  if (in_hand.plot != &first_plot()) in_hand.plot->users.fetch_sub(1);
+  hand_over(static_cast<Plot*>(held));
 }

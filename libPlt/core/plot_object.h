@@ -73,13 +73,26 @@ struct Plot {
   GraphState graph;
 };
 
-// The plot the calling thread works on.  Constant-initialized to plot 1,
-// so every thread starts on it and the pointer is read without a guard.
-extern constinit thread_local Plot* plot_in_hand;
-inline Plot& this_plot() { return *plot_in_hand; }
+// The plot the calling thread works on, with the ways into the records
+// and states that the drawing road takes on every segment, so that each is
+// one load away.  Constant-initialized to plot 1, so every thread starts
+// on it and it is read without a guard; hand_over changes it.
+struct PlotInHand {
+  Plot* plot;
+  PlPlotR* plotr;
+  PlPlotI* ploti;
+  StoreState* store;
+  PlPrimI* primi;
+  PlPrimR* primr;
+  PlDeviceList* devices;
+};
+extern constinit thread_local PlotInHand in_hand;
+inline Plot& this_plot() { return *in_hand.plot; }
+// Makes `plot` the plot in hand of the calling thread; the one before.
+Plot* hand_over(Plot* plot);
 
 // What tells this thread from every other: the address of its own pointer.
-inline const void* thread_token() { return &plot_in_hand; }
+inline const void* thread_token() { return &in_hand; }
 
 // Marks the plot in hand busy in this thread for the length of a long call.
 class PlotBusy {
@@ -113,23 +126,23 @@ std::string plot_file_name(const Plot& plot, std::string_view name);
 void for_every_plot(void (*visit)(Plot& plot));
 
 // ---- Each module's state and records, of the plot in hand ----------------------------
-inline CoreState& core_state() { return plot_in_hand->core; }
-inline PlPlotR& plotr() { return plot_in_hand->core.r; }
-inline PlPlotI& ploti() { return plot_in_hand->core.i; }
-inline StoreState& store_state() { return plot_in_hand->store; }
-inline PlPrimI& primi() { return plot_in_hand->store.i; }
-inline PlPrimR& primr() { return plot_in_hand->store.r; }
-inline PlPrimL& priml() { return plot_in_hand->store.l; }
-inline DeviceState& device_state() { return plot_in_hand->devices; }
-inline PlDeviceList& device_list() { return plot_in_hand->devices.list; }
-inline PsState& ps_main() { return plot_in_hand->ps; }
-inline ScreenState& screen_state() { return plot_in_hand->screen; }
-inline PlXwinR& xwinr() { return plot_in_hand->screen.r; }
-inline PlXwinI& xwini() { return plot_in_hand->screen.i; }
-inline PlXwinL& xwinl() { return plot_in_hand->screen.l; }
-inline ColourState& colour_state() { return plot_in_hand->colour; }
-inline PlColorI& colori() { return plot_in_hand->colour.i; }
-inline PlColorC& colorc() { return plot_in_hand->colour.c; }
-inline LegacyState& legacy_state() { return plot_in_hand->legacy; }
-inline Plt10Old& old_colormap() { return plot_in_hand->legacy.old; }
-inline GraphState& graph_state() { return plot_in_hand->graph; }
+inline CoreState& core_state() { return in_hand.plot->core; }
+inline PlPlotR& plotr() { return *in_hand.plotr; }
+inline PlPlotI& ploti() { return *in_hand.ploti; }
+inline StoreState& store_state() { return *in_hand.store; }
+inline PlPrimI& primi() { return *in_hand.primi; }
+inline PlPrimR& primr() { return *in_hand.primr; }
+inline PlPrimL& priml() { return in_hand.plot->store.l; }
+inline DeviceState& device_state() { return in_hand.plot->devices; }
+inline PlDeviceList& device_list() { return *in_hand.devices; }
+inline PsState& ps_main() { return in_hand.plot->ps; }
+inline ScreenState& screen_state() { return in_hand.plot->screen; }
+inline PlXwinR& xwinr() { return in_hand.plot->screen.r; }
+inline PlXwinI& xwini() { return in_hand.plot->screen.i; }
+inline PlXwinL& xwinl() { return in_hand.plot->screen.l; }
+inline ColourState& colour_state() { return in_hand.plot->colour; }
+inline PlColorI& colori() { return in_hand.plot->colour.i; }
+inline PlColorC& colorc() { return in_hand.plot->colour.c; }
+inline LegacyState& legacy_state() { return in_hand.plot->legacy; }
+inline Plt10Old& old_colormap() { return in_hand.plot->legacy.old; }
+inline GraphState& graph_state() { return in_hand.plot->graph; }

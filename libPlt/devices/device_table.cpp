@@ -172,10 +172,9 @@ void finish_documents_of_plot_in_hand() {
 void finish_plot(Plot& plot) {
   const void* busy = plot.busy_in.load();
   if (busy != nullptr && busy != thread_token()) return;
-  Plot* const previous = plot_in_hand;
-  plot_in_hand = &plot;
+  Plot* const previous = hand_over(&plot);
   finish_documents_of_plot_in_hand();
-  plot_in_hand = previous;
+  hand_over(previous);
 }
 
 void finish_every_document() { for_every_plot(finish_plot); }

@@ -165,18 +165,16 @@ bool start_replay(StoreState& s, int& status) {
 
 }  // namespace
 
-void PUTPRIM(const int& code, const int& operand, const float& x, const float& y) {
+void put_primitive_slowly(int code, int operand, float x, float y) {
   StoreState& s = store_state();
-  const int c = code, v = operand;
-  const float px = x, py = y;
   begin_plot_if_new(s);
   if (s.lsealed || frozen(s)) return;
   if (s.nmem == MaxPrim && !spill_block(s)) return;
   s.i.nprim += 1;
-  s.i.primcode[s.nmem] = c;
-  s.i.primval[s.nmem] = v;
-  s.r.primx[s.nmem] = px;
-  s.r.primy[s.nmem] = py;
+  s.i.primcode[s.nmem] = code;
+  s.i.primval[s.nmem] = operand;
+  s.r.primx[s.nmem] = x;
+  s.r.primy[s.nmem] = y;
   s.nmem += 1;
 }
 
