@@ -96,7 +96,8 @@ void PLINITIALIZE() {
 }
 
 void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev) {
-  const PlotBusy busy;
+  const PlotBusy busy("PLOPEN");
+  if (busy.refused()) return;
   core_state().plot_closed = false;
   ploti().idev = idev > 5 ? 1 : idev;
   select_devices(ploti().idev);
@@ -127,14 +128,20 @@ void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev) {
 }
 
 void PLEND() {
+  const PlotBusy busy("PLEND");
+  if (busy.refused()) return;
   PUTPRIM(PrimEndPage, -999, 0.0f, 0.0f);
   devices_end_page();
 }
 
-void PLFLUSH() { devices_flush(); }
+void PLFLUSH() {
+  const PlotBusy busy("PLFLUSH");
+  if (!busy.refused()) devices_flush();
+}
 
 void PLCLOSE() {
-  const PlotBusy busy;
+  const PlotBusy busy("PLCLOSE");
+  if (busy.refused()) return;
   devices_close();
   core_state().environment_outputs_open = false;
   close_store();
@@ -148,6 +155,7 @@ void PLOT(const float& x, const float& y, const int& ifunc) {
 }
 
 void PLOTABS(const float& x, const float& y, const int& ifunc) {
+  if (plot_busy_elsewhere("PLOTABS")) return;
   const int code = ifunc;
   if (code == 2 || code == 3 || code == -2 || code == -3) {
     PUTPRIM(PrimPenMove, code, x, y);
@@ -177,6 +185,7 @@ void POLYLINE(const float x[], const float y[], const int& n, const int& ifill) 
 }
 
 void POLYLINEABS(const float x[], const float y[], const int& n, const int& ifill) {
+  if (plot_busy_elsewhere("POLYLINEABS")) return;
   if (n <= 1) return;
   for (int i = 0; i < n - 1; ++i) PUTPRIM(PrimPolylinePoint, ifill, x[i], y[i]);
   PUTPRIM(PrimPolylineEnd, ifill, x[n - 1], y[n - 1]);

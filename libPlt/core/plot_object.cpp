@@ -68,6 +68,28 @@ Plot* hand_over(Plot* plot) {
 
 Plot& first_plot() { return plot_one.plot; }
 
+bool report_plot_busy(const char* call) {
+  std::string rec(call);
+  rec += ": plot";
+  free_int(rec, this_plot().id);
+  rec += " is in a call of another thread; nothing done";
+  console_free(rec);
+  return true;
+}
+
+PlotBusy::PlotBusy(const char* call) : plot_(this_plot()) {
+  const void* before = nullptr;
+  if (plot_.busy_in.compare_exchange_strong(before, thread_token())) {
+    took_ = true;
+  } else if (before != thread_token()) {
+    refused_ = report_plot_busy(call);
+  }
+}
+
+PlotBusy::~PlotBusy() {
+  if (took_) plot_.busy_in.store(nullptr);
+}
+
 // ---- The plots of the program ----------------------------------------------------------
 
 namespace {

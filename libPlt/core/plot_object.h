@@ -94,18 +94,35 @@ Plot* hand_over(Plot* plot);
 // What tells this thread from every other: the address of its own pointer.
 inline const void* thread_token() { return &in_hand; }
 
-// Marks the plot in hand busy in this thread for the length of a long call.
+// A plot is drawn by one thread at a time.  A long call (PLOPEN, PLEND,
+// PLFLUSH, PLCLOSE, REPLOT, PLSAVE) takes the plot in hand for its length;
+// if another thread is inside one of them, the call is refused after a
+// message and nothing is done.  Taken again by the thread that has it, it
+// stays taken until the outer call ends.
 class PlotBusy {
  public:
-  PlotBusy() : plot_(this_plot()), before_(plot_.busy_in.exchange(thread_token())) {}
-  ~PlotBusy() { plot_.busy_in.store(before_); }
+  explicit PlotBusy(const char* call);
+  ~PlotBusy();
   PlotBusy(const PlotBusy&) = delete;
   PlotBusy& operator=(const PlotBusy&) = delete;
+  bool refused() const { return refused_; }
 
  private:
   Plot& plot_;
-  const void* before_;
+  bool took_ = false;
+  bool refused_ = false;
 };
+
+// The message of a call refused because another thread is inside a long
+// call of the plot; true.
+[[gnu::cold]] bool report_plot_busy(const char* call);
+// The drawing calls ask, at one relaxed load, whether another thread is
+// inside a long call of the plot (a PLSAVE changing its devices): they are
+// then refused after a message.  No lock: the road stays as fast as before.
+inline bool plot_busy_elsewhere(const char* call) {
+  const void* busy = in_hand.plot->busy_in.load(std::memory_order_relaxed);
+  return busy != nullptr && busy != thread_token() && report_plot_busy(call);
+}
 
 // Plot 1, bound to the public records.
 Plot& first_plot();

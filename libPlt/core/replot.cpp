@@ -88,7 +88,8 @@ void replay_store() {
 }  // namespace
 
 void REPLOT(const int& idev) {
-  const PlotBusy busy;
+  const PlotBusy busy("REPLOT");
+  if (busy.refused()) return;
   const int idevold = ploti().idev;
   if (idev >= 1 && idev <= 5) ploti().idev = idev;
   select_devices(ploti().idev);
@@ -120,7 +121,8 @@ void REPLOT(const int& idev) {
 }
 
 void PLSAVE(std::string_view name) {
-  const PlotBusy busy;
+  const PlotBusy busy("PLSAVE");
+  if (busy.refused()) return;
   const std::size_t last = name.find_last_not_of(' ');
   if (last == std::string_view::npos) {
     console_free("PLSAVE: no file name given; nothing saved");

@@ -281,3 +281,76 @@ TEST(Plots, TenThousandPlotsLeaveMemoryAndDescriptorsAsTheyWere) {
   const std::size_t heap_after = mallinfo2().uordblks;
   EXPECT_LT(heap_after, heap_before + 10000) << heap_before << " -> " << heap_after;
 }
+
+// One plot drawn from two threads at once: while a thread is inside one of
+// the plot's long calls (here held open by the test, as PLSAVE holds it
+// while it replays), another thread's drawing and long calls on the plot
+// are refused with a message and change nothing.
+TEST(Plots, CallsOfAnotherThreadInsideALongCallAreRefused) {
+  enter_scratch_dir("plots_busy");
+  PLINITIALIZE();
+  const int id = PLNEWPLOT();
+  plt_draw_on(id, [] { PLOPEN(0.0f, 0, 0); });
+  Plot* plot = nullptr;
+  plt_draw_on(id, [&] { plot = &this_plot(); });
+  struct Case {
+    std::function<void()> call;
+    std::string name;
+  };
+  const std::vector<Case> cases = {
+      {[] { PLOTABS(1.0f, 1.0f, 3); }, "PLOTABS"},
+      {[] { const float x[2] = {1, 2}, y[2] = {1, 2}; POLYLINEABS(x, y, 2, 0); }, "POLYLINEABS"},
+      {[] { PLOT(1.0f, 1.0f, 2); }, "PLOTABS"},  // the user-coordinate call takes the same road
+      {[] { PLSAVE("busy.pdf"); }, "PLSAVE"},
+      {[] { REPLOT(2); }, "REPLOT"},
+      {[] { PLEND(); }, "PLEND"},
+      {[] { PLOPEN(0.0f, 0, 2); }, "PLOPEN"},
+      {[] { PLCLOSE(); }, "PLCLOSE"},
+  };
+  std::vector<std::string> heard;
+  int nprim_before = -1, nprim_after = -1;
+  {
+    std::mutex m;
+    std::condition_variable cv;
+    bool inside = false, done = false;
+    std::thread long_call([&] {
+      PLSELECT(id);
+      const PlotBusy busy("PLSAVE");
+      std::unique_lock<std::mutex> lock(m);
+      inside = true;
+      cv.notify_all();
+      cv.wait(lock, [&] { return done; });
+    });
+    {
+      std::unique_lock<std::mutex> lock(m);
+      cv.wait(lock, [&] { return inside; });
+    }
+    nprim_before = plot->store.i.nprim;
+    PLSELECT(id);
+    for (const Case& c : cases) heard.push_back(output_of(c.call));
+    nprim_after = plot->store.i.nprim;
+    PLSELECT(1);
+    {
+      std::lock_guard<std::mutex> lock(m);
+      done = true;
+    }
+    cv.notify_all();
+    long_call.join();
+  }
+  // The plot's id in I12, as every message writes an integer.
+  std::string id_field(12, ' ');
+  const std::string digits = std::to_string(id);
+  id_field.replace(12 - digits.size(), digits.size(), digits);
+  for (std::size_t k = 0; k < cases.size(); ++k)
+    EXPECT_EQ(heard[k], " " + cases[k].name + ": plot" + id_field + " is in a call of another thread; nothing done\n");
+  EXPECT_EQ(nprim_after, nprim_before);
+  EXPECT_FALSE(fs::exists("busy.pdf"));
+  EXPECT_FALSE(fs::exists("plot2.ps"));
+  EXPECT_FALSE(fs::exists("plot" + digits + ".ps"));
+  // Once the long call is over, the same thread draws on it again.
+  PLSELECT(id);
+  EXPECT_EQ(output_of([] { PLOTABS(1.0f, 1.0f, 3); }), "");
+  EXPECT_EQ(plot->store.i.nprim, nprim_before + 1);
+  PLSELECT(1);
+  PLFREEPLOT(id);
+}
