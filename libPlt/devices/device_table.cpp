@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "plt_records.h"
@@ -45,6 +47,46 @@ const PlFileDeviceOps* file_device_for(std::string_view name) {
   return nullptr;
 }
 
+namespace {
+
+// The files the plots write, each with its plot.  The process's: any
+// plot's thread asks, under the lock; only opening and closing a file do.
+struct HeldFile {
+  const Plot* plot;
+  std::string name;
+};
+std::mutex held_files_lock;
+std::vector<HeldFile> held_files;
+
+}  // namespace
+
+bool hold_output_file(std::string_view name, std::string_view who) {
+  std::lock_guard<std::mutex> lock(held_files_lock);
+  for (const HeldFile& f : held_files) {
+    if (f.plot != &this_plot() && same_file_name(f.name, name)) {
+      std::string rec(who);
+      rec += ": the file is written by plot";
+      free_int(rec, f.plot->id);
+      rec += ", nothing written: ";
+      rec += name;
+      console_free(rec);
+      return false;
+    }
+  }
+  held_files.push_back({&this_plot(), std::string(name)});
+  return true;
+}
+
+void let_go_output_file(std::string_view name) {
+  std::lock_guard<std::mutex> lock(held_files_lock);
+  for (auto it = held_files.begin(); it != held_files.end(); ++it) {
+    if (it->plot == &this_plot() && it->name == name) {
+      held_files.erase(it);
+      return;
+    }
+  }
+}
+
 int add_file_device(std::string_view name, std::string_view who) {
   const PlFileDeviceOps* format = file_device_for(name);
   if (format == nullptr) {
@@ -68,8 +110,12 @@ int add_file_device(std::string_view name, std::string_view who) {
     console_free(rec);
     return -1;
   }
+  if (!hold_output_file(name, who)) return -1;
   void* self = format->open_file(name);
-  if (self == nullptr) return -1;
+  if (self == nullptr) {
+    let_go_output_file(name);
+    return -1;
+  }
   const int at = device_list().count++;
   device_state().file_names[at].assign(name);
   PlDevice& dev = device_list().devices[at];
@@ -86,6 +132,7 @@ void remove_file_devices(int from) {
     PlDevice& dev = device_list().devices[d];
     dev.ops->close(dev.self);
     dev = PlDevice{};
+    let_go_output_file(device_state().file_names[d]);
     device_state().file_names[d].clear();
   }
   if (device_list().count > from) device_list().count = from;
@@ -223,6 +270,7 @@ void devices_close() {
   to_every_device([](const PlDevice& d) { if (d.ops->close) d.ops->close(d.self); });
   for (int d = FirstFileDevice; d < device_list().count; ++d) {
     device_list().devices[d] = PlDevice{};
+    let_go_output_file(device_state().file_names[d]);
     device_state().file_names[d].clear();
   }
   if (device_list().count > FirstFileDevice) device_list().count = FirstFileDevice;

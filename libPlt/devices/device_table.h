@@ -107,6 +107,11 @@ bool file_device_writes(std::string_view name);
 // True when `name` leads to a file this plot is writing: the main
 // PostScript file while it is open, or a file device's.
 bool is_open_output(std::string_view name);
+// The files every plot writes, so that two plots never write one: true
+// when no other plot writes the file `name` names, which this plot then
+// holds until it lets it go; false after a message that begins with `who`.
+bool hold_output_file(std::string_view name, std::string_view who);
+void let_go_output_file(std::string_view name);
 // True when two names lead to one file.
 bool same_file_name(std::string_view a, std::string_view b);
 // Selects or deselects the file devices from position `from` onward.

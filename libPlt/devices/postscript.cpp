@@ -180,6 +180,16 @@ void write_header(PsState& s) {
 
 // Opens the output (or takes the caller's open unit) and writes the header.
 // False when no file could be opened: this plot then has no PostScript.
+// The main output's file held against the other plots; false, after the
+// message, when another plot writes it (the user is asked for another name).
+bool hold_main_file(PsState& s) {
+  if (!s.held_file.empty()) let_go_output_file(s.held_file);
+  s.held_file.clear();
+  if (!hold_output_file(trimmed_name(s), "PS_OPEN")) return false;
+  s.held_file.assign(trimmed_name(s));
+  return true;
+}
+
 bool open_output(PsState& s) {
   if (s.i.ipsunit < 0) s.i.ipsunit = s.chosen_unit;
   // Asked every time: a unit the caller has closed since is no longer external.
@@ -187,10 +197,12 @@ bool open_output(PsState& s) {
   if (!s.l.lpsext) {
     if (!s.l.lpsnamed) set_numbered_name(s);
     if (s.out.file != nullptr && !unit_open_text_on(s.i.ipsunit, s.out, s.out.name)) return false;
-    while (s.out.file == nullptr && !UNIT_OPEN_TEXT(s.i.ipsunit, trimmed_name(s))) {
+    while (s.out.file == nullptr && !(hold_main_file(s) && UNIT_OPEN_TEXT(s.i.ipsunit, trimmed_name(s)))) {
       if (!ask_file_name(s)) {
         console_free("PS_OPEN: console input ended before a file name was given; "
                      "no PostScript output for this plot");
+        if (!s.held_file.empty()) let_go_output_file(s.held_file);
+        s.held_file.clear();
         return false;
       }
     }
@@ -406,6 +418,10 @@ void ps_endpage(PsState& s) {
 
 void ps_close(PsState& s) {
   if (!s.l.lpsopen) return;
+  if (!s.held_file.empty()) {
+    let_go_output_file(s.held_file);
+    s.held_file.clear();
+  }
   write_record(s, "%%Trailer");
   start_record(s, "%%Pages: ");
   field_page(s.rec, s.i.npspage);

@@ -50,4 +50,7 @@ struct PsState {
   std::unique_ptr<PsRecords> own_records{};
   // One record buffer, reused so that drawing allocates nothing per record.
   std::string rec{};
+  // The file the main output holds against the other plots (nothing for a
+  // copy, whose file the device table holds, or a unit of the program's).
+  std::string held_file{};
 };

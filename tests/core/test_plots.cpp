@@ -385,3 +385,39 @@ TEST(Plots, LaterPlotDrawsOnItsOtherDevicesWithoutTheScreen) {
   EXPECT_NE(read_file("plot" + digits + ".ps").find(" 1540   820 L"), std::string::npos);
   EXPECT_FALSE(PL_XWINL.lwinopen);
 }
+
+// Two plots never write one file: the second plot to name a file that the
+// first is writing is told, and writes nothing there; once the first has
+// finished it, the file may be written again.
+TEST(Plots, TwoPlotsNamingOneFileAreRefused) {
+  enter_scratch_dir("plots_one_file");
+  PLINITIALIZE();
+  PlPlot first, second;
+  std::string id_field(12, ' ');
+  const std::string digits = std::to_string(first.id());
+  id_field.replace(12 - digits.size(), digits.size(), digits);
+  output_of([&] {
+    second(PLOPEN, 0.0f, 0, 0);
+    second(PLOTABS, 1.0f, 2.0f, 3);
+    second(PLOTABS, 3.0f, 2.0f, 2);
+  });
+  // The first plot's main PostScript file is open as it draws on device 2.
+  const std::string refused = output_of([&] {
+    first(PLOPEN, 0.0f, 0, 2);  // plotN.ps, held by the first plot
+    first(PLOTABS, 1.0f, 1.0f, 3);
+    first(PLOTABS, 2.0f, 1.0f, 2);
+    second(PLSAVE, "plot" + digits + ".ps");
+  });
+  EXPECT_NE(refused.find(" PLSAVE: the file is written by plot" + id_field + ", nothing written: plot" + digits +
+                         ".ps\n"),
+            std::string::npos)
+      << refused;
+  const std::string after = output_of([&] {
+    first(PLCLOSE);
+    second(PLSAVE, "plot" + digits + ".ps");  // free again: the second plot's picture
+  });
+  EXPECT_EQ(after.find("nothing written"), std::string::npos) << after;
+  // The second plot's segment, (1, 2) to (3, 2) inches: 72 * 3 + 10 = 226
+  // points, 2260 tenths, at 72 * 2 + 10 = 154.
+  EXPECT_NE(read_file("plot" + digits + ".ps").find(" 2260  1540 L"), std::string::npos);
+}
