@@ -54,6 +54,7 @@ void set_window_extent(float w, float h);
 // behave as it does alone).  Every unit is closed, keeping its file; no
 // window may be open.  Each module resets what it owns.
 void reset_library();                 // core/reset.cpp: all of the below
+void reset_plots();                   // core/plot_object.cpp: only plot 1, in hand
 void reset_plot_core();               // core/plot.cpp
 void reset_pointer();                 // core/window_calls.cpp
 void reset_store();                   // store/store.cpp

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "core/core.h"
 #include "devices/device_table.h"
 
 namespace {
@@ -224,6 +225,28 @@ void PLFREEPLOT(const int& id) {
   plot.reset();
   std::lock_guard<std::mutex> lock(plots_lock);
   slots_taken[static_cast<std::size_t>(slot)] = false;
+}
+
+// The program-start state of the table: every later plot's documents
+// finished and its log closed, in the plot itself, and the plot freed;
+// this thread back on plot 1; ids from 2 again.  No other thread may be
+// drawing.
+void reset_plots() {
+  std::map<int, std::unique_ptr<Plot>> plots;
+  {
+    std::lock_guard<std::mutex> lock(plots_lock);
+    plots.swap(later_plots);
+    slots_taken.assign(1, true);
+    next_id = 2;
+  }
+  if (selection.plot != nullptr) selection.plot->users.fetch_sub(1);
+  selection.plot = nullptr;
+  for (auto& [id, plot] : plots) {
+    hand_over(plot.get());
+    reset_store();
+    reset_devices();
+  }
+  hand_over(&first_plot());
 }
 
 void* plt_hold_plot(int id) {
