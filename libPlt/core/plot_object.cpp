@@ -98,10 +98,17 @@ namespace {
 // The plots made by PLNEWPLOT, by id, and the slots they take.  Process-
 // wide: any thread may make, select or free a plot.  Only these calls take
 // the lock; drawing never does.
-std::mutex plots_lock;
-std::map<int, std::unique_ptr<Plot>> later_plots;
-std::vector<bool> slots_taken{true};  // slot 0 is plot 1's
-int next_id = 2;
+// Never taken down: a thread may still draw while the program ends.
+struct PlotTable {
+  std::mutex lock;
+  std::map<int, std::unique_ptr<Plot>> later_plots;
+  std::vector<bool> slots_taken{true};  // slot 0 is plot 1's
+  int next_id = 2;
+};
+PlotTable& table() {
+  static PlotTable* const plots = new PlotTable;
+  return *plots;
+}
 
 // The plot a thread has selected (plot 1 until it selects another), and
 // the count of users it adds to it, given back when the thread ends.
@@ -124,22 +131,22 @@ void report_id(std::string_view call, std::string_view text, int id) {
 // there is none.
 Plot* use_plot(int id) {
   if (id == 1) return &first_plot();  // never freed: not counted
-  std::lock_guard<std::mutex> lock(plots_lock);
-  auto it = later_plots.find(id);
-  if (it == later_plots.end()) return nullptr;
+  std::lock_guard<std::mutex> lock(table().lock);
+  auto it = table().later_plots.find(id);
+  if (it == table().later_plots.end()) return nullptr;
   it->second->users.fetch_add(1);
   return it->second.get();
 }
 
 int take_slot() {
-  for (std::size_t s = 1; s < slots_taken.size(); ++s) {
-    if (!slots_taken[s]) {
-      slots_taken[s] = true;
+  for (std::size_t s = 1; s < table().slots_taken.size(); ++s) {
+    if (!table().slots_taken[s]) {
+      table().slots_taken[s] = true;
       return static_cast<int>(s);
     }
   }
-  slots_taken.push_back(true);
-  return static_cast<int>(slots_taken.size() - 1);
+  table().slots_taken.push_back(true);
+  return static_cast<int>(table().slots_taken.size() - 1);
 }
 
 }  // namespace
@@ -156,16 +163,16 @@ std::string plot_file_name(const Plot& plot, std::string_view name) {
 }
 
 void for_every_plot(void (*visit)(Plot& plot)) {
-  std::lock_guard<std::mutex> lock(plots_lock);
+  std::lock_guard<std::mutex> lock(table().lock);
   visit(first_plot());
-  for (auto& [id, plot] : later_plots) visit(*plot);
+  for (auto& [id, plot] : table().later_plots) visit(*plot);
 }
 
 int PLNEWPLOT() {
   int id = 0, slot = 0;
   {
-    std::lock_guard<std::mutex> lock(plots_lock);
-    id = next_id++;
+    std::lock_guard<std::mutex> lock(table().lock);
+    id = table().next_id++;
     slot = take_slot();
   }
   auto plot = std::make_unique<Plot>(id, std::make_unique<PlotRecords>());
@@ -174,8 +181,8 @@ int PLNEWPLOT() {
   Plot* const previous = hand_over(plot.get());
   PLINITIALIZE();
   hand_over(previous);
-  std::lock_guard<std::mutex> lock(plots_lock);
-  later_plots.emplace(id, std::move(plot));
+  std::lock_guard<std::mutex> lock(table().lock);
+  table().later_plots.emplace(id, std::move(plot));
   return id;
 }
 
@@ -199,9 +206,9 @@ void PLFREEPLOT(const int& id) {
   }
   std::unique_ptr<Plot> plot;
   {
-    std::lock_guard<std::mutex> lock(plots_lock);
-    auto it = later_plots.find(id);
-    if (it == later_plots.end()) {
+    std::lock_guard<std::mutex> lock(table().lock);
+    auto it = table().later_plots.find(id);
+    if (it == table().later_plots.end()) {
       report_id("PLFREEPLOT", ": no plot with id ", id);
       return;
     }
@@ -211,7 +218,7 @@ void PLFREEPLOT(const int& id) {
       return;
     }
     plot = std::move(it->second);
-    later_plots.erase(it);
+    table().later_plots.erase(it);
   }
   if (selection.plot == plot.get()) {
     plot->users.fetch_sub(1);
@@ -223,8 +230,8 @@ void PLFREEPLOT(const int& id) {
   hand_over(previous);
   const int slot = plot->slot;
   plot.reset();
-  std::lock_guard<std::mutex> lock(plots_lock);
-  slots_taken[static_cast<std::size_t>(slot)] = false;
+  std::lock_guard<std::mutex> lock(table().lock);
+  table().slots_taken[static_cast<std::size_t>(slot)] = false;
 }
 
 // The program-start state of the table: every later plot's documents
@@ -234,10 +241,10 @@ void PLFREEPLOT(const int& id) {
 void reset_plots() {
   std::map<int, std::unique_ptr<Plot>> plots;
   {
-    std::lock_guard<std::mutex> lock(plots_lock);
-    plots.swap(later_plots);
-    slots_taken.assign(1, true);
-    next_id = 2;
+    std::lock_guard<std::mutex> lock(table().lock);
+    plots.swap(table().later_plots);
+    table().slots_taken.assign(1, true);
+    table().next_id = 2;
   }
   if (selection.plot != nullptr) selection.plot->users.fetch_sub(1);
   selection.plot = nullptr;

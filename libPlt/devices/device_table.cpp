@@ -55,14 +55,20 @@ struct HeldFile {
   const Plot* plot;
   std::string name;
 };
-std::mutex held_files_lock;
-std::vector<HeldFile> held_files;
+struct HeldFiles {
+  std::mutex lock;
+  std::vector<HeldFile> files;
+};
+HeldFiles& held() {
+  static HeldFiles* const files = new HeldFiles;  // never taken down: threads may outlive exit
+  return *files;
+}
 
 }  // namespace
 
 bool hold_output_file(std::string_view name, std::string_view who) {
-  std::lock_guard<std::mutex> lock(held_files_lock);
-  for (const HeldFile& f : held_files) {
+  std::lock_guard<std::mutex> lock(held().lock);
+  for (const HeldFile& f : held().files) {
     if (f.plot != &this_plot() && same_file_name(f.name, name)) {
       std::string rec(who);
       rec += ": the file is written by plot";
@@ -73,15 +79,15 @@ bool hold_output_file(std::string_view name, std::string_view who) {
       return false;
     }
   }
-  held_files.push_back({&this_plot(), std::string(name)});
+  held().files.push_back({&this_plot(), std::string(name)});
   return true;
 }
 
 void let_go_output_file(std::string_view name) {
-  std::lock_guard<std::mutex> lock(held_files_lock);
-  for (auto it = held_files.begin(); it != held_files.end(); ++it) {
+  std::lock_guard<std::mutex> lock(held().lock);
+  for (auto it = held().files.begin(); it != held().files.end(); ++it) {
     if (it->plot == &this_plot() && it->name == name) {
-      held_files.erase(it);
+      held().files.erase(it);
       return;
     }
   }
