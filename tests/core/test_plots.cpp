@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <filesystem>
@@ -420,4 +425,71 @@ TEST(Plots, TwoPlotsNamingOneFileAreRefused) {
   // The second plot's segment, (1, 2) to (3, 2) inches: 72 * 3 + 10 = 226
   // points, 2260 tenths, at 72 * 2 + 10 = 154.
   EXPECT_NE(read_file("plot" + digits + ".ps").find(" 2260  1540 L"), std::string::npos);
+}
+
+// The end of the program finishes every plot's files, each in the plot
+// itself, but leaves alone a plot another thread is inside a long call of
+// at that moment: its new file is not put in place, and the older file of
+// that name stays as it was.  Run in a child that ends by exit() while the
+// other thread is still inside the call.
+TEST(Plots, ExitFinishesEveryPlotButOneInACallOfAnotherThread) {
+  enter_scratch_dir("plots_exit");
+  {
+    std::FILE* older = std::fopen("run3.pdf", "wb");
+    ASSERT_NE(older, nullptr);
+    std::fputs("the older file\n", older);
+    std::fclose(older);
+  }
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("KESTREL_OUTPUT", "run.pdf", 1);
+    PLINITIALIZE();
+    PLOPEN(0.0f, 0, 2);  // plot 1: plot.ps and run.pdf
+    PLOTABS(1.0f, 1.0f, 3);
+    PLOTABS(2.0f, 1.0f, 2);
+    const int idle = PLNEWPLOT();  // plot 2, open and idle: run2.pdf, plot2.ps
+    plt_draw_on(idle, [] {
+      PLOPEN(0.0f, 0, 2);
+      PLOTABS(1.0f, 1.0f, 3);
+      PLOTABS(1.0f, 2.0f, 2);
+    });
+    const int busy = PLNEWPLOT();  // plot 3: inside a long call in another thread at exit
+    std::mutex m;
+    std::condition_variable cv;
+    bool inside = false;
+    std::thread([&] {
+      PLSELECT(busy);
+      PLOPEN(0.0f, 0, 0);
+      PLOTABS(1.0f, 1.0f, 3);
+      PLOTABS(3.0f, 3.0f, 2);
+      const PlotBusy in_call("PLSAVE");
+      {
+        std::lock_guard<std::mutex> lock(m);
+        inside = true;
+      }
+      cv.notify_all();
+      for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    }).detach();
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return inside; });
+    std::exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // Plots 1 and 2 finished: the PostScript trailer, the PDF whole.
+  for (const char* ps : {"plot.ps", "plot2.ps"}) {
+    const std::string text = read_file(ps);
+    EXPECT_NE(text.find("%%Trailer"), std::string::npos) << ps;
+  }
+  for (const char* pdf : {"run.pdf", "run2.pdf"}) {
+    const std::string bytes = read_bytes(pdf);
+    EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u) << pdf;
+    EXPECT_NE(bytes.find("%%EOF"), std::string::npos) << pdf;
+  }
+  // Plot 3's file was not put in place: the older one is there, unchanged.
+  EXPECT_EQ(read_file("run3.pdf"), "the older file\n");
 }
