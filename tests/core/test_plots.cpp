@@ -3,10 +3,13 @@
 // one thread) writes byte for byte what it writes drawn alone.
 #include <gtest/gtest.h>
 
-#include <malloc.h>
+#ifdef __linux__
+#include <malloc.h>  // mallinfo2: the heap in use
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <barrier>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -259,6 +262,7 @@ TEST(Plots, PlotSelectedInAnotherThreadIsNotFreed) {
             "");
 }
 
+#ifdef __linux__
 // Ten thousand plots made, drawn and freed leave the heap and the open
 // descriptors as they found them.
 TEST(Plots, TenThousandPlotsLeaveMemoryAndDescriptorsAsTheyWere) {
@@ -286,6 +290,7 @@ TEST(Plots, TenThousandPlotsLeaveMemoryAndDescriptorsAsTheyWere) {
   const std::size_t heap_after = mallinfo2().uordblks;
   EXPECT_LT(heap_after, heap_before + 10000) << heap_before << " -> " << heap_after;
 }
+#endif  // __linux__
 
 // One plot drawn from two threads at once: while a thread is inside one of
 // the plot's long calls (here held open by the test, as PLSAVE holds it
@@ -427,6 +432,7 @@ TEST(Plots, TwoPlotsNamingOneFileAreRefused) {
   EXPECT_NE(read_file("plot" + digits + ".ps").find(" 2260  1540 L"), std::string::npos);
 }
 
+#ifdef __linux__
 // The end of the program finishes every plot's files, each in the plot
 // itself, but leaves alone a plot another thread is inside a long call of
 // at that moment: its new file is not put in place, and the older file of
@@ -492,4 +498,46 @@ TEST(Plots, ExitFinishesEveryPlotButOneInACallOfAnotherThread) {
   }
   // Plot 3's file was not put in place: the older one is there, unchanged.
   EXPECT_EQ(read_file("run3.pdf"), "the older file\n");
+}
+#endif  // __linux__
+
+// The console is the process's: two plots' blow-up dialogues, begun at once
+// in two threads, each read their two corners from consecutive lines and
+// write their lines whole, one dialogue after the other.
+TEST(Plots, TwoPlotsDialoguesNeverInterleave) {
+  enter_scratch_dir("plots_dialogues");
+  {
+    std::FILE* answers = std::fopen("answers.txt", "wb");
+    ASSERT_NE(answers, nullptr);
+    std::fputs("1 1\n3 3\n2 2\n6 6\n", answers);
+    std::fclose(answers);
+  }
+  ASSERT_NE(std::freopen("answers.txt", "rb", stdin), nullptr);
+  PLINITIALIZE();
+  PlPlot p, q;
+  float zoom[2][4] = {};
+  const std::string out = output_of([&] {
+    std::barrier start(2);
+    const auto dialogue = [&](const PlPlot& plot, float* z) {
+      plot(PLOPEN, 0.0f, 0, 0);  // no window: the page (11 x 8.5) stands in for it
+      start.arrive_and_wait();
+      plot(USETZOOM, false, false);
+      plot(GETZOOMABS, z[0], z[1], z[2], z[3]);
+    };
+    std::thread a(dialogue, std::cref(p), zoom[0]), b(dialogue, std::cref(q), zoom[1]);
+    a.join();
+    b.join();
+  });
+  const std::string one =
+      "\n Enter x,y  coordinates of blowup area corners\n (2 identical points default to current area)\n"
+      " (default is     user coords, use input \"x y\")\n (to specify absolute coords, use input \"abs x y\")\n"
+      " point 1:  point 2: ";
+  EXPECT_EQ(out, one + one);
+  // Corners (1, 1), (3, 3): offsets -1, factors 11 / 2 and 8.5 / 2; corners
+  // (2, 2), (6, 6): offsets -2, factors 11 / 4 and 8.5 / 4.  Either plot may
+  // have asked first.
+  const std::vector<float> first = {-1.0f, -1.0f, 5.5f, 4.25f}, second = {-2.0f, -2.0f, 2.75f, 2.125f};
+  const std::vector<float> zp(zoom[0], zoom[0] + 4), zq(zoom[1], zoom[1] + 4);
+  EXPECT_TRUE((zp == first && zq == second) || (zp == second && zq == first))
+      << zp[0] << " " << zp[2] << " / " << zq[0] << " " << zq[2];
 }
