@@ -31,6 +31,12 @@ namespace {
 
 const char* const Endings[] = {".ps", ".pdf", ".svg", ".png"};
 
+// An integer as every message writes it: right-aligned in 12 columns (I12).
+std::string i12(int value) {
+  const std::string digits = std::to_string(value);
+  return std::string(12 - digits.size(), ' ') + digits;
+}
+
 // One step of a scene: lines, a fill, text and markers, each plot's a
 // little different (pen, colour, place, marker), so that a file taken from
 // the wrong plot, or a call that reached another plot, shows.
@@ -171,11 +177,12 @@ TEST(Plots, LaterPlotsWriteFilesOfTheirOwn) {
   enter_scratch_dir("plots_own_files");
   setenv("KESTREL_OUTPUT", "run.ps", 1);
   PLINITIALIZE();
-  const std::string out = output_of([] {
+  int id = 0;
+  const std::string out = output_of([&id] {
     PLOPEN(0.0f, 0, 2);
     PLOTABS(1.0f, 1.0f, 3);
     PLOTABS(2.0f, 2.0f, 2);
-    const int id = PLNEWPLOT();
+    id = PLNEWPLOT();
     PLSELECT(id);
     PLOPEN(0.0f, 0, 2);
     PLOTABS(1.0f, 1.0f, 3);
@@ -184,14 +191,16 @@ TEST(Plots, LaterPlotsWriteFilesOfTheirOwn) {
     PLCLOSE();
   });
   unsetenv("KESTREL_OUTPUT");
-  for (const char* name : {"plot.ps", "plot2.ps", "run.ps", "run2.ps"}) EXPECT_TRUE(fs::exists(name)) << name << out;
+  const std::string n = std::to_string(id);
+  for (const std::string& name : {std::string("plot.ps"), "plot" + n + ".ps", std::string("run.ps"), "run" + n + ".ps"})
+    EXPECT_TRUE(fs::exists(name)) << name << out;
   // Each file names itself and holds its own plot's segment (in tenths of a
   // point: 72 * 2 + 10 = 154 for x = 2, 72 * 3 + 10 = 226 for x = 3).
   EXPECT_NE(read_file("plot.ps").find("%%Title: plot.ps "), std::string::npos);
-  EXPECT_NE(read_file("plot2.ps").find("%%Title: plot2.ps "), std::string::npos);
+  EXPECT_NE(read_file("plot" + n + ".ps").find("%%Title: plot" + n + ".ps "), std::string::npos);
   EXPECT_NE(read_file("plot.ps").find(" 1540  1540 L"), std::string::npos);
-  EXPECT_NE(read_file("plot2.ps").find(" 2260  1540 L"), std::string::npos);
-  EXPECT_EQ(read_file("plot2.ps").find(" 1540  1540 L"), std::string::npos);
+  EXPECT_NE(read_file("plot" + n + ".ps").find(" 2260  1540 L"), std::string::npos);
+  EXPECT_EQ(read_file("plot" + n + ".ps").find(" 1540  1540 L"), std::string::npos);
 }
 
 // A bad id is told once and changes nothing: the thread's current plot
@@ -211,11 +220,11 @@ TEST(Plots, BadIdsAreToldAndChangeNothing) {
       {[] { PLSELECT(0); }, " PLSELECT: no plot with id            0\n"},
       {[] { PLSELECT(-3); }, " PLSELECT: no plot with id           -3\n"},
       {[] { PLSELECT(123456); }, " PLSELECT: no plot with id       123456\n"},
-      {[freed] { PLSELECT(freed); }, " PLSELECT: no plot with id            " + std::to_string(freed) + "\n"},
+      {[freed] { PLSELECT(freed); }, " PLSELECT: no plot with id " + i12(freed) + "\n"},
       {[] { PLFREEPLOT(1); }, " PLFREEPLOT: plot 1 cannot be freed\n"},
       {[] { PLFREEPLOT(0); }, " PLFREEPLOT: no plot with id            0\n"},
-      {[freed] { PLFREEPLOT(freed); }, " PLFREEPLOT: no plot with id            " + std::to_string(freed) + "\n"},
-      {[freed] { plt_draw_on(freed, PLCLOSE); }, " plt_draw_on: no plot with id            " + std::to_string(freed) + "\n"},
+      {[freed] { PLFREEPLOT(freed); }, " PLFREEPLOT: no plot with id " + i12(freed) + "\n"},
+      {[freed] { plt_draw_on(freed, PLCLOSE); }, " plt_draw_on: no plot with id " + i12(freed) + "\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(output_of(c.call), c.message);
@@ -230,7 +239,17 @@ TEST(Plots, PlotSelectedInAnotherThreadIsNotFreed) {
   enter_scratch_dir("plots_in_use");
   PLINITIALIZE();
   const int id = PLNEWPLOT();
-  std::thread([id] { PLSELECT(id); }).join();  // that thread has ended: its selection with it
+  // A thread that ends gives its selection back.  (On Windows the run-time
+  // ends a thread's own variables only a moment after the thread is joined:
+  // there the thread selects plot 1 before it ends.)
+#ifdef _WIN32
+  std::thread([id] {
+    PLSELECT(id);
+    PLSELECT(1);
+  }).join();
+#else
+  std::thread([id] { PLSELECT(id); }).join();
+#endif
   const int busy = PLNEWPLOT();
   bool selected = false, go = false;
   std::mutex m;
@@ -241,14 +260,14 @@ TEST(Plots, PlotSelectedInAnotherThreadIsNotFreed) {
     selected = true;
     cv.notify_all();
     cv.wait(lock, [&] { return go; });
+    PLSELECT(1);  // done with it
   });
   {
     std::unique_lock<std::mutex> lock(m);
     cv.wait(lock, [&] { return selected; });
   }
   EXPECT_EQ(output_of([busy] { PLFREEPLOT(busy); }),
-            " PLFREEPLOT: the plot is in use in another thread, not freed:            " + std::to_string(busy) +
-                "\n");
+            " PLFREEPLOT: the plot is in use in another thread, not freed: " + i12(busy) + "\n");
   {
     std::lock_guard<std::mutex> lock(m);
     go = true;
@@ -348,14 +367,11 @@ TEST(Plots, CallsOfAnotherThreadInsideALongCallAreRefused) {
     long_call.join();
   }
   // The plot's id in I12, as every message writes an integer.
-  std::string id_field(12, ' ');
-  const std::string digits = std::to_string(id);
-  id_field.replace(12 - digits.size(), digits.size(), digits);
+  const std::string id_field = i12(id), digits = std::to_string(id);
   for (std::size_t k = 0; k < cases.size(); ++k)
     EXPECT_EQ(heard[k], " " + cases[k].name + ": plot" + id_field + " is in a call of another thread; nothing done\n");
   EXPECT_EQ(nprim_after, nprim_before);
   EXPECT_FALSE(fs::exists("busy.pdf"));
-  EXPECT_FALSE(fs::exists("plot2.ps"));
   EXPECT_FALSE(fs::exists("plot" + digits + ".ps"));
   // Once the long call is over, the same thread draws on it again.
   PLSELECT(id);
@@ -372,9 +388,7 @@ TEST(Plots, LaterPlotDrawsOnItsOtherDevicesWithoutTheScreen) {
   enter_scratch_dir("plots_no_screen");
   PLINITIALIZE();
   PlPlot plot;
-  std::string id_field(12, ' ');
-  const std::string digits = std::to_string(plot.id());
-  id_field.replace(12 - digits.size(), digits.size(), digits);
+  const std::string id_field = i12(plot.id()), digits = std::to_string(plot.id());
   float x = 5.0f, y = 6.0f;
   char key = 'q';
   const std::string out = output_of([&] {
@@ -450,6 +464,7 @@ TEST(Plots, ExitFinishesEveryPlotButOneInACallOfAnotherThread) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    reset_library();  // the child starts as a program does: its plots are 2 and 3
     setenv("KESTREL_OUTPUT", "run.pdf", 1);
     PLINITIALIZE();
     PLOPEN(0.0f, 0, 2);  // plot 1: plot.ps and run.pdf
