@@ -159,7 +159,7 @@ void PLOTABS(const float& x, const float& y, const int& ifunc) {
   const int code = ifunc;
   if (code == 2 || code == 3 || code == -2 || code == -3) {
     PUTPRIM(PrimPenMove, code, x, y);
-    PLOT_1(x, y, code);
+    pen_step(x, y, code);  // PLOT_1, inline
   } else if (code == -999) {
     PLEND();
   } else if (code == 999) {

@@ -17,10 +17,6 @@ inline void send_pending_state() {
   if (i.icolset != i.icol) SET_COLOR(i.icol);
 }
 
-void draw_segment(float x0, float y0, float x1, float y1) {
-  send_pending_state();
-  devices_line(x0, y0, x1, y1);
-}
 
 void draw_polygon(const float x[], const float y[], int n, int ifill) {
   send_pending_state();
@@ -28,6 +24,11 @@ void draw_polygon(const float x[], const float y[], int n, int ifill) {
 }
 
 }  // namespace
+
+void draw_segment(float x0, float y0, float x1, float y1) {
+  send_pending_state();
+  devices_line(x0, y0, x1, y1);
+}
 
 void report_function_code(std::string_view text, std::string_view at, int ifunc, float x, float y) {
   std::string rec(text);
@@ -39,26 +40,7 @@ void report_function_code(std::string_view text, std::string_view at, int ifunc,
   console_free(rec);
 }
 
-void PLOT_1(const float& x, const float& y, const int& ifunc) {
-  const int code = ifunc;
-  const float xe = x, ye = y;
-  PlPlotR& r = plotr();
-  if (code == 2 || code == -2) {
-    float x0 = r.xpen, y0 = r.ypen, x1 = xe, y1 = ye;
-    bool visible = false;
-    CLIP_LS(x0, y0, x1, y1, visible);
-    if (visible) draw_segment(x0, y0, x1, y1);
-  } else if (code != 3 && code != -3) {
-    report_function_code("PLOTABS_1: unknown function code ", "       at point X,Y =", code, xe, ye);
-    return;
-  }
-  r.xpen = xe;
-  r.ypen = ye;
-  if (code < 0) {
-    r.xorg = xe;
-    r.yorg = ye;
-  }
-}
+void PLOT_1(const float& x, const float& y, const int& ifunc) { pen_step(x, y, ifunc); }
 
 void POLYLINE_1(const float x[], const float y[], const int& n, const int& ifill) {
   if (ifill <= 0) {
