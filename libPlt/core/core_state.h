@@ -4,7 +4,15 @@
 
 #include <vector>
 
+#include "libPlt.h"
 #include "plt_records.h"
+
+// The outcome PLSTATUS gives: the outcome of the plot's last call that can
+// fail.  Such a call begins it afresh; the modules that meet a failure call
+// call_failed (console/console.h).
+struct CallOutcome {
+  int status = PLT_OK;
+};
 
 // The polyline a replay is gathering (core/replot.cpp).  The first drawing
 // sent an open polyline of any length to PLOT_1 point by point, so its
@@ -41,4 +49,5 @@ struct CoreState {
   // when the window cannot deliver new ones.
   float cursor_x = 0.0f, cursor_y = 0.0f;
   int cursor_key = 0;
+  CallOutcome outcome{};
 };

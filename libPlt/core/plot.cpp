@@ -1,6 +1,7 @@
 // Plot lifecycle and the public pen-motion calls.  Each public drawing call
 // records its primitive first and then takes the low-level road.
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,24 +18,35 @@ namespace {
 
 // The files named in KESTREL_OUTPUT (comma-separated) receive every plot
 // the program draws, page after page, from the first PLOPEN after the
-// program starts or after a PLCLOSE.
+// program starts or after a PLCLOSE.  A file an earlier plot of the run
+// drew into gets the new plot's pages after its own.
 void open_environment_outputs() {
   std::string value;
-  if (!environment_value("KESTREL_OUTPUT", value)) return;
-  std::string_view names(value);
-  while (!names.empty()) {
-    const std::size_t comma = names.find(',');
-    std::string_view name = names.substr(0, comma);
+  std::vector<std::string> names;
+  environment_value("KESTREL_OUTPUT", value);
+  std::string_view rest(value);
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    const std::string_view name = rest.substr(0, comma);
     const std::size_t first = name.find_first_not_of(' ');
     const std::size_t last = name.find_last_not_of(' ');
-    // A file named twice is drawn into once.
     // A later plot writes files of its own: "run.pdf" is "run2.pdf" for plot 2.
-    const std::string own = first == std::string_view::npos
-                                ? std::string()
-                                : plot_file_name(this_plot(), name.substr(first, last - first + 1));
-    if (!own.empty() && !file_device_writes(own)) add_file_device(own, "KESTREL_OUTPUT");
+    if (first != std::string_view::npos)
+      names.push_back(plot_file_name(this_plot(), name.substr(first, last - first + 1)));
     if (comma == std::string_view::npos) break;
-    names.remove_prefix(comma + 1);
+    rest.remove_prefix(comma + 1);
+  }
+  take_up_finished_file_devices(names);
+  for (const std::string& name : names) {
+    // The program's own PostScript file would be replaced at PLCLOSE by
+    // the copy, and the pages REPLOT added to it lost.
+    if (names_main_output(name)) {
+      call_failed(PLT_REFUSED);
+      console_free("KESTREL_OUTPUT: " + name + " is an output this plot is writing; nothing saved");
+      continue;
+    }
+    // A file named twice is drawn into once.
+    if (!file_device_writes(name)) add_file_device(name, "KESTREL_OUTPUT");
   }
 }
 
@@ -98,6 +110,7 @@ void PLINITIALIZE() {
 void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev) {
   const PlotBusy busy("PLOPEN");
   if (busy.refused()) return;
+  call_begins();
   core_state().plot_closed = false;
   ploti().idev = idev > 5 ? 1 : idev;
   select_devices(ploti().idev);
@@ -130,6 +143,7 @@ void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev) {
 void PLEND() {
   const PlotBusy busy("PLEND");
   if (busy.refused()) return;
+  call_begins();
   PUTPRIM(PrimEndPage, -999, 0.0f, 0.0f);
   devices_end_page();
 }
@@ -142,6 +156,7 @@ void PLFLUSH() {
 void PLCLOSE() {
   const PlotBusy busy("PLCLOSE");
   if (busy.refused()) return;
+  call_begins();
   devices_close();
   core_state().environment_outputs_open = false;
   close_store();
@@ -149,6 +164,13 @@ void PLCLOSE() {
 }
 
 bool plot_is_closed() { return core_state().plot_closed; }
+
+void call_failed(int status) {
+  CallOutcome& outcome = call_outcome();
+  if (status > outcome.status) outcome.status = status;
+}
+
+int PLSTATUS() { return call_outcome().status; }
 
 void PLOT(const float& x, const float& y, const int& ifunc) {
   PLOTABS(x_usr2abs(x), y_usr2abs(y), ifunc);
@@ -190,6 +212,19 @@ void POLYLINEABS(const float x[], const float y[], const int& n, const int& ifil
   for (int i = 0; i < n - 1; ++i) PUTPRIM(PrimPolylinePoint, ifill, x[i], y[i]);
   PUTPRIM(PrimPolylineEnd, ifill, x[n - 1], y[n - 1]);
   POLYLINE_1(x, y, n, ifill);
+}
+
+void STAMPABS(const PlStamp& s, const float x[], const float y[], int n) {
+  if (n <= 0) return;
+  for (std::size_t k = 0; k < s.fill_x.size(); ++k) PUTPRIM(PrimStampShape, StampFill, s.fill_x[k], s.fill_y[k]);
+  for (std::size_t k = 0; k < s.x0.size(); ++k) {
+    PUTPRIM(PrimStampShape, StampFrom, s.x0[k], s.y0[k]);
+    PUTPRIM(PrimStampShape, StampTo, s.x1[k], s.y1[k]);
+  }
+  for (int k = 0; k < n; ++k) {
+    PUTPRIM(PrimStamp, 0, x[k], y[k]);
+    STAMP_1(s, x[k], y[k]);
+  }
 }
 
 void NEWORIGIN(const float& x, const float& y) {
@@ -239,4 +274,5 @@ void reset_plot_core() {
   core_state().previous_lunps = 0;
   core_state().plot_closed = true;
   core_state().environment_outputs_open = false;
+  core_state().outcome = CallOutcome{};
 }

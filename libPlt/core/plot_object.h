@@ -25,6 +25,7 @@
 #include "legacy/legacy_state.h"
 #include "plt_records.h"
 #include "store/store_state.h"
+#include "text/text_state.h"
 
 // The records of a plot other than plot 1, which are not the public ones.
 struct PlotRecords {
@@ -71,6 +72,7 @@ struct Plot {
   ColourState colour;
   LegacyState legacy;
   GraphState graph;
+  TextState text;
 };
 
 // The plot the calling thread works on, with the ways into the records
@@ -163,3 +165,4 @@ inline PlColorC& colorc() { return in_hand.plot->colour.c; }
 inline LegacyState& legacy_state() { return in_hand.plot->legacy; }
 inline Plt10Old& old_colormap() { return in_hand.plot->legacy.old; }
 inline GraphState& graph_state() { return in_hand.plot->graph; }
+inline TextState& text_state() { return in_hand.plot->text; }

@@ -1,6 +1,7 @@
 // The program-start state of the whole library, module by module.
 #include "core/core.h"
 #include "graph/graph.h"
+#include "text/text.h"
 
 void reset_library() {
   reset_plots();  // every later plot's files finished and its units closed first
@@ -15,4 +16,5 @@ void reset_library() {
   reset_legacy();
   reset_legacy_symbols();
   reset_graph();
+  reset_text();
 }

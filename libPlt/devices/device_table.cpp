@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "core/core.h"
 #include "plt_records.h"
 
 namespace {
@@ -29,15 +30,20 @@ bool ends_with_folded(std::string_view name, std::string_view ending) {
 
 template <typename Entry>
 void to_every_device(Entry entry) {
+  devices_settle();
   for (int d = 0; d < device_list().count; ++d) entry(device_list().devices[d]);
 }
 
 // The selected devices only, in list order.
 template <typename Entry>
 void to_selected(Entry entry) {
+  devices_settle();
   for (int d = 0; d < device_list().count; ++d)
     if (*device_list().devices[d].selected) entry(device_list().devices[d]);
 }
+
+// Thinning is chosen as a device is opened and as each page begins.
+void choose_thinning(PlDevice& dev) { dev.thin_wanted = dev.ops->cell != nullptr && thinning_wanted(); }
 
 }  // namespace
 
@@ -96,6 +102,7 @@ void let_go_output_file(std::string_view name) {
 int add_file_device(std::string_view name, std::string_view who) {
   const PlFileDeviceOps* format = file_device_for(name);
   if (format == nullptr) {
+    call_failed(PLT_REFUSED);
     std::string rec(who);
     rec += ": unknown file type, nothing written: ";
     rec += name;
@@ -110,6 +117,7 @@ int add_file_device(std::string_view name, std::string_view who) {
     return -1;
   }
   if (device_list().count >= MaxDevices) {
+    call_failed(PLT_REFUSED);
     std::string rec(who);
     rec += ": too many output files open at once, nothing written: ";
     rec += name;
@@ -123,16 +131,23 @@ int add_file_device(std::string_view name, std::string_view who) {
     return -1;
   }
   const int at = device_list().count++;
-  device_state().file_names[at].assign(name);
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(name), ec);
+  device_state().file_names[at] = ec ? std::string(name) : absolute.string();
+  device_state().file_finished[at] = false;
   PlDevice& dev = device_list().devices[at];
   dev.ops = format->ops;
   dev.self = self;
   dev.on = true;
   dev.selected = &dev.on;
+  dev.thin = ThinRun{};
+  dev.dashed = false;
+  choose_thinning(dev);
   return at;
 }
 
 void remove_file_devices(int from) {
+  devices_settle();
   if (from < FirstFileDevice) from = FirstFileDevice;
   for (int d = device_list().count - 1; d >= from; --d) {
     PlDevice& dev = device_list().devices[d];
@@ -140,8 +155,40 @@ void remove_file_devices(int from) {
     dev = PlDevice{};
     let_go_output_file(device_state().file_names[d]);
     device_state().file_names[d].clear();
+    device_state().file_finished[d] = false;
   }
   if (device_list().count > from) device_list().count = from;
+}
+
+void take_up_finished_file_devices(const std::vector<std::string>& names) {
+  devices_settle();
+  PlDeviceList& list = device_list();
+  DeviceState& state = device_state();
+  int kept = FirstFileDevice;
+  for (int d = FirstFileDevice; d < list.count; ++d) {
+    PlDevice& dev = list.devices[d];
+    bool named = false;
+    for (const std::string& name : names) named = named || same_file_name(state.file_names[d], name);
+    if (!state.file_finished[d] || named) {
+      dev.on = true;
+      if (kept != d) {
+        list.devices[kept] = dev;
+        list.devices[kept].selected = &list.devices[kept].on;
+        state.file_names[kept] = std::move(state.file_names[d]);
+      }
+      state.file_finished[kept] = false;
+      ++kept;
+    } else {
+      dev.ops->close(dev.self);
+      let_go_output_file(state.file_names[d]);
+    }
+  }
+  for (int d = kept; d < list.count; ++d) {
+    list.devices[d] = PlDevice{};
+    state.file_names[d].clear();
+    state.file_finished[d] = false;
+  }
+  list.count = kept;
 }
 
 // Two names of one file: the same path once made absolute and rid of
@@ -155,10 +202,40 @@ bool same_file_name(std::string_view a, std::string_view b) {
   return pa == pb;
 }
 
-bool is_open_output(std::string_view name) {
+bool names_main_output(std::string_view name) {
   if (ps_main().l.lpsopen && ps_main().i.ipsunit > 0) {
     const std::string main_file = unit_filename(ps_main().i.ipsunit);
-    if (!main_file.empty() && same_file_name(main_file, name)) return true;
+    return !main_file.empty() && same_file_name(main_file, name);
+  }
+  if (!ps_main().l.lpsdev) return false;
+  const std::string_view psfile(ps_main().c.psfile, sizeof ps_main().c.psfile);
+  const std::size_t first = psfile.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  const std::size_t end = psfile.find(' ', first);
+  return same_file_name(psfile.substr(first, end == std::string_view::npos ? end : end - first), name);
+}
+
+namespace {
+
+// `name` is one of the numbered page files of a device that writes a file
+// a page on `device_name` ("fig.svg": fig000.svg, fig001.svg, ...).
+bool names_page_file(const std::string& device_name, std::string_view name) {
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string_view::npos) return false;
+  std::size_t digits = dot;
+  while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
+  if (dot - digits < 3 || dot - digits > 9) return false;
+  const int number = std::stoi(std::string(name.substr(digits, dot - digits)));
+  return same_file_name(numbered_file_name(device_name, number), name);
+}
+
+}  // namespace
+
+bool is_open_output(std::string_view name) {
+  if (ps_main().l.lpsopen && names_main_output(name)) return true;
+  for (int d = FirstFileDevice; d < device_list().count; ++d) {
+    const PlFileDeviceOps* format = file_device_for(device_state().file_names[d]);
+    if (format != nullptr && format->file_a_page && names_page_file(device_state().file_names[d], name)) return true;
   }
   return file_device_writes(name);
 }
@@ -171,7 +248,8 @@ bool file_device_writes(std::string_view name) {
 
 void select_file_devices(int from, bool on) {
   if (from < FirstFileDevice) from = FirstFileDevice;
-  for (int d = from; d < device_list().count; ++d) device_list().devices[d].on = on;
+  for (int d = from; d < device_list().count; ++d)
+    device_list().devices[d].on = on && !device_state().file_finished[d];
 }
 
 // ---- Selection -----------------------------------------------------------------------
@@ -261,6 +339,13 @@ void finish_documents_at_exit() {
 
 // ---- Dispatch -----------------------------------------------------------------------
 
+void devices_settle() {
+  for (int d = 0; d < device_list().count; ++d) {
+    PlDevice& dev = device_list().devices[d];
+    if (dev.thin.open) thin_settle(dev.thin, dev.ops->line, dev.self);
+  }
+}
+
 void devices_initialize() {
   to_every_device([](const PlDevice& d) { if (d.ops->initialize) d.ops->initialize(d.self); });
 }
@@ -270,16 +355,39 @@ void devices_open(const PlOpenRequest& request) {
   to_every_device([&](const PlDevice& d) { if (d.ops->open) d.ops->open(d.self, request); });
 }
 
-// A file device's close finishes its file and frees its state: it leaves
-// the list.
+// A file device's file is finished and put in place; the device stays in
+// the list, out of every drawing, for a later plot of the run to take up
+// (take_up_finished_file_devices).  One without finish_plot is closed and
+// leaves the list.
 void devices_close() {
-  to_every_device([](const PlDevice& d) { if (d.ops->close) d.ops->close(d.self); });
-  for (int d = FirstFileDevice; d < device_list().count; ++d) {
-    device_list().devices[d] = PlDevice{};
-    let_go_output_file(device_state().file_names[d]);
-    device_state().file_names[d].clear();
+  devices_settle();
+  PlDeviceList& list = device_list();
+  DeviceState& state = device_state();
+  int kept = FirstFileDevice;
+  for (int d = 0; d < list.count; ++d) {
+    PlDevice& dev = list.devices[d];
+    if (d >= FirstFileDevice && dev.ops->finish_plot != nullptr) {
+      dev.ops->finish_plot(dev.self);
+      dev.on = false;
+      state.file_finished[d] = true;
+      if (kept != d) {
+        list.devices[kept] = dev;
+        list.devices[kept].selected = &list.devices[kept].on;
+        state.file_names[kept] = std::move(state.file_names[d]);
+        state.file_finished[kept] = true;
+      }
+      ++kept;
+      continue;
+    }
+    if (dev.ops->close) dev.ops->close(dev.self);
+    if (d >= FirstFileDevice) let_go_output_file(state.file_names[d]);
   }
-  if (device_list().count > FirstFileDevice) device_list().count = FirstFileDevice;
+  for (int d = kept; d < list.count; ++d) {
+    list.devices[d] = PlDevice{};
+    state.file_names[d].clear();
+    state.file_finished[d] = false;
+  }
+  if (list.count > FirstFileDevice) list.count = kept;
 }
 
 void devices_colormap_changed() {
@@ -300,7 +408,10 @@ PlPage plot_page() { return {plotr().xpage, plotr().ypage, ploti().landscape == 
 
 void devices_begin() {
   const PlPage page = plot_page();
-  to_selected([&](const PlDevice& d) { if (d.ops->begin) d.ops->begin(d.self, page); });
+  to_selected([&](PlDevice& d) {
+    choose_thinning(d);
+    if (d.ops->begin) d.ops->begin(d.self, page);
+  });
 }
 void devices_opened() {
   to_selected([](const PlDevice& d) { if (d.ops->opened) d.ops->opened(d.self); });
@@ -317,8 +428,12 @@ void devices_erase() {
 void devices_pen(int ipen) {
   to_selected([=](const PlDevice& d) { d.ops->pen(d.self, ipen); });
 }
+// A dashed line's phase follows the path's length: dashes pass unthinned.
 void devices_pattern(int ipat) {
-  to_selected([=](const PlDevice& d) { d.ops->pattern(d.self, ipat); });
+  to_selected([=](PlDevice& d) {
+    d.dashed = !(ipat == 0 || ipat == -1);
+    d.ops->pattern(d.self, ipat);
+  });
 }
 void devices_color(int icol) {
   to_selected([=](const PlDevice& d) { d.ops->color(d.self, icol); });
@@ -327,10 +442,31 @@ void devices_polyline(const float x[], const float y[], int n, int ifill) {
   to_selected([&](const PlDevice& d) { d.ops->polyline(d.self, x, y, n, ifill); });
 }
 
+void devices_stamp(const PlStamp& s, float x, float y) {
+  to_selected([&](const PlDevice& d) {
+    if (d.ops->stamp) {
+      d.ops->stamp(d.self, s, x, y);
+      return;
+    }
+    const std::size_t n = s.fill_x.size();
+    if (n >= 3 && n <= MaxPolyline) {
+      float bx[MaxPolyline], by[MaxPolyline];
+      for (std::size_t k = 0; k < n; ++k) {
+        bx[k] = s.fill_x[k] + x;
+        by[k] = s.fill_y[k] + y;
+      }
+      d.ops->polyline(d.self, bx, by, static_cast<int>(n), 1);
+    }
+    for (std::size_t k = 0; k < s.x0.size(); ++k)
+      d.ops->line(d.self, s.x0[k] + x, s.y0[k] + y, s.x1[k] + x, s.y1[k] + y);
+  });
+}
+
 // ---- The interactive device ------------------------------------------------------------
 
 const PlDevice* interactive_device() {
   if (this_plot().id != 1) return nullptr;  // the window is plot 1's (select_devices)
+  devices_settle();
   for (int d = 0; d < device_list().count; ++d)
     if (device_list().devices[d].ops->cursor) return &device_list().devices[d];
   return nullptr;

@@ -12,7 +12,11 @@
 // which this table sets from the device code.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "devices/thinning.h"
 
 #include "core/plot_object.h"
 
@@ -39,6 +43,8 @@ PlPage plot_page();
 // entry may be absent where the device has no use for the operation.  The
 // tables are written with designated initialisers, so an absent entry reads
 // as absent.
+struct PlStamp;  // a marker stamped at many points (core/core.h)
+
 struct PlDeviceOps {
   const char* name = nullptr;
   // ---- Plot life
@@ -49,7 +55,12 @@ struct PlDeviceOps {
   void (*opened)(void* self) = nullptr;    // PLOPEN, after every selected device has begun
   void (*end_page)(void* self) = nullptr;  // PLEND, and the page ends inside a replay
   void (*flush)(void* self) = nullptr;     // PLFLUSH, the end of a replay, a cursor read
-  void (*close)(void* self) = nullptr;     // PLCLOSE, every device
+  void (*close)(void* self) = nullptr;     // PLCLOSE, every device without finish_plot
+  // PLCLOSE, a file device: its file finished and put in place, as close
+  // would, while the device stays, so that a later plot of the same run
+  // (PLOTS called again after PLOT(..., 999)) adds its pages to the same
+  // file at its next begin.  Its close then frees it.
+  void (*finish_plot)(void* self) = nullptr;
   // The program ends without PLCLOSE: the document is finished, as PLCLOSE
   // would finish it.  File devices are finished by their close.
   void (*finish_at_exit)(void* self) = nullptr;
@@ -59,6 +70,15 @@ struct PlDeviceOps {
   void (*pen)(void* self, int ipen) = nullptr;
   void (*pattern)(void* self, int ipat) = nullptr;
   void (*color)(void* self, int icol) = nullptr;
+  // The cell (column, row) the device draws a point in, with its own
+  // rounding: where present, the connected runs of segments reaching
+  // `line` are thinned to it (devices/thinning.h); absent, or false for
+  // what the device draws now, every segment reaches the device as drawn.
+  bool (*cell)(void* self, float x, float y, long& cx, long& cy) = nullptr;
+  // A marker whose centre lies at (x, y), drawn whole in the current pen
+  // and colour.  Optional: a device without it is sent the fill and the
+  // strokes through `polyline` and `line`.
+  void (*stamp)(void* self, const PlStamp& stamp, float x, float y) = nullptr;
   // ---- The colour table, every device
   void (*colormap_changed)(void* self) = nullptr;  // the colour table is about to be replaced
   void (*color_defined)(void* self, int k) = nullptr;  // entry k was (re)defined
@@ -86,6 +106,8 @@ struct PlFileDeviceOps {
   const PlDeviceOps* ops = nullptr;  // absent where the format is not built in
   // The device's state for a new file, or nullptr after a message.
   void* (*open_file)(std::string_view name) = nullptr;
+  // One file a page, numbered from the second page on (fig000.svg, ...).
+  bool file_a_page = false;
 };
 
 // The devices, screen and PostScript first, are the plot's (DeviceState,
@@ -105,17 +127,26 @@ void remove_file_devices(int from);
 // its path, symbolic links followed).
 bool file_device_writes(std::string_view name);
 // True when `name` leads to a file this plot is writing: the main
-// PostScript file while it is open, or a file device's.
+// PostScript file while it is open, or a file device's (a page file of
+// one that writes a file a page among them).
 bool is_open_output(std::string_view name);
 // The files every plot writes, so that two plots never write one: true
 // when no other plot writes the file `name` names, which this plot then
 // holds until it lets it go; false after a message that begins with `who`.
 bool hold_output_file(std::string_view name, std::string_view who);
 void let_go_output_file(std::string_view name);
+// True when `name` leads to the main PostScript file: the one open, or
+// the one this plot's first page on PostScript opens.
+bool names_main_output(std::string_view name);
 // True when two names lead to one file.
 bool same_file_name(std::string_view a, std::string_view b);
-// Selects or deselects the file devices from position `from` onward.
+// Selects or deselects the file devices from position `from` onward;
+// those PLCLOSE finished stay out until a later plot takes them up again.
 void select_file_devices(int from, bool on);
+// A later PLOPEN of the run: the file devices PLCLOSE finished that are
+// among `names` go on into the new plot, selected, adding their pages to
+// their files; the others are closed and leave the list.
+void take_up_finished_file_devices(const std::vector<std::string>& names);
 
 // The devices of the library itself.
 extern const PlDeviceOps GW_DEVICE;  // devices/screen.cpp
@@ -178,15 +209,26 @@ void devices_colormap_changed();
 void devices_color_defined(int k);
 void devices_erase();
 void devices_polyline(const float x[], const float y[], int n, int ifill);
+void devices_stamp(const PlStamp& stamp, float x, float y);
 
-// Every segment of the road passes here.
+// Every segment of the road passes here.  A device that names its cells
+// and draws a solid line gets it through thinning (devices/thinning.h);
+// every other device gets it as drawn.
 inline void devices_line(float x1, float y1, float x2, float y2) {
-  const PlDeviceList& list = device_list();
+  PlDeviceList& list = device_list();
   for (int d = 0; d < list.count; ++d) {
-    const PlDevice& dev = list.devices[d];
-    if (*dev.selected) dev.ops->line(dev.self, x1, y1, x2, y2);
+    PlDevice& dev = list.devices[d];
+    if (!*dev.selected) continue;
+    if (dev.thin_wanted && !dev.dashed)
+      thin_segment(dev.thin, dev.ops->cell, dev.ops->line, dev.self, x1, y1, x2, y2);
+    else
+      dev.ops->line(dev.self, x1, y1, x2, y2);
   }
 }
+// Every device's pending run handed on whole: done before any other
+// operation reaches the devices, so that each sees its segments in the
+// order they were drawn.
+void devices_settle();
 
 // Buffer switches go to every device that has buffers.
 void devices_buffer(int mode);

@@ -46,6 +46,11 @@ struct PsState {
   PlOutFile out{};
   // Whether the last file PS_CLOSE closed was complete (every write made).
   bool closed_complete = false;
+  // The file of its own this output last finished complete and in place,
+  // by the name it was opened on; a later plot of the run that opens the
+  // same name takes it up again and adds its pages ("Appending").  Empty
+  // when there is none.
+  std::string finished{};
   // A copy's own records; none for the main output.
   std::unique_ptr<PsRecords> own_records{};
   // One record buffer, reused so that drawing allocates nothing per record.

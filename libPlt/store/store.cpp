@@ -81,6 +81,7 @@ void log_write_failed(StoreState& s, bool overflow) {
   if (!s.l.llog) {
     const std::string name = plot_file_name(this_plot(), LogName);
     if (!unit_open_private(s.i.lulog, name)) {
+      call_failed(PLT_FILE_FAILED);
       console_free("*** Open error on " + name + ", logging disabled");
       s.i.nprim = MaxPrim + 1;
       return false;

@@ -3,11 +3,15 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstddef>
 #include <cstring>
+#include <memory_resource>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/plot_object.h"
 #include "libPlt.h"
 
 // ---- Numbers (text/stroke_text.cpp) -------------------------------------------------------------
@@ -26,7 +30,88 @@ constexpr int FontGlyphs = 92;
 constexpr int FontWords = 20;
 constexpr int FontSymbols = 14;
 extern const char FONT_CHARSET[FontGlyphs + 1];
+// The position in FONT_CHARSET of each ASCII code, -1 for a code outside it.
+extern const signed char FONT_GLYPH_OF[128];
 extern const int FONT_UPRIGHT[FontGlyphs][FontWords];
 extern const int FONT_SLANTED[FontGlyphs][FontWords];
 extern const int FONT_MATH[FontGlyphs][FontWords];
 extern const int FONT_SYMBOLS[FontSymbols][FontWords];
+
+// Characters beyond the set (Latin-1 letters and signs, Greek, arrows,
+// mathematical signs), sorted by code point: glyph k is points
+// FONT_EXTRA_FIRST[k] up to FONT_EXTRA_FIRST[k + 1] of the upright points
+// (also the mathematical font's) or the slanted ones.  op 2 moves, 1 draws.
+struct GlyphPoint {
+  signed char op, x, y;
+};
+extern const int FontExtraGlyphs;
+extern const char32_t FONT_EXTRA_CODES[];
+extern const int FONT_EXTRA_FIRST[];
+extern const GlyphPoint FONT_EXTRA_UPRIGHT[];
+extern const GlyphPoint FONT_EXTRA_SLANTED[];
+// The glyph drawn for a character that has none: a box.
+constexpr char32_t BoxCharacter = 0xFFFD;
+
+// ---- Reading a text (text/text_reading.cpp) -----------------------------------------------------
+enum class TextFont : unsigned char { Upright, Slanted, Math };
+
+// The text state of a plot is TextState (text/text_state.h), reached by
+// text_state().
+void reset_text();
+
+// One step of a text as read: a character to draw in a font, a cell of a
+// byte that is not UTF-8 (drawn as nothing), a level up or down, a
+// backspace.  `escaped` tells a text read with escapes, in which the ASCII
+// characters outside the set (the apostrophe, the backslash) draw too.
+struct TextStep {
+  enum Kind : unsigned char { Char, Blank, Up, Down, Back };
+  Kind kind;
+  TextFont font;
+  bool escaped;
+  char32_t code;
+};
+
+using TextSteps = std::pmr::vector<TextStep>;
+
+// Room on the caller's stack for reading one text: the characters and
+// steps of a text of ordinary length (some 300 characters) fit in it, so
+// that a text call asks the heap for nothing; a longer text takes the rest
+// from the heap.
+class TextRoom {
+ public:
+  std::pmr::memory_resource* memory() { return &arena_; }
+
+ private:
+  std::byte bytes_[4096];
+  std::pmr::monotonic_buffer_resource arena_{bytes_, sizeof bytes_, std::pmr::new_delete_resource()};
+};
+
+// When the first nchar characters of text are all ASCII and read as
+// written (no escape character among them, no title markup to read), their
+// number, and their steps are one Char a byte; npos when they must be read.
+std::size_t plain_ascii_length(std::string_view text, int nchar, char escape, bool title);
+
+// The steps of the first nchar characters of text (all of it for a
+// negative nchar or one past its length), a character being a UTF-8
+// sequence or a byte that is not part of one.  `escape` as in TextState;
+// `title` reads ^{...}, _{...} and $...$ as well (with an escape character).
+// The steps and the characters read on the way live in `memory`.
+TextSteps read_text(std::string_view text, int nchar, TextFont font, char escape, bool title,
+                    std::pmr::memory_resource* memory = std::pmr::new_delete_resource());
+// The character that \name stands for inside $...$ (alpha, Omega, pm, le,
+// infty, rightarrow, ...), or 0.
+char32_t named_character(std::string_view name);
+
+// ---- Drawing a text (text/stroke_text.cpp) ------------------------------------------------------
+// Draws text as the PLCHARABS family does, read as read_text reads it
+// with the plot's escape character; `who` names the call in the message
+// about characters without a glyph.
+void draw_stroke_text(const char* who, TextFont font, float x, float y, float size, std::string_view text, float angle,
+                      int nchar, bool title);
+// Where the strokes of a text read so would lie, in character sizes from
+// its origin: the cells it advances and the lowest and highest point of
+// its strokes (0, 0 for a text without strokes).
+struct TextSpan {
+  float cells, bottom, top;
+};
+TextSpan measure_stroke_text(std::string_view text, TextFont font, bool title);

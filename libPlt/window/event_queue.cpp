@@ -19,6 +19,7 @@ GwxEvent* take_first() {
   if (e) {
     gwxQueue.first = e->next;
     if (!gwxQueue.first) gwxQueue.last = nullptr;
+    --gwxQueue.count;
   }
   return e;
 }
@@ -51,10 +52,15 @@ void gwxAddEvent(int type, int x, int y, int state) {
   auto* e = new (std::nothrow) GwxEvent{0, type, x, y, state, nullptr};
   {
     std::lock_guard<std::mutex> hold(gwxQueueLock);
+    if (e && gwxQueue.count >= MaxQueuedEvents) {
+      delete e;
+      e = nullptr;
+    }
     if (e) {
       e->win = gwxQueue.win;
       (gwxQueue.last ? gwxQueue.last->next : gwxQueue.first) = e;
       gwxQueue.last = e;
+      ++gwxQueue.count;
     } else if (gwxQueue.cursWaiting && (type == 2 || type == 4)) {
       gwxQueue.handoff = GwxEvent{gwxQueue.win, type, x, y, state, nullptr};
       gwxQueue.handoffSet = true;
@@ -100,6 +106,7 @@ int GWXGETEVENT(const int& type, int& x, int& y, int& state) {
       if (e->type != type) continue;
       (prev ? prev->next : gwxQueue.first) = e->next;
       if (gwxQueue.last == e) gwxQueue.last = prev;
+      --gwxQueue.count;
       found = e;
       break;
     }

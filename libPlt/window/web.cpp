@@ -51,6 +51,7 @@
 #include "console/console.h"
 #include "window/platform_shared.h"
 #include "window/web.h"
+#include "window/web_request.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -75,8 +76,9 @@ constexpr std::size_t PictureBacklog = 8u << 20;
 constexpr std::size_t MessageOverhead = 64;    // a held message's own record, counted against it
 constexpr int MaxTabs = 16;
 constexpr int CloseMillis = 300;               // longest wait for the tabs at a close
-constexpr std::size_t MaxInputMessage = 64;    // the page's messages are a few bytes
-constexpr auto RequestTimeout = std::chrono::seconds(10);
+constexpr auto RequestTimeout = std::chrono::seconds(10);  // to read a whole request
+constexpr std::size_t MaxRequests = 64;        // requests read at once
+constexpr auto AcceptPause = std::chrono::milliseconds(100);  // after a failed accept
 
 // ---- The caller's record (caller's thread only) --------------------------------------------
 struct WebCaller {
@@ -88,6 +90,7 @@ struct WebCaller {
   tcp::endpoint bound;  // where the first window listened: later windows listen there again
   std::string token;    // 32 hex digits
   bool open = false;
+  int area_w = 0, area_h = 0;  // the drawing area's size the tabs were last given
   WebPenState pen;
   std::thread thread;
 };
@@ -106,6 +109,7 @@ Outgoing gwxOut;
 
 // ---- The server (server thread, while it runs) ------------------------------------------------
 struct Tab;
+struct Request;
 struct Server {
   std::unique_ptr<asio::io_context> io;
   std::unique_ptr<tcp::acceptor> acceptor;
@@ -113,6 +117,7 @@ struct Server {
   std::vector<std::shared_ptr<Tab>> tabs;
   std::atomic<int> tab_count{0};
   bool closing = false;
+  std::deque<std::weak_ptr<Request>> requests;  // being read, oldest first
   std::vector<std::shared_ptr<const std::vector<std::uint8_t>>> undrawn;  // not yet in the kept picture
   std::size_t undrawn_bytes = 0;
 };
@@ -141,47 +146,8 @@ std::string machine_name() {
   return name;
 }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-// The host name of a Host header or of an Origin's authority, without the
-// port (a tunnel, `ssh -L 9000:127.0.0.1:PORT`, changes the port).
-std::string host_name_of(std::string_view authority) {
-  if (!authority.empty() && authority.front() == '[') {
-    auto close = authority.find(']');
-    return close == std::string_view::npos ? std::string() : lower(authority.substr(0, close + 1));
-  }
-  return lower(authority.substr(0, authority.find(':')));
-}
-
-// The names a browser may have reached us by: the loopback names, the host
-// the program was told to listen on, and this machine's name.
-bool allowed_host(const std::string& name) {
-  if (name == "localhost" || name == "127.0.0.1" || name == "[::1]") return true;
-  if (!gwxWeb.address.host.empty() && name == lower(gwxWeb.address.host)) return true;
-  return name == lower(machine_name());
-}
-
-bool allowed_origin(std::string_view origin) {
-  if (origin.empty()) return true;  // not a browser: the token decides
-  constexpr std::string_view scheme = "http://";
-  if (origin.substr(0, scheme.size()) != scheme) return false;
-  return allowed_host(host_name_of(origin.substr(scheme.size())));
-}
-
-// Compared in a time that does not tell how much of it matched.
-bool token_matches(std::string_view query) {
-  constexpr std::string_view key = "token=";
-  if (query.substr(0, key.size()) != key) return false;
-  std::string_view given = query.substr(key.size());
-  if (given.size() != gwxWeb.token.size()) return false;
-  unsigned diff = 0;
-  for (std::size_t i = 0; i < given.size(); ++i) diff |= static_cast<unsigned>(given[i] ^ gwxWeb.token[i]);
-  return diff == 0;
-}
+// What a request must match: read on the server thread, set before it runs.
+WebGate gate() { return WebGate{gwxWeb.token, gwxWeb.address.host, machine_name()}; }
 
 // ---- Tabs (server thread) ---------------------------------------------------------------------
 void send_to(const std::shared_ptr<Tab>& tab, const Message& m);
@@ -199,15 +165,19 @@ struct Tab : std::enable_shared_from_this<Tab> {
   bool writing = false;
   bool resync = false;  // its queue was dropped: the picture comes next
   bool closing = false;  // the window closed: the socket closes once the queue is out
+  bool accepted = false;  // its handshake is done
+  bool replaced = false;  // another tab took its place (make_room_for_tab)
   bool gone = false;
+  std::chrono::steady_clock::time_point heard = std::chrono::steady_clock::now();  // its last message
 
   void start(http::request<http::empty_body> request) {
     ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-    ws.read_message_max(MaxInputMessage);
+    ws.read_message_max(WebMaxInputMessage);
     ws.binary(true);
     beast::get_lowest_layer(ws).expires_never();
     ws.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
-      if (ec) return self->finish();
+      if (ec || self->replaced) return self->finish();
+      self->accepted = true;
       send_to(self, picture_message());
       self->read();
     });
@@ -215,25 +185,15 @@ struct Tab : std::enable_shared_from_this<Tab> {
   void read() {
     ws.async_read(input, [self = shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec) return self->finish();
+      self->heard = std::chrono::steady_clock::now();
       auto data = self->input.cdata();
       WebInput in;
       if (self->ws.got_binary() &&
           web_decode_input(static_cast<const std::uint8_t*>(data.data()), data.size(), in)) {
+        // A view's size is recorded, as a window resized by hand: the
+        // drawing area takes it when the program next draws for it
+        // (web_GWXSTATUS), and until then each page fits the picture into its view.
         web_deliver_input(in);
-        if (in.kind == 1) {
-          // Every tab shows the drawing area at the size the latest view gave it.
-          int w, h;
-          gwx_recorded_size(w, h);
-          std::vector<std::uint8_t> size;
-          web_put_size(size, WebSize, w, h);
-          std::lock_guard<std::mutex> hold(gwxOutLock);
-          gwxOut.pending.insert(gwxOut.pending.end(), size.begin(), size.end());
-          gwxOut.lines_at = 0;
-          if (!gwxOut.wake_posted) {
-            gwxOut.wake_posted = true;
-            asio::post(*gwxServer.io, drain);
-          }
-        }
       }
       self->input.consume(self->input.size());
       self->read();
@@ -257,7 +217,9 @@ struct Tab : std::enable_shared_from_this<Tab> {
     });
   }
   void close() {
-    ws.async_close(websocket::close_code::going_away, [self = shared_from_this()](beast::error_code) {
+    // A replaced tab is told so, and the page does not come back by itself.
+    auto code = replaced ? websocket::close_code::try_again_later : websocket::close_code::going_away;
+    ws.async_close(code, [self = shared_from_this()](beast::error_code) {
       self->finish();
     });
   }
@@ -276,6 +238,34 @@ void drop_tab(const Tab* tab) {
              tabs.end());
   gwxServer.tab_count.store(static_cast<int>(tabs.size()));
   if (gwxServer.closing && tabs.empty()) gwxServer.io->stop();
+}
+
+// A tab that comes always gets in: with MaxTabs open, the one that has
+// been quiet longest (no press, key or view since it opened or since
+// then) makes room, and is closed with a word that its page shows.  So
+// whoever holds the token cannot keep every slot from the user, who gets
+// the picture back by opening the page.
+void make_room_for_tab() {
+  auto& tabs = gwxServer.tabs;
+  if (static_cast<int>(tabs.size()) < MaxTabs) return;
+  auto quietest = std::min_element(tabs.begin(), tabs.end(),
+                                   [](const auto& a, const auto& b) { return a->heard < b->heard; });
+  std::shared_ptr<Tab> out = *quietest;
+  drop_tab(out.get());
+  out->replaced = true;
+  out->closing = true;
+  // What it was sent is no longer needed: only a write under way is let finish.
+  while (out->queue.size() > (out->writing ? 1u : 0u)) {
+    out->queued -= out->queue.back()->size();
+    out->queue.pop_back();
+  }
+  out->resync = false;
+  if (!out->accepted) {
+    beast::error_code ignored;
+    beast::get_lowest_layer(out->ws).socket().close(ignored);  // its handshake ends there
+  } else if (!out->writing) {
+    out->close();
+  }
 }
 
 // A message for one tab.  Past its backlog the tab's queue is dropped,
@@ -374,6 +364,10 @@ void drain() {
 }
 
 // ---- Requests (server thread) ------------------------------------------------------------------
+// A connection is read until its request is whole, for RequestTimeout at
+// most, and answered once; at most MaxRequests wait at a time, the oldest
+// closed when another comes, so that connections that never finish a
+// request hold neither the program's descriptors nor the page.
 struct Request : std::enable_shared_from_this<Request> {
   explicit Request(tcp::socket s) : stream(std::move(s)) {}
   beast::tcp_stream stream;
@@ -382,54 +376,47 @@ struct Request : std::enable_shared_from_this<Request> {
   http::response<http::string_body> response;
 
   void start() {
-    parser.header_limit(8192);
+    parser.header_limit(WebHeaderLimit);
     stream.expires_after(RequestTimeout);
     http::async_read(stream, buffer, parser, [self = shared_from_this()](beast::error_code ec, std::size_t) {
       if (!ec) self->answer();
     });
   }
   void reply(http::status status, std::string body, const char* type = "text/plain; charset=utf-8") {
-    response.result(status);
-    if (status == http::status::ok)
-      response.set("Content-Security-Policy",
-                   "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
-                   "connect-src 'self'; img-src blob:");
-    response.version(11);
-    response.set(http::field::content_type, type);
-    response.set(http::field::cache_control, "no-store");
-    response.set("X-Content-Type-Options", "nosniff");
-    response.set("Referrer-Policy", "no-referrer");
-    response.keep_alive(false);
-    response.body() = std::move(body);
-    response.prepare_payload();
+    response = web_reply(status, std::move(body), type);
     http::async_write(stream, response, [self = shared_from_this()](beast::error_code, std::size_t) {
       beast::error_code ignored;
       self->stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
     });
   }
   void answer() {
-    const auto& req = parser.get();
-    std::string_view target(req.target().data(), req.target().size());
-    std::string_view path = target.substr(0, target.find('?'));
-    std::string_view query = target.find('?') == std::string_view::npos ? "" : target.substr(target.find('?') + 1);
-    auto host = req.find(http::field::host);
-    auto origin = req.find(http::field::origin);
-    bool host_ok = host != req.end() && allowed_host(host_name_of(std::string_view(host->value().data(), host->value().size())));
-    bool origin_ok = origin == req.end() || allowed_origin(std::string_view(origin->value().data(), origin->value().size()));
-    if (!host_ok || !origin_ok) return reply(http::status::forbidden, "Forbidden: not from this machine's page\n");
-    if (req.method() != http::verb::get || (path != "/" && path != "/socket"))
-      return reply(http::status::not_found, "Not found\n");
-    if (!token_matches(query)) return reply(http::status::forbidden, "Forbidden: the address needs its token\n");
-    if (path == "/") return reply(http::status::ok, std::string(gwxWebPage, gwxWebPageSize), "text/html; charset=utf-8");
-    if (!websocket::is_upgrade(req)) return reply(http::status::bad_request, "Not a WebSocket request\n");
-    if (static_cast<int>(gwxServer.tabs.size()) >= MaxTabs)
-      return reply(http::status::service_unavailable, "Too many tabs\n");
+    WebAnswer a = web_answer(parser.get(), gate());
+    if (a.verdict == WebVerdict::Refused) return reply(a.status, a.text);
+    if (a.verdict == WebVerdict::Page)
+      return reply(http::status::ok, std::string(gwxWebPage, gwxWebPageSize), "text/html; charset=utf-8");
+    make_room_for_tab();
     auto tab = std::make_shared<Tab>(stream.release_socket());
     gwxServer.tabs.push_back(tab);
     gwxServer.tab_count.store(static_cast<int>(gwxServer.tabs.size()));
     tab->start(parser.release());
   }
+  void drop() {
+    beast::error_code ignored;
+    stream.socket().close(ignored);
+  }
 };
+
+// Keeps the newest MaxRequests requests not yet answered.
+void admit_request(const std::shared_ptr<Request>& r) {
+  auto& waiting = gwxServer.requests;
+  waiting.erase(std::remove_if(waiting.begin(), waiting.end(), [](const auto& w) { return w.expired(); }),
+                waiting.end());
+  if (waiting.size() >= MaxRequests) {
+    if (auto oldest = waiting.front().lock()) oldest->drop();
+    waiting.pop_front();
+  }
+  waiting.push_back(r);
+}
 
 // What waits below WakeBytes goes out within a tick.
 void start_tick() {
@@ -446,10 +433,24 @@ void start_tick() {
   });
 }
 
+// A failed accept is not the end of listening: with the descriptors used
+// up (EMFILE, ENFILE), buffers short or a connection reset before it was
+// taken, the server waits AcceptPause and takes the next one, so that the
+// page is served again once the descriptors are back.  Only a closed
+// acceptor ends it.
 void accept_next() {
   gwxServer.acceptor->async_accept([](beast::error_code ec, tcp::socket s) {
-    if (ec) return;  // closed
-    std::make_shared<Request>(std::move(s))->start();
+    if (gwxServer.closing || !gwxServer.acceptor->is_open() || ec == asio::error::operation_aborted) return;
+    if (ec) {
+      auto pause = std::make_shared<asio::steady_timer>(*gwxServer.io, AcceptPause);
+      pause->async_wait([pause](beast::error_code e) {
+        if (!e && !gwxServer.closing && gwxServer.acceptor && gwxServer.acceptor->is_open()) accept_next();
+      });
+      return;
+    }
+    auto r = std::make_shared<Request>(std::move(s));
+    admit_request(r);
+    r->start();
     accept_next();
   });
 }
@@ -505,6 +506,11 @@ void announce() {
                  ":" + port + path);
   window_message("Kestrel.gwxopen: from another machine: ssh -N -L " + port + ":" + reach + ":" + port + " " +
                  machine_name() + "   then open http://localhost:" + port + path);
+  // Anyone on the network who learns the address (it travels unencrypted)
+  // sees the plot and types into the program: the user is told, not only the README.
+  if (!gwxWeb.bound.address().is_loopback())
+    window_message("Kestrel.gwxopen: warning: listening on " + host + ":" + port +
+                   ", the plot window is reachable from the network, its token unencrypted");
 }
 
 // No window can be had: the program goes on without one, the cursor
@@ -645,6 +651,7 @@ void stop_server() {
   gwxServer.tick.reset();
   gwxServer.undrawn.clear();
   gwxServer.undrawn_bytes = 0;
+  gwxServer.requests.clear();
   gwxServer.acceptor.reset();
   gwxServer.io.reset();
   gwxServer.closing = false;
@@ -704,22 +711,34 @@ void web_GWXWINOPEN(const int&, const int&, const int& w, const int& h) {
     gwxServer.io->run();
   });
   gwxWeb.open = true;
+  gwxWeb.area_w = cw;
+  gwxWeb.area_h = ch;
   append_size(WebSize, cw, ch);
   append_op(WebShow);
   wake_server();
 }
 
+// The driver asks for the size at an open or a replot, and draws for it
+// from then on: the drawing area, in every tab and in the kept picture,
+// takes the size the latest view gave.
 void web_GWXSTATUS(int& x, int& y, int& w, int& h) {
   if (!drawable()) return;
   x = 0;
   y = 0;
   gwx_recorded_size(w, h);
+  if (w != gwxWeb.area_w || h != gwxWeb.area_h) {
+    gwxWeb.area_w = w;
+    gwxWeb.area_h = h;
+    append_size(WebSize, w, h);
+  }
 }
 
 // A page cannot resize the browser's window: the canvas takes the size.
 void web_GWXRESIZE(const int& w, const int& h) {
   if (!drawable() || w < 1 || h < 1 || w > 32767 || h > 32767) return;
   gwx_set_recorded_size(w, h);
+  gwxWeb.area_w = w;
+  gwxWeb.area_h = h;
   append_size(WebSize, w, h);
 }
 

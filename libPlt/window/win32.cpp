@@ -218,6 +218,44 @@ int outer_height(int h) { return h + 2 * gwxW.ymatte + gwxW.ybar; }
 
 bool window_alive() { return gwxW.open && !gwx_window_gone(); }
 
+// ---- A minimised window -----------------------------------------------------------------
+// A minimised window keeps the drawing area it had and shows it again when
+// restored; its rectangle meanwhile is the icon's, which is no size to draw
+// for.  The area is the one the window system last reported (on_size
+// passes over the minimised report), the corner the one of the placement
+// it is restored to, which the system keeps in work-area coordinates.
+
+void restored_corner(HWND win, int& x, int& y) {
+  WINDOWPLACEMENT place{};
+  place.length = sizeof place;
+  if (!GetWindowPlacement(win, &place)) return;
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  int dx = 0, dy = 0;
+  if (GetMonitorInfoW(MonitorFromRect(&place.rcNormalPosition, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    dx = monitor.rcWork.left - monitor.rcMonitor.left;
+    dy = monitor.rcWork.top - monitor.rcMonitor.top;
+  }
+  x = place.rcNormalPosition.left + dx;
+  y = place.rcNormalPosition.top + dy;
+}
+
+void restored_status(HWND win, int& x, int& y, int& w, int& h) {
+  restored_corner(win, x, y);
+  gwx_recorded_size(w, h);
+}
+
+// A size asked for while minimised is the one the window is restored to.
+void resize_restored(HWND win, int w, int h) {
+  WINDOWPLACEMENT place{};
+  place.length = sizeof place;
+  if (!GetWindowPlacement(win, &place)) return;
+  place.rcNormalPosition.right = place.rcNormalPosition.left + outer_width(w);
+  place.rcNormalPosition.bottom = place.rcNormalPosition.top + outer_height(h);
+  place.showCmd = SW_SHOWMINNOACTIVE;
+  if (SetWindowPlacement(win, &place)) gwx_set_recorded_size(w, h);
+}
+
 // ---- Surface helpers (surface lock held) --------------------------------------------
 
 // Dotted pens are the system's cosmetic dots, one pixel wide, whatever the
@@ -646,6 +684,7 @@ void GWXWINOPEN(const int& x, const int& y, const int& w, const int& h) {
 
 void GWXSTATUS(int& x, int& y, int& w, int& h) {
   if (!window_alive()) return;
+  if (IsIconic(gwxW.win)) return restored_status(gwxW.win, x, y, w, h);
   RECT r;
   if (!GetWindowRect(gwxW.win, &r)) return;
   x = r.left;
@@ -660,6 +699,7 @@ void GWXSTATUS(int& x, int& y, int& w, int& h) {
 void GWXRESIZE(const int& w, const int& h) {
   if (!window_alive()) return;
   if (w < 1 || h < 1 || w > 32767 || h > 32767) return;  // not a size the system takes
+  if (IsIconic(gwxW.win)) return resize_restored(gwxW.win, w, h);
   gwx_set_recorded_size(w, h);
   SetWindowPos(gwxW.win, nullptr, 0, 0, outer_width(w), outer_height(h), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   // A size the system would not give is recorded as the one it gave.

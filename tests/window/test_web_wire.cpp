@@ -126,6 +126,16 @@ TEST(WebInput, DecodedWithEveryBoundChecked) {
       {{2, 4, 1, 0, 1, 0}, false, {}},    // nor 4
       {{2, 1, 1, 0, 1, 0, 0}, false, {}},  // a byte too many
       {{4, 0, 0, 1, 0, 1, 0}, false, {}},  // no key 0
+      // Keys are the codes a window gives: characters of one byte but
+      // Escape, and the menu key.  A one-character key would read 32767 as
+      // its low byte, 255, a character never typed.
+      {{4, 0xFF, 0, 1, 0, 1, 0}, true, {4, 255, 1, 1}},
+      {{4, 1, 0, 1, 0, 1, 0}, true, {4, 1, 1, 1}},
+      {{4, 27, 0, 1, 0, 1, 0}, false, {}},     // Escape gives nothing
+      {{4, 0, 1, 1, 0, 1, 0}, false, {}},      // 256
+      {{4, 0x1B, 0x01, 1, 0, 1, 0}, false, {}},  // 283: the close request has its own message
+      {{4, 0x78, 0x01, 1, 0, 1, 0}, false, {}},  // 376
+      {{4, 0xFF, 0x7F, 1, 0, 1, 0}, false, {}},  // 32767
       {{4, 0, 0x80, 1, 0, 1, 0}, false, {}},  // nor 32768
       {{5, 0}, false, {}},
   };
@@ -163,6 +173,44 @@ TEST(WebInput, DeliveredAsTheWindowsEvents) {
     EXPECT_EQ(state, w[3]);
   }
   EXPECT_EQ(GWXNUMEVENTS(), 0);
+}
+
+// A page that floods the queue while the program takes no events: the
+// first MaxQueuedEvents stay, in order, and the rest are dropped.  Taking
+// one makes room for one more.  Press i goes at x = i.
+TEST(WebInput, AFullQueueKeepsWhatCameFirst) {
+  gwx_empty_queue();
+  for (int i = 0; i < MaxQueuedEvents + 1000; ++i) web_deliver_input(WebInput{2, 1, i, 0});
+  int type = 0, x = -1, y = 0, state = 0;
+  ASSERT_TRUE(gwxRemEvent(type, x, y, state));
+  EXPECT_EQ(x, 0);
+  web_deliver_input(WebInput{2, 1, 99999, 0});  // the room one taken makes
+  web_deliver_input(WebInput{2, 1, 88888, 0});  // and no more
+  std::vector<int> xs;
+  while (GWXGETEVENT(4, x, y, state) == 0) xs.push_back(x);
+  ASSERT_EQ(xs.size(), static_cast<std::size_t>(MaxQueuedEvents));
+  EXPECT_EQ(xs.front(), 1);
+  EXPECT_EQ(xs[MaxQueuedEvents - 2], MaxQueuedEvents - 1);
+  EXPECT_EQ(xs.back(), 99999);
+  EXPECT_EQ(GWXNUMEVENTS(), 0);
+}
+
+// A view beyond WebMaxView a side is taken at WebMaxView.
+TEST(WebInput, AViewIsHeldTo4096PixelsASide) {
+  gwx_queue_opening();
+  gwx_queue_ready(665, 514, 0, 0);
+  struct Case {
+    int w, h, want_w, want_h;
+  } cases[] = {{32767, 32767, 4096, 4096}, {1000, 760, 1000, 760}, {4097, 1, 4096, 1}, {1, 30000, 1, 4096}};
+  for (const Case& c : cases) {
+    web_deliver_input(WebInput{1, c.w, c.h, 0});
+    int w = 0, h = 0;
+    gwx_recorded_size(w, h);
+    EXPECT_EQ(w, c.want_w) << c.w << " x " << c.h;
+    EXPECT_EQ(h, c.want_h) << c.w << " x " << c.h;
+  }
+  gwx_mark_closed();
+  gwx_empty_queue();
 }
 
 }  // namespace
