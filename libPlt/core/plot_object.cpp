@@ -227,6 +227,9 @@ void PLFREEPLOT(const int& id) {
   }
   Plot* const previous = hand_over(plot.get());
   PLCLOSE();
+  // The files PLCLOSE finished for a later plot of this one are done with:
+  // closed, and no longer held against the other plots.
+  reset_devices();
   hand_over(previous);
   const int slot = plot->slot;
   plot.reset();

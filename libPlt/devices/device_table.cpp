@@ -72,6 +72,18 @@ HeldFiles& held() {
 
 }  // namespace
 
+namespace {
+
+// A name made absolute, so that a file is known by one name whatever the
+// directory when it is named again (its name as given when that fails).
+std::string absolute_file_name(std::string_view name) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(name), ec);
+  return ec ? std::string(name) : absolute.string();
+}
+
+}  // namespace
+
 bool hold_output_file(std::string_view name, std::string_view who) {
   std::lock_guard<std::mutex> lock(held().lock);
   for (const HeldFile& f : held().files) {
@@ -85,14 +97,15 @@ bool hold_output_file(std::string_view name, std::string_view who) {
       return false;
     }
   }
-  held().files.push_back({&this_plot(), std::string(name)});
+  held().files.push_back({&this_plot(), absolute_file_name(name)});
   return true;
 }
 
 void let_go_output_file(std::string_view name) {
+  const std::string absolute = absolute_file_name(name);
   std::lock_guard<std::mutex> lock(held().lock);
   for (auto it = held().files.begin(); it != held().files.end(); ++it) {
-    if (it->plot == &this_plot() && it->name == name) {
+    if (it->plot == &this_plot() && it->name == absolute) {
       held().files.erase(it);
       return;
     }
@@ -131,9 +144,7 @@ int add_file_device(std::string_view name, std::string_view who) {
     return -1;
   }
   const int at = device_list().count++;
-  std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(name), ec);
-  device_state().file_names[at] = ec ? std::string(name) : absolute.string();
+  device_state().file_names[at] = absolute_file_name(name);
   device_state().file_finished[at] = false;
   PlDevice& dev = device_list().devices[at];
   dev.ops = format->ops;

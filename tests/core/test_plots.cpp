@@ -446,6 +446,41 @@ TEST(Plots, TwoPlotsNamingOneFileAreRefused) {
   EXPECT_NE(read_file("plot" + digits + ".ps").find(" 2260  1540 L"), std::string::npos);
 }
 
+// The files PLCLOSE finished and kept for a later plot of the same plot
+// (KESTREL_OUTPUT's) are let go when that plot is freed: another plot may
+// then write them, and is not told of a plot that no longer exists.
+TEST(Plots, FreedPlotLetsGoOfTheFilesItKeptForALaterPlot) {
+  enter_scratch_dir("plots_freed_keeps_nothing");
+  PLINITIALIZE();
+  int id = 0;
+  setenv("KESTREL_OUTPUT", "kept.svg", 1);
+  output_of([&id] {
+    id = PLNEWPLOT();
+    PLSELECT(id);
+    PLOPEN(0.0f, 0, 0);
+    PLOTABS(1.0f, 1.0f, 3);
+    PLOTABS(2.0f, 1.0f, 2);
+    PLCLOSE();
+    PLSELECT(1);
+    PLFREEPLOT(id);
+  });
+  unsetenv("KESTREL_OUTPUT");
+  const std::string kept = "kept" + std::to_string(id) + ".svg";
+  ASSERT_TRUE(fs::exists(kept));
+  const std::string said = output_of([&kept] {
+    PLOPEN(0.0f, 0, 0);
+    PLOTABS(1.0f, 1.0f, 3);
+    PLOTABS(3.0f, 2.0f, 2);
+    PLSAVE(kept);
+    PLCLOSE();
+  });
+  EXPECT_EQ(said.find("nothing written"), std::string::npos) << said;
+  // Plot 1's copy replaced the freed plot's file: its segment from (1, 1)
+  // to (3, 2) inches, in tenths of a point 1440 across and 720 up (the
+  // freed plot's went 720 across and none up).
+  EXPECT_NE(read_file(kept).find("l1440 720"), std::string::npos) << read_file(kept);
+}
+
 #ifdef __linux__
 // The end of the program finishes every plot's files, each in the plot
 // itself, but leaves alone a plot another thread is inside a long call of
