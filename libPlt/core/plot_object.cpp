@@ -230,6 +230,7 @@ void PLFREEPLOT(const int& id) {
   // The files PLCLOSE finished for a later plot of this one are done with:
   // closed, and no longer held against the other plots.
   reset_devices();
+  let_go_every_file();
   hand_over(previous);
   const int slot = plot->slot;
   plot.reset();
@@ -255,6 +256,7 @@ void reset_plots() {
     hand_over(plot.get());
     reset_store();
     reset_devices();
+    let_go_every_file();
   }
   hand_over(&first_plot());
 }

@@ -2,6 +2,7 @@
 // place where the plot core meets the devices.
 #include "devices/device_table.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -110,6 +111,13 @@ void let_go_output_file(std::string_view name) {
       return;
     }
   }
+}
+
+void let_go_every_file() {
+  std::lock_guard<std::mutex> lock(held().lock);
+  auto& files = held().files;
+  files.erase(std::remove_if(files.begin(), files.end(), [](const HeldFile& f) { return f.plot == &this_plot(); }),
+              files.end());
 }
 
 int add_file_device(std::string_view name, std::string_view who) {

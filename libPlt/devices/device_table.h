@@ -135,6 +135,8 @@ bool is_open_output(std::string_view name);
 // holds until it lets it go; false after a message that begins with `who`.
 bool hold_output_file(std::string_view name, std::string_view who);
 void let_go_output_file(std::string_view name);
+// Every file this plot holds let go: the plot is being freed.
+void let_go_every_file();
 // True when `name` leads to the main PostScript file: the one open, or
 // the one this plot's first page on PostScript opens.
 bool names_main_output(std::string_view name);
