@@ -827,9 +827,10 @@ void call(Reader& r, int op, State& st) {
                            ((in.kind == 2 || in.kind == 3) && in.a >= 1 && in.a <= 3) ||
                            (in.kind == 4 && in.a >= 1 && in.a <= 32767) || in.kind == 5;
         if (!sound) __builtin_trap();
-        web_deliver_input(in);
+        GwxWindow win;
+        web_deliver_input(win, in);
+        gwx_empty_queue(win);
       }
-      gwx_empty_queue();
       break;
     }
   }

@@ -20,15 +20,33 @@ namespace {
 // Pixel widths of pens 1 to 5; 0 is the window system's thinnest line.
 constexpr int penwidths[6] = {0, 0, 0, 1, 1, 2};
 
-// Pixel buffers shared by every polyline, so drawing allocates nothing.
-int polyx[MaxPolyline];
-int polyy[MaxPolyline];
+// The state of the program's screen.
+ScreenState screen;
 
-char colorname[80];
+// Hands the waiting lines to the window.
+void send_lines(ScreenState& st) {
+  if (st.nruns > 0 && st.window) GWXLINES(st.window, st.x, st.y, st.runs, st.nruns);
+  st.npoints = 0;
+  st.nruns = 0;
+}
 
-// Set by a resize that has changed the scale: the plot core then draws the
-// plot again on the screen (the driver draws nothing of the store itself).
-bool replay_after_resize = false;
+// A line from (x1, y1) to (x2, y2) joins the waiting lines: it continues
+// the last run when it starts where that run ends, else it begins a new one.
+void add_line(ScreenState& st, int x1, int y1, int x2, int y2) {
+  const bool continues = st.nruns > 0 && st.x[st.npoints - 1] == x1 && st.y[st.npoints - 1] == y1;
+  if (st.npoints + (continues ? 1 : 2) > MaxScreenLinePoints) {
+    send_lines(st);
+    return add_line(st, x1, y1, x2, y2);
+  }
+  if (!continues) {
+    st.x[st.npoints] = x1;
+    st.y[st.npoints++] = y1;
+    st.runs[st.nruns++] = 1;
+  }
+  st.x[st.npoints] = x2;
+  st.y[st.npoints++] = y2;
+  ++st.runs[st.nruns - 1];
+}
 
 // A product of a float scale and a float position, formed exactly and
 // truncated toward zero.  NaN and huge values are held to a range that no
@@ -72,15 +90,19 @@ void set_scale() {
                     static_cast<float>(h - 1) / PL_XWINR.pixscale);
 }
 
+// The window of the screen, made anew: one left over from a driver whose
+// records were reset goes first.
 void open_window(int& w, int& h) {
-  GWXOPEN(PL_XWINI.nxscr, PL_XWINI.nyscr, PL_XWINI.ndepth);
+  ScreenState& st = screen_state();
+  if (st.window) GWXCLOSE(st.window);
+  st.window = GWXOPEN(PL_XWINI.nxscr, PL_XWINI.nyscr, PL_XWINI.ndepth);
   if (PL_XWINR.scrnfrac > 0.0f) {
     size_from_fraction(PL_XWINI.nxscr, PL_XWINI.nyscr, w, h);
   } else {
     w = std::min(PL_XWINI.nxwin, PL_XWINI.nxscr);
     h = std::min(PL_XWINI.nywin, PL_XWINI.nyscr);
   }
-  GWXWINOPEN(PL_XWINI.ixwin, PL_XWINI.iywin, w, h);
+  GWXWINOPEN(st.window, PL_XWINI.ixwin, PL_XWINI.iywin, w, h);
   PL_XWINL.lwinopen = true;
   PL_XWINL.lcolor = PL_XWINI.ndepth > 4;
   if (!PL_XWINL.lcolor) console_free("Warning: color depth < 4 bits, color not used...");
@@ -107,7 +129,7 @@ bool color_handle(int icol, const char* message, int& handle) {
   if (PL_XWINI.icolpix[k] < 0) {
     int v = PL_COLORI.irgb[k];
     int h = -1;
-    GWXALLOCRGBCOLOR(v / 65536, (v / 256) % 256, v % 256, h);
+    GWXALLOCRGBCOLOR(screen_window(), v / 65536, (v / 256) % 256, v % 256, h);
     if (h >= 0) PL_XWINI.icolpix[k] = h;
   }
   handle = PL_XWINI.icolpix[k];
@@ -129,6 +151,14 @@ void set_fraction(float scrnfrac) {
 
 }  // namespace
 
+ScreenState& screen_state() { return screen; }
+
+GwxWindow* screen_window() {
+  ScreenState& st = screen_state();
+  send_lines(st);
+  return st.window;
+}
+
 // The sign of the fraction also chooses the page's orientation.  PLOPEN
 // sets the page itself from the same sign (core/plot.cpp), so the device
 // table's entry below takes only the fraction.
@@ -140,15 +170,15 @@ void GW_SETUP(const float& scrnfrac) {
 void GW_INIT() {
   // A window that another program destroyed, or whose connection to the
   // window system was lost, is closed here, so that this open makes a new one.
-  if (PL_XWINL.lwinopen && GWXGONE()) GW_CLOSE();
+  if (PL_XWINL.lwinopen && GWXGONE(screen_window())) GW_CLOSE();
   int w = 0, h = 0, x = PL_XWINI.ixwin, y = PL_XWINI.iywin;
   if (!PL_XWINL.lwinopen) {
     open_window(w, h);
   } else if (PL_XWINL.lnewsize) {
     size_from_fraction(PL_XWINI.nxscr, PL_XWINI.nyscr, w, h);
-    GWXRESIZE(w, h);
+    GWXRESIZE(screen_window(), w, h);
     int w1 = w, h1 = h;
-    GWXSTATUS(x, y, w1, h1);
+    GWXSTATUS(screen_window(), x, y, w1, h1);
     if (w1 != w || h1 != h) {
       console_free("Window resize fails, using old window size");
       w = PL_XWINI.nxwin;
@@ -156,13 +186,13 @@ void GW_INIT() {
     }
     PL_XWINL.lresized = true;
     PL_XWINL.lnewsize = false;
-    GWXCLEAR();
+    GWXCLEAR(screen_window());
   } else {
     w = PL_XWINI.nxwin;
     h = PL_XWINI.nywin;
-    GWXSTATUS(x, y, w, h);
+    GWXSTATUS(screen_window(), x, y, w, h);
     PL_XWINL.lresized = w != PL_XWINI.nxwin || h != PL_XWINI.nywin;
-    GWXCLEAR();
+    GWXCLEAR(screen_window());
   }
   PL_XWINI.ixwin = x;
   PL_XWINI.iywin = y;
@@ -181,15 +211,15 @@ void GW_SETSIZE(const int& nx, const int& ny) {
   }
   if (!PL_XWINL.lwinopen) return;
   int x = PL_XWINI.ixwin, y = PL_XWINI.iywin, w0 = PL_XWINI.nxwin, h0 = PL_XWINI.nywin;
-  GWXSTATUS(x, y, w0, h0);
+  GWXSTATUS(screen_window(), x, y, w0, h0);
   PL_XWINL.lresized = w0 != PL_XWINI.nxwin || h0 != PL_XWINI.nywin;
   PL_XWINI.ixwin = x;
   PL_XWINI.iywin = y;
   PL_XWINI.nxwin = w0;
   PL_XWINI.nywin = h0;
-  GWXRESIZE(nx, ny);
+  GWXRESIZE(screen_window(), nx, ny);
   int w1 = w0, h1 = h0;
-  GWXSTATUS(x, y, w1, h1);
+  GWXSTATUS(screen_window(), x, y, w1, h1);
   if (w1 != nx || h1 != ny) {
     console_free("Window resize fails, using old window size");
     w1 = w0;
@@ -202,7 +232,7 @@ void GW_SETSIZE(const int& nx, const int& ny) {
   PL_XWINI.ixcur = w1 / 2 + PL_XWINI.ixoff;
   PL_XWINI.iycur = h1 / 2 + PL_XWINI.iyoff;
   set_scale();
-  replay_after_resize = true;
+  screen_state().replay_after_resize = true;
 }
 
 void GW_GETSIZE(int& nx, int& ny, float& scale) {
@@ -214,7 +244,10 @@ void GW_GETSIZE(int& nx, int& ny, float& scale) {
 
 void GW_CLOSE() {
   if (!PL_XWINL.lwinopen) return;
-  GWXCLOSE();
+  ScreenState& st = screen_state();
+  send_lines(st);
+  if (st.window) GWXCLOSE(st.window);
+  st.window = nullptr;
   PL_XWINL.lwinopen = false;
 }
 
@@ -225,27 +258,27 @@ void GW_REVFLAG() {
 }
 
 void GW_ENDPLOT() {
-  if (PL_XWINL.lwinopen) GWXFLUSH();
+  if (PL_XWINL.lwinopen) GWXFLUSH(screen_window());
 }
 void GW_FLUSH() {
-  if (PL_XWINL.lwinopen) GWXFLUSH();
+  if (PL_XWINL.lwinopen) GWXFLUSH(screen_window());
 }
 void GW_CLEAR() {
-  if (PL_XWINL.lwinopen) GWXCLEAR();
+  if (PL_XWINL.lwinopen) GWXCLEAR(screen_window());
 }
 void GW_DRAWTOSCREEN() {
-  if (PL_XWINL.lwinopen) GWXDRAWTOWINDOW();
+  if (PL_XWINL.lwinopen) GWXDRAWTOWINDOW(screen_window());
 }
 void GW_DRAWTOBUFFER() {
-  if (PL_XWINL.lwinopen) GWXDRAWTOBUFFER();
+  if (PL_XWINL.lwinopen) GWXDRAWTOBUFFER(screen_window());
 }
 void GW_SHOWBUFFER() {
-  if (PL_XWINL.lwinopen) GWXDISPLAYBUFFER();
+  if (PL_XWINL.lwinopen) GWXDISPLAYBUFFER(screen_window());
 }
 
 void GW_LINE(const float& x1, const float& y1, const float& x2, const float& y2) {
   if (!PL_XWINL.lwinopen) return;
-  GWXLINE(pixel_x(x1), pixel_y(y1), pixel_x(x2), pixel_y(y2));
+  add_line(screen_state(), pixel_x(x1), pixel_y(y1), pixel_x(x2), pixel_y(y2));
 }
 
 void GW_POLYLINE(const float x[], const float y[], const int& n, const int& ifill) {
@@ -254,33 +287,34 @@ void GW_POLYLINE(const float x[], const float y[], const int& n, const int& ifil
     return;
   }
   if (n <= 1 || !PL_XWINL.lwinopen) return;
+  ScreenState& st = screen_state();
   for (int i = 0; i < n; ++i) {
-    polyx[i] = pixel_x(x[i]);
-    polyy[i] = pixel_y(y[i]);
+    st.polyx[i] = pixel_x(x[i]);
+    st.polyy[i] = pixel_y(y[i]);
   }
   if (ifill == 0)
-    GWXLINEZ(polyx, polyy, n);
+    GWXLINEZ(screen_window(), st.polyx, st.polyy, n);
   else
-    GWXPOLY(polyx, polyy, n);
+    GWXPOLY(screen_window(), st.polyx, st.polyy, n);
 }
 
 void GW_PEN(const int& ipen) {
   int k = std::clamp(ipen, 1, 5);
-  if (PL_XWINL.lwinopen) GWXPEN(penwidths[k]);
+  if (PL_XWINL.lwinopen) GWXPEN(screen_window(), penwidths[k]);
 }
 
 void GW_LINEPATTERN(const int& ipat) {
-  if (PL_XWINL.lwinopen) GWXDASH(ipat);
+  if (PL_XWINL.lwinopen) GWXDASH(screen_window(), ipat);
 }
 
 void GW_COLOR(const int& icol) {
   int handle = -1;
-  if (color_handle(icol, "*** gw_color - color index out of bounds ", handle)) GWXSETCOLOR(handle);
+  if (color_handle(icol, "*** gw_color - color index out of bounds ", handle)) GWXSETCOLOR(screen_window(), handle);
 }
 
 void GW_BGCOLOR(const int& icol) {
   int handle = -1;
-  if (color_handle(icol, "*** gw_bgcolor - color index out of bounds ", handle)) GWXSETBGCOLOR(handle);
+  if (color_handle(icol, "*** gw_bgcolor - color index out of bounds ", handle)) GWXSETBGCOLOR(screen_window(), handle);
 }
 
 void GW_NEWCMAP() {
@@ -293,7 +327,7 @@ void GW_NEWCMAP() {
     int h = PL_XWINI.icolpix[k];
     if (h <= 0) continue;
     if (h <= MaxColors && freed[h]) continue;
-    GWXFREECOLOR(h);
+    GWXFREECOLOR(screen_window(), h);
     if (h <= MaxColors) freed[h] = true;
   }
 }
@@ -302,17 +336,19 @@ void GW_CNAME2RGB(std::string_view name, int& ir, int& ig, int& ib) {
   ir = -1;
   ig = 0;
   ib = 0;
-  size_t len = std::min(name.size(), sizeof colorname);
-  std::fill(std::begin(colorname), std::end(colorname), ' ');
+  char* colorname = screen_state().colorname;
+  const size_t size = sizeof screen_state().colorname;
+  size_t len = std::min(name.size(), size);
+  std::fill(colorname, colorname + size, ' ');
   std::copy_n(name.begin(), len, colorname);
   int n = 0;
-  G_STRIP(std::span<char>(colorname), n);
+  G_STRIP(std::span<char>(colorname, size), n);
   if (PL_XWINL.lwinopen) GWXCOLORNAME2RGB(ir, ig, ib, n, colorname);
 }
 
 void GW_ALLOCRGBCOLOR(const int& ir, const int& ig, const int& ib, int& ipix) {
   ipix = -1;
-  if (PL_XWINL.lwinopen && PL_XWINL.lcolor) GWXALLOCRGBCOLOR(ir, ig, ib, ipix);
+  if (PL_XWINL.lwinopen && PL_XWINL.lcolor) GWXALLOCRGBCOLOR(screen_window(), ir, ig, ib, ipix);
 }
 
 void GW_CURS(float& x, float& y, int& key) {
@@ -320,7 +356,7 @@ void GW_CURS(float& x, float& y, int& key) {
   int px = PL_XWINI.ixcur + PL_XWINI.ixoff;
   int py = PL_XWINI.nywin - (PL_XWINI.iycur + PL_XWINI.iyoff);
   int state = 0;
-  GWXCURS(px, py, state);
+  GWXCURS(screen_window(), px, py, state);
   PL_XWINI.ixcur = px - PL_XWINI.ixoff;
   PL_XWINI.iycur = PL_XWINI.nywin - py - PL_XWINI.iyoff;
   float scale = PL_XWINR.pixscale > 0.0f ? PL_XWINR.pixscale : 1.0f;
@@ -345,7 +381,11 @@ void G_STRIP(std::span<char> text, int& n) {
   while (n > 0 && text[n - 1] == ' ') --n;
 }
 
+// A window still open goes with the state it belongs to.
 void reset_screen_driver() {
+  ScreenState& st = screen_state();
+  if (st.window) GWXCLOSE(st.window);
+  st = ScreenState{};
   PL_XWINR = {};
   PL_XWINI = {};
   PL_XWINL = {};
@@ -393,9 +433,9 @@ void screen_buffer(void*, int mode) {
 }
 
 bool screen_resize(void*, int nx, int ny) {
-  replay_after_resize = false;
+  screen_state().replay_after_resize = false;
   GW_SETSIZE(nx, ny);
-  return replay_after_resize;
+  return screen_state().replay_after_resize;
 }
 
 // Entry k of the colour table was (re)defined: the screen forgets the

@@ -80,8 +80,6 @@ constexpr auto RequestTimeout = std::chrono::seconds(10);
 
 // ---- The caller's record (caller's thread only) --------------------------------------------
 struct WebCaller {
-  bool read = false;      // KESTREL_WEB was looked at
-  bool chosen = false;    // and is set
   bool unusable = false;  // a bad value, or no port to listen on: no window
   bool announced = false;
   WebAddress address;
@@ -115,6 +113,7 @@ struct Server {
   bool closing = false;
   std::vector<std::shared_ptr<const std::vector<std::uint8_t>>> undrawn;  // not yet in the kept picture
   std::size_t undrawn_bytes = 0;
+  GwxWindow* window = nullptr;  // whose events the tabs bring; set while no server thread runs
 };
 Server gwxServer;
 
@@ -219,11 +218,11 @@ struct Tab : std::enable_shared_from_this<Tab> {
       WebInput in;
       if (self->ws.got_binary() &&
           web_decode_input(static_cast<const std::uint8_t*>(data.data()), data.size(), in)) {
-        web_deliver_input(in);
+        web_deliver_input(*gwxServer.window, in);
         if (in.kind == 1) {
           // Every tab shows the drawing area at the size the latest view gave it.
           int w, h;
-          gwx_recorded_size(w, h);
+          gwx_recorded_size(*gwxServer.window, w, h);
           std::vector<std::uint8_t> size;
           web_put_size(size, WebSize, w, h);
           std::lock_guard<std::mutex> hold(gwxOutLock);
@@ -509,22 +508,22 @@ void announce() {
 
 // No window can be had: the program goes on without one, the cursor
 // reading as a close, as after a lost display.
-void give_up(const std::string& why) {
+void give_up(GwxWindow& w, const std::string& why) {
   window_message("Kestrel.gwxopen: " + why + "; no plot window");
   gwxWeb.unusable = true;
-  gwx_mark_gone();
+  gwx_mark_gone(w);
 }
 
-void first_open() {
+void first_open(GwxWindow& win) {
   const char* value = std::getenv("KESTREL_WEB");
   if (!gwx_web_address(value ? value : "", gwxWeb.address))
-    return give_up(std::string("KESTREL_WEB=\"") + (value ? value : "") + "\" is not PORT or HOST:PORT");
+    return give_up(win, std::string("KESTREL_WEB=\"") + (value ? value : "") + "\" is not PORT or HOST:PORT");
   tcp::endpoint where;
   std::string why;
   if (!resolve(gwxWeb.address, where, why))
-    return give_up("cannot find the address " + gwxWeb.address.host + " (" + why + ")");
+    return give_up(win, "cannot find the address " + gwxWeb.address.host + " (" + why + ")");
   if (!listen_at(where, why))
-    return give_up("cannot listen on " + gwxWeb.address.host + ":" + std::to_string(gwxWeb.address.port) + " (" +
+    return give_up(win, "cannot listen on " + gwxWeb.address.host + ":" + std::to_string(gwxWeb.address.port) + " (" +
                    why + ")");
   gwxWeb.token = fresh_token();
   announce();
@@ -614,8 +613,6 @@ bool wait_for_server(int millis) {
                              [target] { return gwxOut.marks_done >= target; });
 }
 
-bool drawable() { return gwxWeb.open; }
-
 // The tabs are told, their sockets closed, and the server thread ends; a
 // tab that does not read is not waited for beyond CloseMillis.
 void stop_server() {
@@ -650,52 +647,71 @@ void stop_server() {
   gwxServer.closing = false;
 }
 
-void close_at_exit() { web_GWXCLOSE(); }
+// One window's record.  The browser serves one window at a time; its
+// record is the window of the server's tabs (gwxServer.window).
+struct WebWindow : GwxWindow {
+  bool busy = false;  // another browser window was open when this one was made
+};
 
-}  // namespace
+WebWindow& self(GwxWindow* g) { return *static_cast<WebWindow*>(g); }
 
-// ---- The choice ------------------------------------------------------------------------------------
+// The window the server serves, and it is this one.
+bool drawable(GwxWindow* g) { return gwxWeb.open && gwxServer.window == g; }
 
-bool gwx_web_chosen() {
-  if (!gwxWeb.read) {
-    gwxWeb.read = true;
-    gwxWeb.chosen = std::getenv("KESTREL_WEB") != nullptr;
-  }
-  return gwxWeb.chosen;
+void end_window(GwxWindow* g) {
+  if (!drawable(g)) return;
+  gwxWeb.open = false;
+  stop_server();
+  gwx_mark_closed(*g);
+  gwxServer.window = nullptr;
+}
+
+void close_at_exit() {
+  if (gwxWeb.open) end_window(gwxServer.window);
 }
 
 // ---- Window ----------------------------------------------------------------------------------------
 
-void web_GWXOPEN(int& w, int& h, int& depth) {
-  if (!gwxWeb.announced && !gwxWeb.unusable) first_open();
+GwxWindow* web_open(int& w, int& h, int& depth) {
+  auto* win = new WebWindow;
+  win->ops = &GWX_WEB;
+  if (!gwxWeb.announced && !gwxWeb.unusable) first_open(*win);
+  if (gwxWeb.unusable) gwx_mark_gone(*win);
   w = NominalScreenWidth;
   h = NominalScreenHeight;
   depth = ReportedDepth;
-  if (!gwxWeb.open) gwx_empty_queue();
+  return win;
 }
 
-void web_GWXWINOPEN(const int&, const int&, const int& w, const int& h) {
-  if (gwxWeb.unusable || gwxWeb.open) return;
+void web_winopen(GwxWindow* g, int, int, int w, int h) {
+  if (gwxWeb.unusable || drawable(g)) return;
+  if (gwxWeb.open) {
+    window_message("Kestrel.gwxwinopen: the browser shows one plot window at a time; no second window");
+    self(g).busy = true;
+    gwx_mark_gone(*g);
+    return;
+  }
   static const bool close_registered = std::atexit(close_at_exit) == 0;
   (void)close_registered;
   std::string why;
   if (!gwxServer.io && !listen_at(gwxWeb.bound, why))
-    return give_up("cannot listen on port " + std::to_string(gwxWeb.bound.port()) + " again (" + why + ")");
+    return give_up(*g, "cannot listen on port " + std::to_string(gwxWeb.bound.port()) + " again (" + why + ")");
   int rev = 1;
   GWXREVFLAG(rev);
   gwxWeb.pen = WebPenState{};
   gwxWeb.pen.color = rev ? 0xFFFFFF : 0x000000;
   gwxWeb.pen.background = rev ? 0x000000 : 0xFFFFFF;
-  nRGBmap = 0;
+  g->nRGBmap = 0;
   int cw = std::clamp(w, 1, 32767), ch = std::clamp(h, 1, 32767);
   web_surface_reset(cw, ch, gwxWeb.pen.background);
   {
     std::lock_guard<std::mutex> hold(gwxOutLock);
     gwxOut = Outgoing{};
   }
-  gwx_queue_opening();
-  gwx_queue_window(1);
-  gwx_queue_ready(cw, ch, 0, 0);
+  gwx_queue_opening(*g);
+  gwx_queue_window(*g, 1);
+  gwx_queue_ready(*g, cw, ch, 0, 0);
+  gwxServer.window = g;
   accept_next();
   gwxServer.tick = std::make_unique<asio::steady_timer>(*gwxServer.io);
   start_tick();
@@ -709,66 +725,80 @@ void web_GWXWINOPEN(const int&, const int&, const int& w, const int& h) {
   wake_server();
 }
 
-void web_GWXSTATUS(int& x, int& y, int& w, int& h) {
-  if (!drawable()) return;
+void web_status(GwxWindow* g, int& x, int& y, int& w, int& h) {
+  if (!drawable(g)) return;
   x = 0;
   y = 0;
-  gwx_recorded_size(w, h);
+  gwx_recorded_size(*g, w, h);
 }
 
 // A page cannot resize the browser's window: the canvas takes the size.
-void web_GWXRESIZE(const int& w, const int& h) {
-  if (!drawable() || w < 1 || h < 1 || w > 32767 || h > 32767) return;
-  gwx_set_recorded_size(w, h);
+void web_resize(GwxWindow* g, int w, int h) {
+  if (!drawable(g) || w < 1 || h < 1 || w > 32767 || h > 32767) return;
+  gwx_set_recorded_size(*g, w, h);
   append_size(WebSize, w, h);
 }
 
-void web_GWXCLOSE() {
-  if (!gwxWeb.open) return;
-  gwxWeb.open = false;
-  stop_server();
-  gwx_mark_closed();
+void web_close(GwxWindow* g) {
+  end_window(g);
+  gwx_release_waiters(*g);
+  gwx_empty_queue(*g);
+  delete &self(g);
 }
 
-// The window cannot go without GWXCLOSE: a tab that closes is not the window.
-int web_GWXGONE() { return 0; }
+// The window cannot go without GWXCLOSE: a tab that closes is not the
+// window.  A second window while one is open is gone at once.
+int web_gone(GwxWindow* g) { return self(g).busy ? 1 : 0; }
 
 // What was drawn reaches the tabs before the user is asked.
-void web_GWXCURS(int& x, int& y, int& state) {
-  if (drawable()) wake_server();
-  gwx_wait_press(x, y, state);
+void web_curs(GwxWindow* g, int& x, int& y, int& state) {
+  if (drawable(g)) wake_server();
+  gwx_wait_press(*g, x, y, state);
 }
 
 // The page does not report the pointer between presses.
-void web_GWXCURS2(int&, int&, int&) {}
+void web_curs2(GwxWindow*, int&, int&, int&) {}
+
+// A page is no window of the window system: nothing is under the pointer.
+GwxHandle web_current_pointer(GwxWindow*, int&, int&) { return 0; }
+void web_set_pointer(GwxWindow*, GwxHandle, int, int) {}
 
 // ---- Drawing ---------------------------------------------------------------------------------------
 
-void web_GWXLINE(const int& x1, const int& y1, const int& x2, const int& y2) {
-  if (!drawable()) return;
+void web_line(GwxWindow* g, int x1, int y1, int x2, int y2) {
+  if (!drawable(g)) return;
   append([&](auto& out) { web_put_line(out, gwxOut.lines_at, x1, y1, x2, y2); });
 }
 
-void web_GWXLINEZ(const int x[], const int y[], const int& n) {
+// The same records as one GWXLINE each, appended under one lock.
+void web_lines(GwxWindow* g, const int x[], const int y[], const int runs[], int nruns) {
+  if (!drawable(g)) return;
+  append([&](auto& out) {
+    gwx_each_segment(x, y, runs, nruns,
+                     [&out](int x1, int y1, int x2, int y2) { web_put_line(out, gwxOut.lines_at, x1, y1, x2, y2); });
+  });
+}
+
+void web_linez(GwxWindow* g, const int x[], const int y[], int n) {
   if (n > 1000) {
     window_message("Kestrel.gwxlinez: Too many points in polyline");
     return;
   }
-  if (!drawable() || n < 1) return;
+  if (!drawable(g) || n < 1) return;
   append_points(WebPolyline, x, y, n);
 }
 
-void web_GWXPOLY(const int x[], const int y[], const int& n) {
+void web_poly(GwxWindow* g, const int x[], const int y[], int n) {
   if (n >= 1000) {
     window_message("Kestrel.gwxpoly: Too many points in polyline");
     return;
   }
-  if (!drawable() || n < 1) return;
+  if (!drawable(g) || n < 1) return;
   append_points(WebPolygon, x, y, n);
 }
 
-void web_GWXARC(const int& x, const int& y, const int& rx, const int& ry) {
-  if (!drawable()) return;
+void web_arc(GwxWindow* g, int x, int y, int rx, int ry) {
+  if (!drawable(g)) return;
   int px[181], py[181];
   px[0] = x + rx;
   py[0] = y;
@@ -780,28 +810,31 @@ void web_GWXARC(const int& x, const int& y, const int& rx, const int& ry) {
   append_points(WebPolyline, px, py, 181);
 }
 
-void web_GWXCLEAR() {
-  if (!drawable()) return;
+// The page draws no system font; nothing in the library draws text this way.
+void web_string(GwxWindow*, int, int, std::string_view) {}
+
+void web_clear(GwxWindow* g) {
+  if (!drawable(g)) return;
   int w, h;
-  gwx_recorded_size(w, h);
+  gwx_recorded_size(*g, w, h);
   append_size(WebErase, w, h);
 }
 
 // Sent, not waited for: a tab in the background paints nothing.
-void web_GWXFLUSH() {
-  if (!drawable()) return;
+void web_flush(GwxWindow* g) {
+  if (!drawable(g)) return;
   append_op(WebShow);
   wake_server();
 }
 
-void web_GWXPEN(const int& w) {
-  if (!drawable()) return;
+void web_pen(GwxWindow* g, int w) {
+  if (!drawable(g)) return;
   gwxWeb.pen.width = std::clamp(w, 0, 255);
   append_pen();
 }
 
-void web_GWXDASH(const int& p) {
-  if (!drawable()) return;
+void web_dash(GwxWindow* g, int p) {
+  if (!drawable(g)) return;
   gwxWeb.pen.pattern = p;
   if (p == 0 || p == -1) {
     gwxWeb.pen.ndash = 0;
@@ -814,51 +847,95 @@ void web_GWXDASH(const int& p) {
 
 // ---- Colours: the shared table is all the page needs ----------------------------------------------
 
-void web_GWXALLOCRGBCOLOR(const int& r, const int& g, const int& b, int& handle) { gwx_alloc_color(r, g, b, handle); }
+void web_alloc_color(GwxWindow* g, int r, int gr, int b, int& handle) { gwx_alloc_color(*g, r, gr, b, handle); }
 
-void web_GWXFREECOLOR(const int& handle) { gwx_free_color(handle); }
+void web_free_color(GwxWindow* g, int handle) { gwx_free_color(*g, handle); }
 
-void web_GWXSETCOLOR(const int& handle) {
-  const GwxColor* e = gwx_find_color(handle, "gwxsetcolor");
-  if (!e || !drawable()) return;
+void web_set_color(GwxWindow* g, int handle) {
+  const GwxColor* e = gwx_find_color(*g, handle, "gwxsetcolor");
+  if (!e || !drawable(g)) return;
   gwxWeb.pen.color = e->rgb;
   append_rgb(WebColor, e->rgb);
 }
 
-void web_GWXSETBGCOLOR(const int& handle) {
-  const GwxColor* e = gwx_find_color(handle, "gwxsetbgcolor");
-  if (!e || !drawable()) return;
+void web_set_bg_color(GwxWindow* g, int handle) {
+  const GwxColor* e = gwx_find_color(*g, handle, "gwxsetbgcolor");
+  if (!e || !drawable(g)) return;
   gwxWeb.pen.background = e->rgb;
   append_rgb(WebBackground, e->rgb);
 }
 
 // ---- Inspection ------------------------------------------------------------------------------------
 
-GwxHandle web_gwxWindowId() { return gwxWeb.open ? 1 : 0; }
+GwxHandle web_window_id(GwxWindow* g) { return drawable(g) ? 1 : 0; }
 
-std::vector<unsigned long> web_gwxReadPixels(int x, int y, int w, int h) {
-  if (!drawable() || w < 1 || h < 1) return {};
+// The surface and the window are one picture in the browser layer.
+std::vector<unsigned long> web_read_pixels(GwxWindow* g, bool, int x, int y, int w, int h) {
+  if (!drawable(g) || w < 1 || h < 1) return {};
   wait_for_server(10000);
   return web_surface_pixels(x, y, w, h);
 }
 
-void web_gwxSync() {
-  if (drawable()) wait_for_server(10000);
+void web_sync(GwxWindow* g) {
+  if (drawable(g)) wait_for_server(10000);
 }
 
-bool web_gwxSettle(int millis) { return !drawable() || wait_for_server(millis); }
+bool web_settle(GwxWindow* g, int millis) { return !drawable(g) || wait_for_server(millis); }
 
-void web_gwxPenState(int& width, int& pattern, int& ndash) {
+void web_pen_state(GwxWindow*, int& width, int& pattern, int& ndash) {
   width = gwxWeb.pen.width;
   pattern = gwxWeb.pen.pattern;
   ndash = gwxWeb.pen.ndash;
 }
 
-void web_gwxColors(int& pen, int& fill, int& background) {
+void web_colors(GwxWindow*, int& pen, int& fill, int& background) {
   pen = web_pen_style(gwxWeb.pen) == 1 ? gwxWeb.pen.background : gwxWeb.pen.color;
   fill = gwxWeb.pen.color;
   background = gwxWeb.pen.background;
 }
+
+}  // namespace
+
+// ---- The choice ------------------------------------------------------------------------------------
+
+bool gwx_web_chosen() {
+  static const bool chosen = std::getenv("KESTREL_WEB") != nullptr;
+  return chosen;
+}
+
+const GwxOps GWX_WEB = {
+    .name = "browser",
+    .open = web_open,
+    .winopen = web_winopen,
+    .status = web_status,
+    .resize = web_resize,
+    .close = web_close,
+    .gone = web_gone,
+    .curs = web_curs,
+    .curs2 = web_curs2,
+    .current_pointer = web_current_pointer,
+    .set_pointer = web_set_pointer,
+    .line = web_line,
+    .lines = web_lines,
+    .linez = web_linez,
+    .poly = web_poly,
+    .arc = web_arc,
+    .string = web_string,
+    .clear = web_clear,
+    .flush = web_flush,
+    .pen = web_pen,
+    .dash = web_dash,
+    .alloc_color = web_alloc_color,
+    .free_color = web_free_color,
+    .set_color = web_set_color,
+    .set_bg_color = web_set_bg_color,
+    .window_id = web_window_id,
+    .read_pixels = web_read_pixels,
+    .sync = web_sync,
+    .settle = web_settle,
+    .pen_state = web_pen_state,
+    .colors = web_colors,
+};
 
 std::string gwxWebAddress() {
   if (!gwxWeb.announced) return "";

@@ -1,6 +1,6 @@
-// The plot window in a web browser: the window layer that KESTREL_WEB
-// chooses (window/window_choice.cpp) instead of the platform's.  It serves
-// one page and a WebSocket; the page draws on a canvas what the window
+// The plot window in a web browser: the kind of window (GWX_WEB,
+// window/platform_shared.h) that KESTREL_WEB chooses instead of the
+// platform's.  It serves one page and a WebSocket; the page draws on a canvas what the window
 // would show and sends clicks, keys, its size and the close button back
 // into the event queue (window/platform_shared.h).
 //
@@ -32,33 +32,6 @@ struct WebAddress {
 };
 bool gwx_web_address(std::string_view value, WebAddress& address);
 
-// ---- The layer's operations (caller's thread) --------------------------------------------
-void web_GWXOPEN(int& w, int& h, int& depth);
-void web_GWXWINOPEN(const int& x, const int& y, const int& w, const int& h);
-void web_GWXSTATUS(int& x, int& y, int& w, int& h);
-void web_GWXRESIZE(const int& w, const int& h);
-void web_GWXCLOSE();
-int web_GWXGONE();
-void web_GWXCURS(int& x, int& y, int& state);
-void web_GWXCURS2(int& x, int& y, int& state);
-void web_GWXLINE(const int& x1, const int& y1, const int& x2, const int& y2);
-void web_GWXLINEZ(const int x[], const int y[], const int& n);
-void web_GWXPOLY(const int x[], const int y[], const int& n);
-void web_GWXARC(const int& x, const int& y, const int& rx, const int& ry);
-void web_GWXCLEAR();
-void web_GWXFLUSH();
-void web_GWXPEN(const int& w);
-void web_GWXDASH(const int& p);
-void web_GWXALLOCRGBCOLOR(const int& r, const int& g, const int& b, int& handle);
-void web_GWXFREECOLOR(const int& handle);
-void web_GWXSETCOLOR(const int& handle);
-void web_GWXSETBGCOLOR(const int& handle);
-GwxHandle web_gwxWindowId();
-std::vector<unsigned long> web_gwxReadPixels(int x, int y, int w, int h);
-void web_gwxSync();
-bool web_gwxSettle(int millis);
-void web_gwxPenState(int& width, int& pattern, int& ndash);
-void web_gwxColors(int& pen, int& fill, int& background);
 // For tests: the address the page is served at ("" while none), and the
 // number of tabs connected now.
 std::string gwxWebAddress();
@@ -118,9 +91,10 @@ struct WebInput {
   int a = 0, b = 0, c = 0;  // size: w h; press, release: button x y; key: code x y
 };
 bool web_decode_input(const std::uint8_t* data, std::size_t n, WebInput& input);
-// Carries a decoded message into the event queue: a press, release, key or
-// close as its event, a size as the drawing area's (with its expose event).
-void web_deliver_input(const WebInput& input);
+// Carries a decoded message into the window's event queue: a press,
+// release, key or close as its event, a size as the drawing area's (with
+// its expose event).
+void web_deliver_input(GwxWindow& w, const WebInput& input);
 
 // ---- The kept picture (window/web_surface.cpp; the server thread) --------------------------
 // A raster of the drawing area that every message is also drawn into, so

@@ -148,21 +148,21 @@ TEST(WebInput, DecodedWithEveryBoundChecked) {
 // Delivered, a press, a key and the close button are the events a window
 // gives: (4, x, y, button), (2, x, y, code), (2, 0, 0, 283).
 TEST(WebInput, DeliveredAsTheWindowsEvents) {
-  gwx_empty_queue();
-  web_deliver_input(WebInput{2, 3, 40, 50});
-  web_deliver_input(WebInput{3, 3, 40, 50});
-  web_deliver_input(WebInput{4, 97, 7, 8});
-  web_deliver_input(WebInput{5, 0, 0, 0});
+  GwxWindow win;
+  web_deliver_input(win, WebInput{2, 3, 40, 50});
+  web_deliver_input(win, WebInput{3, 3, 40, 50});
+  web_deliver_input(win, WebInput{4, 97, 7, 8});
+  web_deliver_input(win, WebInput{5, 0, 0, 0});
   const int want[4][4] = {{4, 40, 50, 3}, {5, 40, 50, 3}, {2, 7, 8, 97}, {2, 0, 0, 283}};
   for (const auto& w : want) {
     int type = 0, x = 0, y = 0, state = 0;
-    ASSERT_TRUE(gwxRemEvent(type, x, y, state));
+    ASSERT_TRUE(gwxRemEvent(win, type, x, y, state));
     EXPECT_EQ(type, w[0]);
     EXPECT_EQ(x, w[1]);
     EXPECT_EQ(y, w[2]);
     EXPECT_EQ(state, w[3]);
   }
-  EXPECT_EQ(GWXNUMEVENTS(), 0);
+  EXPECT_EQ(GWXNUMEVENTS(&win), 0);
 }
 
 }  // namespace

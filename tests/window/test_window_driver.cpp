@@ -109,7 +109,7 @@ TEST_F(ScreenDriver, FirstOpenLandscape) {
   EXPECT_EQ(ny, 537);
   EXPECT_EQ(scale, PL_XWINR.pixscale);
   int x, y, w = 0, h = 0;
-  GWXSTATUS(x, y, w, h);
+  GWXSTATUS(screen_window(), x, y, w, h);
   EXPECT_EQ(w, 694);
   EXPECT_EQ(h, 537);
 }
@@ -157,7 +157,7 @@ TEST_F(ScreenDriver, PendingResizeToNewFraction) {
   EXPECT_TRUE(PL_XWINL.lresized);
   EXPECT_FALSE(PL_XWINL.lnewsize);
   int x, y, w = 0, h = 0;
-  GWXSTATUS(x, y, w, h);
+  GWXSTATUS(screen_window(), x, y, w, h);
   EXPECT_EQ(w, 857);
   EXPECT_EQ(h, 662);
 }
@@ -178,17 +178,17 @@ TEST_F(ScreenDriver, HandResizePickedUpAtNextOpen) {
   open(0.7f);
   settle();
   int type = 0, x = 0, y = 0, state = 0;
-  while (GWXNUMEVENTS()) GWXEVENT(type, x, y, state);
+  while (GWXNUMEVENTS(screen_window())) GWXEVENT(screen_window(), type, x, y, state);
 #ifdef _WIN32
   user_resize(1000, 300);
 #else
   Display* d = user_display();
-  XResizeWindow(d, gwxWindowId(), 1000, 300);
+  XResizeWindow(d, gwxWindowId(screen_window()), 1000, 300);
   XSync(d, False);
 #endif
   // The size change is announced by an expose event with the new size.
   ASSERT_TRUE(wait_for_events());
-  ASSERT_EQ(GWXGETEVENT(12, x, y, state), 0);
+  ASSERT_EQ(GWXGETEVENT(screen_window(), 12, x, y, state), 0);
   EXPECT_EQ(x, 1000);
   EXPECT_EQ(y, 300);
   // Nothing changes until the next open.
@@ -233,7 +233,7 @@ TEST_F(ScreenDriver, SetSizeResizesAndRescales) {
     if (c.nx == 11) {
       EXPECT_EQ(output_of([&c] { GW_SETSIZE(c.nx, c.ny); }), " Window resize fails, using old window size\n");
       int x, y, w = 0, h = 0;
-      GWXSTATUS(x, y, w, h);
+      GWXSTATUS(screen_window(), x, y, w, h);
       EXPECT_GT(w, c.nx);
       EXPECT_EQ(PL_XWINI.nxwin, 500);
       EXPECT_EQ(PL_XWINI.nywin, 400);
@@ -265,11 +265,11 @@ TEST_F(ScreenDriver, CloseAndReopenMakesNewWindow) {
   ASSERT_TRUE(window_marked());
   GW_CLOSE();
   EXPECT_FALSE(PL_XWINL.lwinopen);
-  EXPECT_EQ(gwxWindowId(), 0ul);
+  EXPECT_EQ(gwxWindowId(screen_window()), 0ul);
   GW_CLOSE();  // a second close does nothing
   GW_INIT();
   EXPECT_TRUE(PL_XWINL.lwinopen);
-  EXPECT_NE(gwxWindowId(), 0ul);
+  EXPECT_NE(gwxWindowId(screen_window()), 0ul);
   EXPECT_FALSE(window_marked());
   EXPECT_EQ(PL_XWINI.nxwin, 694);
 }
@@ -350,7 +350,7 @@ TEST_F(ScreenDriver, PenWidths) {
   for (const Case& c : cases) {
     GW_PEN(c.ipen);
     int w, p, n;
-    gwxPenState(w, p, n);
+    gwxPenState(screen_window(), w, p, n);
     EXPECT_EQ(w, c.width) << c.ipen;
   }
 }
@@ -359,7 +359,7 @@ TEST_F(ScreenDriver, ColorsSelectedAndCached) {
   open(0.7f);
   GW_COLOR(3);
   int pen, fill, bg;
-  gwxColors(pen, fill, bg);
+  gwxColors(screen_window(), pen, fill, bg);
   EXPECT_EQ(pen, 0xFF0000);
   EXPECT_EQ(fill, 0xFF0000);
   int handle = PL_XWINI.icolpix[3];
@@ -367,7 +367,7 @@ TEST_F(ScreenDriver, ColorsSelectedAndCached) {
   GW_COLOR(4);
   GW_COLOR(3);
   EXPECT_EQ(PL_XWINI.icolpix[3], handle);
-  EXPECT_EQ(gwxColorCount(), 2);
+  EXPECT_EQ(gwxColorCount(screen_window()), 2);
   GW_LINE(1.0f, 1.0f, 2.0f, 1.0f);
   EXPECT_EQ(surface_pixel(80, 537 - 63 - 1), 0xFF0000ul);
   // Background: the next erase uses it.
@@ -391,7 +391,7 @@ TEST_F(ScreenDriver, ColorOutOfBounds) {
   EXPECT_EQ(output_of([] { GW_BGCOLOR(-1); }),
             " *** gw_bgcolor - color index out of bounds           -1\n");
   int pen, fill, bg;
-  gwxColors(pen, fill, bg);
+  gwxColors(screen_window(), pen, fill, bg);
   EXPECT_EQ(pen, 0xFF0000);  // unchanged
 }
 
@@ -410,10 +410,10 @@ TEST_F(ScreenDriver, NewColorMapReleasesHandles) {
   GW_COLOR(3);
   GW_COLOR(4);
   GW_COLOR(5);
-  EXPECT_EQ(gwxColorCount(), 3);
+  EXPECT_EQ(gwxColorCount(screen_window()), 3);
   // Handles 1, 2, 3 freed in order: the first goes, the rest shift down.
   GW_NEWCMAP();
-  EXPECT_EQ(gwxColorCount(), 0);
+  EXPECT_EQ(gwxColorCount(screen_window()), 0);
   EXPECT_EQ(PL_XWINI.icolpix[3], 1);  // the cache is the colour table's to reset
 }
 
@@ -423,11 +423,11 @@ TEST_F(ScreenDriver, NewColorMapReleasesSharedHandleOnce) {
   GW_COLOR(3);
   GW_COLOR(4);
   GW_COLOR(5);
-  EXPECT_EQ(gwxColorCount(), 2);
+  EXPECT_EQ(gwxColorCount(screen_window()), 2);
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(output_of([] { GW_NEWCMAP(); }), "");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(gwxColorCount(), 0);
+  EXPECT_EQ(gwxColorCount(screen_window()), 0);
 }
 
 // An entry redefined without a release keeps its handle in the window
@@ -441,14 +441,14 @@ TEST_F(ScreenDriver, NewColoursAfterReleaseDrawInTheirOwnColour) {
   GW_COLOR(5);
   PL_XWINI.icolpix[4] = -1;  // redefined by the colour table, handle 2 kept
   GW_NEWCMAP();
-  EXPECT_EQ(gwxColorCount(), 1);
+  EXPECT_EQ(gwxColorCount(screen_window()), 1);
   set_color_table({0xFFFFFF, 0x000000, 0x440000, 0x550000});
   GW_COLOR(3);
   int pen, fill, bg;
-  gwxColors(pen, fill, bg);
+  gwxColors(screen_window(), pen, fill, bg);
   EXPECT_EQ(pen, 0x440000);
   GW_COLOR(4);
-  gwxColors(pen, fill, bg);
+  gwxColors(screen_window(), pen, fill, bg);
   EXPECT_EQ(pen, 0x550000);
   GW_LINE(1.0f, 1.0f, 2.0f, 1.0f);
   EXPECT_EQ(surface_pixel(80, 537 - 63 - 1), 0x550000ul);
@@ -472,7 +472,7 @@ TEST_F(ScreenDriver, ReopenResetsCachedHandles) {
   for (int k = 1; k <= 5; ++k) EXPECT_EQ(PL_XWINI.icolpix[k], -1) << k;
   GW_COLOR(3);
   int pen, fill, bg;
-  gwxColors(pen, fill, bg);
+  gwxColors(screen_window(), pen, fill, bg);
   EXPECT_EQ(pen, 0xFF0000);
 }
 
@@ -489,15 +489,15 @@ TEST(ScreenReverse, IndicesOneAndTwoTrade) {
   EXPECT_EQ(surface_pixel(80, 537 - 63 - 1), 0xFFFFFFul);
   int pen, fill, bg;
   GW_COLOR(1);  // colour 2's value, black
-  gwxColors(pen, fill, bg);
+  gwxColors(screen_window(), pen, fill, bg);
   EXPECT_EQ(pen, 0x000000);
   EXPECT_EQ(PL_XWINI.icolpix[1], -1);
   EXPECT_GE(PL_XWINI.icolpix[2], 1);
   GW_COLOR(2);  // colour 1's value, white
-  gwxColors(pen, fill, bg);
+  gwxColors(screen_window(), pen, fill, bg);
   EXPECT_EQ(pen, 0xFFFFFF);
   GW_COLOR(3);
-  gwxColors(pen, fill, bg);
+  gwxColors(screen_window(), pen, fill, bg);
   EXPECT_EQ(pen, 0xFF0000);
   GW_CLOSE();
 }
@@ -512,7 +512,7 @@ TEST(ScreenReverse, WhiteBackgroundKeepsIndices) {
   EXPECT_EQ(surface_pixel(10, 10), 0xFFFFFFul);
   GW_COLOR(1);
   int pen, fill, bg;
-  gwxColors(pen, fill, bg);
+  gwxColors(screen_window(), pen, fill, bg);
   EXPECT_EQ(pen, 0xFFFFFF);
   GW_CLOSE();
 }

@@ -54,7 +54,7 @@ TEST_F(ScreenPlot, HandResizeReportedAtNextOpen) {
   user_resize(1000, 300);
 #else
   Display* d = user_display();
-  XResizeWindow(d, gwxWindowId(), 1000, 300);
+  XResizeWindow(d, gwxWindowId(screen_window()), 1000, 300);
   XSync(d, False);
 #endif
   settle();
@@ -93,7 +93,7 @@ TEST_F(ScreenPlot, PointerMarkThroughTheCore) {
 TEST_F(ScreenPlot, CloseAndOpenAgain) {
   PLCLOSE();
   EXPECT_FALSE(PL_XWINL.lwinopen);
-  EXPECT_EQ(gwxWindowId(), 0ul);
+  EXPECT_EQ(gwxWindowId(screen_window()), 0ul);
   PLOPEN(0.7f, 0, 1);
   EXPECT_TRUE(PL_XWINL.lwinopen);
   draw_line();
@@ -107,12 +107,12 @@ TEST_F(ScreenPlot, CloseAndOpenAgain) {
 // it; the window tests end its thread instead.)
 TEST_F(ScreenPlot, WindowDestroyedElsewhereIsReplacedAtTheNextOpen) {
   Display* d = user_display();
-  XDestroyWindow(d, gwxWindowId());
+  XDestroyWindow(d, gwxWindowId(screen_window()));
   XSync(d, False);
   settle();
   PLOPEN(0.7f, 0, 3);
   ASSERT_TRUE(PL_XWINL.lwinopen);
-  ASSERT_NE(gwxWindowId(), 0ul);
+  ASSERT_NE(gwxWindowId(screen_window()), 0ul);
   // Looked for among the screen's windows: asking the old id about itself
   // would be an X error.
   Window root, parent, *children = nullptr;
@@ -120,7 +120,7 @@ TEST_F(ScreenPlot, WindowDestroyedElsewhereIsReplacedAtTheNextOpen) {
   XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
   XWindowAttributes a{};
   for (unsigned i = 0; i < n; ++i)
-    if (children[i] == gwxWindowId()) XGetWindowAttributes(d, children[i], &a);
+    if (children[i] == gwxWindowId(screen_window())) XGetWindowAttributes(d, children[i], &a);
   if (children) XFree(children);
   EXPECT_EQ(a.map_state, IsViewable);
   EXPECT_EQ(a.width, 694);

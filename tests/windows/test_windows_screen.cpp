@@ -42,7 +42,7 @@ Picture screenshot() {
 // Pixels of the drawing area that differ between the display and the surface.
 int differences_from_surface(const Picture& shot) {
   const int w = PL_XWINI.nxwin, h = PL_XWINI.nywin;
-  const std::vector<unsigned long> surface = gwxReadPixels(false, 0, 0, w, h);
+  const std::vector<unsigned long> surface = gwxReadPixels(screen_window(), false, 0, 0, w, h);
   int ox, oy;
   window_to_root(0, 0, ox, oy);
   int bad = 0;
@@ -134,10 +134,10 @@ TEST(ScreenOnDisplay, GdiObjectsDoNotGrowOverManyWindows) {
 TEST(ScreenOnDisplay, AWindowWiderThanTheSurfaceShowsTheBackgroundBeyondIt) {
   open_test_window();
   ASSERT_TRUE(PL_XWINL.lwinopen);
-  GWXRESIZE(PL_XWINI.nxscr + 200, 300);
+  GWXRESIZE(screen_window(), PL_XWINI.nxscr + 200, 300);
   settle();
   int x = 0, y = 0, w = 0, h = 0;
-  GWXSTATUS(x, y, w, h);
+  GWXSTATUS(screen_window(), x, y, w, h);
   if (w <= PL_XWINI.nxscr) GTEST_SKIP() << "the system kept the window within the surface";
   // Moved left, so that its right edge is on the screen to be read.
   SetWindowPos(plot_window(), nullptr, -200, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
