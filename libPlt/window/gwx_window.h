@@ -170,6 +170,7 @@ extern const GwxColorName gwxColorNames[];
 extern const int gwxNumColorNames;
 
 // ---- Inspection, for tests and benchmarks ---------------------------------------------
+// Each also takes nullptr, no window: nothing to see, as when none is open.
 // The window system's window of the record (0 while none is open).
 GwxHandle gwxWindowId(GwxWindow* win);
 // The kind of window the record is ("x11", "x11 smooth", "win32", "browser").

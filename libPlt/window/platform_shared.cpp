@@ -100,7 +100,7 @@ const GwxColor* gwx_find_color(GwxWindow& w, int handle, const char* routine) {
   return nullptr;
 }
 
-int gwxColorCount(GwxWindow* win) { return win->nRGBmap; }
+int gwxColorCount(GwxWindow* win) { return win ? win->nRGBmap : 0; }
 
 // ---- Colour names and the background ------------------------------------------------
 

@@ -21,7 +21,13 @@ void GWXRESIZE(GwxWindow* win, const int& w, const int& h) { win->ops->resize(wi
 void GWXCLOSE(GwxWindow* win) { win->ops->close(win); }
 void GWXDESTROY(GwxWindow*) {}
 int GWXGONE(GwxWindow* win) { return win->ops->gone(win); }
-void GWXCURS(GwxWindow* win, int& x, int& y, int& state) { win->ops->curs(win, x, y, state); }
+// No window reads as a close, at once.
+void GWXCURS(GwxWindow* win, int& x, int& y, int& state) {
+  if (win) return win->ops->curs(win, x, y, state);
+  x = 0;
+  y = 0;
+  state = 283;
+}
 void GWXCURS2(GwxWindow* win, int& x, int& y, int& state) { win->ops->curs2(win, x, y, state); }
 GwxHandle GWXCURRENTPOINTER(GwxWindow* win, int& x, int& y) { return win->ops->current_pointer(win, x, y); }
 void GWXSETPOINTER(GwxWindow* win, GwxHandle to, const int& x, const int& y) {
@@ -56,16 +62,21 @@ void GWXFREECOLOR(GwxWindow* win, const int& handle) { win->ops->free_color(win,
 void GWXSETCOLOR(GwxWindow* win, const int& handle) { win->ops->set_color(win, handle); }
 void GWXSETBGCOLOR(GwxWindow* win, const int& handle) { win->ops->set_bg_color(win, handle); }
 
-GwxHandle gwxWindowId(GwxWindow* win) { return win->ops->window_id(win); }
-const char* gwxKind(GwxWindow* win) { return win->ops->name; }
+// The inspection helpers also take no window (nullptr): there is then
+// nothing to see, as with a window that is not open.
+GwxHandle gwxWindowId(GwxWindow* win) { return win ? win->ops->window_id(win) : 0; }
+const char* gwxKind(GwxWindow* win) { return win ? win->ops->name : ""; }
 std::vector<unsigned long> gwxReadPixels(GwxWindow* win, bool window, int x, int y, int w, int h) {
+  if (!win) return {};
   return win->ops->read_pixels(win, window, x, y, w, h);
 }
-void gwxSync(GwxWindow* win) { win->ops->sync(win); }
-bool gwxSettle(GwxWindow* win, int millis) { return win->ops->settle(win, millis); }
+void gwxSync(GwxWindow* win) {
+  if (win) win->ops->sync(win);
+}
+bool gwxSettle(GwxWindow* win, int millis) { return !win || win->ops->settle(win, millis); }
 void gwxPenState(GwxWindow* win, int& width, int& pattern, int& ndash) {
-  win->ops->pen_state(win, width, pattern, ndash);
+  if (win) win->ops->pen_state(win, width, pattern, ndash);
 }
 void gwxColors(GwxWindow* win, int& pen, int& fill, int& background) {
-  win->ops->colors(win, pen, fill, background);
+  if (win) win->ops->colors(win, pen, fill, background);
 }
