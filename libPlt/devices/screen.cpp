@@ -25,7 +25,8 @@ ScreenState screen;
 
 // Hands the waiting lines to the window.
 void send_lines(ScreenState& st) {
-  if (st.nruns > 0 && st.window) GWXLINES(st.window, st.x, st.y, st.runs, st.nruns);
+  if (st.nruns == 0) return;
+  if (st.window) GWXLINES(st.window, st.x, st.y, st.runs, st.nruns);
   st.npoints = 0;
   st.nruns = 0;
 }

@@ -29,6 +29,11 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+// The plot window as the user sees it, from any thread: the screen's
+// window record, without handing it the lines that wait (which is the
+// drawing thread's business).
+inline GwxWindow* users_window() { return screen_state().window; }
+
 // The user's own connection to the server.
 inline Display* user_display() {
   static Display* d = nullptr;
@@ -47,7 +52,7 @@ inline Display* user_display() {
 inline void window_to_root(int x, int y, int& rx, int& ry) {
   Display* d = user_display();
   Window child;
-  XTranslateCoordinates(d, gwxWindowId(screen_window()), DefaultRootWindow(d), x, y, &rx, &ry, &child);
+  XTranslateCoordinates(d, gwxWindowId(users_window()), DefaultRootWindow(d), x, y, &rx, &ry, &child);
 }
 
 // A property the test puts on the plot window: a window that lacks it is a
@@ -56,14 +61,14 @@ inline void mark_window() {
   Display* d = user_display();
   Atom mark = XInternAtom(d, "PLT_TEST_MARK", False);
   unsigned char one = 1;
-  XChangeProperty(d, gwxWindowId(screen_window()), mark, XA_INTEGER, 8, PropModeReplace, &one, 1);
+  XChangeProperty(d, gwxWindowId(users_window()), mark, XA_INTEGER, 8, PropModeReplace, &one, 1);
   XSync(d, False);
 }
 inline bool window_marked() {
   Display* d = user_display();
   Atom mark = XInternAtom(d, "PLT_TEST_MARK", False);
   int n = 0;
-  Atom* props = XListProperties(d, gwxWindowId(screen_window()), &n);
+  Atom* props = XListProperties(d, gwxWindowId(users_window()), &n);
   bool found = false;
   for (int i = 0; i < n; ++i) found = found || props[i] == mark;
   if (props) XFree(props);

@@ -85,7 +85,8 @@ TEST(WebWire, PixelsBeyondSixteenBitsAreHeldAtTheirEnds) {
 // covers most of its two pixels and nothing of the row below.
 TEST(WebKeptPicture, EverySegmentOfALongLinesRecordIsDrawn) {
   constexpr int Segments = 5000;  // more than two runs, and a part of one
-  web_surface_reset(200, 100, 0xFFFFFF);
+  WebPicture* picture = web_surface_make();
+  web_surface_reset(picture, 200, 100, 0xFFFFFF);
   std::vector<std::uint8_t> record;
   std::size_t lines_at = 0;
   for (int i = 0; i < Segments; ++i) {
@@ -93,15 +94,17 @@ TEST(WebKeptPicture, EverySegmentOfALongLinesRecordIsDrawn) {
     web_put_line(record, lines_at, x, y, x + 1, y);
   }
   ASSERT_EQ(record[1] | (record[2] << 8), Segments) << "one record";
-  web_surface_draw(record.data(), record.size());
+  web_surface_draw(picture, record.data(), record.size());
   auto dark = [](unsigned long rgb) { return ((rgb >> 16) & 255) < 64 && ((rgb >> 8) & 255) < 64 && (rgb & 255) < 64; };
   for (int i : {0, 1, 2047, 2048, 2049, 4095, 4096, 4097, Segments - 1}) {
     const int x = 2 * (i % 100), y = 2 * (i / 100);
-    const auto drawn = web_surface_pixels(x, y, 2, 1);
+    const auto drawn = web_surface_pixels(picture, x, y, 2, 1);
     ASSERT_EQ(drawn.size(), 2u);
     EXPECT_TRUE(dark(drawn[0]) && dark(drawn[1])) << "segment " << i << std::hex << ": " << drawn[0] << " " << drawn[1];
-    EXPECT_EQ(web_surface_pixels(x, y + 1, 2, 1), std::vector<unsigned long>(2, 0xFFFFFFul)) << "segment " << i;
+    EXPECT_EQ(web_surface_pixels(picture, x, y + 1, 2, 1), std::vector<unsigned long>(2, 0xFFFFFFul))
+        << "segment " << i;
   }
+  web_surface_free(picture);
 }
 
 // The page's messages: the kinds, their exact lengths and bounds.
