@@ -1,6 +1,8 @@
-// The window layer over Win32 (the operations of window/gwx_window.h).
+// The windows over Win32: the kind GWX_WIN32 of the window layer's table
+// (window/platform_shared.h).
 //
-// One plot window of the class "PltLib", served by a window thread that
+// Every plot window is a record of its own (Win32Window), a window of the
+// class "PltLib", served by a window thread that
 // creates it, runs its message loop, turns its messages into records of
 // the input queue and is the only thread that paints on it.  The caller's
 // thread draws into a memory device context holding a bitmap at least the
@@ -11,21 +13,25 @@
 // aware (v2): Windows does not stretch the window, and sizes are real
 // pixels.  Every Win32 call that takes text is the wide (W) one.
 //
-// Who owns what:
-//   gwxW      class, cursors, metrics, screen and     caller's thread; the metrics, sizes
-//             surface size, open flag, the thread,    and start values are written only
-//             the window handle from the hand-shake,  while no window thread runs, which
-//             the failed flag                         reads them
-//   RGBmap    colour table (window/platform_shared.h), and   caller's thread only
-//   ww.cells  the brush of each handle
-//   gwxQueue  event queue, hand-off to GWXCURS,       queue lock (window/platform_shared.h)
+// Who owns what, in each window's record:
+//   c         metrics, sizes and start values (written  the caller's thread; written
+//             only while no window thread runs), open  only while no window thread
+//             flag, the thread, the window handle      runs, which reads them
+//             from the hand-shake
+//   RGBmap,   colour table (window/platform_shared.h), and   the caller's thread
+//   cells     the brush of each handle
+//   queue     event queue, hand-off to GWXCURS,       queue lock (window/platform_shared.h)
 //             drawing-area size, ready flag, gone
 //             flag, settle counts
-//   gwxT      loop-running flag, paint counts,        queue lock
+//   t         loop-running flag, paint counts,        queue lock
 //             start result
 //             window, message                         window thread only
-//   gwxS      memory DC, its bitmap, the graphics     surface lock; drawn by the caller,
+//   s         memory DC, its bitmap, the graphics     surface lock; drawn by the caller,
 //             context, the pen state, points          painted from by the window thread
+// And the process's (gwxProcess): the class, its cursors and the module,
+// and the open windows (for the exit and the class's life), under the
+// process lock; the screen failed (an atomic flag).  The window procedure
+// finds its window's record in the window's user data.
 // Hand-shake: GWXWINOPEN empties the colour table, stores the start
 // position and size, then starts the thread; the thread creates the window
 // and the surface, readies the drawing state and hands back the window with

@@ -1,17 +1,22 @@
-// The window layer over Xlib (the operations of window/gwx_window.h).
+// The windows over Xlib: two kinds of window of the window layer's table
+// (window/platform_shared.h), GWX_X11 with exact pixels and GWX_X11_SMOOTH,
+// antialiased (window/x11_smooth.h), which differ only in how they draw.
 //
-// Two connections to the X server, each used by one thread only.  The
-// caller's thread opens the first at GWXOPEN and keeps it: on it the caller
-// draws into a Pixmap as large as the screen, copies it into the window at
-// a flush, allocates colours and asks for sizes and the pointer.  Each
-// window has a thread of its own with a second connection: it creates the
-// window there, selects its input, copies the Pixmap into the window on
-// Expose, and sleeps in poll() on that connection's socket and on a wake-up
-// pipe until the server sends an event or the caller wants something
-// (close, settle).  No other thread reads the window thread's connection,
-// so no event can wait unseen in Xlib's queue while the thread sleeps; and
-// after a lost connection, whose Xlib lock stays with the thread that
-// noticed, no other thread is left to wait for that lock.
+// Every window is a record of its own (X11Window) with two connections to
+// the X server, each used by one thread only.  The caller's thread (the
+// thread that draws the window) opens the first at GWXOPEN and keeps it
+// until GWXCLOSE: on it the caller draws into a Pixmap as large as the
+// screen, copies it into the window at a flush, allocates colours and asks
+// for sizes and the pointer.  The window's thread has the second: it
+// creates the window there, selects its input, copies the Pixmap into the
+// window on Expose, and sleeps in poll() on that connection's socket and on
+// a wake-up pipe until the server sends an event or the caller wants
+// something (close, settle).  No other thread reads the window thread's
+// connection, so no event can wait unseen in Xlib's queue while the thread
+// sleeps; and after a lost connection, whose Xlib lock stays with the
+// thread that noticed, no other thread is left to wait for that lock.
+// Windows share no connection, so windows drawn from different threads
+// take no lock in common.
 //
 // The window is a plain top-level window whose whole area is the drawing
 // area; a window manager's frame is read from _NET_FRAME_EXTENTS only to
@@ -20,26 +25,33 @@
 // key 283 and F10 as 377, and the window takes the focus when the pointer
 // enters it or moves over it.
 //
-// Who owns what:
-//   gwxX      caller's connection, screen facts,    caller's thread only
+// Who owns what, in each window's record:
+//   c         caller's connection, screen facts,    the caller's thread
 //             window open flag, the thread handle
-//   RGBmap    colour table (window/platform_shared.h), and       caller's thread only
-//   xw.cells  the X pixel of each handle
-//   gwxQueue  event queue, hand-off to GWXCURS,     queue lock (window/platform_shared.h)
+//   RGBmap,   colour table (window/platform_shared.h), and   the caller's thread
+//   cells     the X pixel of each handle
+//   queue     event queue, hand-off to GWXCURS,     queue lock (window/platform_shared.h)
 //             drawing-area size, ready flag, gone
 //             flag (destroyed by another client, or
 //             a connection lost), settle counts
-//   gwxT      loop-running flag, handback           queue lock
+//   t         loop-running flag, handback           queue lock
 //             start record                          written before the thread starts
 //             own connection, window, frame, focus  window thread only
-//   gwxS      Pixmap, its graphics contexts, the    surface lock; drawn by the caller,
+//   s         Pixmap, its graphics contexts, the    surface lock; drawn by the caller,
 //             pen, batched segments, the smooth     copied by the window thread
 //             window's image (window/x11_smooth.h)  (which finishes a smooth image)
+//   ops, drawing  the kind                          set at GWXOPEN; GWXWINOPEN turns a
+//                                                   smooth window exact on a screen
+//                                                   it cannot draw for
+// And the process's (gwxProcess): the open windows, for the error handlers
+// and the exit, and the host program's handlers, under the process lock,
+// which is never held while Xlib is called; the window system unreachable
+// (an atomic flag).
 // Hand-shake: GWXWINOPEN empties the colour table, readies the surface and
-// fills xw.t.start (display name, position, size, background, atoms,
+// fills t.start (display name, position, size, background, atoms,
 // cursor, screen size, wake-up pipe), then starts the thread; the thread
 // opens its connection, creates and maps the window, sets the size record
-// and its ready flag, and hands back the window id with `xw.initthread` (1
+// and its ready flag, and hands back the window id with `initthread` (1
 // ready, -1 no window).  Locks are taken surface before queue, never the
 // other way; none is held while the caller waits for the window thread.
 //
