@@ -1,6 +1,7 @@
 // The screen driver: page set-up, window size and scale, re-open, resize,
 // the device transform to pixels, polylines, pens, colours and names.
 // The X server of the tests has a 1024 x 768 screen.
+#include <algorithm>
 #include <cmath>
 
 #include "screen_support.h"
@@ -298,6 +299,53 @@ TEST_F(ScreenDriver, DeviceTransformExamples) {
     if (c.px > 0) {
       EXPECT_EQ(surface_pixel(c.px - 1, c.py), 0xFFFFFFul) << c.x << "," << c.y;
     }
+  }
+}
+
+// The lines of a walk reach the window in runs of connected segments,
+// many at a time: a serpentine of 4,824 points, more than the driver holds
+// at once, is drawn whole.  Rows 20, 22, ..., 66, each 200 steps of three
+// pixels between columns 10 and 610, in turn rightward and leftward,
+// joined by a step of two rows at the end of each.  A point (px, row) is
+// given in inches at the pixel's middle, (px + 0.5) / s across and
+// (536 - row + 0.5) / s up (s = 536 / 8.5 = 63.058823), which truncates
+// back to it.  Every pixel of a row but its two ends (GDI leaves out a
+// line's last pixel) is black, so a lost step shows as two white pixels,
+// and the rows between stay white away from the steps.
+TEST_F(ScreenDriver, LongWalkReachesTheWindowWhole) {
+  open(0.7f);
+  GW_CLEAR();
+  constexpr int Rows = 24;
+  const float s = PL_XWINR.pixscale;
+  auto at = [s](int px, int row, float& x, float& y) {
+    x = (static_cast<float>(px) + 0.5f) / s;
+    y = (static_cast<float>(536 - row) + 0.5f) / s;
+  };
+  float x0 = 0.0f, y0 = 0.0f;
+  at(10, 20, x0, y0);
+  int points = 1;
+  auto to = [&](int px, int row) {
+    float x1, y1;
+    at(px, row, x1, y1);
+    GW_LINE(x0, y0, x1, y1);
+    x0 = x1;
+    y0 = y1;
+    ++points;
+  };
+  for (int k = 0; k < Rows; ++k) {
+    const int row = 20 + 2 * k;
+    for (int i = 1; i <= 200; ++i) to(k % 2 == 0 ? 10 + 3 * i : 610 - 3 * i, row);
+    if (k < Rows - 1) to(k % 2 == 0 ? 610 : 10, row + 2);
+  }
+  ASSERT_EQ(points, 4824);
+  for (int k = 0; k < Rows; ++k) {
+    const int row = 20 + 2 * k;
+    auto drawn = gwxReadPixels(screen_window(), false, 11, row, 599, 1);
+    auto between = gwxReadPixels(screen_window(), false, 12, row + 1, 597, 1);
+    ASSERT_EQ(drawn.size(), 599u);
+    ASSERT_EQ(between.size(), 597u);
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), 0x000000ul), 599) << "row " << row;
+    EXPECT_EQ(std::count(between.begin(), between.end(), 0xFFFFFFul), 597) << "below row " << row;
   }
 }
 
