@@ -20,7 +20,8 @@ void GWXSTATUS(GwxWindow* win, int& x, int& y, int& w, int& h) { win->ops->statu
 void GWXRESIZE(GwxWindow* win, const int& w, const int& h) { win->ops->resize(win, w, h); }
 void GWXCLOSE(GwxWindow* win) { win->ops->close(win); }
 void GWXDESTROY(GwxWindow*) {}
-int GWXGONE(GwxWindow* win) { return win->ops->gone(win); }
+// No window has not gone: there is none open.
+int GWXGONE(GwxWindow* win) { return win ? win->ops->gone(win) : 0; }
 // No window reads as a close, at once.
 void GWXCURS(GwxWindow* win, int& x, int& y, int& state) {
   if (win) return win->ops->curs(win, x, y, state);

@@ -231,6 +231,8 @@ TEST(ScreenDisplay, ClassThatCannotBeRegistered) {
   const std::string name = "no_class_" + std::to_string(process_id()) + ".ps";
   float x = -1, y = -1;
   char key = 0;
+  int gone = 0;
+  GwxHandle id = 1;
   auto [out, err] = streams_of([&] {
     PLINITIALIZE();
     ASSERT_TRUE(UNIT_OPEN_TEXT(40, name));
@@ -239,6 +241,8 @@ TEST(ScreenDisplay, ClassThatCannotBeRegistered) {
     PLOTABS(5.0f, 1.0f, 2);
     PLFLUSH();
     GETCURSORXYABS(x, y, key);
+    gone = GWXGONE(screen_window());
+    id = gwxWindowId(screen_window());
     PLOPEN(0.0f, 40, 3);
     PLOTABS(2.0f, 2.0f, 3);
     PLOTABS(6.0f, 2.0f, 2);
@@ -250,8 +254,8 @@ TEST(ScreenDisplay, ClassThatCannotBeRegistered) {
   EXPECT_EQ(out.find("Failed to register", 1), std::string::npos) << out;
   EXPECT_EQ(out.find("Error"), std::string::npos) << out;
   EXPECT_EQ(err, "");
-  EXPECT_EQ(GWXGONE(screen_window()), 1);
-  EXPECT_EQ(gwxWindowId(screen_window()), 0u);
+  EXPECT_EQ(gone, 1);
+  EXPECT_EQ(id, 0u);
   EXPECT_EQ(static_cast<unsigned char>(key), 283 & 0xFF) << "a close request";
   const std::string ps = read_file(name);
   EXPECT_NE(ps.find("%%Trailer"), std::string::npos) << "the PostScript file is finished";

@@ -33,7 +33,7 @@ unsigned long server_pixel(int x, int y) {
 #else
 unsigned long server_pixel(int x, int y) {
   Display* d = user_display();
-  XImage* im = XGetImage(d, gwxWindowId(screen_window()), x, y, 1, 1, AllPlanes, ZPixmap);
+  XImage* im = XGetImage(d, gwxWindowId(users_window()), x, y, 1, 1, AllPlanes, ZPixmap);
   if (!im) return 0xDEADBEEFul;
   const unsigned long p = XGetPixel(im, 0, 0) & 0xFFFFFFul;
   XDestroyImage(im);
