@@ -841,7 +841,17 @@ void web_winopen(GwxWindow* g, int, int, int w, int h) {
   if (gwxWeb.unusable || ww.open) return;
   static const bool close_registered = std::atexit(close_at_exit) == 0;
   (void)close_registered;
-  if (!start_server(*g)) return;
+  // The window has its page before the server thread can take a request.
+  ww.number = free_number();
+  {
+    std::lock_guard<std::mutex> lock(gwxServer.lock);
+    gwxServer.windows.push_back(&ww);
+  }
+  if (!start_server(*g)) {
+    std::lock_guard<std::mutex> lock(gwxServer.lock);
+    gwxServer.windows.pop_back();
+    return;
+  }
   int rev = 1;
   GWXREVFLAG(rev);
   ww.pen = WebPenState{};
@@ -857,11 +867,6 @@ void web_winopen(GwxWindow* g, int, int, int w, int h) {
   gwx_queue_opening(ww);
   gwx_queue_window(ww, 1);
   gwx_queue_ready(ww, cw, ch, 0, 0);
-  ww.number = free_number();
-  {
-    std::lock_guard<std::mutex> lock(gwxServer.lock);
-    gwxServer.windows.push_back(&ww);
-  }
   announce(ww.number);
   ww.open = true;
   append_size(ww, WebSize, cw, ch);
