@@ -375,6 +375,21 @@ Encoder three_call_graph() {
   return e;
 }
 
+// Text beyond ASCII: UTF-8, bytes that are not, a character without a
+// glyph; then the escapes and a title's markup with \ and with #.
+Encoder text_beyond_ascii() {
+  Encoder e;
+  open_plot(e, 0.0f, 0, 2);
+  e.op(OP_PLCHARABS).f(1).f(1).f(0.2f).text("dt (\xc2\xb5s) 25\xc2\xb0""C caf\xc3\xa9 \xce\xb1\xe2\x89\xa4").f(0).i(-1);
+  e.op(OP_PLSLANABS).f(1).f(2).f(0.2f).text("\xe9\xc3\xed\xa0\x80\xf4\x90\x80\x80\xe4\xb8\xad").f(30).i(-1);
+  e.op(OP_PLESCAPE).text("\\");
+  e.op(OP_PLMATHABS).f(1).f(3).f(0.2f).text("x\\u2\\d\\gW\\fi\\ga\\fn\\b\\(945)\\(0x3B1\\\\\\(").f(0).i(-1);
+  e.op(OP_PLGRAPH).f(0).f(1).f(0).f(1).i(0).text("T_{max} ($\\mu$s)").text("10^{-3} $x^2_{i$").text("$\\alpha");
+  e.op(OP_PLESCAPE).text("#").op(OP_PLCHAR).f(0.5f).f(0.5f).f(0.1f).text("#u#d#b#gq##").f(0).i(7);
+  e.op(OP_PLESCAPE).text("u").op(OP_PLESCAPE).text("").op(OP_PLCLOSE);
+  return e;
+}
+
 // An open polyline of 600 points (more than the replay's buffer of 501
 // held), then a copy in each format and a replay: the replay ended the
 // program, with status 0, over a half-written copy.
@@ -442,6 +457,7 @@ int main(int argc, char** argv) {
   write(dir, "text_page", text_page());
   write(dir, "legacy_graph", legacy_graph());
   write(dir, "three_call_graph", three_call_graph());
+  write(dir, "text_beyond_ascii", text_beyond_ascii());
   write(dir, "grid_clip_zoom", grid_clip_zoom());
   write(dir, "numbered_files", numbered_files());
   write(dir, "long_paths", long_paths());

@@ -102,7 +102,7 @@ const char* const names[OP_COUNT] = {
     "PS_SETSCALE", "UNIT_OPEN_TEXT", "UNIT_CLOSE", "PLSAVE", "CONSOLE_WRITE", "CONSOLE_RECORD",
     "CONSOLE_PROMPT", "CONSOLE_READ", "CONSOLE_READ_INT", "READ_INTS", "READ_REALS", "FIELD_I",
     "PLGRAPH", "PLDATA", "GETVERSION",
-    "WEB_INPUT"};
+    "WEB_INPUT", "PLESCAPE"};
 
 class Reader {
  public:
@@ -801,6 +801,7 @@ void call(Reader& r, int op, State& st) {
     }
     case OP_PLGRAPH: graph_call(r); break;
     case OP_PLDATA: data_call(r); break;
+    case OP_PLESCAPE: { Block<char> t = read_text(r); PLESCAPE(view(t)); break; }
     case OP_GETVERSION: {
       int a, b, c;
       GETVERSION(a, b, c);

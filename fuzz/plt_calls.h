@@ -48,6 +48,7 @@ enum Op : std::uint8_t {
   // Not a public call: a message from the plot window's page (a length
   // byte, then its bytes), as the browser layer decodes and delivers it.
   OP_WEB_INPUT,
+  OP_PLESCAPE,
   OP_COUNT
 };
 

@@ -409,7 +409,9 @@ def generate_pyi(calls):
         "    def _repr_png_(self) -> bytes | None: ...",
         "    def _repr_svg_(self) -> str | None: ...",
         "",
-        "def page() -> Page: ...",
+        "SMALL_SVG: int",
+        "",
+        "def page(svg: bool | None = None) -> Page: ...",
         "",
     ]
     by_name = collections.defaultdict(list)

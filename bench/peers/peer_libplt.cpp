@@ -17,10 +17,16 @@
 //   peer_libplt file   w1|w2 N out.EXT  on no device, into the file KESTREL_OUTPUT
 //                                       names (its ending picks the format);
 //                                       PLOPEN .. PLCLOSE timed
+//   peer_libplt data   w1 N -           a data line of N points (PLDATA, a noisy
+//                                       sine across the graph) into the window;
+//                                       PLGRAPH .. the line flushed timed, the
+//                                       points made before
 // direct and replay write the same file, which bench/run compares.
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
 #include "libPlt.h"
 #include "plt_records.h"
@@ -106,6 +112,23 @@ int main(int argc, char** argv) {
     if (watched) GETCURSORXY(x, y, key);
     PLCLOSE();
     // The peak includes what the server thread held while the tab painted.
+    peers::report_seconds(drawing);
+  } else if (std::strcmp(mode, "data") == 0) {
+    PLOPEN(0.9f, 0, 1);
+    std::vector<float> x(static_cast<std::size_t>(a.n)), y(x.size());
+    unsigned long long s = 12345;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      s = s * 6364136223846793005ull + 1442695040888963407ull;
+      x[i] = 100.0f * static_cast<float>(i) / static_cast<float>(x.size());
+      y[i] = std::sin(x[i]) + 0.6f * (static_cast<float>(s >> 40) / 16777216.0f - 0.5f);
+    }
+    const auto t0 = peers::Clock::now();
+    PLGRAPH(0.0f, 100.0f, -1.5f, 1.5f, 0, "x", "y", "dense data");
+    PLDATA(x.data(), y.data(), static_cast<int>(a.n), -1);
+    PLFLUSH();
+    const double drawing = peers::seconds_since(t0);
+    hold();
+    PLCLOSE();
     peers::report_seconds(drawing);
   } else if (std::strcmp(mode, "direct") == 0) {
     open_on_unit(a.out, 2);

@@ -741,6 +741,12 @@ bool unit_open_text_on(int unit, const PlOutFile& out, std::string_view name) {
   close_unit(unit, true);
   const int fd = ::dup(::fileno(out.file));
   if (fd < 0) return false;
+#ifdef _WIN32
+  // The run-time keeps text or binary translation with the descriptor, not
+  // the stream: the output file's is binary, and a text unit on it ends
+  // its records with CR LF as every other text unit does.
+  ::_setmode(fd, _O_TEXT);
+#endif
   std::FILE* f = ::fdopen(fd, TextWriteMode);
   if (f == nullptr) {
     ::close(fd);

@@ -1,6 +1,7 @@
 // The program-start state of the whole library, module by module.
 #include "core/core.h"
 #include "graph/graph.h"
+#include "text/text.h"
 
 void reset_library() {
   reset_store();  // closes the log file while its unit is known
@@ -14,4 +15,5 @@ void reset_library() {
   reset_legacy();
   reset_legacy_symbols();
   reset_graph();
+  reset_text();
 }

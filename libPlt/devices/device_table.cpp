@@ -34,15 +34,20 @@ std::string file_device_names[MaxDevices];
 
 template <typename Entry>
 void to_every_device(Entry entry) {
+  devices_settle();
   for (int d = 0; d < PL_DEVICES.count; ++d) entry(PL_DEVICES.devices[d]);
 }
 
 // The selected devices only, in list order.
 template <typename Entry>
 void to_selected(Entry entry) {
+  devices_settle();
   for (int d = 0; d < PL_DEVICES.count; ++d)
     if (*PL_DEVICES.devices[d].selected) entry(PL_DEVICES.devices[d]);
 }
+
+// Thinning is chosen as a device is opened and as each page begins.
+void choose_thinning(PlDevice& dev) { dev.thin_wanted = dev.ops->cell != nullptr && thinning_wanted(); }
 
 }  // namespace
 
@@ -84,10 +89,14 @@ int add_file_device(std::string_view name, std::string_view who) {
   dev.self = self;
   dev.on = true;
   dev.selected = &dev.on;
+  dev.thin = ThinRun{};
+  dev.dashed = false;
+  choose_thinning(dev);
   return at;
 }
 
 void remove_file_devices(int from) {
+  devices_settle();
   if (from < FirstFileDevice) from = FirstFileDevice;
   for (int d = PL_DEVICES.count - 1; d >= from; --d) {
     PlDevice& dev = PL_DEVICES.devices[d];
@@ -185,6 +194,13 @@ void finish_documents_at_exit() {
 
 // ---- Dispatch -----------------------------------------------------------------------
 
+void devices_settle() {
+  for (int d = 0; d < PL_DEVICES.count; ++d) {
+    PlDevice& dev = PL_DEVICES.devices[d];
+    if (dev.thin.open) thin_settle(dev.thin, dev.ops->line, dev.self);
+  }
+}
+
 void devices_initialize() {
   to_every_device([](const PlDevice& d) { if (d.ops->initialize) d.ops->initialize(d.self); });
 }
@@ -223,7 +239,10 @@ PlPage plot_page() { return {PL_PLOTR.xpage, PL_PLOTR.ypage, PL_PLOTI.landscape 
 
 void devices_begin() {
   const PlPage page = plot_page();
-  to_selected([&](const PlDevice& d) { if (d.ops->begin) d.ops->begin(d.self, page); });
+  to_selected([&](PlDevice& d) {
+    choose_thinning(d);
+    if (d.ops->begin) d.ops->begin(d.self, page);
+  });
 }
 void devices_opened() {
   to_selected([](const PlDevice& d) { if (d.ops->opened) d.ops->opened(d.self); });
@@ -240,8 +259,12 @@ void devices_erase() {
 void devices_pen(int ipen) {
   to_selected([=](const PlDevice& d) { d.ops->pen(d.self, ipen); });
 }
+// A dashed line's phase follows the path's length: dashes pass unthinned.
 void devices_pattern(int ipat) {
-  to_selected([=](const PlDevice& d) { d.ops->pattern(d.self, ipat); });
+  to_selected([=](PlDevice& d) {
+    d.dashed = !(ipat == 0 || ipat == -1);
+    d.ops->pattern(d.self, ipat);
+  });
 }
 void devices_color(int icol) {
   to_selected([=](const PlDevice& d) { d.ops->color(d.self, icol); });
@@ -253,6 +276,7 @@ void devices_polyline(const float x[], const float y[], int n, int ifill) {
 // ---- The interactive device ------------------------------------------------------------
 
 const PlDevice* interactive_device() {
+  devices_settle();
   for (int d = 0; d < PL_DEVICES.count; ++d)
     if (PL_DEVICES.devices[d].ops->cursor) return &PL_DEVICES.devices[d];
   return nullptr;

@@ -14,6 +14,8 @@
 
 #include <string_view>
 
+#include "devices/thinning.h"
+
 // What PLOPEN hands every device, selected or not, before any is begun.
 struct PlOpenRequest {
   float scrnfrac;           // screen fraction, its sign the orientation
@@ -65,6 +67,11 @@ struct PlDeviceOps {
   void (*pen)(void* self, int ipen) = nullptr;
   void (*pattern)(void* self, int ipat) = nullptr;
   void (*color)(void* self, int icol) = nullptr;
+  // The cell (column, row) the device draws a point in, with its own
+  // rounding: where present, the connected runs of segments reaching
+  // `line` are thinned to it (devices/thinning.h); absent, or false for
+  // what the device draws now, every segment reaches the device as drawn.
+  bool (*cell)(void* self, float x, float y, long& cx, long& cy) = nullptr;
   // ---- The colour table, every device
   void (*colormap_changed)(void* self) = nullptr;  // the colour table is about to be replaced
   void (*color_defined)(void* self, int k) = nullptr;  // entry k was (re)defined
@@ -90,6 +97,13 @@ struct PlDevice {
   void* self;
   bool* selected;  // the owner's device flag, or `on` for a file device
   bool on;
+  // The run of segments on its way to the device, and whether it may be
+  // thinned: the device names its cells and thinning is wanted (chosen as
+  // the device is opened and at each page's begin), and the pattern last
+  // given to the device is solid.
+  ThinRun thin{};
+  bool thin_wanted = false;
+  bool dashed = false;
 };
 
 // A file device: opened on a file name, one file (or one numbered file a
@@ -195,13 +209,23 @@ void devices_color_defined(int k);
 void devices_erase();
 void devices_polyline(const float x[], const float y[], int n, int ifill);
 
-// Every segment of the road passes here.
+// Every segment of the road passes here.  A device that names its cells
+// and draws a solid line gets it through thinning (devices/thinning.h);
+// every other device gets it as drawn.
 inline void devices_line(float x1, float y1, float x2, float y2) {
   for (int d = 0; d < PL_DEVICES.count; ++d) {
-    const PlDevice& dev = PL_DEVICES.devices[d];
-    if (*dev.selected) dev.ops->line(dev.self, x1, y1, x2, y2);
+    PlDevice& dev = PL_DEVICES.devices[d];
+    if (!*dev.selected) continue;
+    if (dev.thin_wanted && !dev.dashed)
+      thin_segment(dev.thin, dev.ops->cell, dev.ops->line, dev.self, x1, y1, x2, y2);
+    else
+      dev.ops->line(dev.self, x1, y1, x2, y2);
   }
 }
+// Every device's pending run handed on whole: done before any other
+// operation reaches the devices, so that each sees its segments in the
+// order they were drawn.
+void devices_settle();
 
 // Buffer switches go to every device that has buffers.
 void devices_buffer(int mode);

@@ -32,6 +32,13 @@ inline int tenths_of(float points) {
   const double tenths = static_cast<double>(points) * 10.0;
   return tenths > -1.0e6 && tenths < 1.0e6 ? static_cast<int>(tenths) : 0;
 }
+// The cell a vector file writes a point in, for thinning: its tenths of a
+// point, as written.  Points of one cell are one point of the file.
+inline bool written_cell(void*, float x, float y, long& cx, long& cy) {
+  cx = tenths_of(page_points(x));
+  cy = tenths_of(page_points(y));
+  return true;
+}
 // The landscape turn: the drawing frame is translated by the page height
 // in points and rotated by 90 degrees, so that the plot's x axis runs along
 // the paper's long edge.  The height as an exact product, for the

@@ -400,6 +400,7 @@ const PlDeviceOps PDF_OPS = {
     .pen = pdf_pen,
     .pattern = pdf_pattern,
     .color = pdf_color,
+    .cell = written_cell,
 };
 
 }  // namespace

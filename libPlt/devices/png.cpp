@@ -48,6 +48,8 @@ namespace {
 constexpr int DefaultDpi = 100;
 constexpr int MinDpi = 10;
 constexpr int MaxDpi = 600;  // a portrait page of 5100 x 6600 pixels, 101 MB
+// Thinning's columns and rows: this many a pixel each way (devices/thinning.h).
+constexpr double ThinCellsPerPixel = 8.0;
 // Lines thinner than a pixel are drawn a pixel wide, as a printer draws
 // its thinnest line (pen 0) one dot wide.
 constexpr double MinLinePixels = 1.0;
@@ -432,6 +434,23 @@ void png_color(void* self, int icol) {
   if (f.page_open) apply_color(f);
 }
 
+// A pixel coordinate in thinning's cells, held to a range no page reaches.
+long sub_cell(double pixels) {
+  const double c = std::floor(pixels * ThinCellsPerPixel);
+  return c > -1.0e9 && c < 1.0e9 ? static_cast<long>(c) : 0;
+}
+
+// The cell of a point: the page's pixels, cut ThinCellsPerPixel ways.
+// The page is begun first, as drawing would begin it, so that its scale
+// is the one the point is drawn at.
+bool png_cell(void* self, float x, float y, long& cx, long& cy) {
+  PngFile& f = file_of(self);
+  drawable(f);
+  cx = sub_cell(pixel_x(f, page_points(x)));
+  cy = sub_cell(pixel_y(f, page_points(y)));
+  return true;
+}
+
 void png_begin(void* self, const PlPage& page) {
   PngFile& f = file_of(self);
   end_page(f);
@@ -473,6 +492,7 @@ const PlDeviceOps PNG_OPS = {
     .pen = png_pen,
     .pattern = png_pattern,
     .color = png_color,
+    .cell = png_cell,
 };
 
 }  // namespace

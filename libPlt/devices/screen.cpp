@@ -395,6 +395,19 @@ void reset_screen_driver() {
 
 namespace {
 
+// The pixel a point is drawn at, for thinning: the window's own rounding.
+// GDI draws a wide pen's line by itself, its round ends shaped by the
+// line's direction, so an upright stroke in place of many does not cover
+// quite the same pixels: on Windows only the thinnest line is thinned.
+bool screen_cell(void*, float x, float y, long& cx, long& cy) {
+#ifdef _WIN32
+  if (penwidths[std::clamp(PL_PLOTI.ipenset, 1, 5)] > 0) return false;
+#endif
+  cx = pixel_x(x);
+  cy = pixel_y(y);
+  return true;
+}
+
 // Before any window: a one-pixel placeholder size, and reverse video from
 // the environment.
 void screen_initialize(void*) {
@@ -470,6 +483,7 @@ const PlDeviceOps GW_DEVICE = {
     .pen = [](void*, int ipen) { GW_PEN(ipen); },
     .pattern = [](void*, int ipat) { GW_LINEPATTERN(ipat); },
     .color = [](void*, int icol) { GW_COLOR(icol); },
+    .cell = screen_cell,
     .colormap_changed = [](void*) { GW_NEWCMAP(); },
     .color_defined = screen_color_defined,
     .erase = [](void*) { GW_CLEAR(); },

@@ -308,6 +308,7 @@ const PlDeviceOps SVG_OPS = {
     .pen = svg_pen,
     .pattern = svg_pattern,
     .color = svg_color,
+    .cell = written_cell,
 };
 
 }  // namespace

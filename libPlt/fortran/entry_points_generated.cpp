@@ -564,6 +564,13 @@ extern "C" PLT_API void plnumb_(const float* x, const float* y, const float* siz
     stop_heard_at_entry(error);
   }
 }
+extern "C" PLT_API void plescape_(const char* esc, std::size_t esc_len) {
+  try {
+    PLESCAPE(std::string_view(esc, esc_len));
+  } catch (const PltError& error) {
+    stop_heard_at_entry(error);
+  }
+}
 extern "C" PLT_API void plgraph_(const float* xmin, const float* xmax, const float* ymin, const float* ymax, const int* ilog, const char* xtitle, const char* ytitle, const char* title, std::size_t xtitle_len, std::size_t ytitle_len, std::size_t title_len) {
   try {
     PLGRAPH(*xmin, *xmax, *ymin, *ymax, *ilog, std::string_view(xtitle, xtitle_len), std::string_view(ytitle, ytitle_len), std::string_view(title, title_len));

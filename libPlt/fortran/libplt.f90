@@ -422,6 +422,9 @@ module libplt
       real(c_float), intent(in) :: angle
       integer(c_int), intent(in) :: ndig
     end subroutine plnumb
+    subroutine plescape(esc)
+      character(len=*), intent(in) :: esc
+    end subroutine plescape
     subroutine plgraph(xmin, xmax, ymin, ymax, ilog, xtitle, ytitle, title)
       import :: c_float, c_int
       real(c_float), intent(in) :: xmin

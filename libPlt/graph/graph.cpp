@@ -17,6 +17,7 @@
 
 #include "console/console.h"
 #include "core/core.h"
+#include "text/text.h"
 
 namespace {
 
@@ -68,21 +69,30 @@ struct Extent {
   float along0, along1, up0, up1;
 };
 
-float raised_start(const std::string& text, float size) {
+// The cells a text takes: one a byte for numbers, as the title reads them
+// for words (a UTF-8 character is one cell, an escape none).
+float cells_of(const std::string& text, bool words) {
+  return words ? measure_stroke_text(text, TextFont::Upright, true).cells : static_cast<float>(text.size());
+}
+
+float raised_start(const std::string& text, float size, bool words) {
   if (text.empty()) return 0.0f;
-  return (static_cast<float>(text.size() - 1) + GlyphWidth + 0.1f) * size;
+  return (cells_of(text, words) - 1.0f + GlyphWidth + 0.1f) * size;
 }
 
 // Numbers (tick labels) are digits, minus signs and points; words (titles)
-// may hold any character of the font.
+// may hold any character of the fonts, raised and lowered parts too.
 Extent text_extent(const std::string& text, const std::string& raised, float size, bool words) {
-  const float n = static_cast<float>(text.size());
+  const float n = cells_of(text, words);
   Extent e{0.0f, text.empty() ? 0.0f : (n - 1.0f + GlyphWidth) * size, 0.0f, DigitHeight * size};
-  if (words) e = {-Overhang * size, n * size, -Descent * size, Ascent * size};
+  if (words) {
+    const TextSpan span = measure_stroke_text(text, TextFont::Upright, true);
+    e = {-Overhang * size, n * size, std::min(-Descent, span.bottom) * size, std::max(Ascent, span.top) * size};
+  }
   if (!raised.empty()) {
     const float rs = RaisedScale * size;
     const float m = static_cast<float>(raised.size());
-    e.along1 = std::max(e.along1, raised_start(text, size) + (m - 1.0f + GlyphWidth) * rs);
+    e.along1 = std::max(e.along1, raised_start(text, size, words) + (m - 1.0f + GlyphWidth) * rs);
     e.up1 = std::max(e.up1, RaisedLift * size + DigitHeight * rs);
   }
   return e;
@@ -94,7 +104,7 @@ GraphText place(std::string text, std::string raised, float size, bool words, fl
   const Extent e = text_extent(text, raised, size, words);
   GraphBox box{x + e.along0, y + e.up0, x + e.along1, y + e.up1};
   if (angle != 0.0f) box = {x - e.up1, y + e.along0, x - e.up0, y + e.along1};
-  return {std::move(text), std::move(raised), x, y, size, angle, box};
+  return {std::move(text), std::move(raised), x, y, size, angle, box, words};
 }
 
 float width_of(const std::string& text, const std::string& raised, float size, bool words) {
@@ -319,9 +329,10 @@ float position(double v, double first, double last, float from, float to) {
 
 void draw_text(const GraphText& t) {
   const int n = static_cast<int>(t.text.size());
-  PLCHARABS(t.x, t.y, t.size, t.text, t.angle, n);
+  if (t.title) draw_stroke_text("PLGRAPH", TextFont::Upright, t.x, t.y, t.size, t.text, t.angle, -1, true);
+  else PLCHARABS(t.x, t.y, t.size, t.text, t.angle, n);
   if (t.raised.empty()) return;
-  const float along = raised_start(t.text, t.size), up = RaisedLift * t.size;
+  const float along = raised_start(t.text, t.size, t.title), up = RaisedLift * t.size;
   const float x = t.angle == 0.0f ? t.x + along : t.x - up;
   const float y = t.angle == 0.0f ? t.y + up : t.y + along;
   PLCHARABS(x, y, RaisedScale * t.size, t.raised, t.angle, static_cast<int>(t.raised.size()));

@@ -19,11 +19,13 @@ struct GraphBox {
 // One text of the graph: a tick label or a title.  `text` is drawn in the
 // upright font from (x, y) along `angle` (0 or 90 degrees); `raised`, when
 // not empty, follows it smaller and raised (the exponent of 10^k or of a
-// common multiplier).  `box` holds every stroke of both.
+// common multiplier).  `box` holds every stroke of both.  A title is read
+// as titles are (escapes, ^{...}, _{...}, $...$ with an escape character).
 struct GraphText {
   std::string text, raised;
   float x, y, size, angle;
   GraphBox box;
+  bool title = false;
 };
 
 // The ticks of one axis, as positions along it in absolute inches.

@@ -128,6 +128,9 @@ PLT_API void PLSYMB(const float& x, const float& y, const float& size, const int
                     const float& angle, const int& iconnect);
 PLT_API void PLNUMB(const float& x, const float& y, const float& size, const float& value,
                     const float& angle, const int& ndig);
+// The escape character of this plot's text (its first character; a blank
+// or empty text: none, text is drawn as written).
+PLT_API void PLESCAPE(std::string_view esc);
 
 // ---- Graphs ------------------------------------------------------------------------------------
 // A labelled axes box on the page for data from xmin to xmax and ymin to

@@ -1,6 +1,8 @@
 // Stroke text: the three character fonts, the marker symbols and numbers.
 // Every stroke goes through PLOTABS, so text is recorded, clipped, zoomed
-// and replayed like any other line.  The module keeps no state of its own.
+// and replayed like any other line.  A text is read into steps
+// (text_reading.cpp) and drawn by one walk along them; the only state a
+// plot keeps for text is its escape character (TextState).
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -45,43 +47,169 @@ void restore_pattern(int saved) {
   if (saved != -1) NEWPAT(saved);
 }
 
-// Strokes of one glyph, rotated by the frame and scaled by size from (ox, oy).
+// One point of a glyph, in grid units, to the page: rotated by the frame,
+// scaled by size from the cell origin (ox, oy).
+void plot_point(bool draw, int gx, int gy, const Frame& f, float size, float ox, float oy) {
+  const float x = static_cast<float>(gx) * GridUnit;
+  const float y = static_cast<float>(gy) * GridUnit;
+  const float px = (f.ca * x - f.sa * y) * size + ox;
+  const float py = (f.sa * x + f.ca * y) * size + oy;
+  PLOTABS(px, py, draw ? 2 : 3);
+}
+
+// Strokes of one glyph of a word table.
 void draw_glyph(const int words[], int bias, const Frame& f, float size, float ox, float oy) {
   for (int k = 0; k < FontWords; ++k) {
     const int op = words[k] / 10000;
     if (op == 0) break;
     const int rest = words[k] - op * 10000;
-    const float gx = static_cast<float>(rest / 100 - bias) * GridUnit;
-    const float gy = static_cast<float>(rest % 100 - bias) * GridUnit;
-    const float px = (f.ca * gx - f.sa * gy) * size + ox;
-    const float py = (f.sa * gx + f.ca * gy) * size + oy;
-    PLOTABS(px, py, op == 1 ? 2 : 3);
+    plot_point(op == 1, rest / 100 - bias, rest % 100 - bias, f, size, ox, oy);
   }
 }
 
-int glyph_index(char c) {
+int glyph_index(char32_t c) {
+  if (c >= 128) return -1;
   const std::string_view set(FONT_CHARSET, FontGlyphs);
-  const size_t pos = set.find(c);
+  const size_t pos = set.find(static_cast<char>(c));
   return pos == std::string_view::npos ? -1 : static_cast<int>(pos);
 }
 
-void draw_text(const int table[][FontWords], float x, float y, float size, std::string_view text,
-               float angle, int nchar) {
+int extra_index(char32_t c) {
+  const char32_t* end = FONT_EXTRA_CODES + FontExtraGlyphs;
+  const char32_t* at = std::lower_bound(FONT_EXTRA_CODES, end, c);
+  return (at != end && *at == c) ? static_cast<int>(at - FONT_EXTRA_CODES) : -1;
+}
+
+// The strokes a character draws with: a glyph of the font's word table, or
+// points of the extra glyphs.  `unknown` when it has none and is drawn as
+// the box; a character of neither kind without `unknown` draws nothing
+// (the blank, a control character, ASCII outside the set in plain text).
+struct GlyphChoice {
+  const int* words = nullptr;
+  const GlyphPoint* points = nullptr;
+  int npoints = 0;
+  bool unknown = false;
+};
+
+const int (*word_table(TextFont font))[FontWords] {
+  switch (font) {
+    case TextFont::Slanted: return FONT_SLANTED;
+    case TextFont::Math: return FONT_MATH;
+    default: return FONT_UPRIGHT;
+  }
+}
+
+GlyphChoice extra_glyph(int k, TextFont font) {
+  const GlyphPoint* table = font == TextFont::Slanted ? FONT_EXTRA_SLANTED : FONT_EXTRA_UPRIGHT;
+  return {nullptr, table + FONT_EXTRA_FIRST[k], FONT_EXTRA_FIRST[k + 1] - FONT_EXTRA_FIRST[k], false};
+}
+
+GlyphChoice choose_glyph(const TextStep& s) {
+  const int g = glyph_index(s.code);
+  if (g >= 0) return {word_table(s.font)[g], nullptr, 0, false};
+  // The ASCII characters outside the set keep drawing nothing in text read
+  // as written; read with escapes, the apostrophe and backslash draw.
+  if (s.code < 128 && !s.escaped) return {};
+  const int k = extra_index(s.code);
+  if (k >= 0) return extra_glyph(k, s.font);
+  if (s.code < 128) return {};
+  GlyphChoice box = extra_glyph(extra_index(BoxCharacter), s.font);
+  box.unknown = true;
+  return box;
+}
+
+// A walk along the steps of a text: each character's cell origin, in sizes
+// along the baseline and up from it, and its scale.  Each level up or down
+// draws at 0.75 of the size of the level nearer the baseline and moves the
+// baseline by half that size; a backspace goes back one cell of the last
+// character.  Levels and scales are kept by repeated multiplication, so a
+// level up and a level down come back to the very baseline and size.
+struct Walk {
+  float along = 0.0f, up = 0.0f, scale = 1.0f, last = 0.0f;
+  int level = 0;
+
+  void raise() {
+    const float step = 0.5f * (level >= 0 ? scale : scale / 0.75f);
+    up += step;
+    ++level;
+    scale = level > 0 ? scale * 0.75f : scale / 0.75f;
+    if (level == 0) reset_level();
+  }
+  void lower() {
+    const float step = 0.5f * (level <= 0 ? scale : scale / 0.75f);
+    up -= step;
+    --level;
+    scale = level < 0 ? scale * 0.75f : scale / 0.75f;
+    if (level == 0) reset_level();
+  }
+  // Back on the baseline: exactly the size and height of the start.
+  void reset_level() {
+    up = 0.0f;
+    scale = 1.0f;
+  }
+  void advance() {
+    along += scale;
+    last = scale;
+  }
+  void back() { along -= last; }
+};
+
+// The cell origin on the page of a walk's position.  The lift term is
+// left out on the baseline, so that text without levels lands exactly
+// where it always did.
+void cell_origin(const Frame& f, const Walk& w, float size, float& ox, float& oy) {
+  ox = f.x0 + w.along * size * f.ca;
+  oy = f.y0 + w.along * size * f.sa;
+  if (w.up != 0.0f) {
+    ox -= w.up * size * f.sa;
+    oy += w.up * size * f.ca;
+  }
+}
+
+void draw_choice(const GlyphChoice& g, const Frame& f, float size, float ox, float oy) {
+  if (g.words != nullptr) draw_glyph(g.words, FontBias, f, size, ox, oy);
+  for (int k = 0; k < g.npoints; ++k) plot_point(g.points[k].op == 1, g.points[k].x, g.points[k].y, f, size, ox, oy);
+}
+
+std::string code_name(char32_t c) {
+  static const char* const hex = "0123456789ABCDEF";
+  std::string digits;
+  for (char32_t v = c; v != 0 || digits.size() < 4; v >>= 4) digits.insert(digits.begin(), hex[v & 15]);
+  return "U+" + digits;
+}
+
+void draw_steps(const char* who, const std::vector<TextStep>& steps, const Frame& f, float size) {
+  Walk w;
+  char32_t unknown = 0;
+  for (const TextStep& s : steps) {
+    switch (s.kind) {
+      case TextStep::Up: w.raise(); break;
+      case TextStep::Down: w.lower(); break;
+      case TextStep::Back: w.back(); break;
+      case TextStep::Blank: w.advance(); break;
+      case TextStep::Char: {
+        const GlyphChoice g = choose_glyph(s);
+        if (g.unknown && unknown == 0) unknown = s.code;
+        float ox, oy;
+        cell_origin(f, w, size, ox, oy);
+        draw_choice(g, f, w.scale == 1.0f ? size : size * w.scale, ox, oy);
+        w.advance();
+        break;
+      }
+    }
+  }
+  // Leave the pen at the next cell on the baseline so that 999.0 continues the line.
+  PLOTABS(f.x0 + w.along * size * f.ca, f.y0 + w.along * size * f.sa, 3);
+  if (unknown != 0) console_free(std::string(who) + ": no glyph for " + code_name(unknown) + ", drawn as a box");
+}
+
+void draw_text(const char* who, TextFont font, float x, float y, float size, std::string_view text, float angle,
+               int nchar, bool title) {
   const Frame f = make_frame(x, y, angle);
   const int saved = force_solid();
   // More characters than the text holds would read past it: draw what is there.
-  const int len = static_cast<int>(text.size());
-  const int n = (nchar < 0 || nchar > len) ? len : nchar;
-  if (n > 0) {
-    for (int i = 0; i < n; ++i) {
-      const float ox = f.x0 + static_cast<float>(i) * size * f.ca;
-      const float oy = f.y0 + static_cast<float>(i) * size * f.sa;
-      const int g = glyph_index(text[i]);
-      if (g >= 0) draw_glyph(table[g], FontBias, f, size, ox, oy);
-    }
-    // Leave the pen at the next cell so that 999.0 continues the line.
-    PLOTABS(f.x0 + static_cast<float>(n) * size * f.ca, f.y0 + static_cast<float>(n) * size * f.sa, 3);
-  }
+  if (nchar != 0 && !text.empty())
+    draw_steps(who, read_text(text, nchar, font, text_state().escape, title), f, size);
   restore_pattern(saved);
 }
 
@@ -105,17 +233,17 @@ void user_to_abs(float x, float y, float size, float& ax, float& ay, float& asiz
 
 void PLCHARABS(const float& x, const float& y, const float& size, std::string_view text, const float& angle,
                const int& nchar) {
-  draw_text(FONT_UPRIGHT, x, y, size, text, angle, nchar);
+  draw_text("PLCHARABS", TextFont::Upright, x, y, size, text, angle, nchar, false);
 }
 
 void PLSLANABS(const float& x, const float& y, const float& size, std::string_view text, const float& angle,
                const int& nchar) {
-  draw_text(FONT_SLANTED, x, y, size, text, angle, nchar);
+  draw_text("PLSLANABS", TextFont::Slanted, x, y, size, text, angle, nchar, false);
 }
 
 void PLMATHABS(const float& x, const float& y, const float& size, std::string_view text, const float& angle,
                const int& nchar) {
-  draw_text(FONT_MATH, x, y, size, text, angle, nchar);
+  draw_text("PLMATHABS", TextFont::Math, x, y, size, text, angle, nchar, false);
 }
 
 void PLSYMBABS(const float& x, const float& y, const float& size, const int& isym, const float& angle,
@@ -200,21 +328,21 @@ void PLCHAR(const float& x, const float& y, const float& size, std::string_view 
             const int& nchar) {
   float ax, ay, as;
   user_to_abs(x, y, size, ax, ay, as);
-  PLCHARABS(ax, ay, as, text, angle, nchar);
+  draw_text("PLCHAR", TextFont::Upright, ax, ay, as, text, angle, nchar, false);
 }
 
 void PLSLAN(const float& x, const float& y, const float& size, std::string_view text, const float& angle,
             const int& nchar) {
   float ax, ay, as;
   user_to_abs(x, y, size, ax, ay, as);
-  PLSLANABS(ax, ay, as, text, angle, nchar);
+  draw_text("PLSLAN", TextFont::Slanted, ax, ay, as, text, angle, nchar, false);
 }
 
 void PLMATH(const float& x, const float& y, const float& size, std::string_view text, const float& angle,
             const int& nchar) {
   float ax, ay, as;
   user_to_abs(x, y, size, ax, ay, as);
-  PLMATHABS(ax, ay, as, text, angle, nchar);
+  draw_text("PLMATH", TextFont::Math, ax, ay, as, text, angle, nchar, false);
 }
 
 void PLSYMB(const float& x, const float& y, const float& size, const int& isym, const float& angle,
@@ -229,4 +357,39 @@ void PLNUMB(const float& x, const float& y, const float& size, const float& valu
   float ax, ay, as;
   user_to_abs(x, y, size, ax, ay, as);
   PLNUMBABS(ax, ay, as, value, angle, ndig);
+}
+
+void draw_stroke_text(const char* who, TextFont font, float x, float y, float size, std::string_view text, float angle,
+                      int nchar, bool title) {
+  draw_text(who, font, x, y, size, text, angle, nchar, title);
+}
+
+TextSpan measure_stroke_text(std::string_view text, TextFont font, bool title) {
+  TextSpan span{0.0f, 0.0f, 0.0f};
+  bool any = false;
+  Walk w;
+  const auto take = [&](int gy) {
+    const float y = w.up + static_cast<float>(gy) * GridUnit * w.scale;
+    span.bottom = any ? std::min(span.bottom, y) : y;
+    span.top = any ? std::max(span.top, y) : y;
+    any = true;
+  };
+  for (const TextStep& s : read_text(text, -1, font, text_state().escape, title)) {
+    switch (s.kind) {
+      case TextStep::Up: w.raise(); break;
+      case TextStep::Down: w.lower(); break;
+      case TextStep::Back: w.back(); break;
+      case TextStep::Blank: w.advance(); break;
+      case TextStep::Char: {
+        const GlyphChoice g = choose_glyph(s);
+        for (int k = 0; g.words != nullptr && k < FontWords && g.words[k] / 10000 != 0; ++k)
+          take(g.words[k] % 100 - FontBias);
+        for (int k = 0; k < g.npoints; ++k) take(g.points[k].y);
+        w.advance();
+        break;
+      }
+    }
+    span.cells = std::max(span.cells, w.along);
+  }
+  return span;
 }

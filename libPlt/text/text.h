@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "libPlt.h"
 
@@ -30,3 +31,65 @@ extern const int FONT_UPRIGHT[FontGlyphs][FontWords];
 extern const int FONT_SLANTED[FontGlyphs][FontWords];
 extern const int FONT_MATH[FontGlyphs][FontWords];
 extern const int FONT_SYMBOLS[FontSymbols][FontWords];
+
+// Characters beyond the set (Latin-1 letters and signs, Greek, arrows,
+// mathematical signs), sorted by code point: glyph k is points
+// FONT_EXTRA_FIRST[k] up to FONT_EXTRA_FIRST[k + 1] of the upright points
+// (also the mathematical font's) or the slanted ones.  op 2 moves, 1 draws.
+struct GlyphPoint {
+  signed char op, x, y;
+};
+extern const int FontExtraGlyphs;
+extern const char32_t FONT_EXTRA_CODES[];
+extern const int FONT_EXTRA_FIRST[];
+extern const GlyphPoint FONT_EXTRA_UPRIGHT[];
+extern const GlyphPoint FONT_EXTRA_SLANTED[];
+// The glyph drawn for a character that has none: a box.
+constexpr char32_t BoxCharacter = 0xFFFD;
+
+// ---- Reading a text (text/text_reading.cpp) -----------------------------------------------------
+enum class TextFont { Upright, Slanted, Math };
+
+// The text state of a plot: the escape character that starts \u, \d, \b,
+// \gx, \fr, \fi, \fs, \fn, \(nnnn) and a doubled escape character; 0 when
+// text is read as it is written (the state a program starts with).
+struct TextState {
+  char escape = 0;
+};
+TextState& text_state();
+void reset_text();
+
+// One step of a text as read: a character to draw in a font, a cell of a
+// byte that is not UTF-8 (drawn as nothing), a level up or down, a
+// backspace.  `escaped` tells a text read with escapes, in which the ASCII
+// characters outside the set (the apostrophe, the backslash) draw too.
+struct TextStep {
+  enum Kind : unsigned char { Char, Blank, Up, Down, Back };
+  Kind kind;
+  TextFont font;
+  bool escaped;
+  char32_t code;
+};
+
+// The steps of the first nchar characters of text (all of it for a
+// negative nchar or one past its length), a character being a UTF-8
+// sequence or a byte that is not part of one.  `escape` as in TextState;
+// `title` reads ^{...}, _{...} and $...$ as well (with an escape character).
+std::vector<TextStep> read_text(std::string_view text, int nchar, TextFont font, char escape, bool title);
+// The character that \name stands for inside $...$ (alpha, Omega, pm, le,
+// infty, rightarrow, ...), or 0.
+char32_t named_character(std::string_view name);
+
+// ---- Drawing a text (text/stroke_text.cpp) ------------------------------------------------------
+// Draws text as the PLCHARABS family does, read as read_text reads it
+// with the plot's escape character; `who` names the call in the message
+// about characters without a glyph.
+void draw_stroke_text(const char* who, TextFont font, float x, float y, float size, std::string_view text, float angle,
+                      int nchar, bool title);
+// Where the strokes of a text read so would lie, in character sizes from
+// its origin: the cells it advances and the lowest and highest point of
+// its strokes (0, 0 for a text without strokes).
+struct TextSpan {
+  float cells, bottom, top;
+};
+TextSpan measure_stroke_text(std::string_view text, TextFont font, bool title);

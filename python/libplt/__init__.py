@@ -254,11 +254,22 @@ def _bool(call, name, v):
     raise TypeError(f"{call}: {name} must be a bool, not {type(v).__name__}")
 
 
-def _text(call, name, v):
+# The legacy calls read a character a byte (and 7 bits of it): their texts
+# go as Latin-1, as do the texts a call changes in place and hands back.
+# Every other text goes as UTF-8, which the text calls read.
+_LATIN1_CALLS = frozenset({"SYMBOL", "AXIS", "AXIS2"})
+
+
+def _text(call, name, v, in_place=False):
     if isinstance(v, (bytes, bytearray)):
         return bytes(v)
     if not isinstance(v, str):
         raise TypeError(f"{call}: {name} must be a str, not {type(v).__name__}")
+    if not in_place and call not in _LATIN1_CALLS:
+        try:
+            return v.encode("utf-8")
+        except UnicodeEncodeError:
+            raise ValueError(f"{call}: {name} holds a lone surrogate, not a character: {v!r}") from None
     try:
         return v.encode("latin-1")
     except UnicodeEncodeError:
@@ -448,7 +459,7 @@ class _Variant:
                 hidden.append(len(data))
             elif k == "text_out":
                 size = TEXT_OUT_LENGTHS.get((name, a))
-                data = b" " * size if size is not None else _text(name, a, v)
+                data = b" " * size if size is not None else _text(name, a, v, in_place=True)
                 cell = ctypes.create_string_buffer(data, len(data) or 1)
                 pointers.append(cell)
                 hidden.append(len(data))
@@ -560,15 +571,27 @@ def _saved(where, ending):
     return data if ending == ".png" else data.decode("utf-8")
 
 
-def page():
+# An SVG up to this size goes into the notebook beside the PNG by default;
+# a larger one (a page of many disjoint strokes) only when asked for.
+SMALL_SVG = 256 * 1024
+
+
+def page(svg=None):
     """The page drawn so far, as an object that IPython and Jupyter show
     inline (display(libplt.page()), or page() last in a cell).  Written
     through PLSAVE into a temporary directory, removed again: the plot, its
-    devices and its state go on unchanged.  With several pages, the last."""
+    devices and its state go on unchanged.  With several pages, the last.
+    Always a PNG; the SVG as well with svg=True, never with svg=False, and
+    by default only when its file is at most libplt.SMALL_SVG bytes (a
+    notebook keeps every form it is given)."""
     with _LOCK:
         where = tempfile.mkdtemp(prefix="libplt_page_")
         try:
-            return Page(_saved(where, ".png"), _saved(where, ".svg"))
+            png = _saved(where, ".png")
+            text = _saved(where, ".svg") if svg is not False else None
+            if svg is None and text is not None and len(text.encode("utf-8")) > SMALL_SVG:
+                text = None
+            return Page(png, text)
         finally:
             shutil.rmtree(where, ignore_errors=True)
 

@@ -13,3 +13,7 @@ endforeach()
 if(TARGET test_vector_records)
   target_link_libraries(test_vector_records PRIVATE z)
 endif()
+# The thinning test inflates the PDF's content itself, as the records' test does.
+if(TARGET test_thinning)
+  target_link_libraries(test_thinning PRIVATE z)
+endif()

@@ -19,6 +19,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import warnings
 import unittest
 
 import libplt
@@ -117,6 +118,23 @@ class Results(Scratch):
         self.assertIs(libplt.UNIT_IS_OPEN(33), False)
         self.assertIsInstance(libplt.GETREVVIDEO(), bool)
 
+    def test_text_beyond_ascii_goes_as_utf8(self):
+        # A str is drawn as its UTF-8 bytes are: alpha, mu and e acute each
+        # one cell (nchar counts characters), no box and no message; the
+        # pen ends 3 cells on.  The same characters as Latin-1 bytes are
+        # not UTF-8: three blank cells, nothing drawn.
+        def steps(text):
+            with warnings.catch_warnings(record=True) as heard:
+                warnings.simplefilter("always")
+                libplt.PLCHARABS(0.0, 0.0, 1.0, text, 0.0, 3)
+            return [str(w.message) for w in heard], libplt.GETLASTXYABS()
+        self.assertEqual(steps("\u03b1\u00b5\u00e9"), ([], (3.0, 0.0)))
+        self.assertEqual(steps("\u03b1\u00b5\u00e9".encode("utf-8")), ([], (3.0, 0.0)))
+        self.assertEqual(steps("\u00b5\u00e9x".encode("latin-1")), ([], (3.0, 0.0)))
+        # A character without a glyph: the box and one message.
+        heard, _ = steps("\u4e2d\u4e2d\u4e2d")
+        self.assertEqual(heard, ["PLCHARABS: no glyph for U+4E2D, drawn as a box"])
+
     def test_arrays_written_in_place(self):
         # SCALE of 3 and 17 on an axis of 5 stores first value 0 and step 4
         # behind the data, into whatever array it was given.
@@ -191,7 +209,9 @@ class BadArguments(unittest.TestCase):
             (lambda: libplt.PLOT(1.0, 2.0), TypeError, r"PLOT\(x, y, ifunc\): missing a required argument: 'ifunc'"),
             (lambda: libplt.USETZOOM(1.5, True), TypeError, "USETZOOM: laspect must be a bool, not float"),
             (lambda: libplt.PLCHAR(1.0, 1.0, 0.2, 7, 0.0, 1), TypeError, "PLCHAR: text must be a str, not int"),
-            (lambda: libplt.PLCHAR(1.0, 1.0, 0.2, "\u03b1", 0.0, 1), ValueError, "PLCHAR: text holds a character beyond 8 bits"),
+            # The legacy font reads a character a byte: Greek cannot go there.
+            (lambda: libplt.SYMBOL(1.0, 1.0, 0.2, "\u03b1", 0.0, 1), ValueError, "SYMBOL: text holds a character beyond 8 bits"),
+            (lambda: libplt.PLCHAR(1.0, 1.0, 0.2, "\ud800", 0.0, 1), ValueError, "PLCHAR: text holds a lone surrogate"),
             (lambda: libplt.POLYLINE([1, 2], [1, 2], 3, 0), ValueError, "POLYLINE: x holds 2 values, the call reads 3"),
             (lambda: libplt.POLYLINE(5, [1, 2], 1, 0), TypeError, "POLYLINE: x must be a sequence of numbers, not int"),
             (lambda: libplt.POLYLINE("abc", [1, 2, 3], 3, 0), TypeError, "POLYLINE: x must be a sequence of numbers, not str"),
@@ -415,6 +435,23 @@ class InlinePage(Scratch):
         libplt.PLCLOSE()
         # (10, 1) to (10, 8) inches: x 730 points, y 82 to 586, in tenths.
         self.assertIn(b" 7300  5860 L", read_bytes("plot.ps"))
+
+    def test_svg_by_default_only_when_small(self):
+        # One short line: an SVG of a few hundred bytes, given by default.
+        libplt.POLYLINEABS([1.0, 10.0], [1.0, 1.0], 2, 0)
+        self.assertIsNotNone(libplt.page()._repr_svg_())
+        self.assertIsNone(libplt.page(svg=False)._repr_svg_())
+        # 20000 disjoint strokes (none of them merged by thinning): each
+        # "M..l.." record is over 13 bytes, so the SVG is larger than
+        # SMALL_SVG and left out by default, given when asked for.
+        for i in range(20000):
+            x, y = 0.5 + (i % 200) * 0.05, 0.5 + (i // 200) * 0.075
+            libplt.PLOTABS(x, y, 3)
+            libplt.PLOTABS(x + 0.03, y + 0.05, 2)
+        self.assertIsNone(libplt.page()._repr_svg_())
+        big = libplt.page(svg=True)._repr_svg_()
+        self.assertGreater(len(big.encode("utf-8")), libplt.SMALL_SVG)
+        self.assertEqual(libplt.page()._repr_png_()[:8], b"\x89PNG\r\n\x1a\n")
 
     def test_the_last_page_of_several(self):
         libplt.POLYLINEABS([1.0, 2.0], [1.0, 1.0], 2, 0)

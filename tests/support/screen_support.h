@@ -138,11 +138,16 @@ struct Repeater {
   }
 };
 
+// The device table may hold the end of a run of segments for thinning
+// until the next operation; a read-back sees everything drawn, so it is
+// handed on first.
 inline unsigned long surface_pixel(int x, int y) {
+  devices_settle();
   auto p = gwxReadPixels(screen_window(), false, x, y, 1, 1);
   return p.empty() ? 0xDEADBEEFul : p[0];
 }
 inline unsigned long window_pixel(int x, int y) {
+  devices_settle();
   auto p = gwxReadPixels(screen_window(), true, x, y, 1, 1);
   return p.empty() ? 0xDEADBEEFul : p[0];
 }

@@ -101,4 +101,31 @@ TEST(WindowsFileNames, ReplacingAFileHeldOpenKeepsTheOlderOne) {
   PLCLOSE();
 }
 
+// Every PostScript file is a text file and ends its lines with CR LF: the
+// plot's own plot.ps, a KESTREL_OUTPUT file and a PLSAVE copy, although
+// the latter two are written through a temporary file put in place when
+// complete.
+TEST(WindowsTextFiles, EveryPostScriptFileEndsItsLinesWithCrLf) {
+  enter_scratch_dir("windows_crlf");
+  ASSERT_EQ(_wputenv_s(L"KESTREL_OUTPUT", L"run.ps"), 0);
+  PLINITIALIZE();
+  PLOPEN(0.0f, 0, 2);
+  draw_a_line();
+  PLSAVE("fig.ps");
+  PLCLOSE();
+  _wputenv_s(L"KESTREL_OUTPUT", L"");
+  for (const char* name : {"plot.ps", "run.ps", "fig.ps"}) {
+    const std::string text = start_of(name, 1 << 20);
+    ASSERT_EQ(text.substr(0, 4), "%!PS") << name;
+    size_t lines = 0, bare = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '\n') continue;
+      ++lines;
+      if (i == 0 || text[i - 1] != '\r') ++bare;
+    }
+    EXPECT_GT(lines, 20u) << name;
+    EXPECT_EQ(bare, 0u) << name << ": " << bare << " of " << lines << " lines end in LF alone";
+  }
+}
+
 }  // namespace
