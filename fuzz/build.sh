@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer target with clang: the library sources, the call
-# decoder, the PostScript, PDF and SVG checkers and the target, all with
+# Builds the libFuzzer targets with clang: plt_fuzz, of the library
+# sources, the call decoder, the PostScript, PDF and SVG checkers and the
+# target, and web_fuzz, the browser layer's request handling; all with
 # AddressSanitizer and UndefinedBehaviorSanitizer (and libpng and AGG for
 # PNG output when they are installed).
 # PLT_FUZZ_SANITIZERS=none builds the same target without the sanitizers,
@@ -95,3 +96,15 @@ for f in "${library_sources[@]}" "${platform_sources[@]}" "${guided_sources[@]}"
 done
 "$cxx" -fsanitize="$link_sanitizers" "${objs[@]}" "${png_libs[@]}" -lX11 -lpthread -lz -o "$out/plt_fuzz"
 echo "built $out/plt_fuzz"
+
+# The second target, fuzz/web_fuzz.cpp: the browser layer's request
+# handling (window/web_request.cpp, among the library's sources above, and
+# Beast's parsers, whose code is made in the target's own object, guided
+# with its comparisons traced) and the page's messages after a handshake.
+compile "${flags[*]} $guided" "$src/fuzz/web_fuzz.cpp"
+web_objs=("$out/obj/fuzz_web_fuzz.o")
+for f in "${library_sources[@]}" "${platform_sources[@]}"; do
+  web_objs+=("$out/obj/$(echo "${f#"$src"/}" | tr / _ | sed 's/\.cpp$//').o")
+done
+"$cxx" -fsanitize="$link_sanitizers" "${web_objs[@]}" "${png_libs[@]}" -lX11 -lpthread -lz -o "$out/web_fuzz"
+echo "built $out/web_fuzz"

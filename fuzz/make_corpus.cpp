@@ -390,6 +390,36 @@ Encoder text_beyond_ascii() {
   return e;
 }
 
+// Two panels: named series in the cycle's styles, a filled scatter and a
+// legend in each, one where the data leave room.
+Encoder panels_and_legend() {
+  Encoder e;
+  open_plot(e, 0.0f, 0, 4);
+  e.op(OP_PLPANEL).i(2).i(1).i(1);
+  e.op(OP_PLGRAPH).f(0).f(10).f(0).f(10).i(0).text("x").text("y").text("left");
+  e.op(OP_PLLABEL).text("line");
+  e.op(OP_PLDATA).i(5).ramp(0, 2).ramp(0, 2).i(-1);
+  e.op(OP_PLLABEL).text("dots");
+  e.op(OP_PLSTYLE).i(0).i(0x0F0F).i(2).f(0.2f).i(1);
+  e.op(OP_PLSCATTER).i(5).ramp(1, 2).ramp(9, -1).i(-1).f(0);
+  e.op(OP_PLLEGEND).i(0);
+  e.op(OP_PLLOOK).i(1);
+  e.op(OP_PLPANEL).i(2).i(1).i(2);
+  e.op(OP_PLGRAPH).f(1).f(100).f(1).f(100).i(3).text("f").text("g").text("right");
+  e.op(OP_PLLABEL).text("scatter");
+  e.op(OP_PLSCATTER).i(600).ramp(1, 0.15f).ramp(1, 0.1f).i(13).f(0.05f);
+  e.op(OP_PLLEGEND).i(4);
+  e.op(OP_PLPANEL).i(2).i(1).i(0);
+  e.op(OP_PLAUTOGRAPH).i(4).floats({0.5f, 2, 3, 9}).floats({1, -2, 4, 3}).i(0).text("t").text("v").text("auto");
+  e.op(OP_PLBAND).i(4).floats({0.5f, 2, 3, 9}).floats({0, -2, 1, 2}).floats({2, 0, 4, 4});
+  e.op(OP_PLSTEP).i(4).floats({0.5f, 2, 3, 9}).floats({1, -2, 4, 3}).i(2);
+  e.op(OP_PLGRAPHD).f(1700).f(0).f(3590).f(17).f(23).i(0).text("Time (s)").text("T").text("");
+  e.op(OP_PLDATAD).i(3).floats({0, 1800, 3590}).floats({18, 22, 20}).f(1700).i(1);
+  e.op(OP_PLERRBARS).i(4).floats({0.5f, 2, 3, 9}).floats({1, -2, 4, 3}).floats({0.5f, 1, 1, 2}).floats({1, 1, 0.5f, 2})
+      .i(2).f(0.1f);
+  return e;
+}
+
 // An open polyline of 600 points (more than the replay's buffer of 501
 // held), then a copy in each format and a replay: the replay ended the
 // program, with status 0, over a half-written copy.
@@ -458,6 +488,7 @@ int main(int argc, char** argv) {
   write(dir, "legacy_graph", legacy_graph());
   write(dir, "three_call_graph", three_call_graph());
   write(dir, "text_beyond_ascii", text_beyond_ascii());
+  write(dir, "panels_and_legend", panels_and_legend());
   write(dir, "grid_clip_zoom", grid_clip_zoom());
   write(dir, "numbered_files", numbered_files());
   write(dir, "long_paths", long_paths());

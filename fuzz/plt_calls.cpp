@@ -102,7 +102,8 @@ const char* const names[OP_COUNT] = {
     "PS_SETSCALE", "UNIT_OPEN_TEXT", "UNIT_CLOSE", "PLSAVE", "CONSOLE_WRITE", "CONSOLE_RECORD",
     "CONSOLE_PROMPT", "CONSOLE_READ", "CONSOLE_READ_INT", "READ_INTS", "READ_REALS", "FIELD_I",
     "PLGRAPH", "PLDATA", "GETVERSION",
-    "WEB_INPUT", "PLESCAPE"};
+    "WEB_INPUT", "PLESCAPE", "PLSTATUS", "PLPANEL", "PLSCATTER", "PLLABEL", "PLSTYLE", "PLLEGEND",
+    "PLAUTOGRAPH", "PLSTEP", "PLERRBARS", "PLBAND", "PLLOOK", "PLGRAPHD", "PLDATAD"};
 
 class Reader {
  public:
@@ -361,10 +362,36 @@ void data_call(Reader& r) {
   if (PL_PRIMI.nprim > MaxPrim && !PL_PRIML.llog) return;
   const long long made = static_cast<long long>(PL_PRIMI.nprim) - before;
   const long long points = static_cast<long long>(count);
-  const long long bound = points + points / (MaxPolyline - 1) + 1 + (isym >= 0 ? 24 * points + 4 : 0);
+  // A named or styled series adds its colour, pattern and pen, and puts
+  // them back; filled markers are stamped: a shape of at most 40 points
+  // for every MaxPolyline of them, and a centre each.
+  const long long bound = points + points / (MaxPolyline - 1) + 1 + (isym >= 0 ? 24 * points + 4 : 0) + 6 +
+                          (isym >= 0 ? 40 * (points / MaxPolyline + 1) : 0);
   if (made > bound) {
     std::fprintf(stderr, "plt_fuzz: PLDATA of %d points (marker %d) made %lld primitives, more than %lld\n", n,
                  isym, made, bound);
+    std::abort();
+  }
+}
+
+// A scatter records its marker's shape (at most 40 points) for every
+// MaxPolyline centres, a centre for each point, and its style's changes
+// and their restoring.
+void scatter_call(Reader& r) {
+  const int n = held_count(r.i());
+  const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
+  Block<float> x = read_floats(r, count);
+  Block<float> y = read_floats(r, count);
+  const int isym = r.i();
+  const float size = r.f();
+  const int before = PL_PRIMI.nprim;
+  PLSCATTER(x.data(), y.data(), n, isym, size);
+  if (PL_PRIMI.nprim > MaxPrim && !PL_PRIML.llog) return;
+  const long long made = static_cast<long long>(PL_PRIMI.nprim) - before;
+  const long long points = static_cast<long long>(count);
+  const long long bound = points + 40 * (points / MaxPolyline + 1) + 8;
+  if (made > bound) {
+    std::fprintf(stderr, "plt_fuzz: PLSCATTER of %d points made %lld primitives, more than %lld\n", n, made, bound);
     std::abort();
   }
 }
@@ -802,6 +829,80 @@ void call(Reader& r, int op, State& st) {
     case OP_PLGRAPH: graph_call(r); break;
     case OP_PLDATA: data_call(r); break;
     case OP_PLESCAPE: { Block<char> t = read_text(r); PLESCAPE(view(t)); break; }
+    case OP_PLSCATTER: scatter_call(r); break;
+    case OP_PLPANEL: {
+      const int nx = r.i(), ny = r.i(), k = r.i();
+      PLPANEL(nx, ny, k);
+      break;
+    }
+    case OP_PLLABEL: {
+      Block<char> t = read_text(r);
+      PLLABEL(view(t));
+      break;
+    }
+    case OP_PLSTYLE: {
+      const int icolor = r.i(), ipat = r.i(), ipen = r.i();
+      const float size = r.f();
+      const int ifill = r.i();
+      PLSTYLE(icolor, ipat, ipen, size, ifill);
+      break;
+    }
+    case OP_PLLEGEND: PLLEGEND(r.i()); break;
+    case OP_PLLOOK: PLLOOK(r.i()); break;
+    case OP_PLGRAPHD: {
+      // Ends near a large value, so that the offsets are met: a base and
+      // four single-precision steps from it.
+      const double base = static_cast<double>(r.f()) * 1e6;
+      const double xmin = base + r.f(), xmax = base + r.f(), ymin = r.f(), ymax = r.f();
+      const int ilog = r.i();
+      Block<char> xtitle = read_text(r), ytitle = read_text(r), title = read_text(r);
+      PLGRAPHD(xmin, xmax, ymin, ymax, ilog, view(xtitle), view(ytitle), view(title));
+      break;
+    }
+    case OP_PLDATAD: {
+      const int n = held_count(r.i());
+      const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
+      Block<float> a = read_floats(r, count);
+      Block<float> b = read_floats(r, count);
+      const double base = static_cast<double>(r.f()) * 1e6;
+      std::vector<double> x(count), y(count);
+      for (std::size_t k = 0; k < count; ++k) {
+        x[k] = base + a.data()[k];
+        y[k] = b.data()[k];
+      }
+      PLDATAD(x.data(), y.data(), n, r.i());
+      break;
+    }
+    case OP_PLAUTOGRAPH:
+    case OP_PLSTEP:
+    case OP_PLBAND: {
+      const int n = held_count(r.i());
+      const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
+      Block<float> a = read_floats(r, count);
+      Block<float> b = read_floats(r, count);
+      if (op == OP_PLAUTOGRAPH) {
+        const int ilog = r.i();
+        Block<char> xtitle = read_text(r), ytitle = read_text(r), title = read_text(r);
+        PLAUTOGRAPH(a.data(), b.data(), n, ilog, view(xtitle), view(ytitle), view(title));
+      } else if (op == OP_PLSTEP) {
+        PLSTEP(a.data(), b.data(), n, r.i());
+      } else {
+        Block<float> c = read_floats(r, count);
+        PLBAND(a.data(), b.data(), c.data(), n);
+      }
+      break;
+    }
+    case OP_PLERRBARS: {
+      const int n = held_count(r.i());
+      const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
+      Block<float> x = read_floats(r, count);
+      Block<float> y = read_floats(r, count);
+      Block<float> lo = read_floats(r, count);
+      Block<float> hi = read_floats(r, count);
+      const int idir = r.i();
+      PLERRBARS(x.data(), y.data(), n, lo.data(), hi.data(), idir, r.f());
+      break;
+    }
     case OP_GETVERSION: {
       int a, b, c;
       GETVERSION(a, b, c);
@@ -814,6 +915,13 @@ void call(Reader& r, int op, State& st) {
       FIELD_I(value, std::span<char>(t.data(), t.n));
       break;
     }
+    case OP_PLSTATUS: {
+      // One of the four outcomes libPlt.h names, whatever came before.
+      const int status = PLSTATUS();
+      if (status < PLT_OK || status > PLT_STOPPED) __builtin_trap();
+      sink_i = status;
+      break;
+    }
     case OP_WEB_INPUT: {
       // The page's messages are a few bytes; longer ones are refused whole.
       std::uint8_t message[16];
@@ -823,10 +931,12 @@ void call(Reader& r, int op, State& st) {
       if (web_decode_input(message, static_cast<std::size_t>(n), in)) {
         // What the decoder lets through is within the bounds the event
         // queue and the driver are told of: a press is a button 1..3, a
-        // key a positive code, a size at least one pixel.
+        // key a character of one byte but Escape or the menu key, a size
+        // at least one pixel.
         const bool sound = (in.kind == 1 && in.a >= 1 && in.b >= 1 && in.a <= 32767 && in.b <= 32767) ||
                            ((in.kind == 2 || in.kind == 3) && in.a >= 1 && in.a <= 3) ||
-                           (in.kind == 4 && in.a >= 1 && in.a <= 32767) || in.kind == 5;
+                           (in.kind == 4 && ((in.a >= 1 && in.a <= 255 && in.a != 27) || in.a == 377)) ||
+                           in.kind == 5;
         if (!sound) __builtin_trap();
         GwxWindow win;
         web_deliver_input(win, in);

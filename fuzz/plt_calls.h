@@ -49,6 +49,9 @@ enum Op : std::uint8_t {
   // byte, then its bytes), as the browser layer decodes and delivers it.
   OP_WEB_INPUT,
   OP_PLESCAPE,
+  OP_PLSTATUS,
+  OP_PLPANEL, OP_PLSCATTER, OP_PLLABEL, OP_PLSTYLE, OP_PLLEGEND,
+  OP_PLAUTOGRAPH, OP_PLSTEP, OP_PLERRBARS, OP_PLBAND, OP_PLLOOK, OP_PLGRAPHD, OP_PLDATAD,
   OP_COUNT
 };
 

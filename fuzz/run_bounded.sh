@@ -3,12 +3,16 @@
 # directories of its own; new inputs go to a working corpus, never into the
 # checked-in one.  A crash, sanitizer report, hang or malformed PostScript
 # file fails the run and leaves the input in <work>/artifacts/.
-# Usage: fuzz/run_bounded.sh <fuzz binary> <work directory> <seconds>
+# Usage: fuzz/run_bounded.sh <fuzz binary> <work directory> <seconds> [seed directory...]
+# (the seeds of plt_fuzz by default: fuzz/corpus and the regression inputs)
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 bin=${1:?usage: run_bounded.sh <fuzz binary> <work directory> <seconds>}
 work=${2:?work directory}
 seconds=${3:-55}
+shift 3 || shift $#
+seeds=("$@")
+[ ${#seeds[@]} -gt 0 ] || seeds=("$src/fuzz/corpus" "$src/tests/reliability/regress")
 if [ ! -x "$bin" ]; then
   echo "run_bounded.sh: no fuzz target at $bin (clang++ with libFuzzer missing?)" >&2
   exit 77
@@ -22,4 +26,4 @@ source "$src/fuzz/options.sh"
 # finding reproduces; fuzz/run_long.sh explores with fresh seeds.
 ASAN_OPTIONS=$plt_fuzz_asan_options PLT_FUZZ_DIR="$work/scratch" "$bin" -seed="${PLT_FUZZ_SEED:-20261222}" -artifact_prefix="$work/artifacts/" -max_len=4096 \
   "${plt_fuzz_options[@]}" -max_total_time="$seconds" -print_final_stats=1 \
-  "$work/corpus" "$src/fuzz/corpus" "$src/tests/reliability/regress"
+  "$work/corpus" "${seeds[@]}"

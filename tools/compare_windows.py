@@ -15,8 +15,21 @@ import struct
 import sys
 import zlib
 
-SCALE = 63.058823  # pixels an inch of the 694 x 537 scene
-H = 537
+# The scene's scale and height, set from its picture by the rules.
+SCALE = 0.0
+H = 0
+
+
+def single(v):
+    """v rounded to single precision, as the driver keeps its reals."""
+    return struct.unpack("f", struct.pack("f", v))[0]
+
+
+def set_scale(w, h):
+    """pixscale = max((w - 1) / 11, (h - 1) / 8.5), single precision."""
+    global SCALE, H
+    SCALE = max(single((w - 1) / 11.0), single((h - 1) / 8.5))
+    H = h
 
 
 def read_ppm(path):
@@ -39,12 +52,12 @@ def write_png(path, w, h, pixels):
                 chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
 
 
-def px(x):  # the device transform: truncation, y turned down
-    return int(SCALE * x)
+def px(x):  # the device transform: the exact product truncated, y turned down
+    return int(SCALE * single(x))
 
 
 def py(y):
-    return H - int(SCALE * y) - 1
+    return H - int(SCALE * single(y)) - 1
 
 
 def main():
@@ -54,6 +67,7 @@ def main():
     if (w, h) != (w2, h2):
         print(f"sizes differ: {w}x{h} and {w2}x{h2}")
         return 1
+    set_scale(w, h)
     diff = [i for i in range(w * h) if a[i] != b[i]]
     faded = [tuple(255 - (255 - c) // 3 for c in p) for p in a]
     for i in diff:

@@ -147,17 +147,20 @@ def run(argv, steps, cwd, size=None):
     os.makedirs(cwd, exist_ok=True)
     prog = Program(argv, cwd)
     shots = []
-    for marker, count, capture, action in steps:
-        if not prog.wait_for(marker, count):
-            prog.finish()
-            raise RuntimeError(f"{argv[-1]}: no '{marker}' ({count}) in:\n{prog.text}")
-        if capture:
-            shots.append((screen(), plot_window()))
-        if isinstance(action, tuple):
-            click(drawing_area(plot_window(), size), *action)
-        else:
-            prog.answer(action)
-    prog.finish()
+    # A run that fails ends its program: a window left on the display
+    # would be taken for the next program's.
+    try:
+        for marker, count, capture, action in steps:
+            if not prog.wait_for(marker, count):
+                raise RuntimeError(f"{argv[-1]}: no '{marker}' ({count}) in:\n{prog.text}")
+            if capture:
+                shots.append((screen(), plot_window()))
+            if isinstance(action, tuple):
+                click(drawing_area(plot_window(), size), *action)
+            else:
+                prog.answer(action)
+    finally:
+        prog.finish()
     return shots, prog.text.replace("\r\n", "\n")
 
 

@@ -30,7 +30,7 @@ if [ -n "${DISPLAY:-}" ] && [ "${PLT_SCREEN_TURN:-}" != "$DISPLAY" ] && [ -x "$t
 fi
 
 for program in demos/demo_voltage demos/demo_fonts demos/demo_squares demos/demo_colormap \
-               examples/example_graph examples/example_quick_graph examples/gallery/legacy_plot \
+               examples/example_graph examples/example_quick_graph examples/example_report examples/gallery/legacy_plot \
                examples/gallery/fill_tiling; do
   [ -x "$build/$program" ] || { echo "make_gallery: $build/$program not built" >&2; exit 1; }
 done
@@ -102,6 +102,15 @@ if [ -x "$build/examples/example_quick_graph_f90" ]; then
   cmp -s "$work/pictures/quick_graph.png" "$work/pictures/quick_graph_f90.png" ||
     fail "quick_graph_f90.png differs from quick_graph.png"
   rm "$work/pictures/quick_graph_f90.png"
+fi
+
+# The report figure; the Fortran program must draw the same page.
+draw report_figure 100 1 "" "$build/examples/example_report"
+if [ -x "$build/examples/example_report_f90" ]; then
+  draw report_figure_f90 100 1 "" "$build/examples/example_report_f90"
+  cmp -s "$work/pictures/report_figure.png" "$work/pictures/report_figure_f90.png" ||
+    fail "report_figure_f90.png differs from report_figure.png"
+  rm "$work/pictures/report_figure_f90.png"
 fi
 
 # The example graph: C++, and the Fortran 77, Fortran 90 and Python

@@ -94,7 +94,9 @@ void console_free(std::string_view items);
 void console_record(std::string_view record);
 // A prompt: the text with the cursor left after it.
 void console_prompt(std::string_view text);
-// A window-layer message: the error stream, then standard output.
+// A window-layer message: to the program's message handler when it named
+// one; otherwise to the error stream, then to standard output unless both
+// streams are one file, pipe or terminal (the line would be read twice).
 void console_window_message(std::string_view text);
 // A record the library writes on its own account, handed to the message
 // handler a program named (console/program_end.cpp); false when there is none.
@@ -161,7 +163,16 @@ struct PlOutFile {
   std::string target;     // the file replaced: the name, or the end of its symbolic links
   std::string temporary;  // the name written under; empty for an unnamed file
   unsigned permissions = 0;
+  // The replaced file's owner and group (-1: a new file), kept where the
+  // system lets the writer give them.
+  long owner = -1, group = -1;
+  // Written in place: the file exists and may be written, its directory
+  // may not (no file can be made beside it), as a plain write would.
+  bool direct = false;
   bool failed = false;    // a write failed; the console has been told
+  // Open when the process forked, in the child: the file is the parent's,
+  // the child's writes go nowhere and its close puts nothing in place.
+  bool foreign = false;
 };
 bool outfile_open(PlOutFile& f, std::string_view name);
 void outfile_write(PlOutFile& f, const void* data, std::size_t n);
@@ -169,6 +180,20 @@ void outfile_failed(PlOutFile& f);
 // True when the file is complete and in place.
 bool outfile_close(PlOutFile& f);
 void outfile_discard(PlOutFile& f);
+// A failure of the call under way, one of PLT_REFUSED, PLT_FILE_FAILED,
+// PLT_STOPPED (libPlt.h), for PLSTATUS: the worst of the call's stands.
+// The plot core keeps it (core/plot.cpp).
+void call_failed(int status);
+// A child of fork leaves the files its parent opened alone: every output
+// file and unit open at the fork is its parent's (console/output_files.cpp,
+// console/records_and_units.cpp).  Set up once, at the first file opened.
+void leave_parents_files_at_fork();
+void units_forked();  // the units' share of it
+// A file finished earlier in the run, taken up again by a later plot: a
+// new file to replace it, begun with its first `keep` bytes (what came
+// before its closing records), so that the file in place stays whole until
+// the new one is complete.  False after a message.
+bool outfile_resume(PlOutFile& f, std::string_view name, std::uint64_t keep);
 // Renames a finished file to another name (a first page numbered once a
 // second one begins).
 bool put_in_place(const std::string& temporary, std::string_view name);
@@ -181,6 +206,12 @@ int open_named_descriptor(const std::string& name, int flags, int mode);
 bool remove_named_file(const std::string& name);
 // The variable's value ("" and false when unset), UTF-8 on every system.
 bool environment_value(const char* variable, std::string& value);
+// Why a file could not be opened, in the system's words: forget_file_failure()
+// before the call, report_cannot_open(name) after it has failed
+// (" *** Cannot open file NAME", then " *** " and the system's reason when
+// it gave one).
+void forget_file_failure();
+void report_cannot_open(std::string_view name);
 // "fig.svg" numbered: "fig000.svg", "fig001.svg", ... ("fig1000.svg" past
 // 999), as numbered PostScript files are named.
 std::string numbered_file_name(std::string_view name, int number);

@@ -17,13 +17,19 @@
 // user what a leftover is.
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <algorithm>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <pthread.h>
+#endif
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
@@ -41,6 +47,37 @@
 #include "console/console.h"
 
 namespace {
+
+// The output files open in this process, so that a child of fork can tell
+// them its parent's (the library's calls come from one thread; fork, from
+// any, runs the handler in the forking thread).
+// Never destroyed: the finish at exit closes files after static objects
+// made later than its registration are gone.
+std::vector<PlOutFile*>& open_files() {
+  static auto* files = new std::vector<PlOutFile*>;
+  return *files;
+}
+
+void forget_open(PlOutFile& f) {
+  auto& files = open_files();
+  files.erase(std::remove(files.begin(), files.end(), &f), files.end());
+}
+
+#ifndef _WIN32
+// In the child: each file of the parent's gets /dev/null under its
+// descriptor, so that nothing the child writes or flushes (its exit
+// flushes every stream) reaches it, and is marked the parent's.
+void mark_parents_files() {
+  const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  for (PlOutFile* f : open_files()) {
+    if (f->file == nullptr) continue;
+    if (nowhere >= 0) ::dup2(nowhere, ::fileno(f->file));
+    f->foreign = true;
+  }
+  if (nowhere >= 0) ::close(nowhere);
+  units_forked();
+}
+#endif
 
 #ifdef _WIN32
 // A UTF-8 name as the wide calls take it; false for a name that is not
@@ -78,12 +115,14 @@ std::string system_reason(DWORD error) {
 #endif
 
 void report_cannot_create(std::string_view name) {
+  call_failed(PLT_FILE_FAILED);
   std::string rec = "*** Cannot create file ";
   rec += name;
   console_free(rec);
 }
 
 void report_cannot_replace(std::string_view name) {
+  call_failed(PLT_FILE_FAILED);
   std::string rec = "*** Cannot replace file ";
   rec += name;
   console_free(rec);
@@ -160,7 +199,32 @@ bool may_replace(PlOutFile& f) {
     return errno == ENOENT;
   }
   f.permissions = static_cast<unsigned>(st.st_mode) & 0777u;
+  f.owner = static_cast<long>(st.st_uid);
+  f.group = static_cast<long>(st.st_gid);
   return S_ISREG(st.st_mode) && ::access(f.target.c_str(), W_OK) == 0;
+}
+
+// The new file takes the replaced one's owner and group where the system
+// allows it (root: both; the owner: a group it belongs to); else it stays
+// the writer's, as a new file is.
+void keep_owner(const PlOutFile& f, int fd) {
+  if (f.owner < 0) return;
+  if (::fchown(fd, static_cast<uid_t>(f.owner), static_cast<gid_t>(f.group)) == 0) return;
+  if (::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(f.group)) == 0) return;
+}
+
+// A directory that takes no new file (not writable) still lets a writable
+// file in it be written: in place, as a plain write would (the caller cuts
+// it: to nothing, or to what a file taken up again keeps).
+int open_in_place(PlOutFile& f) {
+  if (errno != EACCES && errno != EPERM && errno != EROFS) return -1;
+  if (f.owner < 0) return -1;
+  const int fd = ::open(f.target.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    f.direct = true;
+    f.temporary.clear();
+  }
+  return fd;
 }
 
 // An unnamed file needs the /proc link to be given a name when complete.
@@ -241,7 +305,11 @@ bool link_into_place(const PlOutFile& f) {
 
 }  // namespace
 
-bool outfile_open(PlOutFile& f, std::string_view name) {
+namespace {
+
+// Opens the file that will replace `name`; a file written in place is cut
+// to its first `keep` bytes and written on from there.
+bool open_replacing(PlOutFile& f, std::string_view name, std::uint64_t keep) {
   f = PlOutFile{};
   f.name.assign(name);
   if (f.name.empty() || f.name.find('\0') != std::string::npos) {
@@ -253,13 +321,26 @@ bool outfile_open(PlOutFile& f, std::string_view name) {
     report_cannot_create(name);
     return false;
   }
-  const int fd = create_temporary(f);
+  int fd = create_temporary(f);
+#ifndef _WIN32
+  if (fd < 0) fd = open_in_place(f);
+#endif
   if (fd < 0) {
     report_cannot_create(name);
     return false;
   }
 #ifndef _WIN32
-  ::fchmod(fd, static_cast<mode_t>(f.permissions));
+  if (!f.direct) {
+    ::fchmod(fd, static_cast<mode_t>(f.permissions));
+    keep_owner(f, fd);
+  } else if (::ftruncate(fd, static_cast<off_t>(keep)) != 0 ||
+             ::lseek(fd, static_cast<off_t>(keep), SEEK_SET) < 0) {
+    ::close(fd);
+    report_cannot_create(name);
+    return false;
+  }
+#else
+  (void)keep;
 #endif
   f.file = ::fdopen(fd, "wb");
   if (f.file == nullptr) {
@@ -268,7 +349,21 @@ bool outfile_open(PlOutFile& f, std::string_view name) {
     report_cannot_create(name);
     return false;
   }
+  leave_parents_files_at_fork();
+  forget_open(f);
+  open_files().push_back(&f);
   return true;
+}
+
+}  // namespace
+
+bool outfile_open(PlOutFile& f, std::string_view name) { return open_replacing(f, name, 0); }
+
+void leave_parents_files_at_fork() {
+#ifndef _WIN32
+  static const bool set_up = ::pthread_atfork(nullptr, nullptr, mark_parents_files) == 0;
+  (void)set_up;
+#endif
 }
 
 void outfile_write(PlOutFile& f, const void* data, std::size_t n) {
@@ -279,13 +374,37 @@ void outfile_write(PlOutFile& f, const void* data, std::size_t n) {
 void outfile_failed(PlOutFile& f) {
   if (f.failed) return;
   f.failed = true;
+  call_failed(PLT_FILE_FAILED);
   console_free("*** Write error on file " + f.name);
 }
 
+namespace {
+bool close_into_place(PlOutFile& f);
+}  // namespace
+
 bool outfile_close(PlOutFile& f) {
   if (f.file == nullptr) return false;
+  forget_open(f);
+  if (f.foreign) {
+    outfile_discard(f);
+    return false;
+  }
+  const bool in_place = close_into_place(f);
+  // A file told failed while written is not in place now either.
+  if (!in_place) call_failed(PLT_FILE_FAILED);
+  return in_place;
+}
+
+namespace {
+
+bool close_into_place(PlOutFile& f) {
   if (std::fflush(f.file) != 0) outfile_failed(f);
   bool in_place = false;
+  if (f.direct) {
+    if (std::fclose(f.file) != 0) outfile_failed(f);
+    f.file = nullptr;
+    return !f.failed;
+  }
 #ifndef _WIN32
   if (f.temporary.empty()) {
     if (!f.failed) in_place = link_into_place(f);
@@ -301,15 +420,72 @@ bool outfile_close(PlOutFile& f) {
   return in_place;
 }
 
+}  // namespace
+
 void outfile_discard(PlOutFile& f) {
   if (f.file == nullptr) return;
+  forget_open(f);
   std::fclose(f.file);
   f.file = nullptr;
-  if (!f.temporary.empty()) remove_named_file(f.temporary);
+  // The parent's temporary file is the parent's to remove.
+  if (!f.temporary.empty() && !f.foreign) remove_named_file(f.temporary);
+}
+
+bool outfile_resume(PlOutFile& f, std::string_view name, std::uint64_t keep) {
+  const std::string finished(name);
+  std::FILE* in = open_named_file(finished, "rb");
+  if (in == nullptr || !open_replacing(f, finished, keep)) {
+    if (in != nullptr) std::fclose(in);
+    call_failed(PLT_FILE_FAILED);
+    console_free("*** Cannot append to file " + finished);
+    return false;
+  }
+  char block[64 * 1024];
+  // A file written in place already holds what it keeps.
+  std::uint64_t left = f.direct ? 0 : keep;
+  while (left > 0 && !f.failed) {
+    const std::size_t want = left < sizeof block ? static_cast<std::size_t>(left) : sizeof block;
+    const std::size_t got = std::fread(block, 1, want, in);
+    if (got == 0) break;
+    outfile_write(f, block, got);
+    left -= got;
+  }
+  std::fclose(in);
+  // Out of the stream before anything else writes through the descriptor.
+  if (left == 0 && std::fflush(f.file) != 0) outfile_failed(f);
+  if (left > 0 || f.failed) {
+    outfile_discard(f);
+    call_failed(PLT_FILE_FAILED);
+    console_free("*** Cannot append to file " + finished);
+    return false;
+  }
+  return true;
 }
 
 bool put_in_place(const std::string& temporary, std::string_view name) {
   return rename_into_place(temporary, std::string(name), name);
+}
+
+void forget_file_failure() {
+  errno = 0;
+#ifdef _WIN32
+  _doserrno = 0;
+#endif
+}
+
+// Windows' run-time keeps the system's own error beside errno, whose
+// words are the C library's ("Permission denied" for a file another
+// program holds open).
+void report_cannot_open(std::string_view name) {
+  const int error = errno;
+  std::string rec = "*** Cannot open file ";
+  rec += name;
+  console_free(rec);
+  if (error == 0) return;
+#ifdef _WIN32
+  if (_doserrno != 0) return console_free("*** " + system_reason(static_cast<DWORD>(_doserrno)));
+#endif
+  console_free(std::string("*** ") + std::strerror(error));
 }
 
 #ifdef _WIN32

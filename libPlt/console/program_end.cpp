@@ -38,6 +38,7 @@ void stop_program(std::string_view message, int status, void (*write)(std::strin
                   void (*before_exit)()) {
   if (PL_STOPS.stop_handler != nullptr || PL_STOPS.throws) {
     const std::string text(message);
+    call_failed(PLT_STOPPED);
     if (PL_STOPS.stop_handler != nullptr) PL_STOPS.stop_handler(text.c_str(), status);
     throw PltError(text, status);
   }

@@ -9,8 +9,25 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "libPlt.h"
+
+// A marker stamped at many points: the outline it fills (empty when it
+// is not filled) and its strokes, segment by segment, in inches from its
+// centre (absolute inches when recorded, zoom inches on the devices).
+struct PlStamp {
+  std::vector<float> fill_x, fill_y;
+  std::vector<float> x0, y0, x1, y1;
+};
+// What a PrimStampShape primitive holds: a corner of the outline to fill,
+// or the start or the end of a stroke.
+enum StampPoint { StampFill = 1, StampFrom = 2, StampTo = 3 };
+// The marker stamped with its centre at each of n points, absolute
+// inches: recorded (its shape once, then each centre) and drawn whole
+// where the centre lies inside the clip window (edges included), in the
+// current pen and colour.
+void STAMPABS(const PlStamp& stamp, const float x[], const float y[], int n);
 
 // What every plot and every replay starts from: pen 1, solid pattern and
 // colour 1 forced onto the devices, the identity user transform, the pen
@@ -18,6 +35,15 @@
 void reset_drawing_state();
 // True before the first PLOPEN and between PLCLOSE and the next PLOPEN.
 bool plot_is_closed();
+
+// The outcome PLSTATUS gives: the plot core's state of it, one for the
+// plot (core/plot.cpp).  A call that can fail begins it afresh; the
+// modules that meet a failure call call_failed (console/console.h).
+struct CallOutcome {
+  int status = PLT_OK;
+};
+CallOutcome& call_outcome();
+inline void call_begins() { call_outcome().status = PLT_OK; }
 // The two console records of a pen function code that PLOTABS or PLOT_1
 // cannot take: `text` and the code, then `at` and the point.
 [[gnu::cold]] void report_function_code(std::string_view text, std::string_view at, int ifunc, float x,

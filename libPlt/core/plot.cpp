@@ -1,6 +1,7 @@
 // Plot lifecycle and the public pen-motion calls.  Each public drawing call
 // records its primitive first and then takes the low-level road.
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,21 +27,33 @@ bool plot_closed = true;
 
 // The files named in KESTREL_OUTPUT (comma-separated) receive every plot
 // the program draws, page after page, from the first PLOPEN after the
-// program starts or after a PLCLOSE.
+// program starts or after a PLCLOSE.  A file an earlier plot of the run
+// drew into gets the new plot's pages after its own.
 void open_environment_outputs() {
   std::string value;
-  if (!environment_value("KESTREL_OUTPUT", value)) return;
-  std::string_view names(value);
-  while (!names.empty()) {
-    const std::size_t comma = names.find(',');
-    std::string_view name = names.substr(0, comma);
+  std::vector<std::string> names;
+  environment_value("KESTREL_OUTPUT", value);
+  std::string_view rest(value);
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    const std::string_view name = rest.substr(0, comma);
     const std::size_t first = name.find_first_not_of(' ');
     const std::size_t last = name.find_last_not_of(' ');
-    // A file named twice is drawn into once.
-    if (first != std::string_view::npos && !file_device_writes(name.substr(first, last - first + 1)))
-      add_file_device(name.substr(first, last - first + 1), "KESTREL_OUTPUT");
+    if (first != std::string_view::npos) names.emplace_back(name.substr(first, last - first + 1));
     if (comma == std::string_view::npos) break;
-    names.remove_prefix(comma + 1);
+    rest.remove_prefix(comma + 1);
+  }
+  take_up_finished_file_devices(names);
+  for (const std::string& name : names) {
+    // The program's own PostScript file would be replaced at PLCLOSE by
+    // the copy, and the pages REPLOT added to it lost.
+    if (names_main_output(name)) {
+      call_failed(PLT_REFUSED);
+      console_free("KESTREL_OUTPUT: " + name + " is an output this plot is writing; nothing saved");
+      continue;
+    }
+    // A file named twice is drawn into once.
+    if (!file_device_writes(name)) add_file_device(name, "KESTREL_OUTPUT");
   }
 }
 
@@ -58,6 +71,8 @@ void later_open() {
 
 // KESTREL_OUTPUT's files are open (from a PLOPEN to the PLCLOSE).
 bool environment_outputs_open = false;
+
+CallOutcome outcome;
 
 }  // namespace
 
@@ -105,6 +120,7 @@ void PLINITIALIZE() {
 }
 
 void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev) {
+  call_begins();
   plot_closed = false;
   PL_PLOTI.idev = idev > 5 ? 1 : idev;
   select_devices(PL_PLOTI.idev);
@@ -135,6 +151,7 @@ void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev) {
 }
 
 void PLEND() {
+  call_begins();
   PUTPRIM(PrimEndPage, -999, 0.0f, 0.0f);
   devices_end_page();
 }
@@ -142,6 +159,7 @@ void PLEND() {
 void PLFLUSH() { devices_flush(); }
 
 void PLCLOSE() {
+  call_begins();
   devices_close();
   environment_outputs_open = false;
   close_store();
@@ -149,6 +167,14 @@ void PLCLOSE() {
 }
 
 bool plot_is_closed() { return plot_closed; }
+
+CallOutcome& call_outcome() { return outcome; }
+
+void call_failed(int status) {
+  if (status > outcome.status) outcome.status = status;
+}
+
+int PLSTATUS() { return outcome.status; }
 
 void PLOT(const float& x, const float& y, const int& ifunc) {
   PLOTABS(x_usr2abs(x), y_usr2abs(y), ifunc);
@@ -187,6 +213,19 @@ void POLYLINEABS(const float x[], const float y[], const int& n, const int& ifil
   for (int i = 0; i < n - 1; ++i) PUTPRIM(PrimPolylinePoint, ifill, x[i], y[i]);
   PUTPRIM(PrimPolylineEnd, ifill, x[n - 1], y[n - 1]);
   POLYLINE_1(x, y, n, ifill);
+}
+
+void STAMPABS(const PlStamp& s, const float x[], const float y[], int n) {
+  if (n <= 0) return;
+  for (std::size_t k = 0; k < s.fill_x.size(); ++k) PUTPRIM(PrimStampShape, StampFill, s.fill_x[k], s.fill_y[k]);
+  for (std::size_t k = 0; k < s.x0.size(); ++k) {
+    PUTPRIM(PrimStampShape, StampFrom, s.x0[k], s.y0[k]);
+    PUTPRIM(PrimStampShape, StampTo, s.x1[k], s.y1[k]);
+  }
+  for (int k = 0; k < n; ++k) {
+    PUTPRIM(PrimStamp, 0, x[k], y[k]);
+    STAMP_1(s, x[k], y[k]);
+  }
 }
 
 void NEWORIGIN(const float& x, const float& y) {
@@ -236,4 +275,5 @@ void reset_plot_core() {
   previous_lunps = 0;
   plot_closed = true;
   environment_outputs_open = false;
+  outcome = CallOutcome{};
 }

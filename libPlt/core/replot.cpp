@@ -37,6 +37,36 @@ void append_point(Polyline& p, float x, float y, int ifill) {
   if (p.n < INT32_MAX) p.n += 1;
 }
 
+// The marker being stamped: its shape gathered from the primitives that
+// come before its stamps; a shape point after a stamp begins a new shape.
+struct Stamp {
+  PlStamp shape;
+  bool stamped = false;
+};
+
+void add_stamp_point(Stamp& s, int kind, float x, float y) {
+  if (s.stamped) s = Stamp{};
+  PlStamp& p = s.shape;
+  if (kind == StampFill) {
+    p.fill_x.push_back(x);
+    p.fill_y.push_back(y);
+  } else if (kind == StampFrom) {
+    p.x0.push_back(x);
+    p.y0.push_back(y);
+  } else if (kind == StampTo && p.x1.size() < p.x0.size()) {
+    p.x1.push_back(x);
+    p.y1.push_back(y);
+  }
+}
+
+void stamp(Stamp& s, float x, float y) {
+  s.stamped = true;
+  // A stroke whose end is missing (a damaged store) is not drawn.
+  s.shape.x0.resize(s.shape.x1.size());
+  s.shape.y0.resize(s.shape.x1.size());
+  STAMP_1(s.shape, x, y);
+}
+
 void end_polyline(Polyline& p) {
   if (p.ifill > 0) POLYLINE_1(p.x, p.y, p.n, p.ifill);
   p.n = 0;
@@ -46,6 +76,7 @@ void end_polyline(Polyline& p) {
 void replay_store() {
   static Polyline poly;  // 4 KB; kept off the stack of the caller
   poly.n = 0;
+  Stamp marker;
   float xminclip = 0.0f, yminclip = 0.0f;
   bool lminclip = false;
 
@@ -68,6 +99,8 @@ void replay_store() {
         append_point(poly, x, y, operand);
         end_polyline(poly);
         break;
+      case PrimStampShape: add_stamp_point(marker, operand, x, y); break;
+      case PrimStamp: stamp(marker, x, y); break;
       case PrimClipMin:
         xminclip = x;
         yminclip = y;
@@ -102,13 +135,16 @@ void replay_store() {
 }  // namespace
 
 void REPLOT(const int& idev) {
+  call_begins();
   const int idevold = PL_PLOTI.idev;
   if (idev >= 1 && idev <= 5) PL_PLOTI.idev = idev;
   select_devices(PL_PLOTI.idev);
   // No PostScript document is open for a replay; the next PLOPEN starts
   // one by its own rules.
-  if (plot_is_closed() && deselect_finished_document())
+  if (plot_is_closed() && deselect_finished_document()) {
+    call_failed(PLT_REFUSED);
     console_free("REPLOT: the plot is closed; no PostScript replay before the next PLOPEN");
+  }
   // A replay draws on the devices of its device code; the files that take
   // every page of the program have had this plot already.
   select_file_devices(FirstFileDevice, false);
@@ -133,15 +169,25 @@ void REPLOT(const int& idev) {
 }
 
 void PLSAVE(std::string_view name) {
+  call_begins();
   const std::size_t last = name.find_last_not_of(' ');
   if (last == std::string_view::npos) {
+    call_failed(PLT_REFUSED);
     console_free("PLSAVE: no file name given; nothing saved");
     return;
   }
   name = name.substr(0, last + 1);
+  // PLCLOSE emptied the store: the copy would be blank pages.  (A name
+  // with no known ending is told as such below.)
+  if (plot_is_closed() && file_device_for(name) != nullptr) {
+    call_failed(PLT_REFUSED);
+    console_free("PLSAVE: the plot is closed; nothing saved");
+    return;
+  }
   // Saving over a file the plot is still writing would put the snapshot in
   // its place, and the rest of the plot would go into the file it replaced.
   if (is_open_output(name)) {
+    call_failed(PLT_REFUSED);
     std::string rec = "PLSAVE: ";
     rec += name;
     rec += " is an output this plot is writing; nothing saved";
@@ -171,6 +217,15 @@ void PLSAVE(std::string_view name) {
   } catch (const PltError&) {
     restore();
     throw;
+  }
+  // The store lost primitives (its log file could not be made or written,
+  // or was damaged): the copy is only part of the plot.
+  if (replay_was_cut()) {
+    call_failed(PLT_FILE_FAILED);
+    std::string rec = "PLSAVE: the store holds only part of the plot (its log file failed); ";
+    rec += name;
+    rec += " is incomplete";
+    console_free(rec);
   }
   restore();
 }

@@ -15,6 +15,9 @@
 // ---- Plot core: low-level road (record nothing) ------------------------------
 void PLOT_1(const float& x, const float& y, const int& ifunc);
 void POLYLINE_1(const float x[], const float y[], const int& n, const int& ifill);
+// The marker whole with its centre at (x, y), absolute, when the centre
+// lies inside the clip window; the pen ends at the centre.
+void STAMP_1(const PlStamp& stamp, const float& x, const float& y);
 void SET_SCL(const float& fx, const float& fy);
 void SET_PEN(const int& ipen);
 void SET_PAT(const int& ipat);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "core/core.h"
 #include "plt_records.h"
 
 PlDeviceList PL_DEVICES = {{{&GW_DEVICE, nullptr, &PL_XWINL.lscreen, false},
@@ -29,8 +30,12 @@ bool ends_with_folded(std::string_view name, std::string_view ending) {
   return true;
 }
 
-// The names the file devices were opened on, by position in the list.
+// The names the file devices were opened on, by position in the list,
+// made absolute, so that a finished file kept for a later plot is told
+// apart from a file of that name in another directory.
 std::string file_device_names[MaxDevices];
+// The file devices whose file PLCLOSE finished, by position.
+bool file_device_finished[MaxDevices];
 
 template <typename Entry>
 void to_every_device(Entry entry) {
@@ -60,6 +65,7 @@ const PlFileDeviceOps* file_device_for(std::string_view name) {
 int add_file_device(std::string_view name, std::string_view who) {
   const PlFileDeviceOps* format = file_device_for(name);
   if (format == nullptr) {
+    call_failed(PLT_REFUSED);
     std::string rec(who);
     rec += ": unknown file type, nothing written: ";
     rec += name;
@@ -74,6 +80,7 @@ int add_file_device(std::string_view name, std::string_view who) {
     return -1;
   }
   if (PL_DEVICES.count >= MaxDevices) {
+    call_failed(PLT_REFUSED);
     std::string rec(who);
     rec += ": too many output files open at once, nothing written: ";
     rec += name;
@@ -83,7 +90,10 @@ int add_file_device(std::string_view name, std::string_view who) {
   void* self = format->open_file(name);
   if (self == nullptr) return -1;
   const int at = PL_DEVICES.count++;
-  file_device_names[at].assign(name);
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(name), ec);
+  file_device_names[at] = ec ? std::string(name) : absolute.string();
+  file_device_finished[at] = false;
   PlDevice& dev = PL_DEVICES.devices[at];
   dev.ops = format->ops;
   dev.self = self;
@@ -103,8 +113,36 @@ void remove_file_devices(int from) {
     dev.ops->close(dev.self);
     dev = PlDevice{};
     file_device_names[d].clear();
+    file_device_finished[d] = false;
   }
   if (PL_DEVICES.count > from) PL_DEVICES.count = from;
+}
+
+void take_up_finished_file_devices(const std::vector<std::string>& names) {
+  int kept = FirstFileDevice;
+  for (int d = FirstFileDevice; d < PL_DEVICES.count; ++d) {
+    PlDevice& dev = PL_DEVICES.devices[d];
+    bool named = false;
+    for (const std::string& name : names) named = named || same_file_name(file_device_names[d], name);
+    if (!file_device_finished[d] || named) {
+      dev.on = true;
+      file_device_finished[d] = false;
+      if (kept != d) {
+        PL_DEVICES.devices[kept] = dev;
+        PL_DEVICES.devices[kept].selected = &PL_DEVICES.devices[kept].on;
+        file_device_names[kept] = std::move(file_device_names[d]);
+      }
+      ++kept;
+    } else {
+      dev.ops->close(dev.self);
+    }
+  }
+  for (int d = kept; d < PL_DEVICES.count; ++d) {
+    PL_DEVICES.devices[d] = PlDevice{};
+    file_device_names[d].clear();
+    file_device_finished[d] = false;
+  }
+  PL_DEVICES.count = kept;
 }
 
 // Two names of one file: the same path once made absolute and rid of
@@ -118,10 +156,40 @@ bool same_file_name(std::string_view a, std::string_view b) {
   return pa == pb;
 }
 
-bool is_open_output(std::string_view name) {
+bool names_main_output(std::string_view name) {
   if (PL_PSL.lpsopen && PL_PSI.ipsunit > 0) {
     const std::string main_file = unit_filename(PL_PSI.ipsunit);
-    if (!main_file.empty() && same_file_name(main_file, name)) return true;
+    return !main_file.empty() && same_file_name(main_file, name);
+  }
+  if (!PL_PSL.lpsdev) return false;
+  const std::string_view psfile(PL_PSC.psfile, sizeof PL_PSC.psfile);
+  const std::size_t first = psfile.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  const std::size_t end = psfile.find(' ', first);
+  return same_file_name(psfile.substr(first, end == std::string_view::npos ? end : end - first), name);
+}
+
+namespace {
+
+// `name` is one of the numbered page files of a device that writes a file
+// a page on `device_name` ("fig.svg": fig000.svg, fig001.svg, ...).
+bool names_page_file(const std::string& device_name, std::string_view name) {
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string_view::npos) return false;
+  std::size_t digits = dot;
+  while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
+  if (dot - digits < 3 || dot - digits > 9) return false;
+  const int number = std::stoi(std::string(name.substr(digits, dot - digits)));
+  return same_file_name(numbered_file_name(device_name, number), name);
+}
+
+}  // namespace
+
+bool is_open_output(std::string_view name) {
+  if (PL_PSL.lpsopen && names_main_output(name)) return true;
+  for (int d = FirstFileDevice; d < PL_DEVICES.count; ++d) {
+    const PlFileDeviceOps* format = file_device_for(file_device_names[d]);
+    if (format != nullptr && format->file_a_page && names_page_file(file_device_names[d], name)) return true;
   }
   return file_device_writes(name);
 }
@@ -134,7 +202,7 @@ bool file_device_writes(std::string_view name) {
 
 void select_file_devices(int from, bool on) {
   if (from < FirstFileDevice) from = FirstFileDevice;
-  for (int d = from; d < PL_DEVICES.count; ++d) PL_DEVICES.devices[d].on = on;
+  for (int d = from; d < PL_DEVICES.count; ++d) PL_DEVICES.devices[d].on = on && !file_device_finished[d];
 }
 
 // ---- Selection -----------------------------------------------------------------------
@@ -210,15 +278,36 @@ void devices_open(const PlOpenRequest& request) {
   to_every_device([&](const PlDevice& d) { if (d.ops->open) d.ops->open(d.self, request); });
 }
 
-// A file device's close finishes its file and frees its state: it leaves
-// the list.
+// A file device's file is finished and put in place; the device stays in
+// the list, out of every drawing, for a later plot of the run to take up
+// (take_up_finished_file_devices).  One without finish_plot is closed and
+// leaves the list.
 void devices_close() {
-  to_every_device([](const PlDevice& d) { if (d.ops->close) d.ops->close(d.self); });
-  for (int d = FirstFileDevice; d < PL_DEVICES.count; ++d) {
+  devices_settle();
+  int kept = FirstFileDevice;
+  for (int d = 0; d < PL_DEVICES.count; ++d) {
+    PlDevice& dev = PL_DEVICES.devices[d];
+    if (d >= FirstFileDevice && dev.ops->finish_plot != nullptr) {
+      dev.ops->finish_plot(dev.self);
+      dev.on = false;
+      file_device_finished[d] = true;
+      if (kept != d) {
+        PL_DEVICES.devices[kept] = dev;
+        PL_DEVICES.devices[kept].selected = &PL_DEVICES.devices[kept].on;
+        file_device_names[kept] = std::move(file_device_names[d]);
+        file_device_finished[kept] = true;
+      }
+      ++kept;
+      continue;
+    }
+    if (dev.ops->close) dev.ops->close(dev.self);
+  }
+  for (int d = kept; d < PL_DEVICES.count; ++d) {
     PL_DEVICES.devices[d] = PlDevice{};
     file_device_names[d].clear();
+    file_device_finished[d] = false;
   }
-  if (PL_DEVICES.count > FirstFileDevice) PL_DEVICES.count = FirstFileDevice;
+  if (PL_DEVICES.count > FirstFileDevice) PL_DEVICES.count = kept;
 }
 
 void devices_colormap_changed() {
@@ -271,6 +360,26 @@ void devices_color(int icol) {
 }
 void devices_polyline(const float x[], const float y[], int n, int ifill) {
   to_selected([&](const PlDevice& d) { d.ops->polyline(d.self, x, y, n, ifill); });
+}
+
+void devices_stamp(const PlStamp& s, float x, float y) {
+  to_selected([&](const PlDevice& d) {
+    if (d.ops->stamp) {
+      d.ops->stamp(d.self, s, x, y);
+      return;
+    }
+    const std::size_t n = s.fill_x.size();
+    if (n >= 3 && n <= MaxPolyline) {
+      float bx[MaxPolyline], by[MaxPolyline];
+      for (std::size_t k = 0; k < n; ++k) {
+        bx[k] = s.fill_x[k] + x;
+        by[k] = s.fill_y[k] + y;
+      }
+      d.ops->polyline(d.self, bx, by, static_cast<int>(n), 1);
+    }
+    for (std::size_t k = 0; k < s.x0.size(); ++k)
+      d.ops->line(d.self, s.x0[k] + x, s.y0[k] + y, s.x1[k] + x, s.y1[k] + y);
+  });
 }
 
 // ---- The interactive device ------------------------------------------------------------

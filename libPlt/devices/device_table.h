@@ -12,7 +12,9 @@
 // which this table sets from the device code.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "devices/thinning.h"
 
@@ -47,6 +49,8 @@ PlPage plot_page();
 // entry may be absent where the device has no use for the operation.  The
 // tables are written with designated initialisers, so an absent entry reads
 // as absent.
+struct PlStamp;  // a marker stamped at many points (core/core.h)
+
 struct PlDeviceOps {
   const char* name = nullptr;
   // ---- Plot life
@@ -57,7 +61,12 @@ struct PlDeviceOps {
   void (*opened)(void* self) = nullptr;    // PLOPEN, after every selected device has begun
   void (*end_page)(void* self) = nullptr;  // PLEND, and the page ends inside a replay
   void (*flush)(void* self) = nullptr;     // PLFLUSH, the end of a replay, a cursor read
-  void (*close)(void* self) = nullptr;     // PLCLOSE, every device
+  void (*close)(void* self) = nullptr;     // PLCLOSE, every device without finish_plot
+  // PLCLOSE, a file device: its file finished and put in place, as close
+  // would, while the device stays, so that a later plot of the same run
+  // (PLOTS called again after PLOT(..., 999)) adds its pages to the same
+  // file at its next begin.  Its close then frees it.
+  void (*finish_plot)(void* self) = nullptr;
   // The program ends without PLCLOSE: the document is finished, as PLCLOSE
   // would finish it.  File devices are finished by their close.
   void (*finish_at_exit)(void* self) = nullptr;
@@ -72,6 +81,10 @@ struct PlDeviceOps {
   // `line` are thinned to it (devices/thinning.h); absent, or false for
   // what the device draws now, every segment reaches the device as drawn.
   bool (*cell)(void* self, float x, float y, long& cx, long& cy) = nullptr;
+  // A marker whose centre lies at (x, y), drawn whole in the current pen
+  // and colour.  Optional: a device without it is sent the fill and the
+  // strokes through `polyline` and `line`.
+  void (*stamp)(void* self, const PlStamp& stamp, float x, float y) = nullptr;
   // ---- The colour table, every device
   void (*colormap_changed)(void* self) = nullptr;  // the colour table is about to be replaced
   void (*color_defined)(void* self, int k) = nullptr;  // entry k was (re)defined
@@ -113,6 +126,8 @@ struct PlFileDeviceOps {
   const PlDeviceOps* ops = nullptr;  // absent where the format is not built in
   // The device's state for a new file, or nullptr after a message.
   void* (*open_file)(std::string_view name) = nullptr;
+  // One file a page, numbered from the second page on (fig000.svg, ...).
+  bool file_a_page = false;
 };
 
 // The devices, screen and PostScript first.  Every dispatch of the core
@@ -139,12 +154,21 @@ void remove_file_devices(int from);
 // its path, symbolic links followed).
 bool file_device_writes(std::string_view name);
 // True when `name` leads to a file this plot is writing: the main
-// PostScript file while it is open, or a file device's.
+// PostScript file while it is open, or a file device's (a page file of
+// one that writes a file a page among them).
 bool is_open_output(std::string_view name);
+// True when `name` leads to the main PostScript file: the one open, or
+// the one this plot's first page on PostScript opens.
+bool names_main_output(std::string_view name);
 // True when two names lead to one file.
 bool same_file_name(std::string_view a, std::string_view b);
-// Selects or deselects the file devices from position `from` onward.
+// Selects or deselects the file devices from position `from` onward;
+// those PLCLOSE finished stay out until a later plot takes them up again.
 void select_file_devices(int from, bool on);
+// A later PLOPEN of the run: the file devices PLCLOSE finished that are
+// among `names` go on into the new plot, selected, adding their pages to
+// their files; the others are closed and leave the list.
+void take_up_finished_file_devices(const std::vector<std::string>& names);
 // Position of the first file device (after the screen and PostScript).
 constexpr int FirstFileDevice = 2;
 
@@ -208,6 +232,7 @@ void devices_colormap_changed();
 void devices_color_defined(int k);
 void devices_erase();
 void devices_polyline(const float x[], const float y[], int n, int ifill);
+void devices_stamp(const PlStamp& stamp, float x, float y);
 
 // Every segment of the road passes here.  A device that names its cells
 // and draws a solid line gets it through thinning (devices/thinning.h);

@@ -92,6 +92,11 @@ struct PdfFile {
   int first_stream = 0;  // object number of the page's first content stream
   PlPendingPath path;
   PlPageAttributes attributes;
+  // PLCLOSE finished the document; a later plot of the run takes it up
+  // again from `resume_at`, where its pages tree began (0: it cannot be,
+  // the file did not reach its place).
+  bool finished = false;
+  std::uint64_t resume_at = 0;
 };
 
 // ---- The file -------------------------------------------------------------------------
@@ -298,6 +303,7 @@ PdfFile& file_of(void* self) { return *static_cast<PdfFile*>(self); }
 void* pdf_open_file(std::string_view name) {
   auto f = std::make_unique<PdfFile>();
   if (!f->packer.start()) {
+    call_failed(PLT_FILE_FAILED);
     console_free("*** Cannot create file " + std::string(name));
     return nullptr;
   }
@@ -316,15 +322,36 @@ void* pdf_open_file(std::string_view name) {
 
 void pdf_close(void* self) {
   PdfFile& f = file_of(self);
-  end_page(f);
-  finish_document(f);
-  outfile_close(f.out);
+  if (!f.finished) {
+    end_page(f);
+    finish_document(f);
+    outfile_close(f.out);
+  }
   f.packer.stop();
   delete &f;
 }
 
+// The document complete and in place; the pages tree, the catalogue and
+// the cross-reference table, written last, are written again after the
+// pages of a later plot.
+void pdf_finish_plot(void* self) {
+  PdfFile& f = file_of(self);
+  end_page(f);
+  const std::uint64_t pages_tree = f.written;
+  finish_document(f);
+  f.finished = true;
+  f.resume_at = outfile_close(f.out) ? pages_tree : 0;
+}
+
 void pdf_begin(void* self, const PlPage& page) {
   PdfFile& f = file_of(self);
+  if (f.finished) {
+    f.finished = false;
+    // A file that cannot be taken up gets nothing more: every write to a
+    // file that is not open is dropped.
+    if (f.resume_at > 0 && outfile_resume(f.out, f.out.name, f.resume_at)) f.written = f.resume_at;
+    else f.out.file = nullptr;
+  }
   end_page(f);
   begin_page(f, page);
 }
@@ -395,6 +422,7 @@ const PlDeviceOps PDF_OPS = {
     .begin = pdf_begin,
     .end_page = [](void* self) { end_page(file_of(self)); },
     .close = pdf_close,
+    .finish_plot = pdf_finish_plot,
     .line = pdf_line,
     .polyline = pdf_polyline,
     .pen = pdf_pen,

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "core/core.h"
 #include "devices/device_table.h"
 #include "devices/page.h"
 #include "devices/raster_fills.h"
@@ -31,6 +32,7 @@
 #include <agg_renderer_base.h>
 #include <agg_renderer_scanline.h>
 #include <agg_scanline_p.h>
+#include <agg_scanline_u.h>
 #include <png.h>
 
 #include <algorithm>
@@ -57,6 +59,21 @@ constexpr double MinLinePixels = 1.0;
 using Path = agg::path_storage;
 using Dashed = agg::conv_dash<Path>;
 
+// A marker stamped at many points, rasterized once into runs of coverage
+// around the pixel of its centre: its fill's runs first, then its
+// strokes'.  Kept while the shape and the pen width stay the same.
+struct StampRun {
+  int dx, dy, len;
+  std::size_t at;  // its first coverage in `covers`
+};
+struct StampCache {
+  bool valid = false;
+  PlStamp shape;
+  double width = 0.0;
+  std::vector<StampRun> runs;
+  std::vector<agg::int8u> covers;
+};
+
 struct PngFile {
   std::string name;  // the name asked for; page k > 0 goes to its numbered name
   int dpi = DefaultDpi;
@@ -82,6 +99,7 @@ struct PngFile {
   // which meet show no seam (devices/raster_fills.h).
   RasterFills fills;
   std::vector<agg::gray8> grey_span;
+  StampCache stamp;
 
   // The pending path, in pixels, and where it ends in points (compared as
   // the PostScript device compares them: exactly, in single precision).
@@ -271,6 +289,7 @@ bool make_raster(PngFile& f) {
     // Left unwritten: the part of the room a grey page never touches costs no memory.
     f.pixels.reset(new (std::nothrow) unsigned char[3 * pixels]);
     if (!f.pixels) {
+      call_failed(PLT_FILE_FAILED);
       console_free("*** Not enough memory for a page of " + std::to_string(f.width) + " x " +
                    std::to_string(f.height) + " pixels; no more pages written to " + f.name);
       return false;
@@ -413,6 +432,91 @@ void png_polyline(void* self, const float x[], const float y[], int n, int ifill
   f.pending.nseg = 0;
 }
 
+// The stamp's own rasterizer, unclipped: the stamp is made around pixel
+// (0, 0), where the page's rasterizer would cut it.
+using StampRasterizer = agg::rasterizer_scanline_aa<agg::rasterizer_sl_no_clip>;
+
+// What the rasterizer holds, swept into runs of the stamp (the rasterizer
+// emptied).
+void sweep_into(StampRasterizer& ras, StampCache& c) {
+  agg::scanline_u8 sl;
+  if (ras.rewind_scanlines()) {
+    sl.reset(ras.min_x(), ras.max_x());
+    while (ras.sweep_scanline(sl)) {
+      const int y = sl.y();
+      auto span = sl.begin();
+      for (unsigned n = sl.num_spans(); n > 0; --n, ++span) {
+        c.runs.push_back({span->x, y, span->len, c.covers.size()});
+        c.covers.insert(c.covers.end(), span->covers, span->covers + span->len);
+      }
+    }
+  }
+  ras.reset();
+}
+
+// The stamp rasterized with its centre in the middle of pixel (0, 0), in
+// the current pen's width, solid, with round joins and butt caps as every
+// stroke is.
+void make_stamp(PngFile& f, const PlStamp& s) {
+  StampCache& c = f.stamp;
+  c.runs.clear();
+  c.covers.clear();
+  c.shape = s;
+  c.width = f.solid_stroke.width();
+  const double k = static_cast<double>(PointsPerInch) * f.scale;
+  if (s.fill_x.size() >= 3) {
+    Path fill;
+    fill.move_to(0.5 + s.fill_x[0] * k, 0.5 - s.fill_y[0] * k);
+    for (std::size_t i = 1; i < s.fill_x.size(); ++i) fill.line_to(0.5 + s.fill_x[i] * k, 0.5 - s.fill_y[i] * k);
+    fill.close_polygon();
+    StampRasterizer ras;
+    ras.filling_rule(agg::fill_even_odd);
+    ras.add_path(fill);
+    sweep_into(ras, c);
+  }
+  Path strokes;
+  for (std::size_t i = 0; i < s.x0.size(); ++i) {
+    strokes.move_to(0.5 + s.x0[i] * k, 0.5 - s.y0[i] * k);
+    strokes.line_to(0.5 + s.x1[i] * k, 0.5 - s.y1[i] * k);
+  }
+  agg::conv_stroke<Path> stroke(strokes);
+  stroke.width(c.width);
+  stroke.line_join(agg::round_join);
+  stroke.line_cap(agg::butt_cap);
+  StampRasterizer ras;
+  ras.add_path(stroke);
+  sweep_into(ras, c);
+  c.valid = true;
+}
+
+bool same_stamp(const StampCache& c, const PlStamp& s, double width) {
+  return c.valid && c.width == width && c.shape.x0 == s.x0 && c.shape.y0 == s.y0 && c.shape.x1 == s.x1 &&
+         c.shape.y1 == s.y1 && c.shape.fill_x == s.fill_x && c.shape.fill_y == s.fill_y;
+}
+
+// A stamped marker: the runs made once, blended at the pixel of each
+// centre (the centre taken to the middle of its pixel).
+void png_stamp(void* self, const PlStamp& s, float x, float y) {
+  PngFile& f = file_of(self);
+  if (!drawable(f) || !std::isfinite(x) || !std::isfinite(y)) return;
+  stroke_pending(f);
+  paint_fills(f);
+  if (!same_stamp(f.stamp, s, f.solid_stroke.width())) make_stamp(f, s);
+  const double px = std::floor(pixel_x(f, page_points(x))), py = std::floor(pixel_y(f, page_points(y)));
+  if (!(std::fabs(px) < 1e6 && std::fabs(py) < 1e6)) return;
+  const int ix = static_cast<int>(px), iy = static_cast<int>(py);
+  if (f.grey && !(f.color.r == f.color.g && f.color.g == f.color.b)) make_rgb(f);
+  const StampCache& c = f.stamp;
+  if (f.grey) {
+    const agg::gray8 grey(f.color.r);
+    for (const StampRun& r : c.runs)
+      f.grey_renderer.blend_solid_hspan(ix + r.dx, iy + r.dy, r.len, grey, c.covers.data() + r.at);
+  } else {
+    for (const StampRun& r : c.runs)
+      f.rgb_renderer.blend_solid_hspan(ix + r.dx, iy + r.dy, r.len, f.color, c.covers.data() + r.at);
+  }
+}
+
 void png_pen(void* self, int ipen) {
   PngFile& f = file_of(self);
   stroke_pending(f);
@@ -487,24 +591,29 @@ const PlDeviceOps PNG_OPS = {
     .begin = png_begin,
     .end_page = png_end_page,
     .close = png_close,
+    // Its pages are files of their own, each complete at the end of its
+    // page: a later plot of the run goes on numbering them.
+    .finish_plot = png_end_page,
     .line = png_line,
     .polyline = png_polyline,
     .pen = png_pen,
     .pattern = png_pattern,
     .color = png_color,
     .cell = png_cell,
+    .stamp = png_stamp,
 };
 
 }  // namespace
 
 extern const PlFileDeviceOps PNG_FILE_DEVICE = {
-    .ending = ".png", .ops = &PNG_OPS, .open_file = png_open_file};
+    .ending = ".png", .ops = &PNG_OPS, .open_file = png_open_file, .file_a_page = true};
 
 #else  // a build without libpng or AGG
 
 namespace {
 
 void* png_unavailable(std::string_view name) {
+  call_failed(PLT_REFUSED);
   console_free("PNG output is not available in this build; nothing written: " + std::string(name));
   return nullptr;
 }
@@ -512,6 +621,6 @@ void* png_unavailable(std::string_view name) {
 }  // namespace
 
 extern const PlFileDeviceOps PNG_FILE_DEVICE = {
-    .ending = ".png", .open_file = png_unavailable};
+    .ending = ".png", .open_file = png_unavailable, .file_a_page = true};
 
 #endif

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -63,6 +64,11 @@ struct PsState {
   PlOutFile out{};
   // Whether the last file PS_CLOSE closed was complete (every write made).
   bool closed_complete = false;
+  // The file of its own this output last finished complete and in place,
+  // by the name it was opened on; a later plot of the run that opens the
+  // same name takes it up again and adds its pages ("Appending").  Empty
+  // when there is none.
+  std::string finished{};
   // A copy's own records; none for the main output.
   std::unique_ptr<PsRecords> own_records{};
 };
@@ -205,6 +211,15 @@ std::string comment_text(std::string_view name) {
   return text;
 }
 
+// The output under its name; one that cannot be opened is said, with the
+// system's reason, before the user is asked for another.
+bool open_named_output(PsState& s) {
+  forget_file_failure();
+  if (UNIT_OPEN_TEXT(s.i.ipsunit, trimmed_name(s))) return true;
+  report_cannot_open(trimmed_name(s));
+  return false;
+}
+
 void write_header(PsState& s) {
   write_record(s, "%!PS-Adobe-2.0");
   start_record("%%Title: ");
@@ -227,7 +242,7 @@ bool open_output(PsState& s) {
   if (!s.l.lpsext) {
     if (!s.l.lpsnamed) set_numbered_name(s);
     if (s.out.file != nullptr && !unit_open_text_on(s.i.ipsunit, s.out, s.out.name)) return false;
-    while (s.out.file == nullptr && !UNIT_OPEN_TEXT(s.i.ipsunit, trimmed_name(s))) {
+    while (s.out.file == nullptr && !open_named_output(s)) {
       if (!ask_file_name(s)) {
         console_free("PS_OPEN: console input ended before a file name was given; "
                      "no PostScript output for this plot");
@@ -242,6 +257,89 @@ bool open_output(PsState& s) {
   s.l.lpsopen = true;
   // Each header starts a document whose pages are counted from 1.
   s.i.npspage = 0;
+  return true;
+}
+
+// The name a file of its own is opened on: a copy's whole name, the main
+// output's psfile.
+std::string own_name(const PsState& s) {
+  return s.own_records ? s.out.name : std::string(trimmed_name(s));
+}
+
+// A name made absolute, so that a change of directory between two plots
+// does not lead one to take up another directory's file.
+std::string absolute_name(const std::string& name) {
+  std::error_code ec;
+  const std::filesystem::path path = std::filesystem::absolute(std::filesystem::path(name), ec);
+  return ec ? name : path.string();
+}
+
+// Where the closing records of a finished file begin, and the page count
+// they give; false when the file does not end with "%%Trailer" and
+// "%%Pages:" records as PS_CLOSE writes them (it was changed since).
+bool find_trailer(const std::string& name, std::uint64_t& at, int& pages) {
+  std::FILE* in = open_named_file(name, "rb");
+  if (in == nullptr) return false;
+  char tail[128];
+  std::size_t n = 0;
+  std::uint64_t size = 0;
+  if (std::fseek(in, 0, SEEK_END) == 0) {
+    const long end = std::ftell(in);
+    if (end > 0) {
+      size = static_cast<std::uint64_t>(end);
+      const long from = end > static_cast<long>(sizeof tail) ? end - static_cast<long>(sizeof tail) : 0;
+      if (std::fseek(in, from, SEEK_SET) == 0) n = std::fread(tail, 1, sizeof tail, in);
+    }
+  }
+  std::fclose(in);
+  const std::string_view text(tail, n);
+  const std::size_t start = text.rfind("\n%%Trailer");
+  if (start == std::string_view::npos) return false;
+  std::string_view rest = text.substr(start + 1);
+  const auto line = [&rest](std::string_view& out) {
+    const std::size_t eol = rest.find('\n');
+    if (eol == std::string_view::npos) return false;
+    out = rest.substr(0, eol);
+    if (!out.empty() && out.back() == '\r') out.remove_suffix(1);
+    rest.remove_prefix(eol + 1);
+    return true;
+  };
+  std::string_view trailer, count;
+  if (!line(trailer) || trailer != "%%Trailer" || !line(count) || !rest.empty() ||
+      count.rfind("%%Pages:", 0) != 0)
+    return false;
+  count.remove_prefix(8);
+  const std::size_t digits = count.find_first_not_of(' ');
+  if (digits == std::string_view::npos || count.size() - digits > 9 ||
+      count.find_first_not_of("0123456789", digits) != std::string_view::npos)
+    return false;
+  pages = std::stoi(std::string(count.substr(digits)));
+  at = size - n + start + 1;
+  return true;
+}
+
+// A later plot of the run opens the file this output finished: the file is
+// taken up again after its last page, without its closing records, and
+// the new pages follow ("Appending"), numbered on.  False when it cannot
+// be: the file is then begun anew, as before.
+bool take_up_finished(PsState& s) {
+  if (s.finished.empty() || !s.l.lpsnamed) return false;
+  const std::string name = own_name(s);
+  const bool same = absolute_name(name) == s.finished;
+  s.finished.clear();
+  if (s.i.ipsunit < 0) s.i.ipsunit = s.chosen_unit;
+  std::uint64_t at = 0;
+  int pages = 0;
+  if (!same || UNIT_IS_OPEN(s.i.ipsunit) || !find_trailer(name, at, pages)) return false;
+  if (!outfile_resume(s.out, name, at)) return false;
+  if (!unit_open_text_on(s.i.ipsunit, s.out, name)) {
+    outfile_discard(s.out);
+    return false;
+  }
+  finish_documents_at_exit();
+  s.l.lpsext = false;
+  s.l.lpsopen = true;
+  s.i.npspage = pages;
   return true;
 }
 
@@ -404,6 +502,7 @@ void ps_setup(PsState& s, int lunps) {
 void ps_endpage(PsState& s);
 
 void ps_open(PsState& s) {
+  if (!s.l.lpsopen) take_up_finished(s);
   const bool was_open = s.l.lpsopen;
   // A page still open (a replay begun on a page that was never ended) is
   // ended first: a page begun inside another would leave the file with more
@@ -452,7 +551,17 @@ void ps_close(PsState& s) {
   s.closed_complete = true;
   if (!s.l.lpsext) {
     s.closed_complete = UNIT_CLOSE(s.i.ipsunit, true);
+    // A write that failed was told when it failed; the file is not in place.
+    if (!s.closed_complete) call_failed(PLT_FILE_FAILED);
     s.i.ipsunit = -1;
+    // The main output's own file: written through `out` when a later plot
+    // took it up again, and put in place here; remembered, complete, for
+    // the next plot of the run.  A copy's file is its device's to finish.
+    if (!s.own_records) {
+      if (s.out.file != nullptr && !(s.closed_complete && outfile_close(s.out))) s.closed_complete = false;
+      outfile_discard(s.out);
+      s.finished = s.closed_complete ? absolute_name(own_name(s)) : std::string();
+    }
   }
   s.l.lpsopen = false;
 }
@@ -657,6 +766,7 @@ int free_unit() {
 void* ps_file_open(std::string_view name) {
   const int unit = free_unit();
   if (unit < 0) {
+    call_failed(PLT_FILE_FAILED);
     console_free("*** No unit free for file " + std::string(name));
     return nullptr;
   }
@@ -674,16 +784,27 @@ void* ps_file_open(std::string_view name) {
   return s;
 }
 
-void ps_file_close(void* self) {
-  PsState& s = state_of(self);
+// True when the file is complete and in place.
+bool finish_file(PsState& s) {
   ps_endpage(s);
   const bool written = s.l.lpsopen;
   ps_close(s);
-  const bool complete = written && s.closed_complete;
   // A file that is not complete, or cannot be put in place, leaves
   // nothing behind.
-  if (complete) outfile_close(s.out);
-  else outfile_discard(s.out);
+  const bool complete = written && s.closed_complete && outfile_close(s.out);
+  outfile_discard(s.out);
+  return complete;
+}
+
+void ps_file_finish_plot(void* self) {
+  PsState& s = state_of(self);
+  const bool complete = finish_file(s);
+  s.finished = complete ? absolute_name(s.out.name) : std::string();
+}
+
+void ps_file_close(void* self) {
+  PsState& s = state_of(self);
+  finish_file(s);
   delete &s;
 }
 
@@ -706,6 +827,7 @@ const PlDeviceOps PS_FILE_OPS = {
     .begin = begin_entry,
     .end_page = end_page_entry,
     .close = ps_file_close,
+    .finish_plot = ps_file_finish_plot,
     .line = line_entry,
     .polyline = polyline_entry,
     .pen = pen_entry,
@@ -742,5 +864,6 @@ void reset_postscript() {
   PS_MAIN.attributes = PlPageAttributes{};
   PS_MAIN.out = PlOutFile{};
   PS_MAIN.closed_complete = false;
+  PS_MAIN.finished.clear();
   rec.clear();
 }

@@ -303,6 +303,9 @@ const PlDeviceOps SVG_OPS = {
     .begin = svg_begin,
     .end_page = [](void* self) { end_page(file_of(self)); },
     .close = svg_close,
+    // Its pages are files of their own, each complete at the end of its
+    // page: a later plot of the run goes on numbering them.
+    .finish_plot = [](void* self) { end_page(file_of(self)); },
     .line = svg_line,
     .polyline = svg_polyline,
     .pen = svg_pen,
@@ -314,4 +317,4 @@ const PlDeviceOps SVG_OPS = {
 }  // namespace
 
 extern const PlFileDeviceOps SVG_FILE_DEVICE = {
-    .ending = ".svg", .ops = &SVG_OPS, .open_file = svg_open_file};
+    .ending = ".svg", .ops = &SVG_OPS, .open_file = svg_open_file, .file_a_page = true};

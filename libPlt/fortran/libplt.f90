@@ -9,11 +9,11 @@
 ! without the module link the same library as before.
 ! UNIT_WRITE_BINARY and UNIT_READ_BINARY are generic: INTEGER or REAL data.
 module libplt
-  use, intrinsic :: iso_c_binding, only: c_float, c_int
+  use, intrinsic :: iso_c_binding, only: c_float, c_double, c_int
   implicit none
   ! LOGICAL as the library reads it: 4 bytes (gfortran's kind 4).
   integer, parameter :: plt_logical = 4
-  private :: c_float, c_int, plt_logical
+  private :: c_float, c_double, c_int, plt_logical
 
   interface
     subroutine plinitialize()
@@ -36,6 +36,9 @@ module libplt
       integer(c_int), intent(inout) :: minor
       integer(c_int), intent(inout) :: patch
     end subroutine getversion
+    integer(c_int) function plstatus()
+      import :: c_int
+    end function plstatus
     subroutine plot(x, y, ifunc)
       import :: c_float, c_int
       real(c_float), intent(in) :: x
@@ -443,6 +446,91 @@ module libplt
       integer(c_int), intent(in) :: n
       integer(c_int), intent(in) :: isym
     end subroutine pldata
+    subroutine plautograph(x, y, n, ilog, xtitle, ytitle, title)
+      import :: c_float, c_int
+      real(c_float), intent(in) :: x(*)
+      real(c_float), intent(in) :: y(*)
+      integer(c_int), intent(in) :: n
+      integer(c_int), intent(in) :: ilog
+      character(len=*), intent(in) :: xtitle
+      character(len=*), intent(in) :: ytitle
+      character(len=*), intent(in) :: title
+    end subroutine plautograph
+    subroutine pllook(ilook)
+      import :: c_int
+      integer(c_int), intent(in) :: ilook
+    end subroutine pllook
+    subroutine plgraphd(xmin, xmax, ymin, ymax, ilog, xtitle, ytitle, title)
+      import :: c_double, c_int
+      real(c_double), intent(in) :: xmin
+      real(c_double), intent(in) :: xmax
+      real(c_double), intent(in) :: ymin
+      real(c_double), intent(in) :: ymax
+      integer(c_int), intent(in) :: ilog
+      character(len=*), intent(in) :: xtitle
+      character(len=*), intent(in) :: ytitle
+      character(len=*), intent(in) :: title
+    end subroutine plgraphd
+    subroutine pldatad(x, y, n, isym)
+      import :: c_double, c_int
+      real(c_double), intent(in) :: x(*)
+      real(c_double), intent(in) :: y(*)
+      integer(c_int), intent(in) :: n
+      integer(c_int), intent(in) :: isym
+    end subroutine pldatad
+    subroutine plpanel(nx, ny, k)
+      import :: c_int
+      integer(c_int), intent(in) :: nx
+      integer(c_int), intent(in) :: ny
+      integer(c_int), intent(in) :: k
+    end subroutine plpanel
+    subroutine plscatter(x, y, n, isym, size)
+      import :: c_float, c_int
+      real(c_float), intent(in) :: x(*)
+      real(c_float), intent(in) :: y(*)
+      integer(c_int), intent(in) :: n
+      integer(c_int), intent(in) :: isym
+      real(c_float), intent(in) :: size
+    end subroutine plscatter
+    subroutine plstep(x, y, n, iwhere)
+      import :: c_float, c_int
+      real(c_float), intent(in) :: x(*)
+      real(c_float), intent(in) :: y(*)
+      integer(c_int), intent(in) :: n
+      integer(c_int), intent(in) :: iwhere
+    end subroutine plstep
+    subroutine plerrbars(x, y, n, elo, ehi, idir, cap)
+      import :: c_float, c_int
+      real(c_float), intent(in) :: x(*)
+      real(c_float), intent(in) :: y(*)
+      integer(c_int), intent(in) :: n
+      real(c_float), intent(in) :: elo(*)
+      real(c_float), intent(in) :: ehi(*)
+      integer(c_int), intent(in) :: idir
+      real(c_float), intent(in) :: cap
+    end subroutine plerrbars
+    subroutine plband(x, ylo, yhi, n)
+      import :: c_float, c_int
+      real(c_float), intent(in) :: x(*)
+      real(c_float), intent(in) :: ylo(*)
+      real(c_float), intent(in) :: yhi(*)
+      integer(c_int), intent(in) :: n
+    end subroutine plband
+    subroutine pllabel(text)
+      character(len=*), intent(in) :: text
+    end subroutine pllabel
+    subroutine plstyle(icolor, ipat, ipen, size, ifill)
+      import :: c_float, c_int
+      integer(c_int), intent(in) :: icolor
+      integer(c_int), intent(in) :: ipat
+      integer(c_int), intent(in) :: ipen
+      real(c_float), intent(in) :: size
+      integer(c_int), intent(in) :: ifill
+    end subroutine plstyle
+    subroutine pllegend(corner)
+      import :: c_int
+      integer(c_int), intent(in) :: corner
+    end subroutine pllegend
     subroutine plots(ibuf, ips, iscr)
       import :: c_int
       integer(c_int), intent(in) :: ibuf

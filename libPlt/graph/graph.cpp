@@ -1,11 +1,11 @@
 // A graph in a few calls.  PLGRAPH draws a labelled axes box on the page,
-// with ticks at steps of 1, 2 or 5 times a power of ten (or at decades on a
-// log axis) and labels spaced so that none touches another, and leaves the
-// user transform and the clip window set to the box, so that the program
-// then draws in data units.  PLDATA draws a data line of any length, with a
-// marker on each point if asked.  Both go the ordinary road: the frame and
-// ticks through PLOTABS, the texts through PLCHARABS, the data through
-// POLYLINE and PLSYMBABS; nothing here knows a device.
+// or in the panel PLPANEL chose, with ticks at steps of 1, 2 or 5 times a
+// power of ten (or at decades on a log axis) and labels spaced so that
+// none touches another, and leaves the user transform and the clip window
+// set to the box, so that the program then draws in data units (the
+// series, graph/series.cpp).  It goes the ordinary road: the frame and
+// ticks through PLOTABS, the texts through PLCHARABS; nothing here knows
+// a device.
 #include "graph/graph.h"
 
 #include <algorithm>
@@ -27,6 +27,7 @@ constexpr float AxisTitleSize = 0.16f;
 constexpr float TitleSize = 0.20f;
 constexpr float MarkerSize = 0.10f;
 constexpr float Margin = 0.35f;      // page edge to the outermost text
+constexpr float PanelMargin = 0.15f;  // panel edge to the outermost text
 constexpr float LabelGap = 0.10f;    // frame to its tick labels
 constexpr float TitleGap = 0.15f;    // tick labels (or the frame) to a title
 constexpr float MajorTick = 0.10f;
@@ -52,16 +53,6 @@ constexpr float Overhang = 8.0f / 64.0f;
 // baseline is lifted, both in sizes of the text it follows.
 constexpr float RaisedScale = 0.6f;
 constexpr float RaisedLift = 0.75f;
-
-// The graph in force: whether its axes are logarithmic, and the user
-// transform it set, so that PLDATA takes the logarithms only while that
-// transform is still the program's.
-struct GraphState {
-  bool drawn = false;
-  bool logx = false, logy = false;
-  float xorg = 0.0f, yorg = 0.0f, xfac = 1.0f, yfac = 1.0f;
-};
-GraphState graph_state;
 
 // Where a text's strokes can lie, from its origin: along the baseline and
 // up from it, in inches.
@@ -323,6 +314,26 @@ void add_multiplier(std::string& title, std::string& raised, int exponent) {
   raised = int_text(exponent);
 }
 
+// An offset as its axis's end shows it: "+1.7x10" and the raised "9" for
+// 1.7e9, the mantissa to six digits, no power for one of 1 to 10.
+void offset_text(double v, std::string& text, std::string& raised) {
+  const double a = std::fabs(v);
+  const int e = static_cast<int>(std::floor(std::log10(a)));
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, a / std::pow(10.0, e), std::chars_format::general, 6);
+  text = std::string(v < 0.0 ? "-" : "+") + std::string(buf, r.ptr);
+  if (e != 0) {
+    text += "x10";
+    raised = int_text(e);
+  }
+}
+
+// The size of a title, `nominal` or less so that it is at most `room` long.
+float fitted_size(const std::string& text, const std::string& raised, float nominal, float room) {
+  const float w = width_of(text, raised, nominal, true);
+  return w <= room || w <= 0.0f ? nominal : nominal * room / w;
+}
+
 float position(double v, double first, double last, float from, float to) {
   return static_cast<float>(from + (v - first) / (last - first) * (static_cast<double>(to) - from));
 }
@@ -359,44 +370,18 @@ void draw_ticks(const GraphLayout& g) {
   }
 }
 
-bool graph_in_force() {
-  const GraphState& s = graph_state;
-  return s.drawn && PL_PLOTR.xorg == s.xorg && PL_PLOTR.yorg == s.yorg && PL_PLOTR.xfac == s.xfac &&
-         PL_PLOTR.yfac == s.yfac;
-}
-
-// A data point in user units, or false when it has no place on the graph
-// (not finite, or not above 0 on a log axis).
-bool data_point(float x, float y, bool logx, bool logy, float& u, float& v) {
-  if (!std::isfinite(x) || !std::isfinite(y)) return false;
-  if ((logx && x <= 0.0f) || (logy && y <= 0.0f)) return false;
-  u = logx ? std::log10(x) : x;
-  v = logy ? std::log10(y) : y;
-  return std::isfinite(x_usr2abs(u)) && std::isfinite(y_usr2abs(v));
-}
-
-// A marker on every point that lies in the clip window, drawn whole: a
-// point on the edge of the box keeps the half of its marker that lies
-// outside, and a point outside the window gets none.  Markers keep their
-// size in inches whatever the data units.
-void draw_markers(const float x[], const float y[], int n, int isym, bool logx, bool logy) {
-  float xmin, xmax, ymin, ymax;
-  GETCLIPABS(xmin, xmax, ymin, ymax);
-  CLRCLIP();
-  for (int k = 0; k < n; ++k) {
-    float u, v;
-    if (!data_point(x[k], y[k], logx, logy, u, v)) continue;
-    const float ax = x_usr2abs(u), ay = y_usr2abs(v);
-    if (ax >= xmin && ax <= xmax && ay >= ymin && ay <= ymax) PLSYMBABS(ax, ay, MarkerSize, isym, 0.0f, 0);
-  }
-  NEWCLIPABS(xmin, xmax, ymin, ymax);
-}
-
 }  // namespace
 
 bool graph_layout(float xmin, float xmax, float ymin, float ymax, int ilog, std::string_view xtitle,
                   std::string_view ytitle, std::string_view title, float xpage, float ypage,
                   GraphLayout& g, std::string& why) {
+  return graph_layout(xmin, xmax, ymin, ymax, ilog, xtitle, ytitle, title, GraphBox{0.0f, 0.0f, xpage, ypage},
+                      Margin, g, why);
+}
+
+bool graph_layout(float xmin, float xmax, float ymin, float ymax, int ilog, std::string_view xtitle,
+                  std::string_view ytitle, std::string_view title, const GraphBox& area, float margin,
+                  GraphLayout& g, std::string& why, double xoffset, double yoffset) {
   if (ilog < 0 || ilog > 3) {
     why = "PLGRAPH: axis code must be 0 (linear), 1 (log x), 2 (log y) or 3 (both), nothing drawn:";
     free_int(why, ilog);
@@ -416,20 +401,30 @@ bool graph_layout(float xmin, float xmax, float ymin, float ymax, int ilog, std:
 
   // From the bottom: the x title, the x labels, the frame; from the top:
   // the title, the frame, with room for half the top y label.
-  const float xtitle_h = xt.empty() ? 0.0f : height_of(xt, xraised, AxisTitleSize, true) + TitleGap;
+  // A title longer than the room along its side is drawn smaller, to fit.
+  const float xroom = area.xmax - area.xmin - 2.0f * margin, yroom = area.ymax - area.ymin - 2.0f * margin;
+  const float xts = fitted_size(xt, xraised, AxisTitleSize, xroom), yts = fitted_size(yt, yraised, AxisTitleSize, yroom);
+  const float tts = fitted_size(tt, "", TitleSize, xroom);
+  std::string xot, xor_, yot, yor_;
+  if (xoffset != 0.0) offset_text(xoffset, xot, xor_);
+  if (yoffset != 0.0) offset_text(yoffset, yot, yor_);
+  float xtitle_h = xt.empty() ? 0.0f : height_of(xt, xraised, xts, true) + TitleGap;
+  if (!xot.empty()) xtitle_h = std::max(xtitle_h, height_of(xot, xor_, LabelSize, true) + TitleGap);
   const float xlabel_h = logx ? height_of("10", "0", LabelSize, false) : height_of("0", "", LabelSize, false);
   GraphBox& f = g.frame;
-  f.ymin = Margin + xtitle_h + xlabel_h + LabelGap;
-  f.ymax = ypage - Margin - (tt.empty() ? LabelSize : height_of(tt, "", TitleSize, true) + TitleGap);
+  f.ymin = area.ymin + margin + xtitle_h + xlabel_h + LabelGap;
+  float top_h = tt.empty() ? LabelSize : height_of(tt, "", tts, true) + TitleGap;
+  if (!yot.empty()) top_h = std::max(top_h, height_of(yot, yor_, LabelSize, true) + LabelGap);
+  f.ymax = area.ymax - margin - top_h;
   ys.length = f.ymax - f.ymin;
   const AxisPlan yp = logy ? log_plan(ys, yexp) : linear_plan(ys, yexp, false);
   float ylabel_w = 0.0f;
   for (std::size_t k = 0; k < yp.text.size(); ++k)
     ylabel_w = std::max(ylabel_w, width_of(yp.text[k], yp.raised[k], LabelSize, false));
-  const float ytitle_w = yt.empty() ? 0.0f : height_of(yt, yraised, AxisTitleSize, true) + TitleGap;
-  f.xmin = Margin + ytitle_w + ylabel_w + LabelGap;
+  const float ytitle_w = yt.empty() ? 0.0f : height_of(yt, yraised, yts, true) + TitleGap;
+  f.xmin = area.xmin + margin + ytitle_w + ylabel_w + LabelGap;
   // Room on the right for half the last x label.
-  f.xmax = xpage - Margin - 3.0f * LabelSize;
+  f.xmax = area.xmax - margin - 3.0f * LabelSize;
   if (!(f.xmax - f.xmin > 1.0f && f.ymax - f.ymin > 1.0f)) {
     why = "PLGRAPH: no room on the page for the axes box, nothing drawn";
     return false;
@@ -471,36 +466,58 @@ bool graph_layout(float xmin, float xmax, float ymin, float ymax, int ilog, std:
     const float y = g.yticks.major[k] - 0.5f * (e.up0 + e.up1);
     g.texts.push_back(place(yp.text[k], yp.raised[k], LabelSize, false, 0.0f, f.xmin - LabelGap - e.along1, y));
   }
+  // Titles centred on the box, moved along their side as far as they
+  // must to stay inside the area.
+  auto kept_in = [&](float at, const Extent& e, float lo, float hi) {
+    return std::max(lo + margin - e.along0, std::min(at, hi - margin - e.along1));
+  };
+  // An axis's offset at its end: under the right end of the x axis, over
+  // the top of the y axis; the titles keep clear of them.
+  float xtitle_right = area.xmax, title_left = area.xmin;
+  if (!xot.empty()) {
+    const Extent e = text_extent(xot, xor_, LabelSize, true);
+    g.texts.push_back(place(xot, xor_, LabelSize, true, 0.0f, f.xmax - e.along1, xlabels_bottom - TitleGap - e.up1));
+    xtitle_right = g.texts.back().box.xmin - LabelSize + margin;
+  }
+  if (!yot.empty()) {
+    const Extent e = text_extent(yot, yor_, LabelSize, true);
+    g.texts.push_back(place(yot, yor_, LabelSize, true, 0.0f, f.xmin - e.along0, f.ymax + LabelGap - e.up0));
+    title_left = g.texts.back().box.xmax + LabelSize - margin;
+  }
   if (!xt.empty()) {
-    const Extent e = text_extent(xt, xraised, AxisTitleSize, true);
-    const float x = 0.5f * (f.xmin + f.xmax) - 0.5f * (e.along0 + e.along1);
-    g.texts.push_back(place(xt, xraised, AxisTitleSize, true, 0.0f, x, xlabels_bottom - TitleGap - e.up1));
+    const Extent e = text_extent(xt, xraised, xts, true);
+    const float x = kept_in(0.5f * (f.xmin + f.xmax) - 0.5f * (e.along0 + e.along1), e, area.xmin, xtitle_right);
+    g.texts.push_back(place(xt, xraised, xts, true, 0.0f, x, xlabels_bottom - TitleGap - e.up1));
   }
   if (!yt.empty()) {
     // Turned to read upwards: its baseline is its right-hand side, less
     // the descenders.
-    const Extent e = text_extent(yt, yraised, AxisTitleSize, true);
+    const Extent e = text_extent(yt, yraised, yts, true);
     const float right = f.xmin - LabelGap - ylabel_w - TitleGap;
-    const float y = 0.5f * (f.ymin + f.ymax) - 0.5f * (e.along0 + e.along1);
-    g.texts.push_back(place(yt, yraised, AxisTitleSize, true, 90.0f, right + e.up0, y));
+    const float y = kept_in(0.5f * (f.ymin + f.ymax) - 0.5f * (e.along0 + e.along1), e, area.ymin, area.ymax);
+    g.texts.push_back(place(yt, yraised, yts, true, 90.0f, right + e.up0, y));
   }
   if (!tt.empty()) {
-    const Extent e = text_extent(tt, "", TitleSize, true);
-    const float x = 0.5f * (f.xmin + f.xmax) - 0.5f * (e.along0 + e.along1);
-    g.texts.push_back(place(tt, "", TitleSize, true, 0.0f, x, f.ymax + TitleGap - e.up0));
+    const Extent e = text_extent(tt, "", tts, true);
+    const float x = kept_in(0.5f * (f.xmin + f.xmax) - 0.5f * (e.along0 + e.along1), e, title_left, area.xmax);
+    g.texts.push_back(place(tt, "", tts, true, 0.0f, x, f.ymax + TitleGap - e.up0));
   }
   return true;
 }
 
-void reset_graph() { graph_state = GraphState{}; }
 
-void PLGRAPH(const float& xmin, const float& xmax, const float& ymin, const float& ymax, const int& ilog,
-             std::string_view xtitle, std::string_view ytitle, std::string_view title) {
+namespace {
+
+void draw_graph(float xmin, float xmax, float ymin, float ymax, int ilog, std::string_view xtitle,
+                std::string_view ytitle, std::string_view title, double xoffset, double yoffset) {
   float xpage, ypage;
   GETPAGESIZE(xpage, ypage);
+  GraphState& state = graph_state();
+  const GraphBox area = panel_area(state.panel_nx, state.panel_ny, state.panel_k, xpage, ypage);
   GraphLayout g;
   std::string why;
-  if (!graph_layout(xmin, xmax, ymin, ymax, ilog, xtitle, ytitle, title, xpage, ypage, g, why)) {
+  const float margin = state.panel_k == 0 ? Margin : PanelMargin;
+  if (!graph_layout(xmin, xmax, ymin, ymax, ilog, xtitle, ytitle, title, area, margin, g, why, xoffset, yoffset)) {
     console_free(why);
     return;
   }
@@ -510,6 +527,12 @@ void PLGRAPH(const float& xmin, const float& xmax, const float& ymin, const floa
   int pattern;
   GETPAT(pattern);
   NEWPAT(-1);
+  // The modern look: the frame and ticks in the weight of the labels,
+  // each text in a pen that grows with its size; the program's pen after.
+  int pen;
+  GETPEN(pen);
+  const bool modern = state.look == 1;
+  if (modern) NEWPEN(FramePen);
   const GraphBox& f = g.frame;
   PLOTABS(f.xmin, f.ymin, 3);
   PLOTABS(f.xmax, f.ymin, 2);
@@ -518,41 +541,128 @@ void PLGRAPH(const float& xmin, const float& xmax, const float& ymin, const floa
   PLOTABS(f.xmin, f.ymin, 2);
   draw_ticks(g);
   NEWPAT(pattern);
-  for (const GraphText& t : g.texts) draw_text(t);
+  for (const GraphText& t : g.texts) {
+    if (modern) NEWPEN(text_pen(t.size));
+    draw_text(t);
+  }
+  if (modern) NEWPEN(pen);
 
   NEWUSERTRANS(g.xorg, g.yorg, g.xfac, g.yfac);
   NEWCLIPABS(f.xmin, f.xmax, f.ymin, f.ymax);
-  graph_state = {true, (ilog & 1) != 0, (ilog & 2) != 0, g.xorg, g.yorg, g.xfac, g.yfac};
+  state.drawn = true;
+  state.logx = (ilog & 1) != 0;
+  state.logy = (ilog & 2) != 0;
+  state.xorg = g.xorg;
+  state.yorg = g.yorg;
+  state.xfac = g.xfac;
+  state.yfac = g.yfac;
+  state.xoff = xoffset;
+  state.yoff = yoffset;
+  start_series(f);
   PLFLUSH();
 }
 
-void PLDATA(const float x[], const float y[], const int& n, const int& isym) {
-  if (n <= 0) return;
-  const bool in_force = graph_in_force();
-  const bool logx = in_force && graph_state.logx, logy = in_force && graph_state.logy;
-  // POLYLINE takes at most MaxPolyline points: a longer line goes in
-  // pieces, each starting where the last ended; a point without a place
-  // on the graph breaks the line.
-  float bx[MaxPolyline], by[MaxPolyline];
-  int count = 0;
+}  // namespace
+
+void PLGRAPH(const float& xmin, const float& xmax, const float& ymin, const float& ymax, const int& ilog,
+             std::string_view xtitle, std::string_view ytitle, std::string_view title) {
+  draw_graph(xmin, xmax, ymin, ymax, ilog, xtitle, ytitle, title, 0.0, 0.0);
+}
+
+double axis_offset(double a, double b) {
+  const double span = std::fabs(b - a), big = std::max(std::fabs(a), std::fabs(b));
+  if (!std::isfinite(span) || !std::isfinite(big) || !(span > 0.0) || span * 1e4 > big) return 0.0;
+  const double unit = std::pow(10.0, std::ceil(std::log10(span)));
+  return std::floor(std::min(a, b) / unit) * unit;
+}
+
+void PLGRAPHD(const double& xmin, const double& xmax, const double& ymin, const double& ymax, const int& ilog,
+              std::string_view xtitle, std::string_view ytitle, std::string_view title) {
+  // A range too narrow for single precision is drawn less its offset, in
+  // single precision from there on.
+  const double xoff = (ilog & 1) != 0 ? 0.0 : axis_offset(xmin, xmax);
+  const double yoff = (ilog & 2) != 0 ? 0.0 : axis_offset(ymin, ymax);
+  draw_graph(static_cast<float>(xmin - xoff), static_cast<float>(xmax - xoff), static_cast<float>(ymin - yoff),
+             static_cast<float>(ymax - yoff), ilog, xtitle, ytitle, title, xoff, yoff);
+}
+
+void nice_limits(const float v[], int n, bool log, float& lo, float& hi) {
+  double a = HUGE_VAL, b = -HUGE_VAL;
   for (int k = 0; k < n; ++k) {
-    float u, v;
-    if (!data_point(x[k], y[k], logx, logy, u, v)) {
-      if (count >= 2) POLYLINE(bx, by, count, 0);
-      count = 0;
-      continue;
-    }
-    if (count == MaxPolyline) {
-      POLYLINE(bx, by, count, 0);
-      bx[0] = bx[count - 1];
-      by[0] = by[count - 1];
-      count = 1;
-    }
-    bx[count] = u;
-    by[count] = v;
-    ++count;
+    const double d = v[k];
+    if (!std::isfinite(d) || (log && d <= 0.0)) continue;
+    const double u = log ? std::log10(d) : d;
+    a = std::min(a, u);
+    b = std::max(b, u);
   }
-  if (count >= 2) POLYLINE(bx, by, count, 0);
-  if (isym >= 0) draw_markers(x, y, n, isym, logx, logy);
-  PLFLUSH();
+  if (a > b) {  // no value with a place
+    a = 0.0;
+    b = 1.0;
+  }
+  if (log) {
+    double d0 = std::floor(a), d1 = std::ceil(b);
+    if (d1 == d0) d1 = d0 + 1.0;
+    lo = static_cast<float>(std::pow(10.0, d0));
+    hi = static_cast<float>(std::pow(10.0, d1));
+    return;
+  }
+  if (a == b) {
+    // One value: the steps around it at its own size.
+    const double m = a == 0.0 ? 1.0 : std::pow(10.0, std::floor(std::log10(std::fabs(a))));
+    a -= m;
+    b += m;
+  }
+  const int mults[3] = {1, 2, 5};
+  for (int k = static_cast<int>(std::floor(std::log10(b - a))) - 2;; ++k)
+    for (int m : mults) {
+      const double step = m * std::pow(10.0, k);
+      const double l = std::floor(a / step) * step, h = std::ceil(b / step) * step;
+      if ((h - l) / step <= 8.0 + 1e-9) {
+        lo = static_cast<float>(l);
+        hi = static_cast<float>(h);
+        return;
+      }
+    }
+}
+
+void PLAUTOGRAPH(const float x[], const float y[], const int& n, const int& ilog, std::string_view xtitle,
+                 std::string_view ytitle, std::string_view title) {
+  float xmin, xmax, ymin, ymax;
+  const int count = std::max(n, 0);
+  nice_limits(x, count, (ilog & 1) != 0, xmin, xmax);
+  nice_limits(y, count, (ilog & 2) != 0, ymin, ymax);
+  PLGRAPH(xmin, xmax, ymin, ymax, ilog, xtitle, ytitle, title);
+}
+
+GraphBox panel_area(int nx, int ny, int k, float xpage, float ypage) {
+  if (k <= 0 || nx < 1 || ny < 1 || k > static_cast<long long>(nx) * ny) return {0.0f, 0.0f, xpage, ypage};
+  const int column = (k - 1) % nx, row = (k - 1) / nx;  // row 0 at the top
+  const float w = xpage / static_cast<float>(nx), h = ypage / static_cast<float>(ny);
+  const float top = ypage - static_cast<float>(row) * h;
+  return {static_cast<float>(column) * w, top - h, static_cast<float>(column + 1) * w, top};
+}
+
+void PLLOOK(const int& ilook) {
+  if (ilook != 0 && ilook != 1) {
+    std::string why = "PLLOOK: look must be 0 (classic) or 1 (modern), look unchanged:";
+    free_int(why, ilook);
+    console_free(why);
+    return;
+  }
+  graph_state().look = ilook;
+}
+
+void PLPANEL(const int& nx, const int& ny, const int& k) {
+  if (nx < 1 || ny < 1 || k < 0 || k > static_cast<long long>(nx) * ny) {
+    std::string why = "PLPANEL: needs nx and ny of 1 or more and k from 0 to nx*ny, panel unchanged:";
+    free_int(why, nx);
+    free_int(why, ny);
+    free_int(why, k);
+    console_free(why);
+    return;
+  }
+  GraphState& s = graph_state();
+  s.panel_nx = nx;
+  s.panel_ny = ny;
+  s.panel_k = k;
 }

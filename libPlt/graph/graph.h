@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "libPlt.h"
+#include "core/core.h"
 
 // An upright rectangle in absolute inches.
 struct GraphBox {
@@ -42,12 +43,124 @@ struct GraphLayout {
   float xorg, yorg, xfac, yfac;
 };
 
-// The layout of a graph on a page of xpage by ypage inches; false, with
-// the reason in `why`, when the ranges cannot make one.  Titles are taken
-// without their trailing blanks.
+// The layout of a graph in `area` of the page (the whole page, or a
+// panel), its texts `margin` inches or more inside the area's edges;
+// false, with the reason in `why`, when the ranges cannot make one.
+// Titles are taken without their trailing blanks.
+// `xoffset` and `yoffset`, when not 0, are written at the end of their
+// axis ("+1.7x10^9"): the ranges and labels are then the values less it.
+bool graph_layout(float xmin, float xmax, float ymin, float ymax, int ilog, std::string_view xtitle,
+                  std::string_view ytitle, std::string_view title, const GraphBox& area, float margin,
+                  GraphLayout& layout, std::string& why, double xoffset = 0.0, double yoffset = 0.0);
+// The offset of a linear axis from a to b whose values share four or more
+// leading digits: a round value below both, a power of ten above the
+// span; 0 when the values are told apart without one.
+double axis_offset(double a, double b);
+// The same on the whole of a page of xpage by ypage inches, 0.35 inch
+// inside its edges (a panel's margin is 0.15 inch).
 bool graph_layout(float xmin, float xmax, float ymin, float ymax, int ilog, std::string_view xtitle,
                   std::string_view ytitle, std::string_view title, float xpage, float ypage,
                   GraphLayout& layout, std::string& why);
 
+// The limits of an axis for n values: their smallest and largest finite
+// values (above 0 and as log10 on a log axis) widened outward to whole
+// steps of 1, 2 or 5 times a power of ten, the smallest step that makes
+// at most 8 of them (to whole decades on a log axis).
+void nice_limits(const float v[], int n, bool log, float& lo, float& hi);
+
+// Panel k (1 .. nx*ny, row by row from the top left) of an nx by ny grid
+// of a page of xpage by ypage inches; k = 0 the whole page.
+GraphBox panel_area(int nx, int ny, int k, float xpage, float ypage);
+
+// The modern look's pens (a quarter point a step): the frame and ticks, a
+// series' line, and a text or marker's, growing with its size (a step a
+// 0.04 inch, 1 to 5: labels 4, the title 5).
+constexpr int FramePen = 3;
+constexpr int SeriesPen = 5;
+inline int text_pen(float size) {
+  const int k = static_cast<int>(size / 0.04f + 0.5f);
+  return k < 1 ? 1 : k > 5 ? 5 : k;
+}
+
+// ---- Series (graph/series.cpp) ----------------------------------------------------------------
+
+// How a series is drawn: colour (a user colour index), line pattern and
+// pen, its marker (-1 none) with size in inches and whether it is filled,
+// and whether its points are joined.
+struct SeriesStyle {
+  int color = 0, pattern = -1, pen = 1, marker = -1;
+  float size = 0.1f;
+  bool filled = false, line = true;
+};
+
+// A series named for the legend.
+struct GraphSeries {
+  std::string label;
+  SeriesStyle style;
+};
+
+// Where the data of a graph lie, counted on a grid of CoverCells by
+// CoverCells cells over its frame: points in each cell, and line segments
+// that pass through it.  The legend's own place (corner 0) is the one
+// whose cells hold least.
+constexpr int CoverCells = 128;
+struct DataCover {
+  std::vector<unsigned> points, lines;  // CoverCells * CoverCells, row by row from the bottom
+};
+
+// What a program asked with PLSTYLE for the next series.
+struct StyleRequest {
+  bool given = false;
+  int color = 0, pattern = -1, pen = 1, fill = 0;
+  float size = 0.0f;
+};
+
+// The state of the graphs of one plot: the graph in force (whether its
+// axes are logarithmic, and the user transform it set, so that the data
+// calls take the logarithms only while that transform is still the
+// program's), the panel the next graph is drawn in, and the series drawn
+// in the graph so far.
+struct GraphState {
+  bool drawn = false;
+  bool logx = false, logy = false;
+  float xorg = 0.0f, yorg = 0.0f, xfac = 1.0f, yfac = 1.0f;
+  GraphBox frame{0.0f, 0.0f, 0.0f, 0.0f};
+  int panel_nx = 1, panel_ny = 1, panel_k = 0;
+  int look = 0;  // PLLOOK: 0 classic, 1 modern
+  // The offsets of the graph in force (PLGRAPHD), taken from the data
+  // before they become user units; those of the data call being drawn.
+  double xoff = 0.0, yoff = 0.0, data_xoff = 0.0, data_yoff = 0.0;
+  std::string next_label;  // PLLABEL's name for the next series
+  StyleRequest next_style;
+  int cycled = 0;  // series that took their style from the cycle so far
+  std::vector<GraphSeries> named;
+  bool drew_series = false;  // a series drawn in this graph, its style `last`
+  SeriesStyle last;
+  DataCover cover;
+};
+GraphState& graph_state();
+
 // The graph's own state back to what a program starts with.
 void reset_graph();
+// Whether the user transform is still the one the last PLGRAPH set.
+bool graph_in_force();
+// A new graph's series state, for the frame just drawn.
+void start_series(const GraphBox& frame);
+
+// The colours series take in turn when the program leaves them to the
+// graph (red, green, blue 0 .. 255), and their markers.
+constexpr int CycleLength = 8;
+extern const int SeriesColors[CycleLength][3];
+extern const int SeriesMarkers[CycleLength];
+
+// Marker isym of `size` inches, made once and stamped at every point:
+// its strokes and, when `filled` and it has one, the outline it fills
+// (plus, crosses and the star, whose outline crosses itself, have none).  The closed outlines leave out the
+// radius the symbol draws from its centre.
+PlStamp marker_shape(int isym, float size, bool filled);
+
+// The legend's box of n entries whose longest name is `longest` characters
+// in a frame, in corner 1 .. 4 (top right, top left, bottom left, bottom
+// right); 0 the place among the corners and the middles of the sides and
+// the centre whose cells hold fewest points, then fewest lines.
+GraphBox legend_box(const GraphBox& frame, int entries, int longest, int corner, const DataCover& cover);

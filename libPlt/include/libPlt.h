@@ -31,6 +31,15 @@ PLT_API void PLCLOSE();
 // The version of the library the program runs with (LIBPLT_VERSION_* are
 // those of the header it was compiled with).
 PLT_API void GETVERSION(int& major, int& minor, int& patch);
+// The outcome of the calling thread's plot's last call that can fail:
+// PLOPEN, PLEND, PLCLOSE, REPLOT, PLSAVE (and PLOT or PLOTABS with -999 or
+// 999, PLOTS).  Each sets it afresh; a failure met while drawing (a write
+// error) stands until the next of them.  The worst of a call's failures:
+constexpr int PLT_OK = 0;           // done as asked
+constexpr int PLT_REFUSED = 1;      // refused or left undone, and told why (a name, a closed plot)
+constexpr int PLT_FILE_FAILED = 2;  // a file could not be made, written whole or put in place
+constexpr int PLT_STOPPED = 3;      // a condition that ends the program, heard by a program that went on
+PLT_API int PLSTATUS();
 
 // ---- Pen motion and transforms ---------------------------------------------
 PLT_API void PLOT(const float& x, const float& y, const int& ifunc);
@@ -143,6 +152,47 @@ PLT_API void PLGRAPH(const float& xmin, const float& xmax, const float& ymin, co
 // A data line through n points in data units, any n; a marker isym
 // (0 to 13) on every point, none for isym below 0.
 PLT_API void PLDATA(const float x[], const float y[], const int& n, const int& isym);
+// PLGRAPH with limits from n data points: their smallest and largest
+// values widened to whole steps of 1, 2 or 5 times a power of ten (whole
+// decades on a log axis).
+PLT_API void PLAUTOGRAPH(const float x[], const float y[], const int& n, const int& ilog, std::string_view xtitle,
+                         std::string_view ytitle, std::string_view title);
+// The look of the graphs that follow: 0 classic (the default), 1 modern
+// (pens that grow with text and marker sizes, frame and ticks to match).
+PLT_API void PLLOOK(const int& ilook);
+// PLGRAPH for limits in double precision: an axis whose values share
+// their leading digits (time stamps) is labelled less an offset, which
+// stands at the axis's end.
+PLT_API void PLGRAPHD(const double& xmin, const double& xmax, const double& ymin, const double& ymax,
+                      const int& ilog, std::string_view xtitle, std::string_view ytitle, std::string_view title);
+// PLDATA for data in double precision (less the offsets of PLGRAPHD).
+PLT_API void PLDATAD(const double x[], const double y[], const int& n, const int& isym);
+// The next PLGRAPH draws its box in panel k (1 .. nx*ny, row by row from
+// the top left) of an nx by ny grid of the page; k = 0 the whole page.
+PLT_API void PLPANEL(const int& nx, const int& ny, const int& k);
+// Markers only: marker isym (below 0: the graph's next) of size inches
+// (0: 0.1) at each of n points in data units.
+PLT_API void PLSCATTER(const float x[], const float y[], const int& n, const int& isym, const float& size);
+// A step line through n points: each value held from its point to the
+// next (iwhere 0), from the point before to its own (1), or between the
+// midpoints (2).
+PLT_API void PLSTEP(const float x[], const float y[], const int& n, const int& iwhere);
+// Error bars at n points, from value - elo to value + ehi, along x
+// (idir 1) or y (2), with caps cap inches across (0: none).
+PLT_API void PLERRBARS(const float x[], const float y[], const int& n, const float elo[], const float ehi[],
+                       const int& idir, const float& cap);
+// A band filled between the curves ylo and yhi over n points x.
+PLT_API void PLBAND(const float x[], const float ylo[], const float yhi[], const int& n);
+// The name of the next series, listed by PLLEGEND.
+PLT_API void PLLABEL(std::string_view text);
+// The style of the next series: colour (0: the graph's next), line
+// pattern, pen, marker size in inches (0: 0.1), filled markers (1) or
+// outlines (0).
+PLT_API void PLSTYLE(const int& icolor, const int& ipat, const int& ipen, const float& size, const int& ifill);
+// A framed legend of the graph's named series inside its box: corner 1
+// top right, 2 top left, 3 bottom left, 4 bottom right, 0 where it
+// covers least of the data.
+PLT_API void PLLEGEND(const int& corner);
 
 // ---- Legacy pen-plotter interface ---------------------------------------------------------
 PLT_API void PLOTS(const int& ibuf, const int& ips, const int& iscr);
@@ -215,8 +265,9 @@ PLT_API bool UNIT_CLOSE(const int& unit, const bool& keep);
 
 // ---- Conditions that end the program, and the library's messages ----------------
 // A few conditions leave the library nothing sound to go on with: a
-// spectrum that cannot be built, a damaged primitive store met by a
-// replay, a window the window system refuses.  By default each writes its
+// spectrum that cannot be built, a window the window system refuses (a
+// damaged primitive store met by a replay is told, and the replay goes as
+// far as it can).  By default each writes its
 // message and ends the program.  A program that would rather go on
 // chooses so once, before it plots; the call that meets the condition then
 // ends without changing anything more, and PLCLOSE still finishes every file.

@@ -85,6 +85,7 @@ void log_write_failed(bool overflow) {
 [[gnu::noinline]] bool spill_block() {
   if (!PL_PRIML.llog) {
     if (!unit_open_private(PL_PRIMI.lulog, LogName)) {
+      call_failed(PLT_FILE_FAILED);
       console_free("*** Open error on kestrel_logfile, logging disabled");
       PL_PRIMI.nprim = MaxPrim + 1;
       return false;

@@ -18,6 +18,8 @@ enum PrimCode : int {
   PrimPolylineEnd = 8,    // its last point: the polyline is drawn
   PrimClipMin = 9,        // the clip window's lower-left corner
   PrimClipMax = 10,       // its upper-right corner: the window is set
+  PrimStampShape = 11,    // a point of the marker stamped next: operand a StampPoint, x, y from its centre
+  PrimStamp = 12,         // the marker stamped with its centre at x, y
 };
 
 void PUTPRIM(const int& code, const int& operand, const float& x, const float& y);

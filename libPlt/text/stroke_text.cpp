@@ -67,12 +67,7 @@ void draw_glyph(const int words[], int bias, const Frame& f, float size, float o
   }
 }
 
-int glyph_index(char32_t c) {
-  if (c >= 128) return -1;
-  const std::string_view set(FONT_CHARSET, FontGlyphs);
-  const size_t pos = set.find(static_cast<char>(c));
-  return pos == std::string_view::npos ? -1 : static_cast<int>(pos);
-}
+int glyph_index(char32_t c) { return c < 128 ? FONT_GLYPH_OF[c] : -1; }
 
 int extra_index(char32_t c) {
   const char32_t* end = FONT_EXTRA_CODES + FontExtraGlyphs;
@@ -178,10 +173,15 @@ std::string code_name(char32_t c) {
   return "U+" + digits;
 }
 
-void draw_steps(const char* who, const std::vector<TextStep>& steps, const Frame& f, float size) {
+// A text being drawn: each step moves the walk and draws its glyph; the
+// first character without a glyph is named once the text is drawn.
+struct TextDrawing {
+  const Frame& f;
+  float size;
   Walk w;
   char32_t unknown = 0;
-  for (const TextStep& s : steps) {
+
+  void take(const TextStep& s) {
     switch (s.kind) {
       case TextStep::Up: w.raise(); break;
       case TextStep::Down: w.lower(); break;
@@ -198,18 +198,33 @@ void draw_steps(const char* who, const std::vector<TextStep>& steps, const Frame
       }
     }
   }
-  // Leave the pen at the next cell on the baseline so that 999.0 continues the line.
-  PLOTABS(f.x0 + w.along * size * f.ca, f.y0 + w.along * size * f.sa, 3);
-  if (unknown != 0) console_free(std::string(who) + ": no glyph for " + code_name(unknown) + ", drawn as a box");
-}
+
+  void finish(const char* who) {
+    // Leave the pen at the next cell on the baseline so that 999.0 continues the line.
+    PLOTABS(f.x0 + w.along * size * f.ca, f.y0 + w.along * size * f.sa, 3);
+    if (unknown != 0) console_free(std::string(who) + ": no glyph for " + code_name(unknown) + ", drawn as a box");
+  }
+};
 
 void draw_text(const char* who, TextFont font, float x, float y, float size, std::string_view text, float angle,
                int nchar, bool title) {
   const Frame f = make_frame(x, y, angle);
   const int saved = force_solid();
   // More characters than the text holds would read past it: draw what is there.
-  if (nchar != 0 && !text.empty())
-    draw_steps(who, read_text(text, nchar, font, text_state().escape, title), f, size);
+  if (nchar != 0 && !text.empty()) {
+    TextDrawing d{f, size, Walk{}, 0};
+    const char escape = text_state().escape;
+    const std::size_t plain = plain_ascii_length(text, nchar, escape, title);
+    if (plain != std::string_view::npos) {
+      // Read as written, a character a byte: drawn straight from the bytes.
+      for (std::size_t i = 0; i < plain; ++i)
+        d.take({TextStep::Char, font, escape != 0, static_cast<unsigned char>(text[i])});
+    } else {
+      TextRoom room;
+      for (const TextStep& s : read_text(text, nchar, font, escape, title, room.memory())) d.take(s);
+    }
+    d.finish(who);
+  }
   restore_pattern(saved);
 }
 
@@ -374,7 +389,8 @@ TextSpan measure_stroke_text(std::string_view text, TextFont font, bool title) {
     span.top = any ? std::max(span.top, y) : y;
     any = true;
   };
-  for (const TextStep& s : read_text(text, -1, font, text_state().escape, title)) {
+  TextRoom room;
+  for (const TextStep& s : read_text(text, -1, font, text_state().escape, title, room.memory())) {
     switch (s.kind) {
       case TextStep::Up: w.raise(); break;
       case TextStep::Down: w.lower(); break;

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstddef>
 #include <cstring>
+#include <memory_resource>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +29,8 @@ constexpr int FontGlyphs = 92;
 constexpr int FontWords = 20;
 constexpr int FontSymbols = 14;
 extern const char FONT_CHARSET[FontGlyphs + 1];
+// The position in FONT_CHARSET of each ASCII code, -1 for a code outside it.
+extern const signed char FONT_GLYPH_OF[128];
 extern const int FONT_UPRIGHT[FontGlyphs][FontWords];
 extern const int FONT_SLANTED[FontGlyphs][FontWords];
 extern const int FONT_MATH[FontGlyphs][FontWords];
@@ -48,7 +52,7 @@ extern const GlyphPoint FONT_EXTRA_SLANTED[];
 constexpr char32_t BoxCharacter = 0xFFFD;
 
 // ---- Reading a text (text/text_reading.cpp) -----------------------------------------------------
-enum class TextFont { Upright, Slanted, Math };
+enum class TextFont : unsigned char { Upright, Slanted, Math };
 
 // The text state of a plot: the escape character that starts \u, \d, \b,
 // \gx, \fr, \fi, \fs, \fn, \(nnnn) and a doubled escape character; 0 when
@@ -71,11 +75,33 @@ struct TextStep {
   char32_t code;
 };
 
+using TextSteps = std::pmr::vector<TextStep>;
+
+// Room on the caller's stack for reading one text: the characters and
+// steps of a text of ordinary length (some 300 characters) fit in it, so
+// that a text call asks the heap for nothing; a longer text takes the rest
+// from the heap.
+class TextRoom {
+ public:
+  std::pmr::memory_resource* memory() { return &arena_; }
+
+ private:
+  std::byte bytes_[4096];
+  std::pmr::monotonic_buffer_resource arena_{bytes_, sizeof bytes_, std::pmr::new_delete_resource()};
+};
+
+// When the first nchar characters of text are all ASCII and read as
+// written (no escape character among them, no title markup to read), their
+// number, and their steps are one Char a byte; npos when they must be read.
+std::size_t plain_ascii_length(std::string_view text, int nchar, char escape, bool title);
+
 // The steps of the first nchar characters of text (all of it for a
 // negative nchar or one past its length), a character being a UTF-8
 // sequence or a byte that is not part of one.  `escape` as in TextState;
 // `title` reads ^{...}, _{...} and $...$ as well (with an escape character).
-std::vector<TextStep> read_text(std::string_view text, int nchar, TextFont font, char escape, bool title);
+// The steps and the characters read on the way live in `memory`.
+TextSteps read_text(std::string_view text, int nchar, TextFont font, char escape, bool title,
+                    std::pmr::memory_resource* memory = std::pmr::new_delete_resource());
 // The character that \name stands for inside $...$ (alpha, Omega, pm, le,
 // infty, rightarrow, ...), or 0.
 char32_t named_character(std::string_view name);

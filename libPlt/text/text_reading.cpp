@@ -2,6 +2,7 @@
 // character, the escapes (levels, backspace, Greek by key, fonts, a
 // character by number) and, in titles, ^{...}, _{...} and $...$.  The
 // result is a list of steps that the drawing and the measuring walk alike.
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -51,10 +52,13 @@ char32_t next_character(std::string_view text, std::size_t i, std::size_t& lengt
   return c;
 }
 
-// The characters of text, at most `limit` of them (all for a negative limit).
-std::u32string characters(std::string_view text, int limit) {
-  std::u32string out;
-  for (std::size_t i = 0; i < text.size() && (limit < 0 || static_cast<int>(out.size()) < limit);) {
+// The characters of text, at most `limit` of them (all for a negative
+// limit), in `memory`.  A text has no more characters than bytes.
+std::pmr::u32string characters(std::string_view text, int limit, std::pmr::memory_resource* memory) {
+  std::pmr::u32string out(memory);
+  const std::size_t most = limit < 0 ? text.size() : std::min(text.size(), static_cast<std::size_t>(limit));
+  out.reserve(most);
+  for (std::size_t i = 0; i < text.size() && out.size() < most;) {
     std::size_t length;
     out.push_back(next_character(text, i, length));
     i += length;
@@ -103,16 +107,26 @@ constexpr Name Names[] = {
     {"Rightarrow", 0x21D2}, {"Leftarrow", 0x21D0},
 };
 
+constexpr std::size_t longest_name() {
+  std::size_t n = 0;
+  for (const Name& x : Names) n = std::max(n, x.name.size());
+  return n;
+}
+constexpr std::size_t LongestName = longest_name();
+
 bool is_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
 
 // The reader: walks the characters once, writing steps.
 class Reader {
  public:
-  Reader(std::u32string chars, TextFont font, char escape, bool title)
-      : c_(std::move(chars)), font_(font), own_font_(font), escape_(escape), title_(title && escape != 0) {}
+  Reader(std::u32string_view chars, TextFont font, char escape, bool title, std::pmr::memory_resource* memory)
+      : c_(chars), font_(font), own_font_(font), escape_(escape), title_(title && escape != 0), groups_(memory),
+        out_(memory) {
+    out_.reserve(c_.size());  // one step a character, unless a title's markup adds some
+  }
 
-  std::vector<TextStep> read() {
+  TextSteps read() {
     while (i_ < c_.size()) step();
     return std::move(out_);
   }
@@ -199,10 +213,10 @@ class Reader {
   bool named() {
     std::size_t k = i_ + 1;
     while (is_letter(at(k))) ++k;
-    if (k == i_ + 1) return false;
-    std::string name;
-    for (std::size_t j = i_ + 1; j < k; ++j) name += static_cast<char>(c_[j]);  // letters: ASCII
-    const char32_t code = named_character(name);
+    if (k == i_ + 1 || k - (i_ + 1) > LongestName) return false;
+    char name[LongestName];
+    for (std::size_t j = i_ + 1; j < k; ++j) name[j - (i_ + 1)] = static_cast<char>(c_[j]);  // letters: ASCII
+    const char32_t code = named_character(std::string_view(name, k - (i_ + 1)));
     if (code == 0) return false;
     i_ = k;
     put_char(code);
@@ -231,7 +245,7 @@ class Reader {
       if (atom_script_ && groups_.size() == atom_depth_) close_atom();
       return true;
     }
-    if (c == '$' && !in_math_ && c_.find(U'$', i_ + 1) != std::u32string::npos) {
+    if (c == '$' && !in_math_ && c_.find(U'$', i_ + 1) != std::u32string_view::npos) {
       in_math_ = true;
       ++i_;
       return true;
@@ -253,7 +267,7 @@ class Reader {
     return false;
   }
 
-  std::u32string c_;
+  std::u32string_view c_;
   std::size_t i_ = 0;
   TextFont font_, own_font_;
   char escape_;
@@ -261,8 +275,8 @@ class Reader {
   bool in_math_ = false;
   int atom_script_ = 0;  // 1 raised, 2 lowered: one character, then back
   std::size_t atom_depth_ = 0;
-  std::vector<Group> groups_;
-  std::vector<TextStep> out_;
+  std::pmr::vector<Group> groups_;
+  TextSteps out_;
 };
 
 }  // namespace
@@ -273,8 +287,26 @@ char32_t named_character(std::string_view name) {
   return 0;
 }
 
-std::vector<TextStep> read_text(std::string_view text, int nchar, TextFont font, char escape, bool title) {
-  return Reader(characters(text, nchar), font, escape, title).read();
+std::size_t plain_ascii_length(std::string_view text, int nchar, char escape, bool title) {
+  const std::size_t n = nchar < 0 ? text.size() : std::min(text.size(), static_cast<std::size_t>(nchar));
+  for (std::size_t i = 0; i < n; ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return std::string_view::npos;
+  // A title's markup is read only with an escape character set.
+  if (escape != 0 && (title || text.substr(0, n).find(escape) != std::string_view::npos)) return std::string_view::npos;
+  return n;
+}
+
+TextSteps read_text(std::string_view text, int nchar, TextFont font, char escape, bool title,
+                    std::pmr::memory_resource* memory) {
+  TextSteps steps(memory);
+  if (const std::size_t plain = plain_ascii_length(text, nchar, escape, title); plain != std::string_view::npos) {
+    steps.reserve(plain);
+    for (std::size_t i = 0; i < plain; ++i)
+      steps.push_back({TextStep::Char, font, escape != 0, static_cast<unsigned char>(text[i])});
+    return steps;
+  }
+  const std::pmr::u32string chars = characters(text, nchar, memory);
+  return Reader(chars, font, escape, title, memory).read();
 }
 
 TextState& text_state() {

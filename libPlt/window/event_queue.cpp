@@ -15,6 +15,7 @@ GwxEvent* take_first(GwxQueue& q) {
   if (e) {
     q.first = e->next;
     if (!q.first) q.last = nullptr;
+    --q.count;
   }
   return e;
 }
@@ -47,10 +48,15 @@ void gwxAddEvent(GwxWindow& w, int type, int x, int y, int state) {
   auto* e = new (std::nothrow) GwxEvent{0, type, x, y, state, nullptr};
   {
     std::lock_guard<std::mutex> hold(w.queueLock);
+    if (e && w.queue.count >= MaxQueuedEvents) {
+      delete e;
+      e = nullptr;
+    }
     if (e) {
       e->win = w.queue.win;
       (w.queue.last ? w.queue.last->next : w.queue.first) = e;
       w.queue.last = e;
+      ++w.queue.count;
     } else if (w.queue.cursWaiting && (type == 2 || type == 4)) {
       w.queue.handoff = GwxEvent{w.queue.win, type, x, y, state, nullptr};
       w.queue.handoffSet = true;
@@ -98,6 +104,7 @@ int GWXGETEVENT(GwxWindow* win, const int& type, int& x, int& y, int& state) {
       if (e->type != type) continue;
       (prev ? prev->next : w.queue.first) = e->next;
       if (w.queue.last == e) w.queue.last = prev;
+      --w.queue.count;
       found = e;
       break;
     }

@@ -91,6 +91,7 @@ struct GwxEvent {
 struct GwxQueue {
   GwxEvent* first = nullptr;  // the oldest record, taken first
   GwxEvent* last = nullptr;   // the newest, appended after
+  int count = 0;              // records queued, at most MaxQueuedEvents
   GwxHandle win = 0;          // the window whose events are queued
   int size[6] = {0, 1, 1, 0, 0, 0};  // 1..5: drawing-area w, h, its screen x, y; ready
   bool gone = false;                 // the window went without GWXCLOSE
@@ -127,7 +128,12 @@ struct GwxWindow {
 };
 
 // Appends an event of the window's queue.win.  A press that no record can
-// be made for still ends a waiting GWXCURS; otherwise it is dropped.
+// be made for, or that finds MaxQueuedEvents queued, still ends a waiting
+// GWXCURS; otherwise it is dropped, and what is queued stays as it was, in
+// order, as a full keyboard buffer keeps what was typed first.  A program
+// that never takes its events (a flood of clicks from a tab while it draws,
+// exposes over a long run) so holds at most that many records a window.
+constexpr int MaxQueuedEvents = 4096;
 void gwxAddEvent(GwxWindow& w, int type, int x, int y, int state);
 // Takes the first event; false, with "Warning: No Events to remove!", when
 // there is none (the arguments are then unchanged).

@@ -20,7 +20,8 @@
 // Who owns what:
 //   gwxWeb      address, token, the pages told, the server      open lock (opening and
 //               thread                                          closing windows)
-//   a window    pen state, open, page number                    its caller's thread
+//   a window    pen state, open, page number, the drawing       its caller's thread
+//               area's size its tabs were given
 //     out       outgoing buffer, its lines record, wake-up      its outgoing lock
 //               posted, the count of wake-ups handled
 //     tabs, undrawn  its tabs and the messages held for its     server thread only
@@ -66,6 +67,7 @@
 #include "console/console.h"
 #include "window/platform_shared.h"
 #include "window/web.h"
+#include "window/web_request.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -90,8 +92,9 @@ constexpr std::size_t PictureBacklog = 8u << 20;
 constexpr std::size_t MessageOverhead = 64;    // a held message's own record, counted against it
 constexpr int MaxTabs = 16;
 constexpr int CloseMillis = 300;               // longest wait for the tabs at a close
-constexpr std::size_t MaxInputMessage = 64;    // the page's messages are a few bytes
-constexpr auto RequestTimeout = std::chrono::seconds(10);
+constexpr auto RequestTimeout = std::chrono::seconds(10);  // to read a whole request
+constexpr std::size_t MaxRequests = 64;        // requests read at once
+constexpr auto AcceptPause = std::chrono::milliseconds(100);  // after a failed accept
 
 // ---- What the windows share: the address and the server's life (open lock) ---------------
 // Opening and closing windows, from any thread, is one at a time under the
@@ -121,7 +124,8 @@ struct Tab;
 
 // ---- One window's record ------------------------------------------------------------------------
 // Who owns what:
-//   number, open, pen        the caller's thread (the thread drawing the window)
+//   number, open, pen,       the caller's thread (the thread drawing the window)
+//   area_w, area_h
 //   out                      outLock
 //   picture                  its own lock (window/web_surface.cpp)
 //   tabs, undrawn            the server thread
@@ -131,6 +135,7 @@ struct Tab;
 struct WebWindow : GwxWindow {
   int number = 0;
   bool open = false;
+  int area_w = 0, area_h = 0;  // the drawing area's size its tabs were last given
   WebPenState pen;
   WebPicture* picture = nullptr;
   std::mutex outLock;
@@ -146,6 +151,7 @@ struct WebWindow : GwxWindow {
 // window's open to the last one's close.  `windows` (the open ones) is
 // guarded by `lock`: the callers add and remove, the server thread looks
 // a page's window up in it.
+struct Request;
 struct Server {
   std::unique_ptr<asio::io_context> io;
   std::unique_ptr<tcp::acceptor> acceptor;
@@ -153,6 +159,7 @@ struct Server {
   std::vector<std::shared_ptr<Tab>> tabs;  // every window's
   std::atomic<int> tab_count{0};
   bool closing = false;
+  std::deque<std::weak_ptr<Request>> requests;  // being read, oldest first
   std::mutex lock;
   std::vector<WebWindow*> windows;
 };
@@ -179,47 +186,8 @@ std::string machine_name() {
   return name;
 }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-// The host name of a Host header or of an Origin's authority, without the
-// port (a tunnel, `ssh -L 9000:127.0.0.1:PORT`, changes the port).
-std::string host_name_of(std::string_view authority) {
-  if (!authority.empty() && authority.front() == '[') {
-    auto close = authority.find(']');
-    return close == std::string_view::npos ? std::string() : lower(authority.substr(0, close + 1));
-  }
-  return lower(authority.substr(0, authority.find(':')));
-}
-
-// The names a browser may have reached us by: the loopback names, the host
-// the program was told to listen on, and this machine's name.
-bool allowed_host(const std::string& name) {
-  if (name == "localhost" || name == "127.0.0.1" || name == "[::1]") return true;
-  if (!gwxWeb.address.host.empty() && name == lower(gwxWeb.address.host)) return true;
-  return name == lower(machine_name());
-}
-
-bool allowed_origin(std::string_view origin) {
-  if (origin.empty()) return true;  // not a browser: the token decides
-  constexpr std::string_view scheme = "http://";
-  if (origin.substr(0, scheme.size()) != scheme) return false;
-  return allowed_host(host_name_of(origin.substr(scheme.size())));
-}
-
-// Compared in a time that does not tell how much of it matched.
-bool token_matches(std::string_view query) {
-  constexpr std::string_view key = "token=";
-  if (query.substr(0, key.size()) != key) return false;
-  std::string_view given = query.substr(key.size());
-  if (given.size() != gwxWeb.token.size()) return false;
-  unsigned diff = 0;
-  for (std::size_t i = 0; i < given.size(); ++i) diff |= static_cast<unsigned>(given[i] ^ gwxWeb.token[i]);
-  return diff == 0;
-}
+// What a request must match: read on the server thread, set before it runs.
+WebGate gate() { return WebGate{gwxWeb.token, gwxWeb.address.host, machine_name()}; }
 
 // ---- Tabs (server thread) ---------------------------------------------------------------------
 void send_to(const std::shared_ptr<Tab>& tab, const Message& m);
@@ -238,15 +206,19 @@ struct Tab : std::enable_shared_from_this<Tab> {
   bool writing = false;
   bool resync = false;  // its queue was dropped: the picture comes next
   bool closing = false;  // the window closed: the socket closes once the queue is out
+  bool accepted = false;  // its handshake is done
+  bool replaced = false;  // another tab took its place (make_room_for_tab)
   bool gone = false;
+  std::chrono::steady_clock::time_point heard = std::chrono::steady_clock::now();  // its last message
 
   void start(http::request<http::empty_body> request) {
     ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-    ws.read_message_max(MaxInputMessage);
+    ws.read_message_max(WebMaxInputMessage);
     ws.binary(true);
     beast::get_lowest_layer(ws).expires_never();
     ws.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
-      if (ec || !self->window) return self->finish();
+      if (ec || self->replaced || !self->window) return self->finish();
+      self->accepted = true;
       send_to(self, picture_message(*self->window));
       self->read();
     });
@@ -254,25 +226,17 @@ struct Tab : std::enable_shared_from_this<Tab> {
   void read() {
     ws.async_read(input, [self = shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec) return self->finish();
+      self->heard = std::chrono::steady_clock::now();
       auto data = self->input.cdata();
       WebInput in;
       WebWindow* w = self->window;
       if (w && self->ws.got_binary() &&
           web_decode_input(static_cast<const std::uint8_t*>(data.data()), data.size(), in)) {
+        // A view's size is recorded, as a window resized by hand: the
+        // drawing area takes it when the program next draws for it
+        // (web_status), and until then each page fits the picture into
+        // its view.
         web_deliver_input(*w, in);
-        if (in.kind == 1) {
-          // Every tab shows the drawing area at the size the latest view gave it.
-          int width, height;
-          gwx_recorded_size(*w, width, height);
-          std::vector<std::uint8_t> size;
-          web_put_size(size, WebSize, width, height);
-          {
-            std::lock_guard<std::mutex> hold(w->outLock);
-            w->out.pending.insert(w->out.pending.end(), size.begin(), size.end());
-            w->out.lines_at = 0;
-          }
-          drain(*w);
-        }
       }
       self->input.consume(self->input.size());
       self->read();
@@ -296,7 +260,9 @@ struct Tab : std::enable_shared_from_this<Tab> {
     });
   }
   void close() {
-    ws.async_close(websocket::close_code::going_away, [self = shared_from_this()](beast::error_code) {
+    // A replaced tab is told so, and the page does not come back by itself.
+    auto code = replaced ? websocket::close_code::try_again_later : websocket::close_code::going_away;
+    ws.async_close(code, [self = shared_from_this()](beast::error_code) {
       self->finish();
     });
   }
@@ -319,6 +285,35 @@ void drop_tab(const Tab* tab) {
   tabs.erase(std::remove_if(tabs.begin(), tabs.end(), is), tabs.end());
   gwxServer.tab_count.store(static_cast<int>(tabs.size()));
   if (gwxServer.closing && tabs.empty()) gwxServer.io->stop();
+}
+
+// A tab that comes always gets in: with MaxTabs open, the one that has
+// been quiet longest (no press, key or view since it opened or since
+// then) makes room, and is closed with a word that its page shows.  So
+// whoever holds the token cannot keep every slot from the user, who gets
+// the picture back by opening the page.
+void make_room_for_tab() {
+  auto& tabs = gwxServer.tabs;
+  if (static_cast<int>(tabs.size()) < MaxTabs) return;
+  auto quietest = std::min_element(tabs.begin(), tabs.end(),
+                                   [](const auto& a, const auto& b) { return a->heard < b->heard; });
+  std::shared_ptr<Tab> out = *quietest;
+  drop_tab(out.get());
+  out->window = nullptr;  // its window may close before its socket does
+  out->replaced = true;
+  out->closing = true;
+  // What it was sent is no longer needed: only a write under way is let finish.
+  while (out->queue.size() > (out->writing ? 1u : 0u)) {
+    out->queued -= out->queue.back()->size();
+    out->queue.pop_back();
+  }
+  out->resync = false;
+  if (!out->accepted) {
+    beast::error_code ignored;
+    beast::get_lowest_layer(out->ws).socket().close(ignored);  // its handshake ends there
+  } else if (!out->writing) {
+    out->close();
+  }
 }
 
 // A message for one tab.  Past its backlog the tab's queue is dropped,
@@ -425,25 +420,11 @@ WebWindow* window_numbered(int number) {
   return nullptr;
 }
 
-// A page's path: "/" and "/socket" are window 1's, "/N/" and "/N/socket"
-// window N's.  False for any other path.
-bool page_path(std::string_view path, int& number, bool& socket) {
-  number = 1;
-  if (path.size() > 1 && path[1] >= '1' && path[1] <= '9') {
-    std::size_t end = path.find('/', 1);
-    if (end == std::string_view::npos || end > 6) return false;
-    number = 0;
-    for (std::size_t i = 1; i < end; ++i) {
-      if (path[i] < '0' || path[i] > '9') return false;
-      number = number * 10 + (path[i] - '0');
-    }
-    path = path.substr(end);
-  }
-  socket = path == "/socket";
-  return socket || path == "/";
-}
-
 // ---- Requests (server thread) ------------------------------------------------------------------
+// A connection is read until its request is whole, for RequestTimeout at
+// most, and answered once; at most MaxRequests wait at a time, the oldest
+// closed when another comes, so that connections that never finish a
+// request hold neither the program's descriptors nor the page.
 struct Request : std::enable_shared_from_this<Request> {
   explicit Request(tcp::socket s) : stream(std::move(s)) {}
   beast::tcp_stream stream;
@@ -452,59 +433,50 @@ struct Request : std::enable_shared_from_this<Request> {
   http::response<http::string_body> response;
 
   void start() {
-    parser.header_limit(8192);
+    parser.header_limit(WebHeaderLimit);
     stream.expires_after(RequestTimeout);
     http::async_read(stream, buffer, parser, [self = shared_from_this()](beast::error_code ec, std::size_t) {
       if (!ec) self->answer();
     });
   }
   void reply(http::status status, std::string body, const char* type = "text/plain; charset=utf-8") {
-    response.result(status);
-    if (status == http::status::ok)
-      response.set("Content-Security-Policy",
-                   "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
-                   "connect-src 'self'; img-src blob:");
-    response.version(11);
-    response.set(http::field::content_type, type);
-    response.set(http::field::cache_control, "no-store");
-    response.set("X-Content-Type-Options", "nosniff");
-    response.set("Referrer-Policy", "no-referrer");
-    response.keep_alive(false);
-    response.body() = std::move(body);
-    response.prepare_payload();
+    response = web_reply(status, std::move(body), type);
     http::async_write(stream, response, [self = shared_from_this()](beast::error_code, std::size_t) {
       beast::error_code ignored;
       self->stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
     });
   }
   void answer() {
-    const auto& req = parser.get();
-    std::string_view target(req.target().data(), req.target().size());
-    std::string_view path = target.substr(0, target.find('?'));
-    std::string_view query = target.find('?') == std::string_view::npos ? "" : target.substr(target.find('?') + 1);
-    auto host = req.find(http::field::host);
-    auto origin = req.find(http::field::origin);
-    bool host_ok = host != req.end() && allowed_host(host_name_of(std::string_view(host->value().data(), host->value().size())));
-    bool origin_ok = origin == req.end() || allowed_origin(std::string_view(origin->value().data(), origin->value().size()));
-    if (!host_ok || !origin_ok) return reply(http::status::forbidden, "Forbidden: not from this machine's page\n");
-    int number = 0;
-    bool socket = false;
-    if (req.method() != http::verb::get || !page_path(path, number, socket))
-      return reply(http::status::not_found, "Not found\n");
-    if (!token_matches(query)) return reply(http::status::forbidden, "Forbidden: the address needs its token\n");
-    WebWindow* window = window_numbered(number);
+    WebAnswer a = web_answer(parser.get(), gate());
+    if (a.verdict == WebVerdict::Refused) return reply(a.status, a.text);
+    WebWindow* window = window_numbered(a.page);
     if (!window) return reply(http::status::not_found, "No such plot window\n");
-    if (!socket) return reply(http::status::ok, std::string(gwxWebPage, gwxWebPageSize), "text/html; charset=utf-8");
-    if (!websocket::is_upgrade(req)) return reply(http::status::bad_request, "Not a WebSocket request\n");
-    if (static_cast<int>(gwxServer.tabs.size()) >= MaxTabs)
-      return reply(http::status::service_unavailable, "Too many tabs\n");
+    if (a.verdict == WebVerdict::Page)
+      return reply(http::status::ok, std::string(gwxWebPage, gwxWebPageSize), "text/html; charset=utf-8");
+    make_room_for_tab();
     auto tab = std::make_shared<Tab>(stream.release_socket(), window);
     gwxServer.tabs.push_back(tab);
     window->tabs.push_back(tab);
     gwxServer.tab_count.store(static_cast<int>(gwxServer.tabs.size()));
     tab->start(parser.release());
   }
+  void drop() {
+    beast::error_code ignored;
+    stream.socket().close(ignored);
+  }
 };
+
+// Keeps the newest MaxRequests requests not yet answered.
+void admit_request(const std::shared_ptr<Request>& r) {
+  auto& waiting = gwxServer.requests;
+  waiting.erase(std::remove_if(waiting.begin(), waiting.end(), [](const auto& w) { return w.expired(); }),
+                waiting.end());
+  if (waiting.size() >= MaxRequests) {
+    if (auto oldest = waiting.front().lock()) oldest->drop();
+    waiting.pop_front();
+  }
+  waiting.push_back(r);
+}
 
 // What waits below WakeBytes goes out within a tick, for every window.
 void start_tick() {
@@ -528,10 +500,24 @@ void start_tick() {
   });
 }
 
+// A failed accept is not the end of listening: with the descriptors used
+// up (EMFILE, ENFILE), buffers short or a connection reset before it was
+// taken, the server waits AcceptPause and takes the next one, so that the
+// page is served again once the descriptors are back.  Only a closed
+// acceptor ends it.
 void accept_next() {
   gwxServer.acceptor->async_accept([](beast::error_code ec, tcp::socket s) {
-    if (ec) return;  // closed
-    std::make_shared<Request>(std::move(s))->start();
+    if (gwxServer.closing || !gwxServer.acceptor->is_open() || ec == asio::error::operation_aborted) return;
+    if (ec) {
+      auto pause = std::make_shared<asio::steady_timer>(*gwxServer.io, AcceptPause);
+      pause->async_wait([pause](beast::error_code e) {
+        if (!e && !gwxServer.closing && gwxServer.acceptor && gwxServer.acceptor->is_open()) accept_next();
+      });
+      return;
+    }
+    auto r = std::make_shared<Request>(std::move(s));
+    admit_request(r);
+    r->start();
     accept_next();
   });
 }
@@ -600,6 +586,11 @@ void announce(int number) {
   window_message("Kestrel.gwxopen: plot window at http://" + shown + ":" + port + path);
   window_message("Kestrel.gwxopen: from another machine: ssh -N -L " + port + ":" + reach + ":" + port + " " +
                  machine_name() + "   then open http://localhost:" + port + path);
+  // Anyone on the network who learns the address (it travels unencrypted)
+  // sees the plot and types into the program: the user is told, not only the README.
+  if (!gwxWeb.bound.address().is_loopback())
+    window_message("Kestrel.gwxopen: warning: listening on " + host + ":" + port +
+                   ", the plot window is reachable from the network, its token unencrypted");
 }
 
 // No window can be had: the program goes on without one, the cursor
@@ -752,6 +743,7 @@ void stop_server() {
   gwxServer.tabs.clear();
   gwxServer.tab_count.store(0);
   gwxServer.tick.reset();
+  gwxServer.requests.clear();
   gwxServer.acceptor.reset();
   gwxServer.io.reset();
   gwxServer.closing = false;
@@ -869,23 +861,37 @@ void web_winopen(GwxWindow* g, int, int, int w, int h) {
   gwx_queue_ready(ww, cw, ch, 0, 0);
   announce(ww.number);
   ww.open = true;
+  ww.area_w = cw;
+  ww.area_h = ch;
   append_size(ww, WebSize, cw, ch);
   append_op(ww, WebShow);
   wake_server(ww);
 }
 
+// The driver asks for the size at an open or a replot, and draws for it
+// from then on: the drawing area, in every tab of the window's page and in
+// its kept picture, takes the size the latest view gave.
 void web_status(GwxWindow* g, int& x, int& y, int& w, int& h) {
   if (!drawable(g)) return;
+  WebWindow& ww = self(g);
   x = 0;
   y = 0;
-  gwx_recorded_size(*g, w, h);
+  gwx_recorded_size(ww, w, h);
+  if (w != ww.area_w || h != ww.area_h) {
+    ww.area_w = w;
+    ww.area_h = h;
+    append_size(ww, WebSize, w, h);
+  }
 }
 
 // A page cannot resize the browser's window: the canvas takes the size.
 void web_resize(GwxWindow* g, int w, int h) {
   if (!drawable(g) || w < 1 || h < 1 || w > 32767 || h > 32767) return;
-  gwx_set_recorded_size(*g, w, h);
-  append_size(self(g), WebSize, w, h);
+  WebWindow& ww = self(g);
+  gwx_set_recorded_size(ww, w, h);
+  ww.area_w = w;
+  ww.area_h = h;
+  append_size(ww, WebSize, w, h);
 }
 
 void web_close(GwxWindow* g) {

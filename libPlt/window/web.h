@@ -84,10 +84,13 @@ void web_put_image(std::vector<std::uint8_t>& out, const std::vector<std::uint8_
 //   1 view size   u16 w h       the canvas's new size (a window resized by hand)
 //   2 press       u8 button, i16 x y
 //   3 release     u8 button, i16 x y
-//   4 key         u16 code, i16 x y (codes as the window layers give them)
+//   4 key         u16 code, i16 x y (codes as the window layers give them:
+//                 a character of one byte, 1..255 but Escape 27, or the
+//                 menu key 377; the one-character key of GETCURSORXY holds
+//                 no other, and the X11 window gives no other)
 //   5 close       the page's close button (283)
 // What a message asks for; false for anything malformed (unknown opcode,
-// wrong length, a button outside 1..3, a key outside 1..32767, a size
+// wrong length, a button outside 1..3, a key not of those codes, a size
 // outside 1..32767), which is then ignored.
 struct WebInput {
   int kind = 0;  // the record's number
@@ -96,7 +99,11 @@ struct WebInput {
 bool web_decode_input(const std::uint8_t* data, std::size_t n, WebInput& input);
 // Carries a decoded message into the window's event queue: a press,
 // release, key or close as its event, a size as the drawing area's (with
-// its expose event).
+// its expose event), each side taken up to WebMaxView: a view larger than
+// that (a page's forged 32767 x 32767, which would make the kept picture
+// 3.2 GB) has a drawing area of WebMaxView, which the page fits into the
+// view.
+constexpr int WebMaxView = 4096;
 void web_deliver_input(GwxWindow& w, const WebInput& input);
 
 // ---- The kept picture (window/web_surface.cpp; the server thread) --------------------------

@@ -116,7 +116,7 @@ bool web_decode_input(const std::uint8_t* data, std::size_t n, WebInput& input) 
     case 4:  // key
       if (n != 7) return false;
       in.a = get_u16(data + 1);
-      if (in.a < 1 || in.a > 32767) return false;
+      if (!((in.a >= 1 && in.a <= 255 && in.a != 27) || in.a == 377)) return false;
       in.b = get_i16(data + 3);
       in.c = get_i16(data + 5);
       break;
@@ -134,7 +134,7 @@ void web_deliver_input(GwxWindow& w, const WebInput& in) {
   switch (in.kind) {
     case 1: {
       int width, height;
-      gwx_report_size(w, in.a, in.b, width, height);
+      gwx_report_size(w, std::min(in.a, WebMaxView), std::min(in.b, WebMaxView), width, height);
       break;
     }
     case 2:

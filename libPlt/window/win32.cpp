@@ -243,6 +243,44 @@ int outer_height(Win32Window& ww, int h) { return h + 2 * ww.c.ymatte + ww.c.yba
 
 bool window_alive(Win32Window& ww) { return ww.c.open && !gwx_window_gone(ww); }
 
+// ---- A minimised window -----------------------------------------------------------------
+// A minimised window keeps the drawing area it had and shows it again when
+// restored; its rectangle meanwhile is the icon's, which is no size to draw
+// for.  The area is the one the window system last reported (on_size
+// passes over the minimised report), the corner the one of the placement
+// it is restored to, which the system keeps in work-area coordinates.
+
+void restored_corner(HWND win, int& x, int& y) {
+  WINDOWPLACEMENT place{};
+  place.length = sizeof place;
+  if (!GetWindowPlacement(win, &place)) return;
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  int dx = 0, dy = 0;
+  if (GetMonitorInfoW(MonitorFromRect(&place.rcNormalPosition, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    dx = monitor.rcWork.left - monitor.rcMonitor.left;
+    dy = monitor.rcWork.top - monitor.rcMonitor.top;
+  }
+  x = place.rcNormalPosition.left + dx;
+  y = place.rcNormalPosition.top + dy;
+}
+
+void restored_status(Win32Window& ww, int& x, int& y, int& w, int& h) {
+  restored_corner(ww.c.win, x, y);
+  gwx_recorded_size(ww, w, h);
+}
+
+// A size asked for while minimised is the one the window is restored to.
+void resize_restored(Win32Window& ww, int w, int h) {
+  WINDOWPLACEMENT place{};
+  place.length = sizeof place;
+  if (!GetWindowPlacement(ww.c.win, &place)) return;
+  place.rcNormalPosition.right = place.rcNormalPosition.left + outer_width(ww, w);
+  place.rcNormalPosition.bottom = place.rcNormalPosition.top + outer_height(ww, h);
+  place.showCmd = SW_SHOWMINNOACTIVE;
+  if (SetWindowPlacement(ww.c.win, &place)) gwx_set_recorded_size(ww, w, h);
+}
+
 // ---- Surface helpers (surface lock held) --------------------------------------------
 
 // Dotted pens are the system's cosmetic dots, one pixel wide, whatever the
@@ -713,6 +751,7 @@ void win32_winopen(GwxWindow* g, int x, int y, int w, int h) {
 void win32_status(GwxWindow* g, int& x, int& y, int& w, int& h) {
   Win32Window& ww = self(g);
   if (!window_alive(ww)) return;
+  if (IsIconic(ww.c.win)) return restored_status(ww, x, y, w, h);
   RECT r;
   if (!GetWindowRect(ww.c.win, &r)) return;
   x = r.left;
@@ -728,6 +767,7 @@ void win32_resize(GwxWindow* g, int w, int h) {
   Win32Window& ww = self(g);
   if (!window_alive(ww)) return;
   if (w < 1 || h < 1 || w > 32767 || h > 32767) return;  // not a size the system takes
+  if (IsIconic(ww.c.win)) return resize_restored(ww, w, h);
   gwx_set_recorded_size(ww, w, h);
   SetWindowPos(ww.c.win, nullptr, 0, 0, outer_width(ww, w), outer_height(ww, h),
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);

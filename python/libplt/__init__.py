@@ -14,8 +14,13 @@ arguments in the same order::
 
 Arguments: a real takes any real number, an integer any integral number
 (not a bool, not a float), a logical a bool (or an integer: nonzero is
-true), a text a str (8-bit characters) or bytes.  NaN and infinities are refused: no call has a use
-for them.  An array takes any sequence of numbers; a contiguous
+true), a text a str (8-bit characters) or bytes; a file name (PLSAVE,
+UNIT_OPEN_TEXT, UNIT_OPEN_BINARY) also any path-like object, written in
+UTF-8 ('Ω.svg', pathlib.Path).  NaN and infinities are refused, except NaN
+in PLDATA's data, where the library breaks the line.  The counted texts of
+the legacy calls are read by their count: SYMBOL draws at most the
+characters its text holds, an AXIS or AXIS2 title shorter than |nc| is
+padded with blanks, as Fortran pads it.  An array takes any sequence of numbers; a contiguous
 numpy.float32 / numpy.int32 array or an array.array('f') / ('i') is passed
 without a copy.  The call checks that each array holds as many values as
 the call reads from it.
@@ -37,8 +42,7 @@ the call writes is a TypeError.  What the library itself reports
 (" NEWCOLOR: color index out of bounds: ...") reaches Python as a
 PltWarning through the warnings module, after the call.  A condition that
 would end a program (COLORSPECTRUMTRP with band centres that do not
-increase, a damaged primitive store met by a replay, a window the window
-system refuses) raises PltError from the call that met it instead; the
+increase, a window the window system refuses) raises PltError from the call that met it instead; the
 interpreter goes on and PLCLOSE still finishes every file.
 
 page() gives the page drawn so far as an object that IPython and Jupyter
@@ -58,6 +62,7 @@ and on the loader's path (LD_LIBRARY_PATH, the loader's cache).
 import array
 import collections.abc
 import ctypes
+import difflib
 import inspect
 import math
 import numbers
@@ -72,7 +77,7 @@ import warnings
 from ._calls import CALLS, DOCS, VERSION
 
 __version__ = VERSION
-__all__ = sorted({c[0] for c in CALLS}) + ["PltError", "PltWarning", "page", "Page"]
+__all__ = sorted({c[0] for c in CALLS}) + ["PltError", "PltWarning", "page", "Page", "graph"]
 
 LIBRARY = "libPlt.so.1"
 
@@ -164,6 +169,17 @@ def _report(name):
         raise PltError(name, *stop)
 
 
+def _report_interrupted():
+    """A call that ends by an exception of its own (KeyboardInterrupt): its
+    messages still reach the caller, with it; an ending condition it met is
+    superseded by the exception."""
+    messages = list(_heard)
+    _heard.clear()
+    _stopped.clear()
+    for m in messages:
+        warnings.warn(PltWarning(m), stacklevel=4)
+
+
 # ---- How many values a call reads from each array ------------------------------
 # From the other arguments (integers already checked), for each array
 # argument: the count of elements the call reads or writes.
@@ -204,6 +220,12 @@ ARRAY_LENGTHS = {
     "POLYLINE": _polyline,
     "POLYLINEABS": _polyline,
     "PLDATA": _polyline,
+    "PLSCATTER": _polyline,
+    "PLAUTOGRAPH": _polyline,
+    "PLSTEP": _polyline,
+    "PLERRBARS": lambda a: {k: max(a["n"], 0) for k in ("x", "y", "elo", "ehi")},
+    "PLBAND": lambda a: {k: max(a["n"], 0) for k in ("x", "ylo", "yhi")},
+    "PLDATAD": _polyline,
     "PLGRID": _grid,
     "PLGRIDABS": _grid,
     "GRID": _grid,
@@ -219,9 +241,44 @@ ARRAY_LENGTHS = {
     "READ_REALS": lambda a: {"values": max(a["n"], 0)},
 }
 
+# File names: UTF-8, and path-like objects taken as their paths.
+FILE_NAMES = {("PLSAVE", "name"), ("UNIT_OPEN_TEXT", "filename"), ("UNIT_OPEN_BINARY", "filename")}
+
+# Real arrays that may hold NaN: PLDATA breaks the line at a point that is
+# not a number.
+NAN_ARRAYS = {("PLDATA", "x"), ("PLDATA", "y")}
+# The data of a graph: a value that is not a number (NaN, an infinity, a
+# masked value of a numpy.ma array) has no place on the graph and breaks
+# the line there, as in C++.
+DATA_CALLS = {"PLDATA", "PLSCATTER", "PLAUTOGRAPH", "PLSTEP", "PLERRBARS", "PLBAND", "PLDATAD"}
+
 # Texts that a call only writes, and their length; every other text out is
 # changed in place and so is also read.
 TEXT_OUT_LENGTHS = {("GETCOLORRGB", "name"): 22}
+
+# Texts of the legacy calls that the entry point reads by their count
+# alone (Fortran programs pass INTEGER and Hollerith text, which has no
+# length of its own): the count argument and how many characters it reads.
+COUNTED_TEXTS = {
+    ("SYMBOL", "text"): ("nchar", lambda n: max(n, 1)),
+    ("AXIS", "title"): ("nc", lambda n: min(max(abs(n), 1), 1000000)),
+    ("AXIS2", "title"): ("nc", lambda n: min(max(abs(n), 1), 1000000)),
+}
+
+
+def _counted(name, a, data, given):
+    """A text of COUNTED_TEXTS made as long as its count reads: SYMBOL's
+    count cut to the text (it draws no more characters than the text
+    holds), a title padded with blanks, as Fortran pads a CHARACTER
+    variable."""
+    count, reads = COUNTED_TEXTS[(name, a)]
+    if name == "SYMBOL":
+        # An empty text is one blank: SYMBOL reads at least one character.
+        data = data or b" "
+        if given[count] > len(data):
+            given[count] = len(data)
+        return data
+    return data.ljust(reads(given[count]), b" ")
 
 
 # ---- Arguments -----------------------------------------------------------------------
@@ -260,6 +317,19 @@ def _bool(call, name, v):
 _LATIN1_CALLS = frozenset({"SYMBOL", "AXIS", "AXIS2"})
 
 
+def _file_name(call, name, v):
+    if isinstance(v, os.PathLike):
+        v = os.fspath(v)
+    if isinstance(v, (bytes, bytearray)):
+        return bytes(v)
+    if not isinstance(v, str):
+        raise TypeError(f"{call}: {name} must be a str or a path, not {type(v).__name__}")
+    try:
+        return v.encode("utf-8")
+    except UnicodeEncodeError:
+        raise ValueError(f"{call}: {name} is not a name the system can take: {v!r}") from None
+
+
 def _text(call, name, v, in_place=False):
     if isinstance(v, (bytes, bytearray)):
         return bytes(v)
@@ -276,7 +346,18 @@ def _text(call, name, v, in_place=False):
         raise ValueError(f"{call}: {name} holds a character beyond 8 bits: {v!r}") from None
 
 
-_ELEMENT = {"real": (ctypes.c_float, "f", _real), "int": (ctypes.c_int, "i", _int)}
+def _double(call, name, v):
+    if _is_bool(v) or not isinstance(v, numbers.Real):
+        raise TypeError(f"{call}: {name} must be a real number, not {type(v).__name__}")
+    f = float(v)
+    if not math.isfinite(f):
+        raise ValueError(f"{call}: {name} must be a finite real, not {f!r}")
+    return f
+
+
+_ELEMENT = {"real": (ctypes.c_float, "f", _real), "double": (ctypes.c_double, "d", _double),
+            "int": (ctypes.c_int, "i", _int)}
+_NUMPY_TYPE = {"real": "float32", "double": "float64", "int": "int32"}
 
 
 def _element_type(kind):
@@ -314,13 +395,35 @@ def _shared_buffer(v, etype):
     return (ctype * len(mv)).from_buffer(mv) if len(mv) else None
 
 
+def _data_real(call, name, v):
+    """A data value: any real, NaN and the infinities too (they break the line)."""
+    if _is_bool(v) or not isinstance(v, numbers.Real):
+        raise TypeError(f"{call}: {name} must be a real number, not {type(v).__name__}")
+    f = float(v)
+    if math.isfinite(f) and abs(f) > _FLOAT_MAX:
+        raise ValueError(f"{call}: {name} must be a 32-bit real, not {f!r}")
+    return f
+
+
+def _unmasked(v):
+    """A numpy.ma array with its masked values NaN (a copy); anything else as it is."""
+    numpy = sys.modules.get("numpy")
+    if numpy is not None and isinstance(v, numpy.ma.MaskedArray):
+        return numpy.ma.filled(v.astype(numpy.float64), numpy.nan)
+    return v
+
+
 class _Array:
     """One array argument on its way into the call, and back when written."""
 
     def __init__(self, call, name, kind, v, needed):
+        self.nan = (call, name) in NAN_ARRAYS
         self.etype = _element_type(kind)
         self.written = "_in" not in kind
         ctype, _, convert = _ELEMENT[self.etype]
+        data = call in DATA_CALLS and self.etype in ("real", "double") and not self.written
+        if data:
+            v, convert = _unmasked(v), _data_real
         self.source, self.copy_back, self.items = v, None, None
         if isinstance(v, (str, bytes, bytearray, collections.abc.Mapping)) or v is None:
             raise TypeError(f"{call}: {name} must be a sequence of numbers, not {type(v).__name__}")
@@ -330,12 +433,12 @@ class _Array:
         numpy = _numpy_array(v)
         if numpy is not None and v.dtype.kind == "c":
             raise TypeError(f"{call}: {name} must hold real numbers, not {v.dtype}")
-        if numpy is not None and (v.dtype != (numpy.float32 if self.etype == "real" else numpy.int32)
+        if numpy is not None and (v.dtype != getattr(numpy, _NUMPY_TYPE[self.etype])
                                   or not v.flags.c_contiguous or not v.flags.writeable or v.ndim != 1):
             # Converted to the element type the library takes (a copy).
             if self.etype == "int" and v.dtype.kind not in "iub":
                 raise TypeError(f"{call}: {name} must hold integers, not {v.dtype}")
-            converted = numpy.ascontiguousarray(v.ravel(), dtype=numpy.float32 if self.etype == "real" else numpy.int32)
+            converted = numpy.ascontiguousarray(v.ravel(), dtype=getattr(numpy, _NUMPY_TYPE[self.etype]))
             if self.etype == "int" and not numpy.array_equal(converted, v.ravel()):
                 raise ValueError(f"{call}: {name} holds values beyond 32-bit integers")
             if self.written:
@@ -349,8 +452,8 @@ class _Array:
             count = len(shared)
             if count < needed:
                 raise ValueError(f"{call}: {name} holds {count} values, the call reads {needed}")
-            if self.etype == "real" and not self.written:
-                self._check_finite(call, name, v, needed)
+            if self.etype != "int" and not self.written and not data:
+                self._check_finite(call, name, v, needed, self.nan)
             return
         try:
             count = len(v)
@@ -364,19 +467,25 @@ class _Array:
                             f"not {type(v).__name__}")
         self.values = (ctype * max(count, 1))()
         for i, x in enumerate(items):
-            self.values[i] = convert(call, f"{name}[{i}]", x)
+            if self.nan and isinstance(x, numbers.Real) and not _is_bool(x) and math.isnan(x):
+                self.values[i] = math.nan
+            else:
+                self.values[i] = convert(call, f"{name}[{i}]", x)
         self.items = items
 
     @staticmethod
-    def _check_finite(call, name, v, needed):
+    def _check_finite(call, name, v, needed, nan_allowed=False):
         numpy = _numpy_array(v)
         if numpy is not None:
-            bad = numpy.flatnonzero(~numpy.isfinite(v[:needed]))
+            bad = ~numpy.isfinite(v[:needed])
+            if nan_allowed:
+                bad &= ~numpy.isnan(v[:needed])
+            bad = numpy.flatnonzero(bad)
             if bad.size:
                 raise ValueError(f"{call}: {name}[{bad[0]}] must be a finite 32-bit real, not {v[bad[0]]!r}")
             return
         for i, x in enumerate(memoryview(v)[:needed]):
-            if not math.isfinite(x):
+            if not math.isfinite(x) and not (nan_allowed and math.isnan(x)):
                 raise ValueError(f"{call}: {name}[{i}] must be a finite 32-bit real, not {x!r}")
 
     def finish(self):
@@ -440,6 +549,8 @@ class _Variant:
             v = values.get(a)
             if k == "real_in":
                 pointers.append(ctypes.byref(ctypes.c_float(_real(name, a, v))))
+            elif k == "double_in":
+                pointers.append(ctypes.byref(ctypes.c_double(_double(name, a, v))))
             elif k == "int_in":
                 pointers.append(ctypes.byref(ctypes.c_int(given[a])))
             elif k == "bool_in":
@@ -454,7 +565,9 @@ class _Variant:
                 hidden.append(1)
                 outs.append((k, cell))
             elif k == "text_in":
-                data = _text(name, a, v)
+                data = _file_name(name, a, v) if (name, a) in FILE_NAMES else _text(name, a, v)
+                if (name, a) in COUNTED_TEXTS:
+                    data = _counted(name, a, data, given)
                 pointers.append(ctypes.c_char_p(data))
                 hidden.append(len(data))
             elif k == "text_out":
@@ -500,7 +613,16 @@ def _make(name, variants):
                                    for a in first.inputs])
     overloaded = len(variants) > 1
 
+    known = list(signature.parameters)
+
     def call(*args, **kwargs):
+        # A mistyped keyword is told as such, before the argument it was
+        # meant for is missed.
+        for key in kwargs:
+            if key not in known:
+                close = difflib.get_close_matches(key, known, n=1)
+                hint = f" (did you mean '{close[0]}'?)" if close else ""
+                raise TypeError(f"{name}{signature}: unexpected keyword argument '{key}'{hint}")
         try:
             bound = signature.bind(*args, **kwargs)
         except TypeError as e:
@@ -515,7 +637,14 @@ def _make(name, variants):
                     variant = v
                     break
         with _LOCK:
-            result = variant(values)
+            try:
+                result = variant(values)
+            except BaseException:
+                # Interrupted (KeyboardInterrupt) or refused: what the
+                # library said during this call goes with it, never with
+                # the next one.
+                _report_interrupted()
+                raise
             _report(name)
         return result
 
@@ -534,6 +663,68 @@ def _build():
 
 
 _build()
+
+
+# ---- A graph in one call ---------------------------------------------------------------
+
+_LOGS = {"": 0, "x": 1, "y": 2, "xy": 3}
+
+
+def graph(x, y, *, label="", marker=None, size=0.0, line=True, color=0, dash=None, width=None, fill=False,
+          log="", xtitle="", ytitle="", title="", legend=None):
+    """graph(x, y, label, marker, size, line, color, dash, width, fill, log, xtitle, ytitle, title, legend)
+
+A graph of one series in one call, on the open plot: an axes box whose
+limits come from the data (PLAUTOGRAPH: whole steps of 1, 2 or 5 times a
+power of ten, whole decades on a log axis), then the series, joined
+(PLDATA) or markers only (PLSCATTER), then a legend when the series has
+a label.  Every argument after y by keyword.
+
+Arguments:
+  x (array of reals): The data along x; NaN, infinities and masked values break the line.
+  y (array of reals): The data along y, as many as x.
+  label (text): The series' name in the legend; empty for none.
+  marker (integer): 0 to 13 as PLSYMB numbers them; None: none on a line, the graph's first for markers only.
+  size (real): Marker size in inches; 0 the graph's 0.1 inch.
+  line (logical): True joins the points (PLDATA), False draws markers only (PLSCATTER).
+  color (integer): A colour index as NEWCOLOR takes it; 0 the graph's first colour.
+  dash (integer): A NEWPAT pattern; None the plot's own.
+  width (integer): A NEWPEN pen, 0 to 5; None the plot's own.
+  fill (logical): Filled markers.
+  log (text): The logarithmic axes: "", "x", "y" or "xy".
+  xtitle (text): The x-axis title.
+  ytitle (text): The y-axis title, reading upwards.
+  title (text): The title above the box.
+  legend (integer): The legend's corner (1 top right to 4 bottom right, 0 where it covers least data); None: 0 when the series has a label, else no legend.
+
+    libplt.PLINITIALIZE()
+    libplt.PLOPEN(0.0, 0, 4)
+    libplt.graph(t, v, label="run 1", xtitle="Time (s)", ytitle="Voltage (V)")
+    libplt.PLCLOSE()
+"""
+    if log not in _LOGS:
+        raise ValueError(f"graph: log must be '', 'x', 'y' or 'xy', not {log!r}")
+    n = len(x)
+    if len(y) != n:
+        raise ValueError(f"graph: x holds {n} values and y {len(y)}")
+    ilog = _LOGS[log]
+    with _LOCK:
+        PLAUTOGRAPH(x, y, n, ilog, xtitle, ytitle, title)
+        styled = color != 0 or dash is not None or width is not None or fill or size != 0.0
+        if styled:
+            pattern = GETPAT() if dash is None else dash
+            pen = GETPEN() if width is None else width
+            PLSTYLE(color, pattern, pen, float(size), 1 if fill else 0)
+        if label:
+            PLLABEL(label)
+        if line:
+            PLDATA(x, y, n, -1 if marker is None else marker)
+        else:
+            PLSCATTER(x, y, n, -1 if marker is None else marker, float(size))
+        if legend is None and label:
+            legend = 0
+        if legend is not None:
+            PLLEGEND(legend)
 
 
 # ---- The page inline -------------------------------------------------------------------

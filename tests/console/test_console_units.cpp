@@ -14,6 +14,14 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "libPlt.h"
 #include "plt_internal.h"
 #include "test_support.h"
 
@@ -218,6 +226,82 @@ TEST(Console, RecordsPromptsAndWindowMessages) {
   out = console_of([] { console_window_message("Kestrel.gwxsetcolor: color index 300 out of range"); });
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Kestrel.gwxsetcolor: color index 300 out of range\n");
   EXPECT_EQ(out, "Kestrel.gwxsetcolor: color index 300 out of range\n");
+}
+
+// A window-layer message is written to the error stream and to standard
+// output, and once where both are one place (2>&1, one file opened for
+// both, one terminal), where it would be read twice.  Each case points
+// the two descriptors at files (or a pipe) of its own for one message.
+void window_message_with(int out_fd, int err_fd) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const int saved_out = dup(1), saved_err = dup(2);
+  dup2(out_fd, 1);
+  dup2(err_fd, 2);
+  console_window_message("Kestrel.gwxopen: plot window at http://127.0.0.1:1/?token=t");
+  std::fflush(stdout);
+  std::fflush(stderr);
+  dup2(saved_out, 1);
+  dup2(saved_err, 2);
+  close(saved_out);
+  close(saved_err);
+}
+
+TEST(Console, WindowMessagesOnceWhereBothStreamsMeet) {
+  enter_scratch_dir("window_messages");
+  const std::string line = "Kestrel.gwxopen: plot window at http://127.0.0.1:1/?token=t\n";
+  auto make = [](const char* name) { return open(name, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600); };
+  {  // 2>&1: one file, one descriptor for both
+    int both = make("both.txt");
+    window_message_with(both, both);
+    close(both);
+    EXPECT_EQ(read_file("both.txt"), line) << "2>&1";
+  }
+  {  // >log 2>>log: the same file opened twice
+    int a = make("twice.txt"), b = open("twice.txt", O_WRONLY | O_APPEND);
+    window_message_with(a, b);
+    close(a);
+    close(b);
+    EXPECT_EQ(read_file("twice.txt"), line) << ">log 2>>log";
+  }
+  {  // two files: each has it
+    int a = make("out.txt"), b = make("err.txt");
+    window_message_with(a, b);
+    close(a);
+    close(b);
+    EXPECT_EQ(read_file("out.txt"), line) << "standard output";
+    EXPECT_EQ(read_file("err.txt"), line) << "the error stream";
+  }
+#ifndef _WIN32
+  {  // a pipe for both, as a program run under another's 2>&1 | tee
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    window_message_with(p[1], p[1]);
+    close(p[1]);
+    std::string got;
+    char buf[256];
+    for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+    close(p[0]);
+    EXPECT_EQ(got, line) << "one pipe";
+  }
+#endif
+}
+
+// A program that named a message handler hears the window layer's
+// messages as it hears the library's others; nothing goes to the streams.
+std::vector<std::string> heard;
+void hear(const char* message) { heard.push_back(message); }
+
+TEST(Console, WindowMessagesReachTheMessageHandler) {
+  heard.clear();
+  plt_set_message_handler(hear);
+  ::testing::internal::CaptureStderr();
+  std::string out = console_of([] { console_window_message("Kestrel.gwxsetcolor: color index 300 out of range"); });
+  std::string err = ::testing::internal::GetCapturedStderr();
+  plt_set_message_handler(nullptr);
+  EXPECT_EQ(heard, std::vector<std::string>{"Kestrel.gwxsetcolor: color index 300 out of range"});
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "");
 }
 
 TEST(Console, ReadLines) {

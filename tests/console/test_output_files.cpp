@@ -118,6 +118,69 @@ TEST_F(OutputFiles, FileThatCannotBeWrittenIsRefused) {
   EXPECT_EQ(files_here(), std::vector<std::string>{"locked.pdf"});
 }
 
+#ifndef _WIN32
+// Root replacing another user's file gives the new file that user's owner
+// and group, as writing into the file would have left them (before, the
+// file became root's).  In every format.
+TEST_F(OutputFiles, OwnerAndGroupOfTheReplacedFileKeptByRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  for (const char* name : {"theirs.ps", "theirs.pdf", "theirs.svg", "theirs.png"}) {
+    SCOPED_TRACE(name);
+    write_text(name, "older");
+    ASSERT_EQ(::chown(name, 4321, 4322), 0);
+    save_as(name);
+    struct stat st {};
+    ASSERT_EQ(::stat(name, &st), 0);
+    EXPECT_NE(read_file(name), "older");
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+  }
+}
+
+// A file the user may write, in a directory the user may not write into:
+// no file can be made beside it, so it is written in place, as a plain
+// write into it would (before, "Cannot create file" and nothing saved).
+// The case runs as an ordinary user: a child that gives up root when it
+// has it.
+TEST_F(OutputFiles, WritableFileInADirectoryThatIsNotWritableIsWrittenInPlace) {
+  const uid_t user = ::geteuid() == 0 ? 65534 : ::geteuid();
+  fs::create_directory("locked");
+  write_text("locked/fig.svg", "older");
+  ASSERT_EQ(::chown("locked/fig.svg", user, static_cast<gid_t>(-1)), 0);
+  ::chmod("locked/fig.svg", 0644);
+  ::chmod("locked", 0555);
+  struct stat before {};
+  ASSERT_EQ(::stat("locked/fig.svg", &before), 0);
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(user) != 0)) ::_exit(90);
+    if (!std::freopen("/dev/null", "w", stdout)) ::_exit(91);
+    PLOPEN(0.0f, 0, 0);
+    PLOTABS(1.0f, 1.0f, 3);
+    PLOTABS(2.0f, 1.0f, 2);
+    PLSAVE("locked/fig.svg");
+    const int status = PLSTATUS();
+    PLCLOSE();
+    std::fflush(nullptr);
+    ::_exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ::chmod("locked", 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), PLT_OK);
+  struct stat after {};
+  ASSERT_EQ(::stat("locked/fig.svg", &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);  // the same file, written in place
+  EXPECT_EQ(read_file("locked/fig.svg").rfind("<?xml", 0), 0u);
+  EXPECT_EQ(fs::directory_iterator("locked") != fs::directory_iterator(), true);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator("locked")) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"fig.svg"});
+}
+#endif
+
 // A symbolic link is kept and the file it leads to replaced, also through a
 // chain of links and across directories; a link that leads nowhere yet
 // gets its file made.

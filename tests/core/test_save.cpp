@@ -236,6 +236,73 @@ TEST_F(Save, NameOfAnOpenOutputIsRefused) {
   EXPECT_EQ(files_here(), (std::vector<std::string>{"copy.pdf", "plot.ps", "sub"}));
 }
 
+// KESTREL_OUTPUT naming the program's own PostScript file, by its name,
+// another way to it or a link to it, is refused with PLSAVE's message:
+// the copy would replace plot.ps at PLCLOSE, and the pages REPLOT added to
+// plot.ps would be lost.  plot.ps keeps the plot's page and the replay's.
+TEST_F(Save, EnvironmentOutputNamingTheProgramsOwnFileIsRefused) {
+  for (const char* name : {"plot.ps", "./plot.ps", "link.ps"}) {
+    SCOPED_TRACE(name);
+    // plot.ps of an earlier run is there, so that the link leads to it.
+    std::FILE* old = std::fopen("plot.ps", "wb");
+    ASSERT_NE(old, nullptr);
+    std::fclose(old);
+#ifndef _WIN32
+    fs::remove("link.ps");
+    fs::create_symlink("plot.ps", "link.ps");
+#else
+    if (std::string(name) == "link.ps") continue;
+#endif
+    setenv("KESTREL_OUTPUT", name, 1);
+    int status = -1;
+    const std::string out = output_of([&] {
+      PLOPEN(0.0f, 0, 2);
+      status = PLSTATUS();
+      PLOTABS(1.0f, 1.0f, 3);
+      PLOTABS(2.0f, 1.0f, 2);
+      REPLOT(2);
+      PLCLOSE();
+    });
+    EXPECT_EQ(out, " KESTREL_OUTPUT: " + std::string(name) +
+                       " is an output this plot is writing; nothing saved\n"
+                       " Writing   PostScript to file  plot.ps ...\n"
+                       " Appending PostScript to file  plot.ps ...\n");
+    EXPECT_EQ(status, PLT_REFUSED);
+    const std::vector<std::string> lines = read_lines("plot.ps");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "  820   820 M  1540   820 L"), 2);
+    EXPECT_EQ(lines.back(), "%%Pages:    2");
+    // The next case is a run of its own, whose first plot begins plot.ps.
+    fs::remove("plot.ps");
+  }
+}
+
+// The page files of a KESTREL_OUTPUT file that writes a file a page
+// (run000.svg, run001.svg for run.svg) are outputs of the plot too: PLSAVE
+// of one is refused, while a name that only looks alike is written.
+TEST_F(Save, PageFileOfAnEnvironmentOutputIsRefused) {
+  setenv("KESTREL_OUTPUT", "run.svg", 1);
+  std::vector<int> status;
+  const std::string out = output_of([&] {
+    PLOPEN(0.0f, 0, 0);
+    PLOTABS(1.0f, 1.0f, 3);
+    PLOTABS(2.0f, 1.0f, 2);
+    PLEND();
+    PLOTABS(2.0f, 2.0f, 2);
+    for (const char* name : {"run000.svg", "./run001.svg", "run.svg", "run1.svg"}) {
+      PLSAVE(name);
+      status.push_back(PLSTATUS());
+    }
+    PLCLOSE();
+  });
+  EXPECT_EQ(out,
+            " PLSAVE: run000.svg is an output this plot is writing; nothing saved\n"
+            " PLSAVE: ./run001.svg is an output this plot is writing; nothing saved\n"
+            " PLSAVE: run.svg is an output this plot is writing; nothing saved\n");
+  EXPECT_EQ(status, (std::vector<int>{PLT_REFUSED, PLT_REFUSED, PLT_REFUSED, PLT_OK}));
+  // run1.svg: one digit is no page number (they have three or more).
+  EXPECT_EQ(files_here(), (std::vector<std::string>{"run000.svg", "run001.svg", "run1000.svg", "run1001.svg"}));
+}
+
 // A file named twice in KESTREL_OUTPUT is drawn into once, without a
 // message of its own: the second copy would only replace the first.
 TEST_F(Save, EnvironmentFileNamedTwiceTakenOnce) {

@@ -209,6 +209,51 @@ TEST_F(Png, GreyPageIsAGreyFile) {
   expect_like_ghostscript({"grey.png"}, "grey.ps");
 }
 
+// ---- Stamped markers ----------------------------------------------------------------
+
+// A marker stamped at many points (PLSCATTER) is rasterized once and
+// blended at each centre's pixel; PostScript strokes it every time.  Every
+// marker, outlined and filled, small and large, in two pens, a colour
+// each row: the pictures agree as any strokes do.  Two stamps of one
+// marker at centres a whole number of pixels apart are the same pixels.
+TEST_F(Png, StampedMarkersLookLikeTheirStrokesAndAreTheSameAtEveryPoint) {
+  PLOPEN(0.0f, 0, 0);
+  const float sizes[] = {0.06f, 0.3f};
+  int row = 0;
+  for (int pen : {1, 3})
+    for (float size : sizes)
+      for (int fill = 0; fill <= 1; ++fill, ++row) {
+        NEWPEN(pen);
+        NEWCOLOR(3 + row % 7);
+        for (int m = 0; m < 14; ++m) {
+          // 0.72 inch apart: 72 pixels at 100 dots per inch.
+          const float x = 0.5f + 0.72f * static_cast<float>(m), y = 0.5f + 0.9f * static_cast<float>(row);
+          PLSTYLE(0, 0, pen, size, fill);
+          const float xs[] = {x, x}, ys[] = {y, y + 0.36f};
+          PLSCATTER(xs, ys, 2, m, size);
+        }
+      }
+  save_both("stamps");
+  PLCLOSE();
+  const Image png = pngtest::read_png("stamps.png");
+  ASSERT_GT(png.w, 0);
+  // The big filled square (marker 0, size 0.3 on row 3): its centre
+  // pixel, and the one 36 pixels above (its twin 0.36 inch up), both
+  // coloured, and the two 31 x 31 blocks around them alike.
+  const Pixel a = pixel_of(0.5f, 0.5f + 0.9f * 3.0f), b = pixel_of(0.5f, 0.5f + 0.9f * 3.0f + 0.36f);
+  EXPECT_FALSE(png.is(a.x, a.y, 255, 255, 255));
+  int differ = 0;
+  for (int dy = -15; dy <= 15; ++dy)
+    for (int dx = -15; dx <= 15; ++dx)
+      for (int c = 0; c < 3; ++c)
+        if (png.at(a.x + dx, a.y + dy)[c] != png.at(b.x + dx, b.y + dy)[c]) ++differ;
+  EXPECT_EQ(differ, 0);
+  // An outlined one (row 2) is paper in its middle.
+  const Pixel o = pixel_of(0.5f, 0.5f + 0.9f * 2.0f);
+  EXPECT_TRUE(png.is(o.x, o.y, 255, 255, 255));
+  expect_like_ghostscript({"stamps.png"}, "stamps.ps");
+}
+
 // ---- Fills, clipping and zoom ---------------------------------------------------------
 
 TEST_F(Png, FillsClippedAndZoomed) {

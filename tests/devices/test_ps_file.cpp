@@ -12,7 +12,30 @@
 #include "ps_check.h"
 #include "test_support.h"
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
 namespace {
+
+// The system's words for a name in a directory that does not exist: the
+// C library's on Linux, Windows' own message for its error there.
+std::string no_such_directory() {
+#ifdef _WIN32
+  char text[512] = {};
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_PATH_NOT_FOUND, 0, text,
+                 sizeof text, nullptr);
+  std::string words = text;
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' || words.back() == '.'))
+    words.pop_back();
+  return words;
+#else
+  return "No such file or directory";
+#endif
+}
 
 std::string psfile() {
   std::string name(PL_PSC.psfile, sizeof PL_PSC.psfile);
@@ -296,13 +319,40 @@ TEST_F(PsFile, SetScaleSurvivesInit) {
 }
 
 // Opening again after PS_CLOSE with the same selector (the core does not
-// set up again): a new, complete one-page file, not a write to a closed unit.
-TEST_F(PsFile, ReopenAfterCloseWritesNewFile) {
+// set up again, as for PLOTS after PLOT(..., 999)): the file the first plot
+// finished is taken up again, not replaced, and not written through the
+// closed unit: the second page follows the first, "Appending", exactly as
+// when the file was never closed between them (SecondPageAppended).
+TEST_F(PsFile, ReopenAfterCloseAddsItsPageToTheFile) {
+  setup(0, true);
+  begin_plot();
+  example_line();
+  finish_plot();
+  ASSERT_EQ(PL_PSI.ipsunit, -1);
+  expect_lines(read_lines("plot.ps"), golden("ps_complete.ps"));
+  const std::string out = console_of([] {
+    begin_plot();
+    PS_LINE(1.5f, 2.0f, 1.0f, 1.0f);
+    finish_plot();
+  });
+  EXPECT_EQ(out, " Appending PostScript to file  plot.ps ...\n");
+  expect_lines(read_lines("plot.ps"), golden("ps_two_pages.ps"));
+  EXPECT_FALSE(UNIT_IS_OPEN(80));
+}
+
+// A file changed since it was finished (its trailer is not the one written)
+// is not taken up: the next plot writes it anew, as a new file.
+TEST_F(PsFile, ReopenAfterTheFileChangedWritesItAnew) {
   setup(0, true);
   begin_plot();
   PS_LINE(1.5f, 2.0f, 1.0f, 1.0f);
   finish_plot();
-  ASSERT_EQ(PL_PSI.ipsunit, -1);
+  {
+    std::FILE* f = std::fopen("plot.ps", "ab");
+    ASSERT_NE(f, nullptr);
+    std::fputs("% added by hand\n", f);
+    std::fclose(f);
+  }
   const std::string out = console_of([] {
     begin_plot();
     example_line();
@@ -310,7 +360,6 @@ TEST_F(PsFile, ReopenAfterCloseWritesNewFile) {
   });
   EXPECT_EQ(out, " Writing   PostScript to file  plot.ps ...\n");
   expect_lines(read_lines("plot.ps"), golden("ps_complete.ps"));
-  EXPECT_FALSE(UNIT_IS_OPEN(80));
 }
 
 // An external unit closed by the program and used again: a second document
@@ -343,6 +392,8 @@ TEST_F(PsFile, FileNameDialogue) {
     finish_plot();
   });
   EXPECT_EQ(out,
+            " *** Cannot open file no_such_dir/plot.ps\n"
+            " *** " + no_such_directory() + "\n"
             " Specify new output file: "
             " Specify new output file: "
             " Specify new output file: "
@@ -352,18 +403,51 @@ TEST_F(PsFile, FileNameDialogue) {
   expect_lines(read_lines("good.ps"), expected);
 }
 
-// A second name that cannot be opened either asks again.
+// A second name that cannot be opened either is said and asks again.
 TEST_F(PsFile, FileNameDialogueRetries) {
   setup(0, false);
   set_psfile("no_such_dir/plot.ps");
   feed_stdin("no_such_dir/again.ps\nfine.ps\n");
   const std::string out = console_of([] { begin_plot(); finish_plot(); });
   EXPECT_EQ(out,
+            " *** Cannot open file no_such_dir/plot.ps\n"
+            " *** " + no_such_directory() + "\n"
             " Specify new output file: "
+            " *** Cannot open file no_such_dir/again.ps\n"
+            " *** " + no_such_directory() + "\n"
             " Specify new output file: "
             " Writing   PostScript to file  fine.ps ...\n");
   EXPECT_TRUE(std::filesystem::exists("fine.ps"));
 }
+
+#ifndef _WIN32
+// Why the file cannot be opened is said before the user is asked, in the
+// system's words, with the whole name (blanks inside it included).
+TEST_F(PsFile, FileNameDialogueSaysWhy) {
+  struct Case {
+    const char* name;
+    const char* obstacle;  // a directory made first, or nullptr
+    const char* reason;
+  } cases[] = {
+      {"plot.ps", "plot.ps", "Is a directory"},
+      {"no_such_dir/plot.ps", nullptr, "No such file or directory"},
+      {"my plot.ps", "my plot.ps", "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all("plot.ps");
+    std::filesystem::remove_all("my plot.ps");
+    if (c.obstacle) std::filesystem::create_directory(c.obstacle);
+    setup(0, false);
+    set_psfile(c.name);
+    feed_stdin("other.ps\n");
+    const std::string out = console_of([] { begin_plot(); finish_plot(); });
+    EXPECT_EQ(out, std::string(" *** Cannot open file ") + c.name + "\n *** " + c.reason +
+                       "\n Specify new output file:  Writing   PostScript to file  other.ps ...\n");
+    PS_CLOSE();
+  }
+}
+#endif
 
 // Console input ending during the dialogue ends it with a message; the plot
 // goes on without PostScript and the next plot can write a file again.
@@ -376,7 +460,10 @@ TEST_F(PsFile, FileNameDialogueEndOfInput) {
     example_line();
     finish_plot();
   });
-  EXPECT_EQ(out.find(" Specify new output file:  Specify new output file: "), 0u) << out;
+  EXPECT_EQ(out.find(" *** Cannot open file no_such_dir/plot.ps\n *** " + no_such_directory() +
+                     "\n Specify new output file:  Specify new output file: "),
+            0u)
+      << out;
   EXPECT_NE(out.find("no PostScript output for this plot"), std::string::npos) << out;
   EXPECT_EQ(out.find("Writing"), std::string::npos) << out;
   EXPECT_FALSE(PL_PSL.lpsopen);

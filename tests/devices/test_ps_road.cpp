@@ -86,17 +86,19 @@ TEST_F(PsRoad, PortraitIntoExternalUnit) {
   expect_lines(read_lines("mine.ps"), golden("ps_portrait_unit.ps"));
 }
 
-// PLOPEN after PLCLOSE with the same selector writes a new complete file.
+// PLOPEN after PLCLOSE with the same selector adds the new plot's page to
+// the file the first one finished: the file of two pages a plot each.
 TEST_F(PsRoad, PlopenAfterPlcloseSameSelector) {
-  PLOPEN(0.0f, 0, 2);
-  PLOTABS(1.5f, 2.0f, 3);
-  PLOTABS(1.0f, 1.0f, 2);
-  PLCLOSE();
   PLOPEN(0.0f, 0, 2);
   PLOTABS(1.0f, 1.0f, 3);
   PLOTABS(2.0f, 1.0f, 2);
   PLCLOSE();
   expect_lines(read_lines("plot.ps"), golden("ps_complete.ps"));
+  PLOPEN(0.0f, 0, 2);
+  PLOTABS(1.5f, 2.0f, 3);
+  PLOTABS(1.0f, 1.0f, 2);
+  PLCLOSE();
+  expect_lines(read_lines("plot.ps"), golden("ps_two_pages.ps"));
 }
 
 // Colour PostScript: PLOPEN sends colour 1 as an RGB record; a red line and

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -166,6 +167,11 @@ class DeviceThinning : public ::testing::Test {
     else
       setenv("KESTREL_SIMPLIFY", "0", 1);
     setenv("KESTREL_OUTPUT", outputs.c_str(), 1);
+    // Each drawing in files of its own: a later plot of the run would add
+    // its pages to the files the last one finished.
+    std::filesystem::remove("plot.ps");
+    std::istringstream names(outputs);
+    for (std::string name; std::getline(names, name, ',');) std::filesystem::remove(name);
     output_of([&] {
       PLINITIALIZE();
       PLOPEN(0.0f, 0, 4);

@@ -190,13 +190,30 @@ TEST_F(VectorRecords, SvgPagesAreNumberedFromTheSecond) {
   EXPECT_NE(read_file("fig000.svg").find("M820 820l720 720"), std::string::npos);
   EXPECT_NE(read_file("fig002.svg").find("M2260 820l720 720"), std::string::npos);
 
+  // A later plot of the run goes on numbering the pages.
+  output_of([] {
+    PLOPEN(0.0f, 0, 0);
+    segment(4.0f, 1.0f, 5.0f, 2.0f);
+    PLCLOSE();
+  });
+  EXPECT_EQ(files_here(), (std::vector<std::string>{"fig000.svg", "fig001.svg", "fig002.svg", "fig003.svg"}));
+  EXPECT_NE(read_file("fig003.svg").find("M2980 820l720 720"), std::string::npos);
+
+  // A plot without the variable lets the files go; named again, the file is
+  // begun anew, and one page keeps the bare name.
+  unsetenv("KESTREL_OUTPUT");
+  output_of([] {
+    PLOPEN(0.0f, 0, 0);
+    PLCLOSE();
+  });
+  setenv("KESTREL_OUTPUT", "fig.svg", 1);
   fs::remove("fig000.svg");
   output_of([] {
     PLOPEN(0.0f, 0, 0);
     segment(1.0f, 1.0f, 2.0f, 2.0f);
     PLCLOSE();
   });
-  EXPECT_EQ(files_here(), (std::vector<std::string>{"fig.svg", "fig001.svg", "fig002.svg"}));
+  EXPECT_EQ(files_here(), (std::vector<std::string>{"fig.svg", "fig001.svg", "fig002.svg", "fig003.svg"}));
 }
 
 // ---- Names that cannot be written, writes that fail ---------------------------------------
@@ -233,6 +250,13 @@ TEST_F(VectorRecords, RefusedNamesWriteNothing) {
     // Both segments reached the plot's own file.
     EXPECT_NE(read_file("plot.svg").find("<path d=\"M820 820l720 0l0 720\"/>"), std::string::npos);
     fs::remove("plot.svg");
+    // Each case a run of its own: a plot without the variable lets the
+    // file go, which a later plot would otherwise add its pages to.
+    unsetenv("KESTREL_OUTPUT");
+    output_of([] {
+      PLOPEN(0.0f, 0, 0);
+      PLCLOSE();
+    });
   }
 }
 

@@ -112,6 +112,58 @@ TEST(Fortran, PlotFileEqualsTheOneFromCpp) {
   }
 }
 
+// The calls of fortran_text.f90, made from C++: the literals are the same
+// UTF-8 bytes in both sources.
+void draw_text_scene() {
+  PLINITIALIZE();
+  PLOPEN(0.0f, 0, 2);
+  PLCHAR(1.0f, 7.8f, 0.2f, "T = 20 °C ± 0.5, µ = 3 Å", 0.0f, -1);
+  PLCHAR(1.0f, 7.2f, 0.2f, "αβγδ", 0.0f, 2);
+  PLCHAR(1.0f, 6.6f, 0.2f, "20\xC2\xB0", 0.0f, -1);
+  PLCHAR(999.0f, 999.0f, 0.2f, "C", 0.0f, 1);
+  // 'x ≤ y' is 7 bytes; the CHARACTER(12) variable adds 5 blanks.
+  PLCHAR(1.0f, 6.0f, 0.2f, "x ≤ y     ", 0.0f, -1);
+  PLCHAR(999.0f, 999.0f, 0.2f, "|", 0.0f, 1);
+  PLCHAR(1.0f, 5.4f, 0.2f, "CJK 中文", 0.0f, -1);
+  PLESCAPE("\\");
+  PLCHAR(1.0f, 4.8f, 0.2f, "x\\u2\\d + y\\d0\\u = \\ga\\gb, 10\\u-3\\d \\(0x3A9) \\(176)C \\\\", 0.0f, -1);
+  PLSLAN(1.0f, 4.2f, 0.2f, "slanted \\fr upright \\fs math \\fn own", 0.0f, -1);
+  PLCHAR(1.0f, 3.6f, 0.2f, "a\\ub\\dc", 0.0f, 4);
+  PLESCAPE("a");
+  PLCHAR(1.0f, 3.0f, 0.2f, "still \\gp", 0.0f, -1);
+  PLESCAPE("#   ");
+  PLMATH(6.0f, 2.4f, 0.2f, "a#u2#d #gs \\u ##", 30.0f, -1);
+  PLESCAPE(" ");
+  PLCHAR(1.0f, 1.8f, 0.2f, "as written: #u \\u", 0.0f, -1);
+  PLEND();
+  PLESCAPE("\\");
+  PLGRAPH(0.0f, 10.0f, 0.0f, 5.0f, 0, "t_{0} (\\gms)", "V^{2} (µV)", "Power $\\alpha^2 + \\beta_i$");
+  PLESCAPE(" ");
+  PLEND();
+  PLCLOSE();
+}
+
+// UTF-8 and escapes from Fortran draw what they draw from C++, and say
+// the same: the hidden lengths count bytes while nchar counts characters,
+// and PLESCAPE takes the first character of a padded value.
+TEST(Fortran, TextBeyondAsciiAndEscapesEqualTheCpp) {
+  ::unsetenv("KESTREL_BACKGROUND");
+  std::string cpp_dir = enter_scratch_dir("fortran_text_cpp");
+  const std::string said = output_of(draw_text_scene);
+  const std::string from_cpp = read_file(cpp_dir + "/plot.ps");
+  ASSERT_EQ(from_cpp.rfind("%!PS", 0), 0u) << "the C++ calls wrote no PostScript file";
+  // The two messages of the scene: the first character without a glyph, the refused letter.
+  ASSERT_NE(said.find(" PLCHAR: no glyph for U+4E2D, drawn as a box"), std::string::npos) << said;
+  ASSERT_NE(said.find(" PLESCAPE: the escape character must be"), std::string::npos) << said;
+  for (const char* program : {"fortran_text", "fortran_text_module"}) {
+    std::string f_dir = enter_scratch_dir(program);
+    std::string out;
+    ASSERT_EQ(run_program(program, "env -u KESTREL_BACKGROUND", out), 0) << program << ": " << out;
+    EXPECT_EQ(read_file(f_dir + "/plot.ps"), from_cpp) << program;
+    EXPECT_EQ(out, said) << program;
+  }
+}
+
 // fortran_args, built without and with module libplt.
 const char* const args_programs[] = {"fortran_args", "fortran_args_module"};
 

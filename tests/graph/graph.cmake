@@ -55,3 +55,13 @@ add_test(NAME GraphExamples
          COMMAND ${CMAKE_COMMAND} "-DPROGRAMS=${programs}" -DWORK=${CMAKE_CURRENT_BINARY_DIR}/graph_examples
                  -DGS=${PLT_GHOSTSCRIPT} -P ${CMAKE_CURRENT_SOURCE_DIR}/graph/graph.cmake)
 set_tests_properties(GraphExamples PROPERTIES LABELS graph)
+# The report figure: panels, named series, a legend, error bars, a log
+# axis, labels beyond ASCII; the same plot.ps from C++ and Fortran.
+set(programs $<TARGET_FILE:example_report>)
+if(PLT_WITH_FORTRAN)
+  list(APPEND programs $<TARGET_FILE:example_report_f90>)
+endif()
+add_test(NAME ReportFigure
+         COMMAND ${CMAKE_COMMAND} "-DPROGRAMS=${programs}" -DWORK=${CMAKE_CURRENT_BINARY_DIR}/report_figure
+                 -DGS=${PLT_GHOSTSCRIPT} -P ${CMAKE_CURRENT_SOURCE_DIR}/graph/graph.cmake)
+set_tests_properties(ReportFigure PROPERTIES LABELS graph)

@@ -14,6 +14,22 @@ if(PLT_WITH_FORTRAN)
   endforeach()
   target_sources(legacy_fortran_graph_module PRIVATE ${PROJECT_SOURCE_DIR}/libPlt/fortran/libplt.f90)
   target_compile_definitions(legacy_fortran_graph_module PRIVATE PLT_USE_MODULE)
+
+  # Old programs' habits, each a program of its own: text passed as INTEGER
+  # and Hollerith (compiled as such programs are, with -std=legacy, whose
+  # argument mismatches are the point) beside the same text as CHARACTER;
+  # a program with its own LINE and NUMBER, which must link against
+  # libPlt.a; two figures of one run, each started by PLOTS.
+  foreach(program legacy_hollerith legacy_character legacy_own_routines legacy_two_figures)
+    add_executable(${program} ${CMAKE_CURRENT_SOURCE_DIR}/legacy/${program}.f)
+    target_link_libraries(${program} PRIVATE Plt)
+    set_target_properties(${program} PROPERTIES LINKER_LANGUAGE CXX RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    add_dependencies(test_legacy_fortran ${program})
+  endforeach()
+  target_compile_options(legacy_hollerith PRIVATE -std=legacy)
+  plt_warnings(legacy_character)
+  plt_warnings(legacy_own_routines)
+  plt_warnings(legacy_two_figures)
 endif()
 
 # The voltage demo is run as a program by its tests.

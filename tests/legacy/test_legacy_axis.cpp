@@ -1,6 +1,7 @@
 // Legacy SCALE, AXIS and AXIS2.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,9 @@ std::vector<std::string> drawing(void (*draw)()) {
   std::vector<std::string> out;
   for (const std::string& line : read_lines("plot.ps"))
     if (line.rfind("%", 0) != 0) out.push_back(line);
+  // Removed, so that the next plot begins a file of its own instead of
+  // adding its page to this one.
+  std::remove("plot.ps");
   return out;
 }
 

@@ -20,9 +20,10 @@ set(env "PYTHONPATH=${PROJECT_SOURCE_DIR}/python:${CMAKE_CURRENT_SOURCE_DIR}/pyt
         "LD_LIBRARY_PATH=$<TARGET_FILE_DIR:Plt>" "PLT_LIBRARY=$<TARGET_FILE:Plt>"
         "PLT_SCENE=$<TARGET_FILE:python_scene>" "PLT_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "PYTHONDONTWRITEBYTECODE=1")
 if(TARGET example_graph)
-  list(APPEND env "PLT_GRAPH=$<TARGET_FILE:example_graph>" "PLT_QUICK_GRAPH=$<TARGET_FILE:example_quick_graph>")
+  list(APPEND env "PLT_GRAPH=$<TARGET_FILE:example_graph>" "PLT_QUICK_GRAPH=$<TARGET_FILE:example_quick_graph>"
+                  "PLT_REPORT=$<TARGET_FILE:example_report>")
 endif()
-foreach(group SamePlotAsCpp Results NoCopy BadArguments LibraryReports OneCallAtATime InlinePage Documented PipInstall Loading)
+foreach(group SamePlotAsCpp Graphs ReportFigure Results Habits NoCopy BadArguments LibraryReports OneCallAtATime InlinePage Documented PipInstall BuildAdvice Loading)
   add_test(NAME Python.${group} COMMAND ${Python3_EXECUTABLE} -m unittest -v test_libplt.${group}
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(Python.${group} PROPERTIES LABELS "core;shared" ENVIRONMENT "${env}")

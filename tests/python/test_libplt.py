@@ -21,6 +21,7 @@ import sys
 import tempfile
 import warnings
 import unittest
+import warnings
 
 import libplt
 
@@ -93,6 +94,17 @@ class SamePlotAsCpp(Scratch):
                          [re.sub(rb"\d", b"#", line) for line in from_cpp])
 
 
+class ReportFigure(Scratch):
+    @unittest.skipUnless(os.environ.get("PLT_REPORT") and numpy, "the examples are not built, or no numpy")
+    def test_the_report_figure_is_the_cpp_one_byte_for_byte(self):
+        # Its data are typed in, so single precision holds the same values
+        # in both programs: the files agree to the byte.
+        from_cpp = self.plot_of("cpp", [os.environ["PLT_REPORT"]])
+        from_python = self.plot_of("python", [sys.executable, os.path.join(SOURCE, "examples", "report.py")])
+        self.assertIn(b"%%Pages:    1", from_cpp)
+        self.assertTrue(from_python == from_cpp, "the two plot.ps files differ")
+
+
 class Results(Scratch):
     def setUp(self):
         super().setUp()
@@ -163,6 +175,182 @@ class Results(Scratch):
         self.assertFalse(os.path.exists("records.bin"))
 
 
+class Habits(Scratch):
+    """What programs do that the module must take: file names in UTF-8 and
+    as paths, NaN in a data line, the legacy calls' counted texts."""
+
+    def test_file_names_are_utf8_and_path_like(self):
+        import pathlib
+        libplt.PLINITIALIZE()
+        libplt.PLOPEN(0.0, 0, 0)
+        libplt.PLOT(1.0, 1.0, 3)
+        libplt.PLOT(2.0, 1.0, 2)
+        for name in ("\u03a9.svg", pathlib.Path(self.dir) / "\u00fc.svg", pathlib.Path("caf\u00e9.ps")):
+            with self.subTest(name=str(name)):
+                libplt.PLSAVE(name)
+                self.assertEqual(libplt.PLSTATUS(), 0)
+        libplt.PLCLOSE()
+        # The names on disk are the UTF-8 ones asked for ('ü' not Latin-1's
+        # one byte, which the file system shows as another name).
+        self.assertEqual(sorted(os.listdir(os.fsencode(self.dir))),
+                         sorted(n.encode("utf-8") for n in ("\u03a9.svg", "\u00fc.svg", "caf\u00e9.ps")))
+
+    def test_nan_breaks_a_data_line(self):
+        # Three points, the middle one not a number: two pieces of one
+        # point each, so no segment at all; without the NaN, two segments.
+        nan = float("nan")
+        libplt.PLINITIALIZE()
+        libplt.PLOPEN(0.0, 0, 2)
+        libplt.PLDATA([1.0, 2.0, 3.0], [1.0, nan, 1.0], 3, -1)
+        libplt.PLDATA(array.array("f", [1.0, nan, 3.0]), [2.0, 2.0, 2.0], 3, -1)
+        libplt.PLDATA([1.0, 2.0, 3.0], [3.0, 3.0, 3.0], 3, -1)
+        libplt.PLCLOSE()
+        with open("plot.ps") as f:
+            drawn = [line for line in f.read().splitlines() if line.endswith(" L")]
+        # Only the third line: at y = 3 inches, 72 * 3 + 10 = 226 points,
+        # 2260 tenths; x 1, 2, 3 inches are 820, 1540, 2260.
+        self.assertEqual(drawn, ["  820  2260 M  1540  2260 L", " 2260  2260 L"])
+
+    def test_counted_texts_read_no_more_than_they_hold(self):
+        # SYMBOL with a count beyond its text draws the text; an AXIS title
+        # shorter than |nc| is blank-padded: both as the full-length calls.
+        def drawn(symbol_text, nchar, title):
+            where = tempfile.mkdtemp(dir=self.dir)
+            os.chdir(where)
+            libplt.PLINITIALIZE()
+            libplt.PLOPEN(0.0, 0, 2)
+            libplt.SYMBOL(1.0, 1.0, 0.2, symbol_text, 0.0, nchar)
+            libplt.AXIS(1.0, 3.0, title, 6, 4.0, 0.0, 0.0, 1.0)
+            libplt.PLCLOSE()
+            os.chdir(self.dir)
+            return read_bytes(os.path.join(where, "plot.ps"))
+        self.assertEqual(drawn("AB", 9, "TI"), drawn("AB", 2, "TI    "))
+        self.assertEqual(drawn("", 0, ""), drawn(" ", 0, " " * 6))
+        self.assertEqual(drawn("", 9, ""), drawn(" ", 1, " " * 6))
+
+
+def ps_of(draw):
+    """The PostScript of a plot whose page `draw` draws, in colour."""
+    libplt.PLINITIALIZE()
+    libplt.PLOPEN(0.0, 0, 4)
+    try:
+        draw()
+    finally:
+        libplt.PLCLOSE()
+    with open("plot.ps", "rb") as f:
+        data = f.read()
+    os.remove("plot.ps")
+    return data
+
+
+class Graphs(Scratch):
+    def test_nan_and_infinities_break_a_data_line_as_in_cpp(self):
+        # A NaN (or an infinity) has no place on the graph: the line stops
+        # before it and starts again after it, the very records two lines
+        # drawn apart make.
+        x = [0.0, 1.0, 2.0, 3.0, 4.0, 5.0]
+        for bad in (math.nan, math.inf):
+            y = [1.0, 2.0, bad, 4.0, 5.0, 3.0]
+
+            def broken():
+                libplt.PLGRAPH(0.0, 5.0, 0.0, 6.0, 0, "x", "y", "")
+                libplt.PLDATA(x, y, 6, -1)
+
+            def apart():
+                libplt.PLGRAPH(0.0, 5.0, 0.0, 6.0, 0, "x", "y", "")
+                libplt.PLDATA(x[:2], y[:2], 2, -1)
+                libplt.PLDATA(x[3:], y[3:], 3, -1)
+
+            self.assertEqual(ps_of(broken), ps_of(apart), bad)
+
+    @unittest.skipUnless(numpy, "numpy is not installed")
+    def test_masked_values_break_a_line_as_nan_does(self):
+        x = numpy.linspace(0.0, 5.0, 6)
+        y = numpy.array([1.0, 2.0, 3.0, 4.0, 5.0, 3.0])
+        masked = numpy.ma.masked_array(y, mask=[False, False, True, False, False, False])
+        with_nan = y.copy()
+        with_nan[2] = numpy.nan
+
+        def draw(values):
+            return lambda: (libplt.PLGRAPH(0.0, 5.0, 0.0, 6.0, 0, "x", "y", ""),
+                            libplt.PLDATA(x, values, 6, 0), libplt.PLSCATTER(x, values, 6, -1, 0.0))
+
+        self.assertEqual(ps_of(draw(masked)), ps_of(draw(with_nan)))
+        # The other calls still refuse a NaN: none of them has a use for one.
+        with self.assertRaisesRegex(ValueError, r"POLYLINE: x\[1\] must be a finite 32-bit real"):
+            libplt.POLYLINE(numpy.array([0.0, numpy.nan], dtype=numpy.float32), [0.0, 1.0], 2, 0)
+
+    @unittest.skipUnless(numpy, "numpy is not installed")
+    def test_the_new_calls_take_keywords_and_numpy_arrays(self):
+        x = numpy.array([0.1, 0.5, 0.9])
+        y = numpy.array([0.2, 0.4, 0.8], dtype=numpy.float32)
+
+        def by_position():
+            libplt.PLPANEL(2, 1, 2)
+            libplt.PLGRAPH(0.0, 1.0, 0.0, 1.0, 0, "x", "y", "")
+            libplt.PLLABEL("points")
+            libplt.PLSTYLE(0, 0, 2, 0.2, 1)
+            libplt.PLSCATTER(x, y, 3, -1, 0.0)
+            libplt.PLLEGEND(3)
+
+        def by_keyword():
+            libplt.PLPANEL(k=2, nx=2, ny=1)
+            libplt.PLGRAPH(0.0, 1.0, 0.0, 1.0, 0, "x", "y", "")
+            libplt.PLLABEL(text="points")
+            libplt.PLSTYLE(size=0.2, ifill=1, icolor=0, ipat=0, ipen=2)
+            libplt.PLSCATTER(size=0.0, isym=-1, n=3, y=y, x=x)
+            libplt.PLLEGEND(corner=3)
+
+        self.assertEqual(ps_of(by_position), ps_of(by_keyword))
+
+    @unittest.skipUnless(numpy, "numpy is not installed")
+    def test_time_stamps_in_double_precision_as_the_single_precision_hour(self):
+        # PLGRAPHD labels an hour from 1.7e9 s as 0 .. 3590 with the offset
+        # at the axis's end; PLDATAD draws the stamps where the seconds of
+        # the hour land: across the page, the line's points are those of
+        # PLDATA of the seconds on a graph of 0 .. 3590 (the offset's line
+        # under the labels lifts the box, so the heights differ).
+        stamps = 1.7e9 + numpy.arange(0.0, 3600.0, 600.0)
+        values = numpy.array([18.0, 19.0, 21.0, 22.0, 20.0, 19.0])
+
+        def in_double():
+            libplt.PLGRAPHD(xmin=1.7e9, xmax=1.7e9 + 3590.0, ymin=17.0, ymax=23.0, ilog=0, xtitle="",
+                            ytitle="", title="")
+            libplt.PLDATAD(stamps, values, 6, -1)
+
+        def in_seconds():
+            libplt.PLGRAPH(0.0, 3590.0, 17.0, 23.0, 0, "", "", "")
+            libplt.PLDATA(stamps - 1.7e9, values, 6, -1)
+
+        double, single = ps_of(in_double), ps_of(in_seconds)
+        def across(ps):
+            records = [r.split() for r in ps.splitlines() if r.endswith(b" L")][-5:]
+            return [r[0] if len(r) == 3 else (r[0], r[3]) for r in records]
+
+        self.assertEqual(across(double), across(single))
+        self.assertGreater(len(double), len(single))  # the offset's strokes
+
+    def test_graph_is_the_calls_it_stands_for(self):
+        # Limits from the data: 0.3 .. 9.7 widened to 0 .. 10 (in steps of
+        # 1 that would be 10, more than 8; in steps of 2, five), -1.5 .. 2.5
+        # kept (eight steps of 0.5); the series named, then a legend where
+        # the data leave room.
+        x, y = [0.3, 4.0, 9.7], [2.5, -1.5, 1.0]
+
+        def by_hand():
+            libplt.PLGRAPH(0.0, 10.0, -1.5, 2.5, 0, "Time (s)", "Signal (V)", "")
+            libplt.PLLABEL("run 1")
+            libplt.PLDATA(x, y, 3, -1)
+            libplt.PLLEGEND(0)
+
+        def in_one_call():
+            libplt.graph(x, y, label="run 1", xtitle="Time (s)", ytitle="Signal (V)")
+
+        self.assertEqual(ps_of(in_one_call), ps_of(by_hand))
+        with self.assertRaisesRegex(ValueError, "graph: x holds 3 values and y 2"):
+            libplt.graph(x, y[:2])
+
+
 class NoCopy(unittest.TestCase):
     """Arrays of the library's own element type reach it as they are."""
 
@@ -207,6 +395,13 @@ class BadArguments(unittest.TestCase):
             (lambda: libplt.PLOT(1.0, inf, 2), ValueError, "PLOT: y must be a finite 32-bit real, not inf"),
             (lambda: libplt.PLOT(1e39, 1.0, 2), ValueError, "PLOT: x must be a finite 32-bit real"),
             (lambda: libplt.PLOT(1.0, 2.0), TypeError, r"PLOT\(x, y, ifunc\): missing a required argument: 'ifunc'"),
+            # A mistyped keyword is told as such, not as the argument it missed.
+            (lambda: libplt.PLOT(1.0, 2.0, ifun=2), TypeError,
+             r"PLOT\(x, y, ifunc\): unexpected keyword argument 'ifun' \(did you mean 'ifunc'\?\)"),
+            (lambda: libplt.NEWPEN(pen=2), TypeError, r"NEWPEN\(ipen\): unexpected keyword argument 'pen'"),
+            (lambda: libplt.PLSAVE(3), TypeError, "PLSAVE: name must be a str or a path, not int"),
+            # NaN only where the library breaks a line at it.
+            (lambda: libplt.PLDATA([1, 2], [1, inf], 2, -1), ValueError, r"PLDATA: y\[1\] must be a finite 32-bit real, not inf"),
             (lambda: libplt.USETZOOM(1.5, True), TypeError, "USETZOOM: laspect must be a bool, not float"),
             (lambda: libplt.PLCHAR(1.0, 1.0, 0.2, 7, 0.0, 1), TypeError, "PLCHAR: text must be a str, not int"),
             # The legacy font reads a character a byte: Greek cannot go there.
@@ -257,6 +452,12 @@ class BadArguments(unittest.TestCase):
                     call()
 
 
+def libplt_status(name):
+    """A status code of libPlt.h, read from the header."""
+    with open(os.path.join(SOURCE, "libPlt", "include", "libPlt.h")) as f:
+        return int(re.search(rf"constexpr int {name} = (\d+);", f.read()).group(1))
+
+
 def read_bytes(path):
     with open(path, "rb") as f:
         return f.read()
@@ -299,6 +500,44 @@ class LibraryReports(Scratch):
         self.assertFalse(any("NEWCOLOR" in line for line in lines[2:]), "NEWCOLOR(2) is sound: no message")
         self.assertFalse(os.path.exists("x.jpg"))
 
+    def test_an_interrupted_call_keeps_its_warning_to_itself(self):
+        # The interrupt arrives as the call returns from the library, after
+        # the library's message: the warning goes with the interrupted call,
+        # the next call says nothing of it.
+        code = ("import warnings, libplt\n"
+                "libplt.PLINITIALIZE()\n"
+                "plain = libplt._Variant.__call__\n"
+                "def interrupted(self, values):\n"
+                "    plain(self, values)\n"
+                "    raise KeyboardInterrupt\n"
+                "with warnings.catch_warnings(record=True) as heard:\n"
+                "    warnings.simplefilter('always')\n"
+                "    libplt._Variant.__call__ = interrupted\n"
+                "    try:\n"
+                "        libplt.NEWCOLOR(9999)\n"
+                "    except KeyboardInterrupt:\n"
+                "        print('interrupted', len(heard), 'NEWCOLOR' in str(heard[0].message) if heard else '')\n"
+                "    libplt._Variant.__call__ = plain\n"
+                "    before = len(heard)\n"
+                "    libplt.NEWCOLOR(2)\n"
+                "    print('next', len(heard) - before)\n")
+        done = python_run(code, self.dir)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout.splitlines(), ["interrupted 1 True", "next 0"])
+
+    def test_a_failed_save_is_seen_in_plstatus(self):
+        libplt.PLINITIALIZE()
+        libplt.PLOPEN(0.0, 0, 0)
+        with warnings.catch_warnings(record=True):
+            warnings.simplefilter("always")
+            libplt.PLSAVE(os.path.join("no", "such", "dir", "fig.pdf"))
+            self.assertEqual(libplt.PLSTATUS(), libplt_status("PLT_FILE_FAILED"))
+            libplt.PLSAVE("fig.doc")
+            self.assertEqual(libplt.PLSTATUS(), libplt_status("PLT_REFUSED"))
+        libplt.PLSAVE("fig.svg")
+        self.assertEqual(libplt.PLSTATUS(), 0)
+        libplt.PLCLOSE()
+
     def test_ending_conditions_raise_plterror_and_the_plot_goes_on(self):
         # Band widths 1 and -3 put the second centre behind the first; 257
         # base colours are more than the working lists hold.
@@ -332,8 +571,9 @@ class LibraryReports(Scratch):
                 self.assertEqual(ghostscript_reads("plot.ps"), (0, ""))
 
     def test_a_window_that_cannot_open_is_told_once_and_the_plot_goes_on(self):
-        # No display is no failure: PLOPEN says so once, raises nothing, and
-        # the PostScript file is drawn and finished as with a window.
+        # No display is no failure: PLOPEN says so once, as a PltWarning like
+        # the library's other messages, raises nothing, and the PostScript
+        # file is drawn and finished as with a window.
         code = ("import libplt\n"
                 "libplt.PLINITIALIZE()\n"
                 "libplt.PLOPEN(0.0, 0, 3)\n"
@@ -344,8 +584,9 @@ class LibraryReports(Scratch):
                 "print('still running')\n")
         done = python_run(code, self.dir, DISPLAY=":97")
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
-        message = 'Kestrel.gwxopen: cannot open display ":97"; no plot window\n'
-        self.assertEqual(done.stdout.count(message), 1, done.stdout)
+        message = 'PltWarning: Kestrel.gwxopen: cannot open display ":97"; no plot window\n'
+        self.assertEqual(done.stderr.count(message), 1, done.stderr)
+        self.assertNotIn("Kestrel.", done.stdout)
         self.assertEqual(done.stdout.splitlines()[-1], "still running")
         ps = read_bytes("plot.ps")
         self.assertIn(b"  820   820 M  3700  3700 L\n", ps)
@@ -518,6 +759,36 @@ class PipInstall(unittest.TestCase):
                     self.assertIn("ifunc (integer): Pen code", shown.stdout)
                     self.assertIn(os.path.join(venv, "lib"), run([python, "-c", "import libplt; print(libplt.__file__)"],
                                   where, PYTHONPATH=None, LIBPLT_LIBRARY=os.environ["PLT_LIBRARY"]).stdout)
+
+
+class BuildAdvice(unittest.TestCase):
+    """The build's advice when setuptools or wheel is missing names what
+    gives them to the interpreter at hand: Debian's packages only for
+    Debian's own Python."""
+
+    def test_advice_fits_the_interpreter(self):
+        code = ("import importlib.util, sys\n"
+                "real = importlib.util.find_spec\n"
+                "importlib.util.find_spec = lambda n, *a: None if n == 'wheel' else real(n, *a)\n"
+                f"sys.path.insert(0, {os.path.join(SOURCE, 'python')!r})\n"
+                "try:\n"
+                "    import build_backend\n"
+                "except ImportError as e:\n"
+                "    print(e)\n")
+        interpreters = [(sys.executable, os.path.realpath(sys.base_prefix) == "/usr")]
+        if os.path.exists("/etc/debian_version") and os.path.exists("/usr/bin/python3") \
+                and os.path.realpath(sys.executable) != os.path.realpath("/usr/bin/python3"):
+            interpreters.append(("/usr/bin/python3", True))
+        for python, debians in interpreters:
+            with self.subTest(python=python):
+                done = subprocess.run([python, "-c", code], capture_output=True, text=True, timeout=60)
+                said = done.stdout.strip()
+                self.assertTrue(said.startswith("libplt's build needs wheel: "), said)
+                if debians and os.path.exists("/etc/debian_version"):
+                    self.assertIn("apt-get install python3-wheel", said)
+                else:
+                    self.assertNotIn("apt-get", said)
+                    self.assertIn(" -m pip install wheel", said)
 
 
 class Loading(unittest.TestCase):

@@ -9,7 +9,7 @@ find_program(PLT_CLANGXX clang++)
 # The fuzz target is a Linux program: a Windows build leaves it to the Linux one.
 if(NOT PLT_SANITIZE AND NOT WIN32)
   if(PLT_CLANGXX)
-    file(GLOB PLT_FUZZ_INPUTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/libPlt/*/*.cpp
+    file(GLOB PLT_FUZZ_INPUTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/libPlt/*/*.cpp ${PROJECT_SOURCE_DIR}/libPlt/*/*/*.cpp
          ${PROJECT_SOURCE_DIR}/libPlt/*/*.h ${PROJECT_SOURCE_DIR}/libPlt/*.h ${PROJECT_SOURCE_DIR}/fuzz/*.cpp ${PROJECT_SOURCE_DIR}/fuzz/*.h)
     # A clang without libFuzzer builds nothing and the build goes on; the
     # test below then finds no target and says so.
@@ -21,11 +21,16 @@ if(NOT PLT_SANITIZE AND NOT WIN32)
     add_custom_target(plt_fuzz ALL DEPENDS ${PLT_FUZZ_DIR}/plt_fuzz.stamp)
     add_test(NAME fuzz_seed_corpus
              COMMAND ${PROJECT_SOURCE_DIR}/fuzz/run_bounded.sh ${PLT_FUZZ_DIR}/plt_fuzz ${PLT_FUZZ_DIR}/run 55)
+    # The browser layer's request handling, from its own seeds.
+    add_test(NAME fuzz_web_requests
+             COMMAND ${PROJECT_SOURCE_DIR}/fuzz/run_bounded.sh ${PLT_FUZZ_DIR}/web_fuzz ${PLT_FUZZ_DIR}/web_run 30
+                     ${PROJECT_SOURCE_DIR}/fuzz/web_corpus)
   else()
-    add_test(NAME fuzz_seed_corpus
-             COMMAND sh -c "echo 'clang++ not found: the fuzz run is skipped'; exit 77")
+    foreach(name fuzz_seed_corpus fuzz_web_requests)
+      add_test(NAME ${name} COMMAND sh -c "echo 'clang++ not found: the fuzz run is skipped'; exit 77")
+    endforeach()
   endif()
-  set_tests_properties(fuzz_seed_corpus PROPERTIES LABELS fuzz SKIP_RETURN_CODE 77 TIMEOUT 200)
+  set_tests_properties(fuzz_seed_corpus fuzz_web_requests PROPERTIES LABELS fuzz SKIP_RETURN_CODE 77 TIMEOUT 200)
 endif()
 
 # Every fuzz input behaves as it does alone, whatever ran before it in the

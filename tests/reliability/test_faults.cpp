@@ -459,12 +459,13 @@ TEST_F(Faults, ReplayAfterCloseAndNewPlot) {
   EXPECT_EQ(counted(), 2);
   const std::string ps = read_file("plot.ps");
   EXPECT_EQ(pltfuzz::check_ps_text(ps), "");
-  // The plot's page and the replay's, each with the second plot's line from
-  // (1, 2) to (3, 2): 72 points an inch plus 10, in tenths of a point; the
-  // first plot's line at y = 1 (820) is gone with its document.
-  EXPECT_EQ(count_of(ps, "%%Page: "), 2);
+  // The first plot's page, kept: the second plot adds its pages after it;
+  // then the second plot's page and the replay's, each with its line from
+  // (1, 2) to (3, 2): 72 points an inch plus 10, in tenths of a point.  The
+  // replay does not bring back the first plot's line at y = 1 (820).
+  EXPECT_EQ(count_of(ps, "%%Page: "), 3);
   EXPECT_EQ(count_of(ps, "  820  1540 M  2260  1540 L"), 2);
-  EXPECT_EQ(count_of(ps, "  820   820 M"), 0);
+  EXPECT_EQ(count_of(ps, "  820   820 M  2260   820 L"), 1);
 }
 
 // ---- A program that ends without PLCLOSE --------------------------------------------------

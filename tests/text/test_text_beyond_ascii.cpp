@@ -307,7 +307,7 @@ TEST_F(BeyondAscii, GreekKeysGiveTheirLetters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, c.key));
-    const std::vector<TextStep> steps = read_text(std::string("\\g") + c.key, -1, TextFont::Upright, '\\', false);
+    const TextSteps steps = read_text(std::string("\\g") + c.key, -1, TextFont::Upright, '\\', false);
     ASSERT_EQ(steps.size(), 1u);
     EXPECT_EQ(steps[0].kind, TextStep::Char);
     EXPECT_EQ(steps[0].code, c.code);
@@ -324,7 +324,7 @@ TEST_F(BeyondAscii, GreekKeysGiveTheirLetters) {
   EXPECT_EQ(by_key, steps_since(from));
 }
 
-std::string shown(const std::vector<TextStep>& steps) {
+std::string shown(const TextSteps& steps) {
   std::string out;
   for (const TextStep& s : steps) {
     switch (s.kind) {
@@ -364,6 +364,81 @@ TEST_F(BeyondAscii, TitlesReadScriptsAndNamesWithAnEscapeCharacter) {
   }
   // Outside titles the markup is text.
   EXPECT_EQ(shown(read_text("T_{max}", -1, TextFont::Upright, '\\', false)), "T_{max}");
+}
+
+// Which texts are drawn straight from their bytes: the first nchar
+// characters all ASCII, no escape character among them and, with one set,
+// no title (whose markup is then read).  Such a text reads as one Char a
+// byte, marked escaped when an escape character is set.
+TEST_F(BeyondAscii, PlainAsciiReadsAsOneCharacterAByte) {
+  constexpr std::size_t none = std::string_view::npos;
+  struct Case {
+    std::string text;
+    int nchar;
+    char escape;
+    bool title;
+    std::size_t plain;
+  };
+  const Case cases[] = {
+      {"Hello", -1, 0, false, 5},
+      {"Hello", 3, 0, false, 3},
+      {"Hello", 99, 0, false, 5},       // more than it holds: all of it
+      {"", -1, 0, false, 0},
+      {"H\xc3\xa9", -1, 0, false, none},  // é is two bytes
+      {"H\xc3\xa9", 1, 0, false, 1},      // ... but only H is asked for
+      {"H\xe9", -1, 0, false, none},       // a byte that is not UTF-8
+      {"a\\ub", -1, '\\', false, none},   // an escape to read
+      {"a\\ub", 1, '\\', false, 1},       // beyond the characters asked for
+      {"a\\ub", -1, '#', false, 4},        // another escape character
+      {"a\\ub", -1, 0, false, 4},
+      {"T_{max}", -1, '\\', true, none},   // a title's markup with an escape character set
+      {"T_{max}", -1, 0, true, 7},          // ... and without one, as written
+      {"T_{max}", -1, '\\', false, 7},     // not a title
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " nchar " + std::to_string(c.nchar) + " escape " + std::to_string(c.escape) +
+                 (c.title ? " title" : ""));
+    EXPECT_EQ(plain_ascii_length(c.text, c.nchar, c.escape, c.title), c.plain);
+    if (c.plain == none) continue;
+    const TextSteps steps = read_text(c.text, c.nchar, TextFont::Slanted, c.escape, c.title);
+    ASSERT_EQ(steps.size(), c.plain);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      EXPECT_EQ(steps[i].kind, TextStep::Char);
+      EXPECT_EQ(steps[i].font, TextFont::Slanted);
+      EXPECT_EQ(steps[i].escaped, c.escape != 0);
+      EXPECT_EQ(steps[i].code, static_cast<char32_t>(c.text[i]));
+    }
+  }
+}
+
+// Texts far longer than the room on the stack read as the short ones do,
+// the rest of them from the heap: every character and escape is there.
+TEST_F(BeyondAscii, LongTextsReadWhole) {
+  struct Case {
+    std::string unit;  // repeated 3000 times
+    char escape;
+    std::string read;  // what one unit reads as
+  };
+  const Case cases[] = {
+      {"\xc3\xa9", 0, "\xc3\xa9"},                // two bytes, one character
+      {"\xe2\x88\x9e", 0, "\xe2\x88\x9e"},          // three bytes
+      {"\\ga", '\\', "\xce\xb1"},                  // three characters, one step
+      {"x\\u2\\d", '\\', "x[u]2[d]"},
+      {"ab", '\\', "ab"},                          // plain ASCII, escape character set
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unit);
+    std::string text, expected;
+    for (int k = 0; k < 3000; ++k) {
+      text += c.unit;
+      expected += c.read;
+    }
+    EXPECT_EQ(shown(read_text(text, -1, TextFont::Upright, c.escape, false)), expected);
+    // Measured, every unit advances the same cells as a short text of it.
+    PLESCAPE(c.escape == 0 ? std::string(" ") : std::string(1, c.escape));
+    EXPECT_EQ(measure_stroke_text(text, TextFont::Upright, false).cells,
+              3000.0f * measure_stroke_text(c.unit, TextFont::Upright, false).cells);
+  }
 }
 
 TEST_F(BeyondAscii, EscapeCharacterChoices) {

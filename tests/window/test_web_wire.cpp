@@ -129,6 +129,16 @@ TEST(WebInput, DecodedWithEveryBoundChecked) {
       {{2, 4, 1, 0, 1, 0}, false, {}},    // nor 4
       {{2, 1, 1, 0, 1, 0, 0}, false, {}},  // a byte too many
       {{4, 0, 0, 1, 0, 1, 0}, false, {}},  // no key 0
+      // Keys are the codes a window gives: characters of one byte but
+      // Escape, and the menu key.  A one-character key would read 32767 as
+      // its low byte, 255, a character never typed.
+      {{4, 0xFF, 0, 1, 0, 1, 0}, true, {4, 255, 1, 1}},
+      {{4, 1, 0, 1, 0, 1, 0}, true, {4, 1, 1, 1}},
+      {{4, 27, 0, 1, 0, 1, 0}, false, {}},     // Escape gives nothing
+      {{4, 0, 1, 1, 0, 1, 0}, false, {}},      // 256
+      {{4, 0x1B, 0x01, 1, 0, 1, 0}, false, {}},  // 283: the close request has its own message
+      {{4, 0x78, 0x01, 1, 0, 1, 0}, false, {}},  // 376
+      {{4, 0xFF, 0x7F, 1, 0, 1, 0}, false, {}},  // 32767
       {{4, 0, 0x80, 1, 0, 1, 0}, false, {}},  // nor 32768
       {{5, 0}, false, {}},
   };
@@ -166,6 +176,59 @@ TEST(WebInput, DeliveredAsTheWindowsEvents) {
     EXPECT_EQ(state, w[3]);
   }
   EXPECT_EQ(GWXNUMEVENTS(&win), 0);
+}
+
+// A page that floods the queue while the program takes no events: the
+// first MaxQueuedEvents stay, in order, and the rest are dropped.  Taking
+// one makes room for one more.  Press i goes at x = i.
+TEST(WebInput, AFullQueueKeepsWhatCameFirst) {
+  GwxWindow win;
+  for (int i = 0; i < MaxQueuedEvents + 1000; ++i) web_deliver_input(win, WebInput{2, 1, i, 0});
+  int type = 0, x = -1, y = 0, state = 0;
+  ASSERT_TRUE(gwxRemEvent(win, type, x, y, state));
+  EXPECT_EQ(x, 0);
+  web_deliver_input(win, WebInput{2, 1, 99999, 0});  // the room one taken makes
+  web_deliver_input(win, WebInput{2, 1, 88888, 0});  // and no more
+  std::vector<int> xs;
+  while (GWXGETEVENT(&win, 4, x, y, state) == 0) xs.push_back(x);
+  ASSERT_EQ(xs.size(), static_cast<std::size_t>(MaxQueuedEvents));
+  EXPECT_EQ(xs.front(), 1);
+  EXPECT_EQ(xs[MaxQueuedEvents - 2], MaxQueuedEvents - 1);
+  EXPECT_EQ(xs.back(), 99999);
+  EXPECT_EQ(GWXNUMEVENTS(&win), 0);
+}
+
+// Each window's queue has a bound of its own: one window's flood leaves
+// another's room.
+TEST(WebInput, OneWindowsFloodLeavesAnotherRoom) {
+  GwxWindow flooded, quiet;
+  for (int i = 0; i < MaxQueuedEvents + 10; ++i) web_deliver_input(flooded, WebInput{2, 1, i, 0});
+  web_deliver_input(quiet, WebInput{2, 2, 7, 8});
+  int type = 0, x = 0, y = 0, state = 0;
+  ASSERT_TRUE(gwxRemEvent(quiet, type, x, y, state));
+  EXPECT_EQ(x, 7);
+  EXPECT_EQ(state, 2);
+  gwx_empty_queue(flooded);
+  EXPECT_EQ(GWXNUMEVENTS(&flooded), 0);
+}
+
+// A view beyond WebMaxView a side is taken at WebMaxView.
+TEST(WebInput, AViewIsHeldTo4096PixelsASide) {
+  GwxWindow win;
+  gwx_queue_opening(win);
+  gwx_queue_ready(win, 665, 514, 0, 0);
+  struct Case {
+    int w, h, want_w, want_h;
+  } cases[] = {{32767, 32767, 4096, 4096}, {1000, 760, 1000, 760}, {4097, 1, 4096, 1}, {1, 30000, 1, 4096}};
+  for (const Case& c : cases) {
+    web_deliver_input(win, WebInput{1, c.w, c.h, 0});
+    int w = 0, h = 0;
+    gwx_recorded_size(win, w, h);
+    EXPECT_EQ(w, c.want_w) << c.w << " x " << c.h;
+    EXPECT_EQ(h, c.want_h) << c.w << " x " << c.h;
+  }
+  gwx_mark_closed(win);
+  gwx_empty_queue(win);
 }
 
 }  // namespace

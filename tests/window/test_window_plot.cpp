@@ -74,6 +74,58 @@ TEST_F(ScreenPlot, HandResizeReportedAtNextOpen) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
+// A window wider than the page's 11 : 8.5 takes its scale from the width:
+// the next pass fills the width, its bottom on the bottom row, and the top
+// of the page runs past the top edge (only ywind = 3.292292 inches show).
+// At 1000 x 300 the scale is 999 / 11 = 90.818184 (the larger of that and
+// 299 / 8.5 = 35.176472).  A frame 0.05 inch inside the page (a line on
+// the page's edge is clipped away): x = 0.05 is column trunc(4.54) = 4,
+// x = 10.95 column trunc(994.46) = 994, y = 0.05 row 299 - 4 = 295;
+// y = 3.25 is row 299 - trunc(295.159) = 4 and y = 3.5 row 299 - 317 =
+// -18, above the window; the frame's top, y = 8.45, is row -468.  A page
+// fitted inside would put the frame's top near row 0 instead.
+TEST_F(ScreenPlot, AWindowWiderThanThePageTakesItsScaleFromTheWidth) {
+#ifdef _WIN32
+  user_resize(1000, 300);
+#else
+  Display* d = user_display();
+  XResizeWindow(d, gwxWindowId(screen_window()), 1000, 300);
+  XSync(d, False);
+#endif
+  settle();
+  output_of([] { PLOPEN(0.7f, 0, 1); });
+  ASSERT_EQ(PL_XWINI.nxwin, 1000);
+  ASSERT_EQ(PL_XWINI.nywin, 300);
+  EXPECT_FLOAT_EQ(PL_XWINR.pixscale, 90.818184f);
+  EXPECT_FLOAT_EQ(PL_PLOTR.xwind, 11.0f);
+  EXPECT_FLOAT_EQ(PL_PLOTR.ywind, 3.292292f);
+  const float fx[5] = {0.05f, 10.95f, 10.95f, 0.05f, 0.05f}, fy[5] = {0.05f, 0.05f, 8.45f, 8.45f, 0.05f};
+  PLOTABS(fx[0], fy[0], 3);
+  for (int k = 1; k < 5; ++k) PLOTABS(fx[k], fy[k], 2);
+  PLOTABS(2.0f, 3.25f, 3);
+  PLOTABS(9.0f, 3.25f, 2);
+  PLOTABS(2.0f, 3.5f, 3);
+  PLOTABS(9.0f, 3.5f, 2);
+  PLFLUSH();
+  struct Point {
+    int x, y;
+    unsigned long colour;
+    const char* what;
+  } points[] = {
+      {500, 295, 0x000000ul, "the frame's bottom, near the bottom row"},
+      {500, 296, 0xFFFFFFul, "below the frame's bottom"},
+      {4, 150, 0x000000ul, "its left side"},
+      {4, 0, 0x000000ul, "the left side runs on past the top"},
+      {994, 150, 0x000000ul, "its right side, near the last column"},
+      {995, 150, 0xFFFFFFul, "right of the frame"},
+      {500, 4, 0x000000ul, "a line below the visible height"},
+      {500, 3, 0xFFFFFFul, "above that line"},
+      {500, 0, 0xFFFFFFul, "no frame top and no line above the visible height"},
+      {500, 150, 0xFFFFFFul, "inside the page"},
+  };
+  for (const Point& p : points) EXPECT_EQ(window_pixel(p.x, p.y), p.colour) << p.what;
+}
+
 TEST_F(ScreenPlot, PointerMarkThroughTheCore) {
   float x = -1.0f, y = -1.0f;
   char key = 0;

@@ -101,6 +101,43 @@ TEST(WindowsFileNames, ReplacingAFileHeldOpenKeepsTheOlderOne) {
   PLCLOSE();
 }
 
+// The system's words for an error, as its message table gives them.
+std::string system_words(DWORD error) {
+  char text[512] = {};
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, sizeof text,
+                 nullptr);
+  std::string words = text;
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' || words.back() == '.'))
+    words.pop_back();
+  return words;
+}
+
+// plot.ps held open by a viewer that lets nobody write it: the console
+// says so in the system's words before it asks for another name, a blank
+// answer asks again, and the name given takes the pages; the viewer's
+// file is left as it was.
+TEST(WindowsFileNames, APlotFileHeldOpenIsSaidBeforeTheNameIsAsked) {
+  enter_scratch_dir("windows_held_ps");
+  {
+    std::ofstream old("plot.ps", std::ios::binary);
+    old << "older";
+  }
+  HANDLE viewer = CreateFileW(L"plot.ps", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
+  feed_stdin("\nother.ps\n");
+  const std::string out = output_of([] {
+    PLINITIALIZE();
+    PLOPEN(0.0f, 0, 2);
+    draw_a_line();
+    PLCLOSE();
+  });
+  CloseHandle(viewer);
+  EXPECT_EQ(out, " *** Cannot open file plot.ps\n *** " + system_words(ERROR_SHARING_VIOLATION) +
+                     "\n Specify new output file:  Specify new output file:  Writing   PostScript to file  other.ps ...\n");
+  EXPECT_EQ(start_of("plot.ps", 16), "older");
+  EXPECT_EQ(start_of("other.ps", 4), "%!PS");
+}
+
 // Every PostScript file is a text file and ends its lines with CR LF: the
 // plot's own plot.ps, a KESTREL_OUTPUT file and a PLSAVE copy, although
 // the latter two are written through a temporary file put in place when

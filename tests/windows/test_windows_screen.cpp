@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "libPlt.h"
 #include "screen_support.h"
 #include "test_support.h"
 
@@ -145,6 +146,90 @@ TEST(ScreenOnDisplay, AWindowWiderThanTheSurfaceShowsTheBackgroundBeyondIt) {
   GW_FLUSH();
   for (int px = PL_XWINI.nxscr; px < w; ++px) EXPECT_EQ(window_pixel(px, 100), 0xFFFFFFul) << "x " << px;
   EXPECT_EQ(window_pixel(PL_XWINI.nxscr - 10, 100), 0xFFFFFFul) << "the surface itself, in the background";
+  GW_CLOSE();
+}
+
+// The user's minimise and restore boxes.
+void user_minimise() {
+  PostMessageW(plot_window(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  settle();
+}
+void user_restore() {
+  PostMessageW(plot_window(), WM_SYSCOMMAND, SC_RESTORE, 0);
+  settle();
+}
+
+// A plot opened and drawn while the window is minimised is drawn for the
+// window's own drawing area, not the icon's, and is on the display once
+// the window is restored.  On the 1024 x 768 screen PLOPEN(0.7) gives 694
+// x 537 at 63.058823 pixels per inch; the line at y = 1 inch from x = 1 to
+// 5 lies on row 537 - trunc(63.058823) - 1 = 473, columns 63 to 315 (GDI
+// leaves out the last).
+TEST(ScreenOnDisplay, APlotDrawnWhileMinimisedIsThereAfterRestore) {
+  screen_take_turn();
+  enter_scratch_dir("screen_minimised");
+  setenv("KESTREL_BACKGROUND", "white", 1);
+  PLINITIALIZE();
+  PLOPEN(0.7f, 0, 1);
+  ASSERT_TRUE(PL_XWINL.lwinopen);
+  ASSERT_EQ(PL_XWINI.nxscr, 1024);
+  ASSERT_EQ(PL_XWINI.nyscr, 768);
+  settle();
+  int x0 = 0, y0 = 0, w0 = 0, h0 = 0;
+  GWXSTATUS(x0, y0, w0, h0);
+  user_minimise();
+  ASSERT_TRUE(IsIconic(plot_window()));
+  int x = 0, y = 0, w = 0, h = 0;
+  GWXSTATUS(x, y, w, h);
+  EXPECT_EQ(x, x0);
+  EXPECT_EQ(y, y0);
+  EXPECT_EQ(w, 694);
+  EXPECT_EQ(h, 537);
+  // The next pass: no size change to report, the same scale.
+  EXPECT_EQ(output_of([] { PLOPEN(0.7f, 0, 1); }), "");
+  EXPECT_FALSE(PL_XWINL.lresized);
+  EXPECT_FLOAT_EQ(PL_XWINR.pixscale, 63.058823f);
+  EXPECT_FLOAT_EQ(PL_PLOTR.ywind, 8.5f);
+  PLOTABS(1.0f, 1.0f, 3);
+  PLOTABS(5.0f, 1.0f, 2);
+  PLFLUSH();
+  user_restore();
+  ASSERT_FALSE(IsIconic(plot_window()));
+  GWXSTATUS(x, y, w, h);
+  EXPECT_EQ(w, 694);
+  EXPECT_EQ(h, 537);
+  const Picture shot = screenshot();
+  ASSERT_GT(shot.w, 0) << "xwd and convert read the display";
+  int ox, oy;
+  window_to_root(0, 0, ox, oy);
+  for (int column : {63, 200, 314}) EXPECT_EQ(shot.at(ox + column, oy + 473), 0x000000ul) << "column " << column;
+  EXPECT_EQ(shot.at(ox + 200, oy + 472), 0xFFFFFFul);
+  EXPECT_EQ(differences_from_surface(shot), 0);
+  PLCLOSE();
+}
+
+// A size the program asks for while the window is minimised is the size
+// it is restored to, and the driver is told it was given.
+TEST(ScreenOnDisplay, AResizeWhileMinimisedIsTheRestoredSize) {
+  open_test_window();
+  ASSERT_TRUE(PL_XWINL.lwinopen);
+  settle();
+  user_minimise();
+  ASSERT_TRUE(IsIconic(plot_window()));
+  EXPECT_EQ(output_of([] { GW_SETSIZE(800, 400); }), "");
+  EXPECT_EQ(PL_XWINI.nxwin, 800);
+  EXPECT_EQ(PL_XWINI.nywin, 400);
+  // 799 / 11 = 72.636360 > 399 / 8.5 = 46.941177.
+  EXPECT_FLOAT_EQ(PL_XWINR.pixscale, 72.63636f);
+  user_restore();
+  RECT area{};
+  ASSERT_TRUE(GetClientRect(plot_window(), &area));
+  EXPECT_EQ(area.right, 800);
+  EXPECT_EQ(area.bottom, 400);
+  int x = 0, y = 0, w = 0, h = 0;
+  GWXSTATUS(x, y, w, h);
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 400);
   GW_CLOSE();
 }
 

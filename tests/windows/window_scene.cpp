@@ -42,7 +42,15 @@ int main(int argc, char** argv) {
     PL_XWINI.icolpix[k] = -1;
   }
   PL_COLORI.ncolors = 5;
-  GW_SETUP(0.7f);  // 694 x 537 on a 1024 x 768 screen, 63.058823 pixels an inch
+  // The page of a fraction, but a drawing area of its own whatever the
+  // screen: with no fraction the driver opens the stored size (limited to
+  // the screen), 694 x 537 at 63.058823 pixels an inch, so the scene's
+  // pixels, its dotted line's phase among them, are the same on every
+  // screen the comparison runs on.
+  GW_SETUP(0.7f);
+  PL_XWINR.scrnfrac = 0.0f;
+  PL_XWINI.nxwin = 694;
+  PL_XWINI.nywin = 537;
   GW_INIT();
   GW_COLOR(Black);
   // Horizontal and vertical lines of every pen.

@@ -20,10 +20,12 @@
 # back by Ghostscript, pdftoppm and rsvg-convert, with file-size limits
 # (test_vector_files, and the demos driven by the demo runner,
 # test_demo_vector_files and test_demo_thinning; the records of both devices are
-# test_vector_records, which runs on Windows).
+# test_vector_records, which runs on Windows), and the browser window's
+# server against a neighbour (test_web_server: its programs are forked).
 set(PLT_LINUX_ONLY_TESTS test_faults test_demo_dialogues test_demo_fonts test_demo_voltage
                          test_demo_png_files test_window_private_server test_vector_files
-                         test_demo_vector_files test_long_polylines test_text_ink test_demo_thinning)
+                         test_demo_vector_files test_long_polylines test_text_ink test_demo_thinning
+                         test_web_server)
 
 function(plt_windows_test name labels lock)
   if(lock)

@@ -264,6 +264,17 @@ def c_array(name, rows, labels):
     return "\n".join(out)
 
 
+def glyph_of_table():
+    # For each ASCII code its glyph's position in FONT_CHARSET, -1 for none:
+    # a text's character finds its glyph without a search.
+    index = [CHARSET.find(chr(c)) for c in range(128)]
+    out = ["extern const signed char FONT_GLYPH_OF[128] = {"]
+    for row in range(0, 128, 16):
+        out.append("    " + ", ".join(f"{v:2d}" for v in index[row:row + 16]) + f",  // {row:3d} to {row + 15:3d}")
+    out.append("};")
+    return "\n".join(out)
+
+
 def main():
     upright = font_table("upright.txt")
     ustrokes = {c: s for c, s, _ in upright}
@@ -277,6 +288,8 @@ def main():
         "#include \"text/text.h\"",
         "",
         f"extern const char FONT_CHARSET[93] = \"{charset_c}\";",
+        "",
+        glyph_of_table(),
         "",
     ]
     for name, rows in (("FONT_UPRIGHT", upright), ("FONT_SLANTED", slanted), ("FONT_MATH", math)):

@@ -41,7 +41,21 @@
     ctx.fillRect(0, 0, w, h);
     ctx.drawImage(old, 0, 0);
     view.width = w; view.height = h;
+    fit();
     show();
+  }
+
+  // The drawing area fills the view it was drawn for.  In a view of
+  // another size (a tab opened on a larger screen, a view resized before
+  // the program draws again) the picture is scaled to fit inside it,
+  // whole and centred, until the program draws at the view's size.
+  function fit() {
+    const w = view.width, h = view.height, vw = Math.max(1, window.innerWidth), vh = Math.max(1, window.innerHeight);
+    const k = w === vw && h === vh ? 1 : Math.min(vw / w, vh / h);
+    view.style.width = w * k + "px";
+    view.style.height = h * k + "px";
+    view.style.left = Math.floor((vw - w * k) / 2) + "px";
+    view.style.top = Math.floor((vh - h * k) / 2) + "px";
   }
 
   function show() {
@@ -176,15 +190,16 @@
   view.addEventListener("mousemove", (e) => { pointer = pixel(e); });
   view.addEventListener("contextmenu", (e) => e.preventDefault());
 
-  // The codes the window layers give: the character typed, Enter 13,
-  // Backspace 8, Tab 9, F10 377; Escape gives nothing.
+  // The codes the window layers give: the character typed when one byte
+  // holds it (the key a program reads is one character), Enter 13,
+  // Backspace 8, Tab 9, F10 377; Escape and other characters give nothing.
   window.addEventListener("keydown", (e) => {
     let code = 0;
     if (e.key === "Enter") code = 13;
     else if (e.key === "Backspace") code = 8;
     else if (e.key === "Tab") code = 9;
     else if (e.key === "F10") code = 377;
-    else if (e.key.length === 1 && !e.ctrlKey && !e.metaKey && e.key.charCodeAt(0) < 32768) code = e.key.charCodeAt(0);
+    else if (e.key.length === 1 && !e.ctrlKey && !e.metaKey && e.key.charCodeAt(0) < 256) code = e.key.charCodeAt(0);
     if (!code) return;
     e.preventDefault();
     send([4].concat(u16(code), i16(pointer.x), i16(pointer.y)));
@@ -194,6 +209,7 @@
 
   let resizing = 0;
   window.addEventListener("resize", () => {
+    fit();
     clearTimeout(resizing);
     resizing = setTimeout(sendView, 100);
   });
@@ -215,9 +231,16 @@
       const bytes = e.data;
       work = work.then(() => draw(bytes)).catch(() => {});
     };
-    ws.onclose = () => {
+    ws.onclose = (e) => {
       if (socket === ws) socket = null;
       window.kestrel.connected = false;
+      // The program keeps a few tabs: a newer one took this one's place,
+      // and coming back by itself would only push out another.
+      if (e.code === 1013) {
+        window.kestrel.replaced = true;
+        say("another tab took this one's place: reload to see the plot");
+        return;
+      }
       if (!window.kestrel.closed) say("waiting for the program");
       setTimeout(connect, 1000);
     };

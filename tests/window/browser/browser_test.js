@@ -96,7 +96,7 @@ function request(url, headers = {}, upgrade = false) {
     req.on("response", (res) => {
       let body = "";
       res.on("data", (d) => (body += d));
-      res.on("end", () => resolve({ status: res.statusCode, body }));
+      res.on("end", () => resolve({ status: res.statusCode, body, headers: res.headers }));
     });
     req.on("upgrade", (res, socket) => {
       socket.destroy();
@@ -272,7 +272,12 @@ async function refusals() {
     ["/?token=" + token, { Host: "evil.example:" + port }, false, 403, "a foreign Host (DNS rebinding)"],
     ["/?token=" + token, { Host: "localhost:9000" }, false, 200, "an ssh -L tunnel's Host: the name counts, not the port"],
     ["/socket?token=" + token, { Origin: "http://evil.example" }, true, 403, "a foreign Origin on the socket"],
-    ["/socket?token=" + token, { Origin: "http://localhost:9000" }, true, 101, "the page's own Origin through a tunnel"],
+    ["/socket?token=" + token, { Host: "localhost:9000", Origin: "http://localhost:9000" }, true, 101,
+     "the page's own Origin through a tunnel"],
+    ["/socket?token=" + token, { Origin: "http://127.0.0.1:" + (Number(port) === 65535 ? 1 : Number(port) + 1) }, true, 403,
+     "a page of another port of this machine"],
+    ["/socket?token=" + token, { Host: "localhost:9000", Origin: "http://localhost:9001" }, true, 403,
+     "another port beside the tunnel"],
     ["/socket", { Origin: base }, true, 403, "the socket without a token"],
     ["/socket?token=" + wrong, { Origin: base }, true, 403, "the socket with a wrong token"],
   ];
@@ -282,6 +287,10 @@ async function refusals() {
   }
   const page = await request(base + "/?token=" + token);
   expect(page.body.includes("<canvas"), "the page has its canvas");
+  // No other page may frame it.
+  expect(page.headers["x-frame-options"] === "DENY", "X-Frame-Options: " + page.headers["x-frame-options"]);
+  expect(/frame-ancestors 'none'/.test(page.headers["content-security-policy"] || ""),
+         "Content-Security-Policy: " + page.headers["content-security-policy"]);
 
   // A second program on the same port, and a value that is no address:
   // one message each, no window, and the program ends as it would.
@@ -301,7 +310,7 @@ async function refusals() {
 }
 
 async function clicksAndKeys() {
-  const p = run(probe, ["cursor", "8"], { env: { KESTREL_WEB: "0" } });
+  const p = run(probe, ["cursor", "9"], { env: { KESTREL_WEB: "0" } });
   const url = await p.url();
   expect((await p.line("area")) === "area 665 514 60.363636", "the drawing area: " + (await p.line("area")));
   const page = await openPage(url, Area.w, Area.h);
@@ -313,6 +322,13 @@ async function clicksAndKeys() {
     [async () => { await page.mouse.move(100.5, 200.5); await page.keyboard.press("a"); }, expectedCursor(100, 200, 97)],
     [async () => page.keyboard.press("7"), expectedCursor(100, 200, 55)],
     [async () => page.keyboard.press("Enter"), expectedCursor(100, 200, 13)],
+    // A character no byte holds (U+03A9, 937) gives nothing, as in the X11
+    // window: the read takes the "b" after it, 98, not 937's low byte 169.
+    [async () => {
+      await page.evaluate(() => window.dispatchEvent(new KeyboardEvent("keydown", { key: "\u03a9" })));
+      await sleep(150);
+      await page.keyboard.press("b");
+    }, expectedCursor(100, 200, 98)],
     // F10, the menu key, is 377, of which the one-character key keeps 377 - 256 = 121.
     [async () => page.keyboard.press("F10"), expectedCursor(100, 200, 121)],
     // The close button is a close request, 283 at (0, 0): the key keeps 27.
@@ -381,7 +397,9 @@ async function resizeReplots() {
   // 799/11 in single precision is 72.636360168.
   await page.setViewport({ width: 800, height: 600 });
   await sleep(400);
-  await page.mouse.click(10.5, 10.5);
+  // Until the program draws at the view's size the page shows the old
+  // picture fitted and centred: a click in the middle of the view lands on it.
+  await page.mouse.click(500.5, 150.5);
   const second = await p.line("area", 2);
   expect(second === "area 800 600 72.636360", "area after the resize: " + second);
   await p.line("cursor", 1);
@@ -397,6 +415,103 @@ async function resizeReplots() {
   const at = (x, y) => ink[y * 800 + x];
   for (const [x, y, want] of [[292, 300, 1], [506, 300, 1], [400, 202, 1], [400, 380, 1],
                               [287, 300, 0], [512, 300, 0], [400, 197, 0], [400, 386, 0], [260, 300, 0]])
+    expect(at(x, y) === want, "pixel (" + x + ", " + y + ") " + (want ? "dark" : "inked"));
+  await page.click("#close");
+  await p.exited;
+  await page.close();
+}
+
+// A page of another site (here another port of this machine) can neither
+// show the plot in a frame of its own nor open its socket, though it
+// knows the whole address with the token.
+async function foreignPage() {
+  const p = run(probe, ["cursor", "1"], { env: { KESTREL_WEB: "0" } });
+  const url = await p.url();
+  const u = new URL(url);
+  const socketUrl = "ws://127.0.0.1:" + u.port + "/socket?token=" + u.searchParams.get("token");
+  const hostile = http.createServer((req, res) => {
+    res.setHeader("Content-Type", "text/html");
+    res.end("<!DOCTYPE html><title>waiting</title><iframe id=f src='" + url + "' width=600 height=400></iframe>" +
+            "<script>const ws = new WebSocket('" + socketUrl + "'); ws.binaryType = 'arraybuffer';" +
+            "ws.onopen = () => { document.title = 'open'; ws.send(new Uint8Array([4, 97, 0, 1, 0, 1, 0])); };" +
+            "ws.onclose = () => { if (document.title !== 'open') document.title = 'refused'; };</script>");
+  });
+  await new Promise((res) => hostile.listen(0, "127.0.0.1", res));
+  const page = await browser.newPage();
+  await page.goto("http://127.0.0.1:" + hostile.address().port + "/");
+  await waitFor(() => page.title().then((t) => t !== "waiting"), 10000, "the socket's outcome");
+  expect((await page.title()) === "refused", "the other page's socket: " + (await page.title()));
+  await sleep(500);
+  // The frame holds the browser's error page, not the plot's.
+  for (const f of page.frames()) {
+    if (f === page.mainFrame()) continue;
+    const shown = await f.evaluate(() => !!window.kestrel).catch(() => false);
+    expect(!shown, "the plot's page shows in another page's frame (" + f.url() + ")");
+  }
+  await page.close();
+  hostile.close();
+  p.proc.kill();
+  await p.exited;
+}
+
+// A tab opened on a view larger than the window the plot was drawn for
+// shows the whole picture scaled to fit, centred, until the program draws
+// at the view's size; a click lands on the pixel of the drawing area
+// under it.  A view of 1000 x 760 for the area of 665 x 514: the scale is
+// min(1000/665, 760/514) = min(1.50376, 1.47860) = 1.47860, the canvas
+// 665 x 1.47860 = 983.3 by 760, from x = trunc((1000 - 983.3) / 2) = 8.
+// A click at (500.5, 380.5) reaches the page at (500, 380) (whole CSS
+// pixels), which is ((500 - 8) 665 / 983.3, 380 514 / 760) = (332.72,
+// 257.0) in the area: pixel (332, 257).
+async function largerView() {
+  const p = run(probe, ["cursor", "1"], { env: { KESTREL_WEB: "0" } });
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1000, height: 760 });
+  await page.goto(await p.url());
+  await waitFor(() => page.evaluate(() => window.kestrel && window.kestrel.connected && window.kestrel.shows > 0),
+                20000, "picture in the page");
+  await sleep(300);
+  const box = await page.evaluate(() => {
+    const r = document.getElementById("plot").getBoundingClientRect();
+    return { x: r.left, y: r.top, w: r.width, h: r.height };
+  });
+  expect(Math.abs(box.w - 983.3) < 0.5 && Math.abs(box.h - 760) < 0.5 && box.x === 8 && box.y === 0,
+         "the canvas in the view: " + JSON.stringify(box));
+  await page.screenshot({ path: path.join(work, "larger_view.png") });
+  await page.mouse.click(500.5, 380.5);
+  const got = await p.line("cursor");
+  expect(got === expectedCursor(332, 257, 1), "the click: " + got + ", expected " + expectedCursor(332, 257, 1));
+  await p.exited;
+  await page.close();
+}
+
+// A view wider than the page's 11 : 8.5 takes its scale from the width,
+// as a window does: at 1000 x 300, pixscale = max(999/11, 299/8.5) =
+// 90.818184 (999/11 in single precision).  The filled rectangle from (4, 3)
+// to (7, 5.5) inches covers columns trunc(90.818184 x 4) = 363 to
+// trunc(90.818184 x 7) = 635 and rows 299 - trunc(499.5) = -200 to 299 -
+// trunc(272.45) = 27: its top runs past the top of the view.  A page
+// fitted inside (35.176472 pixels an inch) would put it on rows 106 to 193.
+async function wideViewScalesFromTheWidth() {
+  const p = run(probe, ["size"], { env: { KESTREL_WEB: "0" } });
+  const url = await p.url();
+  const page = await openPage(url, Area.w, Area.h);
+  expect((await p.line("area", 1)) === "area 665 514 60.363636", "first area");
+  await page.setViewport({ width: 1000, height: 300 });
+  await sleep(400);
+  // Until the program draws at the view's size the page shows the old
+  // picture fitted and centred: a click in the middle of the view lands on it.
+  await page.mouse.click(500.5, 150.5);
+  const second = await p.line("area", 2);
+  expect(second === "area 1000 300 90.818184", "area after the resize: " + second);
+  await p.line("cursor", 1);
+  await sleep(300);
+  const px = await canvasPixels(page, true);
+  expect(px.w === 1000 && px.h === 300, "canvas " + px.w + " x " + px.h);
+  const ink = inkOf(px);
+  const at = (x, y) => ink[y * 1000 + x];
+  for (const [x, y, want] of [[500, 0, 1], [500, 25, 1], [365, 10, 1], [633, 10, 1],
+                              [500, 31, 0], [500, 150, 0], [359, 10, 0], [639, 10, 0]])
     expect(at(x, y) === want, "pixel (" + x + ", " + y + ") " + (want ? "dark" : "inked"));
   await page.click("#close");
   await p.exited;
@@ -661,6 +776,9 @@ async function check(name, f) {
     await check("clicks and keys give the cursor read", clicksAndKeys);
     await check("two windows at once: a page each, each click read by its own window", twoPages);
     await check("a resize of the view replots at the new size", resizeReplots);
+    await check("another site's page can neither frame the plot nor open its socket", foreignPage);
+    await check("a view larger than the window shows the whole plot, fitted", largerView);
+    await check("a view wider than the page takes its scale from the width", wideViewScalesFromTheWidth);
     await check("a reload mid-plot and a late tab show the whole picture", reloadMidPlot);
     await check("a client that stops reading does not hold the drawing up", stalledClient);
     await demos();
