@@ -176,11 +176,11 @@ TEST(ScreenOnDisplay, APlotDrawnWhileMinimisedIsThereAfterRestore) {
   ASSERT_EQ(PL_XWINI.nyscr, 768);
   settle();
   int x0 = 0, y0 = 0, w0 = 0, h0 = 0;
-  GWXSTATUS(x0, y0, w0, h0);
+  GWXSTATUS(screen_window(), x0, y0, w0, h0);
   user_minimise();
   ASSERT_TRUE(IsIconic(plot_window()));
   int x = 0, y = 0, w = 0, h = 0;
-  GWXSTATUS(x, y, w, h);
+  GWXSTATUS(screen_window(), x, y, w, h);
   EXPECT_EQ(x, x0);
   EXPECT_EQ(y, y0);
   EXPECT_EQ(w, 694);
@@ -195,7 +195,7 @@ TEST(ScreenOnDisplay, APlotDrawnWhileMinimisedIsThereAfterRestore) {
   PLFLUSH();
   user_restore();
   ASSERT_FALSE(IsIconic(plot_window()));
-  GWXSTATUS(x, y, w, h);
+  GWXSTATUS(screen_window(), x, y, w, h);
   EXPECT_EQ(w, 694);
   EXPECT_EQ(h, 537);
   const Picture shot = screenshot();
@@ -227,7 +227,7 @@ TEST(ScreenOnDisplay, AResizeWhileMinimisedIsTheRestoredSize) {
   EXPECT_EQ(area.right, 800);
   EXPECT_EQ(area.bottom, 400);
   int x = 0, y = 0, w = 0, h = 0;
-  GWXSTATUS(x, y, w, h);
+  GWXSTATUS(screen_window(), x, y, w, h);
   EXPECT_EQ(w, 800);
   EXPECT_EQ(h, 400);
   GW_CLOSE();
