@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "core/core.h"
 #include "devices/device_table.h"
+#include "devices/screen.h"
 
 namespace {
 
@@ -231,6 +232,7 @@ void PLFREEPLOT(const int& id) {
   // closed, and no longer held against the other plots.
   reset_devices();
   let_go_every_file();
+  GW_CLOSE();  // the plot's own window goes with it
   hand_over(previous);
   const int slot = plot->slot;
   plot.reset();
@@ -257,6 +259,7 @@ void reset_plots() {
     reset_store();
     reset_devices();
     let_go_every_file();
+    GW_CLOSE();
   }
   hand_over(&first_plot());
 }

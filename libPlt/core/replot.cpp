@@ -142,7 +142,7 @@ void REPLOT(const int& idev) {
   const auto restore = [idevold] {
     select_file_devices(FirstFileDevice, true);
     ploti().idev = idevold;
-    select_devices(idevold, false);
+    select_devices(idevold);
   };
   // A condition that ends the program under the replay (the window layer's),
   // heard by a program that chose to go on, gives it its devices back.

@@ -68,25 +68,25 @@ void POLYLINE_1(const float x[], const float y[], const int& n, const int& ifill
 }
 
 void STAMP_1(const PlStamp& s, const float& x, const float& y) {
-  PL_PLOTR.xpen = x;
-  PL_PLOTR.ypen = y;
+  plotr().xpen = x;
+  plotr().ypen = y;
   float left, bottom, right, top;
   clip_window(left, bottom, right, top);
   const float xz = x_abs2zm(x), yz = y_abs2zm(y);
   if (!(xz >= left && xz <= right && yz >= bottom && yz <= top)) return;
   send_pending_state();
-  if (PL_PLOTR.xzfac == 1.0f && PL_PLOTR.yzfac == 1.0f) {
+  if (plotr().xzfac == 1.0f && plotr().yzfac == 1.0f) {
     devices_stamp(s, xz, yz);
     return;
   }
   // Under a zoom the marker grows with everything else.
   PlStamp z = s;
-  for (float& v : z.fill_x) v *= PL_PLOTR.xzfac;
-  for (float& v : z.fill_y) v *= PL_PLOTR.yzfac;
-  for (float& v : z.x0) v *= PL_PLOTR.xzfac;
-  for (float& v : z.y0) v *= PL_PLOTR.yzfac;
-  for (float& v : z.x1) v *= PL_PLOTR.xzfac;
-  for (float& v : z.y1) v *= PL_PLOTR.yzfac;
+  for (float& v : z.fill_x) v *= plotr().xzfac;
+  for (float& v : z.fill_y) v *= plotr().yzfac;
+  for (float& v : z.x0) v *= plotr().xzfac;
+  for (float& v : z.y0) v *= plotr().yzfac;
+  for (float& v : z.x1) v *= plotr().xzfac;
+  for (float& v : z.y1) v *= plotr().yzfac;
   devices_stamp(z, xz, yz);
 }
 

@@ -273,25 +273,8 @@ void select_file_devices(int from, bool on) {
 
 // ---- Selection -----------------------------------------------------------------------
 
-namespace {
-
-// One window for the program, until each plot has a window of its own: a
-// later plot that asks for the screen is told, and draws on its other
-// devices.
-bool screen_of_this_plot(bool wanted, bool tell) {
-  if (!wanted || this_plot().id == 1) return wanted;
-  if (!tell) return false;
-  std::string rec("PLOPEN: the plot window is plot 1's; plot");
-  free_int(rec, this_plot().id);
-  rec += " draws on its other devices";
-  console_free(rec);
-  return false;
-}
-
-}  // namespace
-
-void select_devices(int idev, bool tell) {
-  xwinl().lscreen = screen_of_this_plot(idev == 1 || idev == 3 || idev == 5, tell);
+void select_devices(int idev) {
+  xwinl().lscreen = idev == 1 || idev == 3 || idev == 5;
   ps_main().l.lpsdev = idev >= 2;
   ps_main().l.lpscolor = idev >= 4;
 }
@@ -484,7 +467,6 @@ void devices_stamp(const PlStamp& s, float x, float y) {
 // ---- The interactive device ------------------------------------------------------------
 
 const PlDevice* interactive_device() {
-  if (this_plot().id != 1) return nullptr;  // the window is plot 1's (select_devices)
   devices_settle();
   for (int d = 0; d < device_list().count; ++d)
     if (device_list().devices[d].ops->cursor) return &device_list().devices[d];

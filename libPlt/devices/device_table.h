@@ -164,10 +164,9 @@ extern const PlFileDeviceOps PNG_FILE_DEVICE;  // devices/png.cpp
 // ---- Selection ---------------------------------------------------------------------
 // The device code of PLOPEN and REPLOT: 1 screen, 2 PostScript, 3 both,
 // 4 colour PostScript, 5 screen and colour PostScript, 0 or less none.
-// The file devices keep their selection.
-// A later plot draws on no screen yet (the window is plot 1's): it is told,
-// unless `tell` is false (a replay giving the devices back).
-void select_devices(int idev, bool tell = true);
+// The file devices keep their selection.  Each plot draws on a window of
+// its own.
+void select_devices(int idev);
 // REPLOT after PLCLOSE (or before the first PLOPEN): the PostScript
 // document is finished (or not yet chosen), and its file may hold a plot
 // the user keeps; a replay would begin it anew over its name.  PostScript

@@ -20,6 +20,32 @@ namespace {
 // Pixel widths of pens 1 to 5; 0 is the window system's thinnest line.
 constexpr int penwidths[6] = {0, 0, 0, 1, 1, 2};
 
+// Hands the waiting lines to the window.
+void send_lines(ScreenState& st) {
+  if (st.nruns == 0) return;
+  if (st.window) GWXLINES(st.window, st.x, st.y, st.runs, st.nruns);
+  st.npoints = 0;
+  st.nruns = 0;
+}
+
+// A line from (x1, y1) to (x2, y2) joins the waiting lines: it continues
+// the last run when it starts where that run ends, else it begins a new one.
+void add_line(ScreenState& st, int x1, int y1, int x2, int y2) {
+  const bool continues = st.nruns > 0 && st.x[st.npoints - 1] == x1 && st.y[st.npoints - 1] == y1;
+  if (st.npoints + (continues ? 1 : 2) > MaxScreenLinePoints) {
+    send_lines(st);
+    return add_line(st, x1, y1, x2, y2);
+  }
+  if (!continues) {
+    st.x[st.npoints] = x1;
+    st.y[st.npoints++] = y1;
+    st.runs[st.nruns++] = 1;
+  }
+  st.x[st.npoints] = x2;
+  st.y[st.npoints++] = y2;
+  ++st.runs[st.nruns - 1];
+}
+
 // A product of a float scale and a float position, formed exactly and
 // truncated toward zero.  NaN and huge values are held to a range that no
 // window reaches, so the conversion is always defined.
@@ -62,15 +88,19 @@ void set_scale() {
                     static_cast<float>(h - 1) / xwinr().pixscale);
 }
 
+// The window of the screen, made anew: one left over from a driver whose
+// records were reset goes first.
 void open_window(int& w, int& h) {
-  GWXOPEN(xwini().nxscr, xwini().nyscr, xwini().ndepth);
+  ScreenState& st = screen_state();
+  if (st.window) GWXCLOSE(st.window);
+  st.window = GWXOPEN(xwini().nxscr, xwini().nyscr, xwini().ndepth);
   if (xwinr().scrnfrac > 0.0f) {
     size_from_fraction(xwini().nxscr, xwini().nyscr, w, h);
   } else {
     w = std::min(xwini().nxwin, xwini().nxscr);
     h = std::min(xwini().nywin, xwini().nyscr);
   }
-  GWXWINOPEN(xwini().ixwin, xwini().iywin, w, h);
+  GWXWINOPEN(st.window, xwini().ixwin, xwini().iywin, w, h);
   xwinl().lwinopen = true;
   xwinl().lcolor = xwini().ndepth > 4;
   if (!xwinl().lcolor) console_free("Warning: color depth < 4 bits, color not used...");
@@ -97,7 +127,7 @@ bool color_handle(int icol, const char* message, int& handle) {
   if (xwini().icolpix[k] < 0) {
     int v = colori().irgb[k];
     int h = -1;
-    GWXALLOCRGBCOLOR(v / 65536, (v / 256) % 256, v % 256, h);
+    GWXALLOCRGBCOLOR(screen_window(), v / 65536, (v / 256) % 256, v % 256, h);
     if (h >= 0) xwini().icolpix[k] = h;
   }
   handle = xwini().icolpix[k];
@@ -119,6 +149,12 @@ void set_fraction(float scrnfrac) {
 
 }  // namespace
 
+GwxWindow* screen_window() {
+  ScreenState& st = screen_state();
+  send_lines(st);
+  return st.window;
+}
+
 // The sign of the fraction also chooses the page's orientation.  PLOPEN
 // sets the page itself from the same sign (core/plot.cpp), so the device
 // table's entry below takes only the fraction.
@@ -130,15 +166,15 @@ void GW_SETUP(const float& scrnfrac) {
 void GW_INIT() {
   // A window that another program destroyed, or whose connection to the
   // window system was lost, is closed here, so that this open makes a new one.
-  if (xwinl().lwinopen && GWXGONE()) GW_CLOSE();
+  if (xwinl().lwinopen && GWXGONE(screen_window())) GW_CLOSE();
   int w = 0, h = 0, x = xwini().ixwin, y = xwini().iywin;
   if (!xwinl().lwinopen) {
     open_window(w, h);
   } else if (xwinl().lnewsize) {
     size_from_fraction(xwini().nxscr, xwini().nyscr, w, h);
-    GWXRESIZE(w, h);
+    GWXRESIZE(screen_window(), w, h);
     int w1 = w, h1 = h;
-    GWXSTATUS(x, y, w1, h1);
+    GWXSTATUS(screen_window(), x, y, w1, h1);
     if (w1 != w || h1 != h) {
       console_free("Window resize fails, using old window size");
       w = xwini().nxwin;
@@ -146,13 +182,13 @@ void GW_INIT() {
     }
     xwinl().lresized = true;
     xwinl().lnewsize = false;
-    GWXCLEAR();
+    GWXCLEAR(screen_window());
   } else {
     w = xwini().nxwin;
     h = xwini().nywin;
-    GWXSTATUS(x, y, w, h);
+    GWXSTATUS(screen_window(), x, y, w, h);
     xwinl().lresized = w != xwini().nxwin || h != xwini().nywin;
-    GWXCLEAR();
+    GWXCLEAR(screen_window());
   }
   xwini().ixwin = x;
   xwini().iywin = y;
@@ -171,15 +207,15 @@ void GW_SETSIZE(const int& nx, const int& ny) {
   }
   if (!xwinl().lwinopen) return;
   int x = xwini().ixwin, y = xwini().iywin, w0 = xwini().nxwin, h0 = xwini().nywin;
-  GWXSTATUS(x, y, w0, h0);
+  GWXSTATUS(screen_window(), x, y, w0, h0);
   xwinl().lresized = w0 != xwini().nxwin || h0 != xwini().nywin;
   xwini().ixwin = x;
   xwini().iywin = y;
   xwini().nxwin = w0;
   xwini().nywin = h0;
-  GWXRESIZE(nx, ny);
+  GWXRESIZE(screen_window(), nx, ny);
   int w1 = w0, h1 = h0;
-  GWXSTATUS(x, y, w1, h1);
+  GWXSTATUS(screen_window(), x, y, w1, h1);
   if (w1 != nx || h1 != ny) {
     console_free("Window resize fails, using old window size");
     w1 = w0;
@@ -204,7 +240,10 @@ void GW_GETSIZE(int& nx, int& ny, float& scale) {
 
 void GW_CLOSE() {
   if (!xwinl().lwinopen) return;
-  GWXCLOSE();
+  ScreenState& st = screen_state();
+  send_lines(st);
+  if (st.window) GWXCLOSE(st.window);
+  st.window = nullptr;
   xwinl().lwinopen = false;
 }
 
@@ -215,27 +254,27 @@ void GW_REVFLAG() {
 }
 
 void GW_ENDPLOT() {
-  if (xwinl().lwinopen) GWXFLUSH();
+  if (xwinl().lwinopen) GWXFLUSH(screen_window());
 }
 void GW_FLUSH() {
-  if (xwinl().lwinopen) GWXFLUSH();
+  if (xwinl().lwinopen) GWXFLUSH(screen_window());
 }
 void GW_CLEAR() {
-  if (xwinl().lwinopen) GWXCLEAR();
+  if (xwinl().lwinopen) GWXCLEAR(screen_window());
 }
 void GW_DRAWTOSCREEN() {
-  if (xwinl().lwinopen) GWXDRAWTOWINDOW();
+  if (xwinl().lwinopen) GWXDRAWTOWINDOW(screen_window());
 }
 void GW_DRAWTOBUFFER() {
-  if (xwinl().lwinopen) GWXDRAWTOBUFFER();
+  if (xwinl().lwinopen) GWXDRAWTOBUFFER(screen_window());
 }
 void GW_SHOWBUFFER() {
-  if (xwinl().lwinopen) GWXDISPLAYBUFFER();
+  if (xwinl().lwinopen) GWXDISPLAYBUFFER(screen_window());
 }
 
 void GW_LINE(const float& x1, const float& y1, const float& x2, const float& y2) {
   if (!xwinl().lwinopen) return;
-  GWXLINE(pixel_x(x1), pixel_y(y1), pixel_x(x2), pixel_y(y2));
+  add_line(screen_state(), pixel_x(x1), pixel_y(y1), pixel_x(x2), pixel_y(y2));
 }
 
 void GW_POLYLINE(const float x[], const float y[], const int& n, const int& ifill) {
@@ -244,33 +283,34 @@ void GW_POLYLINE(const float x[], const float y[], const int& n, const int& ifil
     return;
   }
   if (n <= 1 || !xwinl().lwinopen) return;
+  ScreenState& st = screen_state();
   for (int i = 0; i < n; ++i) {
-    screen_state().polyx[i] = pixel_x(x[i]);
-    screen_state().polyy[i] = pixel_y(y[i]);
+    st.polyx[i] = pixel_x(x[i]);
+    st.polyy[i] = pixel_y(y[i]);
   }
   if (ifill == 0)
-    GWXLINEZ(screen_state().polyx, screen_state().polyy, n);
+    GWXLINEZ(screen_window(), st.polyx, st.polyy, n);
   else
-    GWXPOLY(screen_state().polyx, screen_state().polyy, n);
+    GWXPOLY(screen_window(), st.polyx, st.polyy, n);
 }
 
 void GW_PEN(const int& ipen) {
   int k = std::clamp(ipen, 1, 5);
-  if (xwinl().lwinopen) GWXPEN(penwidths[k]);
+  if (xwinl().lwinopen) GWXPEN(screen_window(), penwidths[k]);
 }
 
 void GW_LINEPATTERN(const int& ipat) {
-  if (xwinl().lwinopen) GWXDASH(ipat);
+  if (xwinl().lwinopen) GWXDASH(screen_window(), ipat);
 }
 
 void GW_COLOR(const int& icol) {
   int handle = -1;
-  if (color_handle(icol, "*** gw_color - color index out of bounds ", handle)) GWXSETCOLOR(handle);
+  if (color_handle(icol, "*** gw_color - color index out of bounds ", handle)) GWXSETCOLOR(screen_window(), handle);
 }
 
 void GW_BGCOLOR(const int& icol) {
   int handle = -1;
-  if (color_handle(icol, "*** gw_bgcolor - color index out of bounds ", handle)) GWXSETBGCOLOR(handle);
+  if (color_handle(icol, "*** gw_bgcolor - color index out of bounds ", handle)) GWXSETBGCOLOR(screen_window(), handle);
 }
 
 void GW_NEWCMAP() {
@@ -283,7 +323,7 @@ void GW_NEWCMAP() {
     int h = xwini().icolpix[k];
     if (h <= 0) continue;
     if (h <= MaxColors && freed[h]) continue;
-    GWXFREECOLOR(h);
+    GWXFREECOLOR(screen_window(), h);
     if (h <= MaxColors) freed[h] = true;
   }
 }
@@ -292,17 +332,19 @@ void GW_CNAME2RGB(std::string_view name, int& ir, int& ig, int& ib) {
   ir = -1;
   ig = 0;
   ib = 0;
-  size_t len = std::min(name.size(), sizeof screen_state().colorname);
-  std::fill(std::begin(screen_state().colorname), std::end(screen_state().colorname), ' ');
-  std::copy_n(name.begin(), len, screen_state().colorname);
+  char* colorname = screen_state().colorname;
+  const size_t size = sizeof screen_state().colorname;
+  size_t len = std::min(name.size(), size);
+  std::fill(colorname, colorname + size, ' ');
+  std::copy_n(name.begin(), len, colorname);
   int n = 0;
-  G_STRIP(std::span<char>(screen_state().colorname), n);
-  if (xwinl().lwinopen) GWXCOLORNAME2RGB(ir, ig, ib, n, screen_state().colorname);
+  G_STRIP(std::span<char>(colorname, size), n);
+  if (xwinl().lwinopen) GWXCOLORNAME2RGB(ir, ig, ib, n, colorname);
 }
 
 void GW_ALLOCRGBCOLOR(const int& ir, const int& ig, const int& ib, int& ipix) {
   ipix = -1;
-  if (xwinl().lwinopen && xwinl().lcolor) GWXALLOCRGBCOLOR(ir, ig, ib, ipix);
+  if (xwinl().lwinopen && xwinl().lcolor) GWXALLOCRGBCOLOR(screen_window(), ir, ig, ib, ipix);
 }
 
 void GW_CURS(float& x, float& y, int& key) {
@@ -310,7 +352,7 @@ void GW_CURS(float& x, float& y, int& key) {
   int px = xwini().ixcur + xwini().ixoff;
   int py = xwini().nywin - (xwini().iycur + xwini().iyoff);
   int state = 0;
-  GWXCURS(px, py, state);
+  GWXCURS(screen_window(), px, py, state);
   xwini().ixcur = px - xwini().ixoff;
   xwini().iycur = xwini().nywin - py - xwini().iyoff;
   float scale = xwinr().pixscale > 0.0f ? xwinr().pixscale : 1.0f;
@@ -335,7 +377,14 @@ void G_STRIP(std::span<char> text, int& n) {
   while (n > 0 && text[n - 1] == ' ') --n;
 }
 
+// A window still open goes with the state it belongs to.
 void reset_screen_driver() {
+  ScreenState& st = screen_state();
+  if (st.window) GWXCLOSE(st.window);
+  st.window = nullptr;
+  st.npoints = 0;
+  st.nruns = 0;
+  st.replay_after_resize = false;
   xwinr() = {};
   xwini() = {};
   xwinl() = {};
@@ -350,7 +399,7 @@ namespace {
 // quite the same pixels: on Windows only the thinnest line is thinned.
 bool screen_cell(void*, float x, float y, long& cx, long& cy) {
 #ifdef _WIN32
-  if (penwidths[std::clamp(PL_PLOTI.ipenset, 1, 5)] > 0) return false;
+  if (penwidths[std::clamp(ploti().ipenset, 1, 5)] > 0) return false;
 #endif
   cx = pixel_x(x);
   cy = pixel_y(y);

@@ -381,35 +381,6 @@ TEST(Plots, CallsOfAnotherThreadInsideALongCallAreRefused) {
   PLFREEPLOT(id);
 }
 
-// The plot window is plot 1's until each plot has one of its own: a later
-// plot that asks for the screen is told and draws on its other devices,
-// and a pointer read of it answers as a plot without a window does.
-TEST(Plots, LaterPlotDrawsOnItsOtherDevicesWithoutTheScreen) {
-  enter_scratch_dir("plots_no_screen");
-  PLINITIALIZE();
-  PlPlot plot;
-  const std::string id_field = i12(plot.id()), digits = std::to_string(plot.id());
-  float x = 5.0f, y = 6.0f;
-  char key = 'q';
-  const std::string out = output_of([&] {
-    plot(PLOPEN, 0.0f, 0, 3);  // screen and PostScript
-    plot(PLOTABS, 1.0f, 1.0f, 3);
-    plot(PLOTABS, 2.0f, 1.0f, 2);
-    plot(GETCURSORXYABS, x, y, key);
-    plot(PLCLOSE);
-  });
-  // No window can deliver a position: the plot's own last one, which for a
-  // plot that never read the pointer is 0, 0 and no key.
-  EXPECT_EQ(x, 0.0f);
-  EXPECT_EQ(y, 0.0f);
-  EXPECT_EQ(key, '\0');
-  EXPECT_EQ(out.rfind(" PLOPEN: the plot window is plot 1's; plot" + id_field + " draws on its other devices\n", 0),
-            0u)
-      << out;
-  EXPECT_NE(read_file("plot" + digits + ".ps").find(" 1540   820 L"), std::string::npos);
-  EXPECT_FALSE(PL_XWINL.lwinopen);
-}
-
 // Two plots never write one file: the second plot to name a file that the
 // first is writing is told, and writes nothing there; once the first has
 // finished it, the file may be written again.
