@@ -51,7 +51,7 @@ void BM_SegmentsIntoSurface(benchmark::State& state) {
       GW_LINE(x, 1.0f, x + 0.3f, 1.2f);
     }
   }
-  gwxSync();
+  gwxSync(screen_window());
   state.SetItemsProcessed(state.iterations() * n);
   PLCLOSE();
 }

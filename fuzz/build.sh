@@ -66,7 +66,7 @@ while IFS= read -r f; do
   library_sources+=("$f")
 done < <(find "$src/libPlt" -name '*.cpp' ! -path '*/window/win32.cpp' ! -path '*/window/x11.cpp' \
            ! -path '*/window/web.cpp' ! -path '*/window/web_surface.cpp' | sort)
-# The X11 layer takes the platform layer's names, as in the library's build.
+# The X11 windows, built as in the library's build.
 platform_sources=("$src"/libPlt/window/x11.cpp)
 guided_sources=("$src"/fuzz/plt_calls.cpp)
 judging_sources=("$src"/fuzz/ps_check.cpp "$src"/fuzz/vector_check.cpp "$src"/fuzz/plt_fuzz.cpp)
@@ -86,7 +86,7 @@ compile() {  # compiler options, then sources
     'f="{}"; o="'"$out"'/obj/$(echo "${f#'"$src"'/}" | tr / _ | sed "s/\\.cpp\$//").o"; exec '"$cxx"' '"$options"' -c "$f" -o "$o"'
 }
 compile "${flags[*]} $untraced" "${library_sources[@]}"
-compile "${flags[*]} $untraced -include $src/libPlt/window/platform_names.h" "${platform_sources[@]}"
+compile "${flags[*]} $untraced" "${platform_sources[@]}"
 compile "${flags[*]} $guided" "${guided_sources[@]}"
 compile "${judge_flags[*]}" "${judging_sources[@]}"
 objs=()

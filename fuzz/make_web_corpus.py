@@ -29,8 +29,8 @@ def frame(payload, opcode=2, mask=b"\x11\x22\x33\x44"):
     return bytes([0x80 | opcode, 0x80 | len(payload)]) + mask + masked
 
 
-def socket(*messages, host="127.0.0.1:40213", origin="http://127.0.0.1:40213"):
-    return request("/socket?token=" + TOKEN, host, origin, True) + b"".join(messages)
+def socket(*messages, host="127.0.0.1:40213", origin="http://127.0.0.1:40213", page="/"):
+    return request(page + "socket?token=" + TOKEN, host, origin, True) + b"".join(messages)
 
 
 SEEDS = {
@@ -40,6 +40,9 @@ SEEDS = {
     "page_foreign_host": request("/?token=" + TOKEN, host="evil.example:40213"),
     "page_post": request("/?token=" + TOKEN, method="POST", extra="Content-Length: 3") + b"abc",
     "favicon": request("/favicon.ico?token=" + TOKEN),
+    "page_second_window": request("/2/?token=" + TOKEN),
+    "page_leading_zero": request("/02/?token=" + TOKEN),
+    "socket_second_window": socket(frame(bytes([2, 1]) + struct.pack("<hh", 5, 6)), page="/2/"),
     "socket_other_port": socket(origin="http://127.0.0.1:8000"),
     "socket_ipv6": socket(frame(b"\x05"), host="[::1]:40213", origin="http://[::1]:40213"),
     "socket_no_upgrade": request("/socket?token=" + TOKEN, origin="http://127.0.0.1:40213"),

@@ -938,9 +938,10 @@ void call(Reader& r, int op, State& st) {
                            (in.kind == 4 && ((in.a >= 1 && in.a <= 255 && in.a != 27) || in.a == 377)) ||
                            in.kind == 5;
         if (!sound) __builtin_trap();
-        web_deliver_input(in);
+        GwxWindow win;
+        web_deliver_input(win, in);
+        gwx_empty_queue(win);
       }
-      gwx_empty_queue();
       break;
     }
   }

@@ -35,6 +35,10 @@ namespace websocket = beast::websocket;
 
 const WebGate Gate{"0123456789abcdef0123456789abcdef", "127.0.0.1", "node17"};
 
+// The window whose queue a tab's messages reach: a record of no kind, as
+// the server hands each tab's messages to its own window's record.
+GwxWindow window;
+
 std::string lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -54,12 +58,26 @@ std::string host_name(std::string_view host) {
   return lower(host.substr(0, colon));
 }
 
+// The page number of a path "/N/...": N of one to five digits, the first
+// not 0; 1 for a path not so numbered, 0 for a number written otherwise.
+int page_number(std::string& path) {
+  if (path.size() < 2 || !std::isdigit(static_cast<unsigned char>(path[1]))) return 1;
+  auto slash = path.find('/', 1);
+  if (slash == std::string::npos || path[1] == '0' || slash > 6) return 0;
+  int n = std::stoi(path.substr(1, slash - 1));
+  path = path.substr(slash);
+  return n;
+}
+
 // The rules an answer that lets a request through must keep.
-void judge_admitted(const http::request<http::empty_body>& req, WebVerdict verdict) {
+void judge_admitted(const http::request<http::empty_body>& req, const WebAnswer& a) {
   std::string target(req.target());
   require(req.method() == http::verb::get);
+  // Window N's page is at "/N/" ("/" for the first), its socket beside it.
+  int page = page_number(target);
+  require(page >= 1 && page == a.page);
   require(target == "/?token=" + Gate.token || target == "/socket?token=" + Gate.token);
-  require((verdict == WebVerdict::Page) == (target[1] == '?'));
+  require((a.verdict == WebVerdict::Page) == (target[1] == '?'));
   auto host = req.find(http::field::host);
   require(host != req.end());
   std::string name = host_name(std::string_view(host->value().data(), host->value().size()));
@@ -72,7 +90,7 @@ void judge_admitted(const http::request<http::empty_body>& req, WebVerdict verdi
     std::string h = lower(std::string_view(host->value().data(), host->value().size()));
     require(o == "http://" + h || o == "http://" + h + ":80" || o + ":80" == "http://" + h);
   }
-  if (verdict == WebVerdict::Socket) require(websocket::is_upgrade(req));
+  if (a.verdict == WebVerdict::Socket) require(websocket::is_upgrade(req));
 }
 
 // The reply as it goes on the wire, read back by Beast's response parser.
@@ -105,9 +123,9 @@ void judge_input(const WebInput& in) {
 }
 
 void judge_queue() {
-  std::lock_guard<std::mutex> hold(gwxQueueLock);
-  require(gwxQueue.count >= 0 && gwxQueue.count <= MaxQueuedEvents);
-  int w = gwxQueue.size[1], h = gwxQueue.size[2];
+  std::lock_guard<std::mutex> hold(window.queueLock);
+  require(window.queue.count >= 0 && window.queue.count <= MaxQueuedEvents);
+  int w = window.queue.size[1], h = window.queue.size[2];
   require(w >= 1 && h >= 1 && w <= WebMaxView && h <= WebMaxView);
 }
 
@@ -127,7 +145,7 @@ void read_frames(beast::test::stream& stream, http::request<http::empty_body> re
     WebInput in;
     if (ws.got_binary() && web_decode_input(static_cast<const std::uint8_t*>(data.data()), data.size(), in)) {
       judge_input(in);
-      web_deliver_input(in);
+      web_deliver_input(window, in);
       judge_queue();
     }
     input.consume(input.size());
@@ -138,8 +156,8 @@ void read_frames(beast::test::stream& stream, http::request<http::empty_body> re
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool ready = [] {
-    gwx_queue_opening();
-    gwx_queue_ready(665, 514, 0, 0);
+    gwx_queue_opening(window);
+    gwx_queue_ready(window, 665, 514, 0, 0);
     return true;
   }();
   (void)ready;
@@ -162,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!ec) {
     const auto& req = parser.get();
     WebAnswer a = web_answer(req, Gate);
-    if (a.verdict != WebVerdict::Refused) judge_admitted(req, a.verdict);
+    if (a.verdict != WebVerdict::Refused) judge_admitted(req, a);
     if (a.verdict == WebVerdict::Socket) {
       stream.read_size(4096);
       read_frames(stream, parser.release());
@@ -172,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       judge_reply(reply, a.verdict == WebVerdict::Page ? http::status::ok : a.status);
     }
   }
-  gwx_empty_queue();
-  gwx_queue_ready(665, 514, 0, 0);
+  gwx_empty_queue(window);
+  gwx_queue_ready(window, 665, 514, 0, 0);
   return 0;
 }

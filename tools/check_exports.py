@@ -37,11 +37,13 @@ def demangled_param(arg):
 
 
 # Beside the calls: the choice to go on after a condition that would end
-# the program (libPlt.h), its exception and the C handlers.
+# the program (libPlt.h), its exception and the C handlers; the hold of a
+# plot for one call (PlPlot, Python's Plot).
 GOING_ON = {"plt_throw_on_stop(bool)", "plt_set_stop_handler", "plt_set_message_handler",
             "PltError::PltError(std::__cxx11::basic_string<char, std::char_traits<char>, "
             "std::allocator<char> > const&, int)",
-            "typeinfo for PltError", "typeinfo name for PltError", "vtable for PltError"}
+            "typeinfo for PltError", "typeinfo name for PltError", "vtable for PltError",
+            "plt_hold_plot", "plt_release_plot"}
 
 
 def expected():

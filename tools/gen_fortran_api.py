@@ -455,15 +455,34 @@ def generate_pyi(calls):
     by_name = collections.defaultdict(list)
     for c in calls:
         by_name[c.name].append(c)
-    for name, group in by_name.items():
-        for c in group:
-            if len(group) > 1:
-                lines.append("@overload")
-            params = ", ".join(f"{a.name}: {PY_TYPES[a.kind]}" for a in py_inputs(c))
-            results = py_results(c)
-            ret = "None" if not results else results[0] if len(results) == 1 else f"tuple[{', '.join(results)}]"
-            lines.append(f"def {name}({params}) -> {ret}: ...")
+
+    def signatures(indent, self):
+        out = []
+        for name, group in by_name.items():
+            if self and name in PLOT_CALLS:
+                continue
+            for c in group:
+                if len(group) > 1:
+                    out.append(f"{indent}@overload")
+                params = ", ".join((["self"] if self else []) +
+                                   [f"{a.name}: {PY_TYPES[a.kind]}" for a in py_inputs(c)])
+                results = py_results(c)
+                ret = "None" if not results else results[0] if len(results) == 1 else f"tuple[{', '.join(results)}]"
+                out.append(f"{indent}def {name}({params}) -> {ret}: ...")
+        return out
+
+    lines += signatures("", False)
+    # A Plot's methods are the calls, but for those about plots themselves.
+    lines += ["", "class Plot:", "    id: int", "    def __init__(self) -> None: ...",
+              "    def close(self) -> None: ...", "    def __enter__(self) -> Plot: ...",
+              "    def __exit__(self, *exc: Any) -> bool: ...", "    def page(self) -> Page: ...",
+              "    def _repr_png_(self) -> bytes | None: ...", "    def _repr_svg_(self) -> str | None: ..."]
+    lines += signatures("    ", True)
     return "\n".join(lines) + "\n"
+
+
+# The calls about plots themselves, which a Python Plot leaves to the module.
+PLOT_CALLS = ("PLNEWPLOT", "PLSELECT", "PLCURRENTPLOT", "PLFREEPLOT")
 
 
 def outputs():

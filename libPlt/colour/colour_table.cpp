@@ -41,7 +41,7 @@ constexpr DefaultColor default_colors[DefaultColors] = {
 };
 
 // Entries in use, never outside the table even if the count was damaged.
-int table_size() { return std::clamp(PL_COLORI.ncolors, 0, MaxColors); }
+int table_size() { return std::clamp(colori().ncolors, 0, MaxColors); }
 
 // -k in 32-bit two's complement, as the messages print it (no overflow
 // trap for the most negative value).
@@ -76,9 +76,9 @@ int pack_rgb(int ir, int ig, int ib) {
 }
 
 void set_color_entry(int k, int packed, std::string_view name) {
-  PL_COLORI.irgb[k] = packed;
-  std::memset(PL_COLORC.colname[k], ' ', ColorNameLength);
-  std::copy_n(name.begin(), std::min<size_t>(name.size(), ColorNameLength), PL_COLORC.colname[k]);
+  colori().irgb[k] = packed;
+  std::memset(colorc().colname[k], ' ', ColorNameLength);
+  std::copy_n(name.begin(), std::min<size_t>(name.size(), ColorNameLength), colorc().colname[k]);
   // A device that holds a colour of its own for this entry (the screen's
   // window colour) makes it anew at the entry's next use.
   devices_color_defined(k);
@@ -87,7 +87,7 @@ void set_color_entry(int k, int packed, std::string_view name) {
 void append_entry(int packed, const char name[ColorNameLength]) {
   int n = table_size() + 1;
   set_color_entry(n, packed, {name, static_cast<size_t>(ColorNameLength)});
-  PL_COLORI.ncolors = n;
+  colori().ncolors = n;
   NEWCOLOR(n);
 }
 
@@ -96,39 +96,39 @@ void append_entry(int packed, const char name[ColorNameLength]) {
 void NEWCOLOR(const int& icolor) {
   int k;
   if (icolor > 0) {
-    if (icolor > PL_COLORI.ncolors) {
-      report("NEWCOLOR: color index out of bounds: ", icolor, PL_COLORI.ncolors);
+    if (icolor > colori().ncolors) {
+      report("NEWCOLOR: color index out of bounds: ", icolor, colori().ncolors);
       return;
     }
     k = icolor;
   } else {
-    if (icolor < -PL_COLORI.nspec) {
-      report("NEWCOLOR: spectrum index out of bounds: ", negated(icolor), PL_COLORI.nspec);
+    if (icolor < -colori().nspec) {
+      report("NEWCOLOR: spectrum index out of bounds: ", negated(icolor), colori().nspec);
       return;
     }
-    k = PL_COLORI.ispec - icolor - 1;
+    k = colori().ispec - icolor - 1;
   }
-  if (k == PL_PLOTI.icol) return;
-  PL_PLOTI.icol = k;
+  if (k == ploti().icol) return;
+  ploti().icol = k;
   PUTPRIM(PrimColor, k, 0.0f, 0.0f);
 }
 
 void GETCOLOR(int& icolor) {
-  int m = PL_PLOTI.icol;
-  if (PL_COLORI.ispec <= m && m <= PL_COLORI.ispec + PL_COLORI.nspec - 1)
-    icolor = PL_COLORI.ispec - m - 1;
+  int m = ploti().icol;
+  if (colori().ispec <= m && m <= colori().ispec + colori().nspec - 1)
+    icolor = colori().ispec - m - 1;
   else
     icolor = m;
 }
 
-void GETCOLORINDEX(int& index) { index = PL_PLOTI.icol; }
+void GETCOLORINDEX(int& index) { index = ploti().icol; }
 
 void NEWCOLORNAME(std::string_view name) {
   char key[ColorNameLength];
   table_name(name, key);
   int n = table_size();
   for (int k = 1; k <= n; ++k) {
-    if (std::memcmp(PL_COLORC.colname[k], key, ColorNameLength) == 0) {
+    if (std::memcmp(colorc().colname[k], key, ColorNameLength) == 0) {
       NEWCOLOR(k);
       return;
     }
@@ -154,7 +154,7 @@ void NEWCOLORRGB(const int& ir, const int& ig, const int& ib) {
   int p = pack_rgb(ir, ig, ib);
   int n = table_size();
   for (int k = 1; k <= n; ++k) {
-    if (PL_COLORI.irgb[k] == p) {
+    if (colori().irgb[k] == p) {
       NEWCOLOR(k);
       return;
     }
@@ -175,54 +175,53 @@ void GETCOLORRGB(const int& icolor, int& ir, int& ig, int& ib, std::span<char> n
   if (icolor > 0) {
     k = icolor;
   } else {
-    if (icolor < -PL_COLORI.nspec) {
-      report("GETCOLORRGB: spectrum index out of bounds: ", negated(icolor), PL_COLORI.nspec);
+    if (icolor < -colori().nspec) {
+      report("GETCOLORRGB: spectrum index out of bounds: ", negated(icolor), colori().nspec);
       return;
     }
-    k = PL_COLORI.ispec - icolor - 1;
+    k = colori().ispec - icolor - 1;
   }
-  if (k > PL_COLORI.ncolors || k < 1 || k > MaxColors) {
-    report("GETCOLORRGB: color index out of bounds: ", k, PL_COLORI.ncolors);
+  if (k > colori().ncolors || k < 1 || k > MaxColors) {
+    report("GETCOLORRGB: color index out of bounds: ", k, colori().ncolors);
     return;
   }
   // Division and remainder truncate toward zero, also for the negative
   // packed value of an out-of-range component.
-  int v = PL_COLORI.irgb[k];
+  int v = colori().irgb[k];
   ir = v / 65536;
   ig = (v / 256) % 256;
   ib = v % 256;
-  std::copy_n(PL_COLORC.colname[k], std::min<size_t>(name.size(), ColorNameLength), name.begin());
+  std::copy_n(colorc().colname[k], std::min<size_t>(name.size(), ColorNameLength), name.begin());
 }
 
 void device_rgb(int icol, int& r, int& g, int& b) {
-  const int index = PL_COLORI.ncolors <= 0 ? 1 : icol;
+  const int index = colori().ncolors <= 0 ? 1 : icol;
   char name[ColorNameLength];
   GETCOLORRGB(index, r, g, b, name);
 }
 
-void GETNUMCOLOR(int& n) { n = PL_COLORI.ncolors; }
+void GETNUMCOLOR(int& n) { n = colori().ncolors; }
 
-void GETNUMSPECTRUM(int& n) { n = PL_COLORI.nspec; }
+void GETNUMSPECTRUM(int& n) { n = colori().nspec; }
 
 void COLORMAPDEFAULT() {
-  static bool called = false;
-  if (!called) {
-    called = true;
-    PL_COLORI.ncolors = 0;
-    PL_COLORI.nspec = 0;
-    PL_COLORI.ispec = 0;
+  if (!colour_state().default_map_made) {
+    colour_state().default_map_made = true;
+    colori().ncolors = 0;
+    colori().nspec = 0;
+    colori().ispec = 0;
   }
   // Ten entries are taken to be the defaults already, whatever the
   // reverse-video setting is now.
-  if (PL_COLORI.ncolors == DefaultColors) return;
-  if (PL_COLORI.ncolors > 0) devices_colormap_changed();
+  if (colori().ncolors == DefaultColors) return;
+  if (colori().ncolors > 0) devices_colormap_changed();
   const bool reverse_video = interactive_reverse_video();
   for (int i = 0; i < DefaultColors; ++i) {
     const DefaultColor& c = default_colors[i];
     const int* rgb = reverse_video ? c.revvid_rgb : c.rgb;
     set_color_entry(i + 1, pack_rgb(rgb[0], rgb[1], rgb[2]), c.name);
   }
-  PL_COLORI.ncolors = DefaultColors;
+  colori().ncolors = DefaultColors;
 }
 
 void CONVRT2UC(std::span<char> str) { upper_case(str); }
@@ -305,7 +304,7 @@ void COLORSPECTRUMTRP(const int& ncols, const int& nbase, const int irgbbase[],
     return;
   }
   // The older spectrum still counts here, although it is about to go.
-  if (static_cast<long long>(PL_COLORI.ncolors) + ncols + 1 > MaxColors) {
+  if (static_cast<long long>(colori().ncolors) + ncols + 1 > MaxColors) {
     console_free("COLORSPECTRUMTRP: Too many colors specified.");
     return;
   }
@@ -351,21 +350,21 @@ void COLORSPECTRUMRGB(const int& ncols, const int irgb[]) {
     console_free(items);
     return;
   }
-  if (PL_COLORI.ncolors <= 0 || PL_COLORI.ncolors > DefaultColors) COLORMAPDEFAULT();
-  if (static_cast<long long>(PL_COLORI.ncolors) + ncols > MaxColors) {
+  if (colori().ncolors <= 0 || colori().ncolors > DefaultColors) COLORMAPDEFAULT();
+  if (static_cast<long long>(colori().ncolors) + ncols > MaxColors) {
     console_free("COLORSPECTRUMRGB: Too many colors specified.");
     return;
   }
-  PL_COLORI.ispec = PL_COLORI.ncolors + 1;
+  colori().ispec = colori().ncolors + 1;
   for (int j = 1; j <= ncols; ++j) {
     const int* c = irgb + 3 * (j - 1);
-    set_color_entry(PL_COLORI.ispec + j - 1, pack_rgb(c[0], c[1], c[2]), "SPECTRUM");
+    set_color_entry(colori().ispec + j - 1, pack_rgb(c[0], c[1], c[2]), "SPECTRUM");
   }
-  PL_COLORI.nspec = ncols;
-  PL_COLORI.ncolors = PL_COLORI.ispec + ncols - 1;
+  colori().nspec = ncols;
+  colori().ncolors = colori().ispec + ncols - 1;
 }
 
 void reset_colors() {
-  PL_COLORI = {};
-  PL_COLORC = {};
+  colori() = {};
+  colorc() = {};
 }

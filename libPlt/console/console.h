@@ -89,6 +89,18 @@ void free_real(std::string& rec, float value);
 void free_logical(std::string& rec, bool value);
 
 // A free-format record: one blank, then the items as given.
+// The console is the process's, one for every plot and thread: each line
+// is written, and each line read, holding its turn; a dialogue (the
+// blow-up, a file-name prompt) holds it from its first line to its last,
+// so that two plots' dialogues never interleave their lines.  The turn
+// may be taken again by the thread that holds it.
+class ConsoleTurn {
+ public:
+  ConsoleTurn();
+  ~ConsoleTurn();
+  ConsoleTurn(const ConsoleTurn&) = delete;
+  ConsoleTurn& operator=(const ConsoleTurn&) = delete;
+};
 void console_free(std::string_view items);
 // A formatted record, written whole.
 void console_record(std::string_view record);
@@ -132,7 +144,8 @@ struct PlRecordStage {
   char* at = nullptr;   // where the next record goes
   char* end = nullptr;  // the end of the stage
 };
-extern PlRecordStage PL_RECSTAGE;
+// Each thread's own: a plot is drawn by one thread at a time.
+extern constinit thread_local PlRecordStage PL_RECSTAGE;
 char* unit_record_room(int unit, std::size_t longest);
 
 inline char* unit_record_begin(int unit, std::size_t longest) {
@@ -188,7 +201,11 @@ void call_failed(int status);
 // file and unit open at the fork is its parent's (console/output_files.cpp,
 // console/records_and_units.cpp).  Set up once, at the first file opened.
 void leave_parents_files_at_fork();
-void units_forked();  // the units' share of it
+void units_forked();  // the units' share of it, in the child
+// The units' table held still across a fork: locked before, given back in
+// the parent and (after units_forked) in the child.
+void units_before_fork();
+void units_after_fork();
 // A file finished earlier in the run, taken up again by a later plot: a
 // new file to replace it, begun with its first `keep` bytes (what came
 // before its closing records), so that the file in place stays whole until

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <algorithm>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -49,21 +50,47 @@
 namespace {
 
 // The output files open in this process, so that a child of fork can tell
-// them its parent's (the library's calls come from one thread; fork, from
-// any, runs the handler in the forking thread).
+// them its parent's.  Every plot's files are on it, so threads drawing
+// different plots add to it and take from it at once: under its lock.
+// Fork, from any thread, runs its handlers in the forking thread: the lock
+// is taken before the fork and given back on both sides after it, so the
+// child never finds it held by a thread it does not have.
 // Never destroyed: the finish at exit closes files after static objects
 // made later than its registration are gone.
 std::vector<PlOutFile*>& open_files() {
   static auto* files = new std::vector<PlOutFile*>;
   return *files;
 }
+std::mutex& open_files_lock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
 
 void forget_open(PlOutFile& f) {
+  const std::lock_guard<std::mutex> hold(open_files_lock());
   auto& files = open_files();
   files.erase(std::remove(files.begin(), files.end(), &f), files.end());
 }
 
+void remember_open(PlOutFile& f) {
+  const std::lock_guard<std::mutex> hold(open_files_lock());
+  auto& files = open_files();
+  files.erase(std::remove(files.begin(), files.end(), &f), files.end());
+  files.push_back(&f);
+}
+
 #ifndef _WIN32
+// Before the fork: the lists of open files and of units held still.
+void before_fork() {
+  units_before_fork();
+  open_files_lock().lock();
+}
+
+void after_fork_in_parent() {
+  open_files_lock().unlock();
+  units_after_fork();
+}
+
 // In the child: each file of the parent's gets /dev/null under its
 // descriptor, so that nothing the child writes or flushes (its exit
 // flushes every stream) reaches it, and is marked the parent's.
@@ -76,6 +103,8 @@ void mark_parents_files() {
   }
   if (nowhere >= 0) ::close(nowhere);
   units_forked();
+  open_files_lock().unlock();
+  units_after_fork();
 }
 #endif
 
@@ -137,7 +166,7 @@ std::string directory_of(const std::string& path) {
 // "kestrel-XXXXXX.part" in `directory`: short, so that it fits beside any
 // name the directory can hold.
 std::string short_temporary_name(const std::string& directory) {
-  static std::mt19937 random{std::random_device{}()};
+  thread_local std::mt19937 random{std::random_device{}()};
   static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::string name = directory + "kestrel-";
   for (int i = 0; i < 6; ++i) name += letters[random() % (sizeof letters - 1)];
@@ -350,8 +379,7 @@ bool open_replacing(PlOutFile& f, std::string_view name, std::uint64_t keep) {
     return false;
   }
   leave_parents_files_at_fork();
-  forget_open(f);
-  open_files().push_back(&f);
+  remember_open(f);
   return true;
 }
 
@@ -361,7 +389,7 @@ bool outfile_open(PlOutFile& f, std::string_view name) { return open_replacing(f
 
 void leave_parents_files_at_fork() {
 #ifndef _WIN32
-  static const bool set_up = ::pthread_atfork(nullptr, nullptr, mark_parents_files) == 0;
+  static const bool set_up = ::pthread_atfork(before_fork, after_fork_in_parent, mark_parents_files) == 0;
   (void)set_up;
 #endif
 }

@@ -6,6 +6,7 @@
 #define _FILE_OFFSET_BITS 64
 #endif
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <random>
 #include <string>
@@ -34,7 +36,7 @@
 
 #include "console/console.h"
 
-PlRecordStage PL_RECSTAGE;
+constinit thread_local PlRecordStage PL_RECSTAGE;
 
 namespace {
 
@@ -317,6 +319,9 @@ struct Unit {
   // handed to an unbuffered stream in blocks, one copy per record.
   std::unique_ptr<char[]> buffer;
   std::size_t staged = 0;
+  // The stage of the thread it is lent to (PL_RECSTAGE of that thread), or
+  // null: records built in place there are the unit's once taken back.
+  PlRecordStage* lent_to = nullptr;
 };
 
 void close_file(Unit& u, bool keep);
@@ -325,8 +330,11 @@ void close_file(Unit& u, bool keep);
 // their buffers are written (and a failure reported) while they exist.
 struct UnitTable {
   std::map<int, Unit> open;
+  // A unit whose stage another thread holds is that thread's, still
+  // writing as the program ends: it is left to it.
   ~UnitTable() {
-    for (auto& [number, u] : open) close_file(u, true);
+    for (auto& [number, u] : open)
+      if (u.lent_to == nullptr || u.lent_to == &PL_RECSTAGE) close_file(u, true);
   }
 };
 UnitTable& unit_table() {
@@ -334,33 +342,73 @@ UnitTable& unit_table() {
   return table;
 }
 
-// The unit whose stage PL_RECSTAGE holds, lent to the records built in place.
-Unit* lent = nullptr;
+// The units are the process's: the table is looked up, added to and taken
+// from under this lock, by any thread.  What a unit holds is written by
+// the one thread that draws the plot it belongs to, without the lock.
+std::mutex& units_lock() {
+  static std::mutex* const lock = new std::mutex;  // never taken down: threads may outlive exit
+  return *lock;
+}
+// Units closed so far: a thread's last look-up is good while none was.
+std::atomic<unsigned> units_closed{0};
 
-// Takes the stage back: what was built in it becomes the unit's staged
-// records.  Every use of a text unit's stage begins here.
+// The unit whose stage this thread's PL_RECSTAGE holds, lent to the records
+// built in place.
+constinit thread_local Unit* lent = nullptr;
+
+// Takes this thread's stage back: what was built in it becomes the unit's
+// staged records.  Every use of a text unit's stage begins here.  A stage
+// another thread took back (the plot went on in that thread) is empty.
 void take_back_stage() {
   if (lent == nullptr) return;
-  lent->staged = static_cast<std::size_t>(PL_RECSTAGE.at - lent->buffer.get());
+  if (PL_RECSTAGE.at != nullptr) {
+    lent->staged = static_cast<std::size_t>(PL_RECSTAGE.at - lent->buffer.get());
+    lent->lent_to = nullptr;
+  }
   lent = nullptr;
   PL_RECSTAGE = PlRecordStage{};
 }
 
-// The last unit looked up: PostScript writes hit one unit record after record.
-int cached_unit = 0;
-Unit* cached = nullptr;
+// A stage lent to another thread (a plot drawn there before, and now here)
+// taken back from it, so that its records stay in their order.
+void reclaim_stage(Unit& u) {
+  PlRecordStage& other = *u.lent_to;
+  u.staged = static_cast<std::size_t>(other.at - u.buffer.get());
+  other = PlRecordStage{};
+  u.lent_to = nullptr;
+}
+
+// A thread that ends gives its stage back to its unit.
+struct StageReturn {
+  ~StageReturn() {
+    std::lock_guard<std::mutex> lock(units_lock());
+    take_back_stage();
+  }
+};
+thread_local StageReturn stage_return;
+
+// This thread's last unit looked up: PostScript writes hit one unit record
+// after record.
+constinit thread_local int cached_unit = 0;
+constinit thread_local Unit* cached = nullptr;
+constinit thread_local unsigned cached_closed = 0;
 
 [[gnu::noinline]] Unit* look_up_unit(int unit) {
+  std::lock_guard<std::mutex> lock(units_lock());
   auto& open = unit_table().open;
   auto it = open.find(unit);
   if (it == open.end()) return nullptr;
   cached_unit = unit;
   cached = &it->second;
+  cached_closed = units_closed.load();
+  if (cached->lent_to != nullptr && cached->lent_to != &PL_RECSTAGE) reclaim_stage(*cached);
   return cached;
 }
 
 inline Unit* find_unit(int unit) {
-  if (cached != nullptr && cached_unit == unit) return cached;
+  if (cached != nullptr && cached_unit == unit && cached_closed == units_closed.load(std::memory_order_acquire) &&
+      (cached->lent_to == nullptr || cached->lent_to == &PL_RECSTAGE))
+    return cached;
   return look_up_unit(unit);
 }
 
@@ -408,6 +456,10 @@ void close_file(Unit& u, bool keep) {
 
 }  // namespace
 
+void units_before_fork() { units_lock().lock(); }
+void units_after_fork() { units_lock().unlock(); }
+
+// In the child, with the units' lock taken before the fork.
 void units_forked() {
 #ifndef _WIN32
   const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -423,14 +475,17 @@ void units_forked() {
 namespace {
 
 bool close_unit(int unit, bool keep) {
+  std::lock_guard<std::mutex> lock(units_lock());
   take_back_stage();
   UnitTable& units = unit_table();
   auto it = units.open.find(unit);
   if (it == units.open.end()) return false;
+  if (it->second.lent_to != nullptr) reclaim_stage(it->second);
   close_file(it->second, keep);
   bool ok = !it->second.failed;
   if (cached == &it->second) cached = nullptr;
   units.open.erase(it);
+  units_closed.fetch_add(1);
   return ok;
 }
 
@@ -453,7 +508,9 @@ bool attach(int unit, std::FILE* file, const std::string& name, UnitKind kind, b
   } else {
     std::setvbuf(file, u.buffer.get(), _IOFBF, UnitBufferSize);
   }
+  std::lock_guard<std::mutex> lock(units_lock());
   unit_table().open[unit] = std::move(u);
+  units_closed.fetch_add(1);  // a unit replaced is a unit closed
   leave_parents_files_at_fork();
   return true;
 }
@@ -680,16 +737,33 @@ void free_logical(std::string& rec, bool value) { rec += value ? " T" : " F"; }
 
 // ---- Console -------------------------------------------------------------------------------
 
+namespace {
+
+std::recursive_mutex& console_lock() {
+  static std::recursive_mutex* const lock = new std::recursive_mutex;  // never taken down
+  return *lock;
+}
+
+}  // namespace
+
+ConsoleTurn::ConsoleTurn() { console_lock().lock(); }
+ConsoleTurn::~ConsoleTurn() { console_lock().unlock(); }
+
 void console_free(std::string_view items) {
+  const ConsoleTurn turn;
   if (message_taken_by_handler(items)) return;
   std::string rec = " ";
   rec += items;
   write_line(stdout, rec);
 }
 
-void console_record(std::string_view record) { write_line(stdout, record); }
+void console_record(std::string_view record) {
+  const ConsoleTurn turn;
+  write_line(stdout, record);
+}
 
 void console_prompt(std::string_view text) {
+  const ConsoleTurn turn;
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
 }
@@ -728,6 +802,7 @@ bool streams_meet() {
 // messages; otherwise the error stream has them, and standard output too
 // unless it is the same place.
 void console_window_message(std::string_view text) {
+  const ConsoleTurn turn;
   if (message_taken_by_handler(text)) return;
   std::fflush(stdout);
   write_line(stderr, text);
@@ -737,6 +812,7 @@ void console_window_message(std::string_view text) {
 // A last line without a terminator still counts; a CR before the LF (a
 // file from another system) is not part of the line.
 bool console_read_line(std::string& line) {
+  const ConsoleTurn turn;
   std::fflush(stdout);
   line.clear();
   bool any = false;
@@ -970,7 +1046,9 @@ char* unit_record_room(int unit, std::size_t longest) {
     write_staged(*u);
     if (u->failed) return nullptr;
   }
+  (void)&stage_return;  // given back when this thread ends
   lent = u;
+  u->lent_to = &PL_RECSTAGE;
   PL_RECSTAGE.unit = unit;
   PL_RECSTAGE.at = u->buffer.get() + u->staged;
   PL_RECSTAGE.end = u->buffer.get() + UnitBufferSize;
@@ -1026,10 +1104,12 @@ std::string unit_filename(int unit) {
 }
 
 void reset_units() {
+  std::lock_guard<std::mutex> lock(units_lock());
   take_back_stage();
   UnitTable& units = unit_table();
   for (auto& [number, u] : units.open) close_file(u, true);
   units.open.clear();
+  units_closed.fetch_add(1);
   cached = nullptr;
   cached_unit = 0;
 }

@@ -155,10 +155,10 @@ void stage_close(Pipeline& pl, int k) {
 
 void SET_CLIP(const float& xmin, const float& ymin, const float& xmax, const float& ymax) {
   // Written so that a NaN edge falls back to the page edge on its side.
-  PL_PLOTR.xclipmin = xmin >= 0.0f ? xmin : 0.0f;
-  PL_PLOTR.yclipmin = ymin >= 0.0f ? ymin : 0.0f;
-  PL_PLOTR.xclipmax = xmax <= PL_PLOTR.xpage ? xmax : PL_PLOTR.xpage;
-  PL_PLOTR.yclipmax = ymax <= PL_PLOTR.ypage ? ymax : PL_PLOTR.ypage;
+  plotr().xclipmin = xmin >= 0.0f ? xmin : 0.0f;
+  plotr().yclipmin = ymin >= 0.0f ? ymin : 0.0f;
+  plotr().xclipmax = xmax <= plotr().xpage ? xmax : plotr().xpage;
+  plotr().yclipmax = ymax <= plotr().ypage ? ymax : plotr().ypage;
 }
 
 bool cut_at_edges(float& x0, float& y0, float& x1, float& y1, float left, float bottom,

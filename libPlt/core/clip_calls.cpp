@@ -46,18 +46,18 @@ void NEWCLIPABS(const float& xmin, const float& xmax, const float& ymin, const f
   set_and_record_clip(xmin, xmax, ymin, ymax);
 }
 
-void CLRCLIP() { set_and_record_clip(0.0f, PL_PLOTR.xpage, 0.0f, PL_PLOTR.ypage); }
+void CLRCLIP() { set_and_record_clip(0.0f, plotr().xpage, 0.0f, plotr().ypage); }
 
 void GETCLIP(float& xmin, float& xmax, float& ymin, float& ymax) {
-  xmin = x_abs2usr(PL_PLOTR.xclipmin);
-  xmax = x_abs2usr(PL_PLOTR.xclipmax);
-  ymin = y_abs2usr(PL_PLOTR.yclipmin);
-  ymax = y_abs2usr(PL_PLOTR.yclipmax);
+  xmin = x_abs2usr(plotr().xclipmin);
+  xmax = x_abs2usr(plotr().xclipmax);
+  ymin = y_abs2usr(plotr().yclipmin);
+  ymax = y_abs2usr(plotr().yclipmax);
 }
 
 void GETCLIPABS(float& xmin, float& xmax, float& ymin, float& ymax) {
-  xmin = PL_PLOTR.xclipmin;
-  xmax = PL_PLOTR.xclipmax;
-  ymin = PL_PLOTR.yclipmin;
-  ymax = PL_PLOTR.yclipmax;
+  xmin = plotr().xclipmin;
+  xmax = plotr().xclipmax;
+  ymin = plotr().yclipmin;
+  ymax = plotr().yclipmax;
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/plot_object.h"
 #include "libPlt.h"
 
 // A marker stamped at many points: the outline it fills (empty when it
@@ -36,13 +37,8 @@ void reset_drawing_state();
 // True before the first PLOPEN and between PLCLOSE and the next PLOPEN.
 bool plot_is_closed();
 
-// The outcome PLSTATUS gives: the plot core's state of it, one for the
-// plot (core/plot.cpp).  A call that can fail begins it afresh; the
-// modules that meet a failure call call_failed (console/console.h).
-struct CallOutcome {
-  int status = PLT_OK;
-};
-CallOutcome& call_outcome();
+// The outcome PLSTATUS gives, the plot's (CoreState, core/core_state.h).
+inline CallOutcome& call_outcome() { return core_state().outcome; }
 inline void call_begins() { call_outcome().status = PLT_OK; }
 // The two console records of a pen function code that PLOTABS or PLOT_1
 // cannot take: `text` and the code, then `at` and the point.
@@ -56,13 +52,13 @@ void SET_WINSIZE(const int& nx, const int& ny);
 // X_ABS2ZM, ...) and the drawing road use these.  Inline: every point of
 // every line passes them.
 // User to absolute: absolute = factor * user + origin, and back.
-inline float x_usr2abs(float x) { return PL_PLOTR.xfac * x + PL_PLOTR.xorg; }
-inline float y_usr2abs(float y) { return PL_PLOTR.yfac * y + PL_PLOTR.yorg; }
-inline float x_abs2usr(float x) { return (x - PL_PLOTR.xorg) / PL_PLOTR.xfac; }
-inline float y_abs2usr(float y) { return (y - PL_PLOTR.yorg) / PL_PLOTR.yfac; }
+inline float x_usr2abs(float x) { return plotr().xfac * x + plotr().xorg; }
+inline float y_usr2abs(float y) { return plotr().yfac * y + plotr().yorg; }
+inline float x_abs2usr(float x) { return (x - plotr().xorg) / plotr().xfac; }
+inline float y_abs2usr(float y) { return (y - plotr().yorg) / plotr().yfac; }
 // Absolute to zoom: zoom = (offset + absolute) * zoom factor.
-inline float x_abs2zm(float x) { return (PL_PLOTR.xzoff + x) * PL_PLOTR.xzfac; }
-inline float y_abs2zm(float y) { return (PL_PLOTR.yzoff + y) * PL_PLOTR.yzfac; }
+inline float x_abs2zm(float x) { return (plotr().xzoff + x) * plotr().xzfac; }
+inline float y_abs2zm(float y) { return (plotr().yzoff + y) * plotr().yzfac; }
 
 // The page from the sign of the screen fraction: 11 x 8.5 landscape for 0
 // or more, 8.5 x 11 portrait below; the window's extent starts as the
@@ -79,6 +75,7 @@ void set_window_extent(float w, float h);
 // behave as it does alone).  Every unit is closed, keeping its file; no
 // window may be open.  Each module resets what it owns.
 void reset_library();                 // core/reset.cpp: all of the below
+void reset_plots();                   // core/plot_object.cpp: only plot 1, in hand
 void reset_plot_core();               // core/plot.cpp
 void reset_pointer();                 // core/window_calls.cpp
 void reset_store();                   // store/store.cpp

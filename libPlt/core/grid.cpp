@@ -34,17 +34,17 @@ void PLGRID(const float& x, const float& y, const int& nx, const float xd[], con
   // Room for the largest count of intervals, 999, so no count overruns it.
   float xw[999], yw[999];
   const GridCount cx = split_count(nx), cy = split_count(ny);
-  xw[0] = xd[0] * PL_PLOTR.xfac;
-  yw[0] = yd[0] * PL_PLOTR.yfac;
-  for (int i = 1; i < cx.n * cx.stride; ++i) xw[i] = xd[i] * PL_PLOTR.xfac;
-  for (int j = 1; j < cy.n * cy.stride; ++j) yw[j] = yd[j] * PL_PLOTR.yfac;
+  xw[0] = xd[0] * plotr().xfac;
+  yw[0] = yd[0] * plotr().yfac;
+  for (int i = 1; i < cx.n * cx.stride; ++i) xw[i] = xd[i] * plotr().xfac;
+  for (int j = 1; j < cy.n * cy.stride; ++j) yw[j] = yd[j] * plotr().yfac;
   PLGRIDABS(x_usr2abs(x), y_usr2abs(y), nx, xw, ny, yw, lmask);
 }
 
 void PLGRIDABS(const float& x, const float& y, const int& nx, const float xd[], const int& ny,
                const float yd[], const int& lmask) {
   const GridCount cx = split_count(nx), cy = split_count(ny);
-  const int saved_pat = PL_PLOTI.ipat;
+  const int saved_pat = ploti().ipat;
   NEWPAT(lmask);
 
   float xend = x;
@@ -72,8 +72,8 @@ void PLGRIDABS(const float& x, const float& y, const int& nx, const float xd[], 
     }
   }
 
-  if (PL_PLOTI.ipat != saved_pat) {
-    PL_PLOTI.ipat = saved_pat;
+  if (ploti().ipat != saved_pat) {
+    ploti().ipat = saved_pat;
     PUTPRIM(PrimPattern, saved_pat, 0.0f, 0.0f);
   }
 }

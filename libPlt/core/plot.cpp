@@ -16,15 +16,6 @@ PlPlotI PL_PLOTI;
 
 namespace {
 
-// Values PLOPEN keeps from one call to the next.
-bool opened_before = false;
-float previous_scrnfrac = 0.0f;
-int previous_lunps = 0;
-// No PLOPEN has begun a plot yet, or PLCLOSE has ended it and no PLOPEN
-// has begun another: the PostScript device has no file of its own to take
-// a replay (before the first PLOPEN it has not even chosen one).
-bool plot_closed = true;
-
 // The files named in KESTREL_OUTPUT (comma-separated) receive every plot
 // the program draws, page after page, from the first PLOPEN after the
 // program starts or after a PLCLOSE.  A file an earlier plot of the run
@@ -39,7 +30,9 @@ void open_environment_outputs() {
     const std::string_view name = rest.substr(0, comma);
     const std::size_t first = name.find_first_not_of(' ');
     const std::size_t last = name.find_last_not_of(' ');
-    if (first != std::string_view::npos) names.emplace_back(name.substr(first, last - first + 1));
+    // A later plot writes files of its own: "run.pdf" is "run2.pdf" for plot 2.
+    if (first != std::string_view::npos)
+      names.push_back(plot_file_name(this_plot(), name.substr(first, last - first + 1)));
     if (comma == std::string_view::npos) break;
     rest.remove_prefix(comma + 1);
   }
@@ -58,60 +51,55 @@ void open_environment_outputs() {
 }
 
 void first_open() {
-  opened_before = true;
-  PL_PRIMI.lulog = 81;
+  core_state().opened_before = true;
+  primi().lulog = plot_unit(this_plot(), 81);
   CLRZOOM();
-  PL_PRIML.llog = false;
+  priml().llog = false;
 }
 
 // The new plot's overflow blocks overwrite the old ones.
 void later_open() {
-  if (PL_PRIML.llog) UNIT_REWIND(PL_PRIMI.lulog);
+  if (priml().llog) UNIT_REWIND(primi().lulog);
 }
-
-// KESTREL_OUTPUT's files are open (from a PLOPEN to the PLCLOSE).
-bool environment_outputs_open = false;
-
-CallOutcome outcome;
 
 }  // namespace
 
 void reset_drawing_state() {
-  PL_PLOTI.ipen = 1;
-  PL_PLOTI.ipat = -1;
-  PL_PLOTI.icol = 1;
+  ploti().ipen = 1;
+  ploti().ipat = -1;
+  ploti().icol = 1;
   SET_PEN(1);
   SET_PAT(-1);
   SET_COLOR(1);
 
-  PL_PLOTR.xfac = 1.0f;
-  PL_PLOTR.yfac = 1.0f;
-  PL_PLOTR.xorg = 0.0f;
-  PL_PLOTR.yorg = 0.0f;
-  PL_PLOTR.xpen = 0.0f;
-  PL_PLOTR.ypen = 0.0f;
-  PL_PLOTR.xclipmin = 0.0f;
-  PL_PLOTR.xclipmax = PL_PLOTR.xpage;
-  PL_PLOTR.yclipmin = 0.0f;
-  PL_PLOTR.yclipmax = PL_PLOTR.ypage;
+  plotr().xfac = 1.0f;
+  plotr().yfac = 1.0f;
+  plotr().xorg = 0.0f;
+  plotr().yorg = 0.0f;
+  plotr().xpen = 0.0f;
+  plotr().ypen = 0.0f;
+  plotr().xclipmin = 0.0f;
+  plotr().xclipmax = plotr().xpage;
+  plotr().yclipmin = 0.0f;
+  plotr().yclipmax = plotr().ypage;
 }
 
 void set_page(float scrnfrac) {
   if (scrnfrac >= 0.0f) {
-    PL_PLOTR.xpage = 11.0f;
-    PL_PLOTR.ypage = 8.5f;
-    PL_PLOTI.landscape = 1;
+    plotr().xpage = 11.0f;
+    plotr().ypage = 8.5f;
+    ploti().landscape = 1;
   } else {
-    PL_PLOTR.xpage = 8.5f;
-    PL_PLOTR.ypage = 11.0f;
-    PL_PLOTI.landscape = 0;
+    plotr().xpage = 8.5f;
+    plotr().ypage = 11.0f;
+    ploti().landscape = 0;
   }
-  set_window_extent(PL_PLOTR.xpage, PL_PLOTR.ypage);
+  set_window_extent(plotr().xpage, plotr().ypage);
 }
 
 void set_window_extent(float w, float h) {
-  PL_PLOTR.xwind = w;
-  PL_PLOTR.ywind = h;
+  plotr().xwind = w;
+  plotr().ywind = h;
 }
 
 void PLINITIALIZE() {
@@ -120,12 +108,14 @@ void PLINITIALIZE() {
 }
 
 void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev) {
+  const PlotBusy busy("PLOPEN");
+  if (busy.refused()) return;
   call_begins();
-  plot_closed = false;
-  PL_PLOTI.idev = idev > 5 ? 1 : idev;
-  select_devices(PL_PLOTI.idev);
-  PL_PRIMI.nprim = 0;
-  const bool first = !opened_before;
+  core_state().plot_closed = false;
+  ploti().idev = idev > 5 ? 1 : idev;
+  select_devices(ploti().idev);
+  primi().nprim = 0;
+  const bool first = !core_state().opened_before;
   if (first) {
     first_open();
   } else {
@@ -133,12 +123,12 @@ void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev) {
   }
   // The page follows the sign of the fraction; a fraction that has hardly
   // moved keeps the page and the window as they are.
-  const float change = scrnfrac - previous_scrnfrac;
+  const float change = scrnfrac - core_state().previous_scrnfrac;
   const bool new_fraction = first || change > 0.01f || change < -0.01f;
   if (new_fraction) set_page(scrnfrac);
-  devices_open({scrnfrac, lunps, first, previous_scrnfrac, previous_lunps, new_fraction});
-  if (!environment_outputs_open) {
-    environment_outputs_open = true;
+  devices_open({scrnfrac, lunps, first, core_state().previous_scrnfrac, core_state().previous_lunps, new_fraction});
+  if (!core_state().environment_outputs_open) {
+    core_state().environment_outputs_open = true;
     open_environment_outputs();
   }
   devices_begin();
@@ -146,45 +136,52 @@ void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev) {
 
   reset_drawing_state();
 
-  previous_scrnfrac = scrnfrac;
-  previous_lunps = lunps;
+  core_state().previous_scrnfrac = scrnfrac;
+  core_state().previous_lunps = lunps;
 }
 
 void PLEND() {
+  const PlotBusy busy("PLEND");
+  if (busy.refused()) return;
   call_begins();
   PUTPRIM(PrimEndPage, -999, 0.0f, 0.0f);
   devices_end_page();
 }
 
-void PLFLUSH() { devices_flush(); }
-
-void PLCLOSE() {
-  call_begins();
-  devices_close();
-  environment_outputs_open = false;
-  close_store();
-  plot_closed = true;
+void PLFLUSH() {
+  const PlotBusy busy("PLFLUSH");
+  if (!busy.refused()) devices_flush();
 }
 
-bool plot_is_closed() { return plot_closed; }
+void PLCLOSE() {
+  const PlotBusy busy("PLCLOSE");
+  if (busy.refused()) return;
+  call_begins();
+  devices_close();
+  core_state().environment_outputs_open = false;
+  close_store();
+  core_state().plot_closed = true;
+}
 
-CallOutcome& call_outcome() { return outcome; }
+bool plot_is_closed() { return core_state().plot_closed; }
 
 void call_failed(int status) {
+  CallOutcome& outcome = call_outcome();
   if (status > outcome.status) outcome.status = status;
 }
 
-int PLSTATUS() { return outcome.status; }
+int PLSTATUS() { return call_outcome().status; }
 
 void PLOT(const float& x, const float& y, const int& ifunc) {
   PLOTABS(x_usr2abs(x), y_usr2abs(y), ifunc);
 }
 
 void PLOTABS(const float& x, const float& y, const int& ifunc) {
+  if (plot_busy_elsewhere("PLOTABS")) return;
   const int code = ifunc;
   if (code == 2 || code == 3 || code == -2 || code == -3) {
     PUTPRIM(PrimPenMove, code, x, y);
-    PLOT_1(x, y, code);
+    pen_step(x, y, code);  // PLOT_1, inline
   } else if (code == -999) {
     PLEND();
   } else if (code == 999) {
@@ -198,7 +195,8 @@ void POLYLINE(const float x[], const float y[], const int& n, const int& ifill) 
   if (n <= 1) return;
   // Callers should keep to MaxPolyline points; a longer polyline is still
   // converted whole, so POLYLINEABS sees (and refuses or draws) all of it.
-  static std::vector<float> xa, ya;
+  std::vector<float>& xa = core_state().xa;
+  std::vector<float>& ya = core_state().ya;
   xa.resize(n);
   ya.resize(n);
   for (int i = 0; i < n; ++i) {
@@ -209,6 +207,7 @@ void POLYLINE(const float x[], const float y[], const int& n, const int& ifill) 
 }
 
 void POLYLINEABS(const float x[], const float y[], const int& n, const int& ifill) {
+  if (plot_busy_elsewhere("POLYLINEABS")) return;
   if (n <= 1) return;
   for (int i = 0; i < n - 1; ++i) PUTPRIM(PrimPolylinePoint, ifill, x[i], y[i]);
   PUTPRIM(PrimPolylineEnd, ifill, x[n - 1], y[n - 1]);
@@ -229,8 +228,8 @@ void STAMPABS(const PlStamp& s, const float x[], const float y[], int n) {
 }
 
 void NEWORIGIN(const float& x, const float& y) {
-  PL_PLOTR.xorg = x;
-  PL_PLOTR.yorg = y;
+  plotr().xorg = x;
+  plotr().yorg = y;
 }
 
 void NEWFACTOR(const float& f) { NEWFACTORS(f, f); }
@@ -241,10 +240,10 @@ void NEWFACTORS(const float& fx, const float& fy) {
 }
 
 void NEWUSERTRANS(const float& xorg, const float& yorg, const float& xfac, const float& yfac) {
-  PL_PLOTR.xorg = xorg;
-  PL_PLOTR.yorg = yorg;
-  PL_PLOTR.xfac = xfac;
-  PL_PLOTR.yfac = yfac;
+  plotr().xorg = xorg;
+  plotr().yorg = yorg;
+  plotr().xfac = xfac;
+  plotr().yfac = yfac;
 }
 
 float XUSR2ABS(const float& x) { return x_usr2abs(x); }
@@ -253,27 +252,27 @@ float XABS2USR(const float& x) { return x_abs2usr(x); }
 float YABS2USR(const float& y) { return y_abs2usr(y); }
 
 void NEWPEN(const int& ipen) {
-  if (ipen == PL_PLOTI.ipen) return;
+  if (ipen == ploti().ipen) return;
   int pen = ipen;
   if (pen > 5) pen = 5;
   if (pen < 0) pen = 1;
-  PL_PLOTI.ipen = pen;
+  ploti().ipen = pen;
   PUTPRIM(PrimPen, pen, 0.0f, 0.0f);
 }
 
 void NEWPAT(const int& ipat) {
-  if (ipat == PL_PLOTI.ipat) return;
-  PL_PLOTI.ipat = ipat;
+  if (ipat == ploti().ipat) return;
+  ploti().ipat = ipat;
   PUTPRIM(PrimPattern, ipat, 0.0f, 0.0f);
 }
 
 void reset_plot_core() {
-  PL_PLOTR = {};
-  PL_PLOTI = {};
-  opened_before = false;
-  previous_scrnfrac = 0.0f;
-  previous_lunps = 0;
-  plot_closed = true;
-  environment_outputs_open = false;
-  outcome = CallOutcome{};
+  plotr() = {};
+  ploti() = {};
+  core_state().opened_before = false;
+  core_state().previous_scrnfrac = 0.0f;
+  core_state().previous_lunps = 0;
+  core_state().plot_closed = true;
+  core_state().environment_outputs_open = false;
+  core_state().outcome = CallOutcome{};
 }

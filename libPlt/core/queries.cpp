@@ -3,39 +3,39 @@
 // asked for, not what the devices were last sent, and call no device.
 #include "core/core.h"
 
-void GETPEN(int& ipen) { ipen = PL_PLOTI.ipen; }
-void GETPAT(int& ipat) { ipat = PL_PLOTI.ipat; }
+void GETPEN(int& ipen) { ipen = ploti().ipen; }
+void GETPAT(int& ipat) { ipat = ploti().ipat; }
 
 void GETORIGIN(float& x, float& y) {
-  x = PL_PLOTR.xorg;
-  y = PL_PLOTR.yorg;
+  x = plotr().xorg;
+  y = plotr().yorg;
 }
 
 void GETFACTORS(float& fx, float& fy) {
-  fx = PL_PLOTR.xfac;
-  fy = PL_PLOTR.yfac;
+  fx = plotr().xfac;
+  fy = plotr().yfac;
 }
 
 void GETUSERTRANS(float& xorg, float& yorg, float& xfac, float& yfac) {
-  xorg = PL_PLOTR.xorg;
-  yorg = PL_PLOTR.yorg;
-  xfac = PL_PLOTR.xfac;
-  yfac = PL_PLOTR.yfac;
+  xorg = plotr().xorg;
+  yorg = plotr().yorg;
+  xfac = plotr().xfac;
+  yfac = plotr().yfac;
 }
 
 void GETLASTXY(float& x, float& y) {
-  x = x_abs2usr(PL_PLOTR.xpen);
-  y = y_abs2usr(PL_PLOTR.ypen);
+  x = x_abs2usr(plotr().xpen);
+  y = y_abs2usr(plotr().ypen);
 }
 
 void GETLASTXYABS(float& x, float& y) {
-  x = PL_PLOTR.xpen;
-  y = PL_PLOTR.ypen;
+  x = plotr().xpen;
+  y = plotr().ypen;
 }
 
 void GETPAGESIZE(float& w, float& h) {
-  w = PL_PLOTR.xpage;
-  h = PL_PLOTR.ypage;
+  w = plotr().xpage;
+  h = plotr().ypage;
 }
 
 void GETVERSION(int& major, int& minor, int& patch) {

@@ -10,21 +10,7 @@
 
 namespace {
 
-// The polyline being replayed.  The first drawing sent an open polyline of
-// any length to PLOT_1 point by point, so its replay does the same as the
-// points arrive and holds only the first one: a polyline of a million
-// points is replayed as it was drawn, in bounded memory.  A filled polygon
-// is gathered whole; one longer than MaxPolyline was refused when first
-// drawn, and POLYLINE_1 refuses it again by its count alone, so its points
-// beyond the buffer are counted, not kept.
-struct Polyline {
-  float x[MaxPolyline];
-  float y[MaxPolyline];
-  int n = 0;
-  int ifill = 0;
-};
-
-void append_point(Polyline& p, float x, float y, int ifill) {
+void append_point(ReplayPolyline& p, float x, float y, int ifill) {
   if (p.n == 0) p.ifill = ifill;
   if (p.ifill <= 0) {
     if (p.n == 1) PLOT_1(p.x[0], p.y[0], 3);
@@ -67,14 +53,14 @@ void stamp(Stamp& s, float x, float y) {
   STAMP_1(s.shape, x, y);
 }
 
-void end_polyline(Polyline& p) {
+void end_polyline(ReplayPolyline& p) {
   if (p.ifill > 0) POLYLINE_1(p.x, p.y, p.n, p.ifill);
   p.n = 0;
 }
 
 // Draws the stored plot on the selected devices, recording nothing.
 void replay_store() {
-  static Polyline poly;  // 4 KB; kept off the stack of the caller
+  ReplayPolyline& poly = core_state().replay_polyline;
   poly.n = 0;
   Stamp marker;
   float xminclip = 0.0f, yminclip = 0.0f;
@@ -90,10 +76,10 @@ void replay_store() {
         if (operand == -999) devices_end_page();
         break;
       case PrimPenMove: PLOT_1(x, y, operand); break;
-      case PrimPen: PL_PLOTI.ipen = operand; break;
+      case PrimPen: ploti().ipen = operand; break;
       case PrimFactors: SET_SCL(x, y); break;
-      case PrimPattern: PL_PLOTI.ipat = operand; break;
-      case PrimColor: PL_PLOTI.icol = operand; break;
+      case PrimPattern: ploti().ipat = operand; break;
+      case PrimColor: ploti().icol = operand; break;
       case PrimPolylinePoint: append_point(poly, x, y, operand); break;
       case PrimPolylineEnd:
         append_point(poly, x, y, operand);
@@ -135,10 +121,12 @@ void replay_store() {
 }  // namespace
 
 void REPLOT(const int& idev) {
+  const PlotBusy busy("REPLOT");
+  if (busy.refused()) return;
   call_begins();
-  const int idevold = PL_PLOTI.idev;
-  if (idev >= 1 && idev <= 5) PL_PLOTI.idev = idev;
-  select_devices(PL_PLOTI.idev);
+  const int idevold = ploti().idev;
+  if (idev >= 1 && idev <= 5) ploti().idev = idev;
+  select_devices(ploti().idev);
   // No PostScript document is open for a replay; the next PLOPEN starts
   // one by its own rules.
   if (plot_is_closed() && deselect_finished_document()) {
@@ -153,7 +141,7 @@ void REPLOT(const int& idev) {
   reset_drawing_state();
   const auto restore = [idevold] {
     select_file_devices(FirstFileDevice, true);
-    PL_PLOTI.idev = idevold;
+    ploti().idev = idevold;
     select_devices(idevold);
   };
   // A condition that ends the program under the replay (the window layer's),
@@ -169,6 +157,8 @@ void REPLOT(const int& idev) {
 }
 
 void PLSAVE(std::string_view name) {
+  const PlotBusy busy("PLSAVE");
+  if (busy.refused()) return;
   call_begins();
   const std::size_t last = name.find_last_not_of(' ');
   if (last == std::string_view::npos) {
@@ -197,8 +187,8 @@ void PLSAVE(std::string_view name) {
   // Every device but the new file sits the replay out, and the plot state
   // comes back as it was: saving draws nothing anywhere else and leaves
   // the pen, transform and clip window where the program left them.
-  const PlPlotR plot_r = PL_PLOTR;
-  const PlPlotI plot_i = PL_PLOTI;
+  const PlPlotR plot_r = plotr();
+  const PlPlotI plot_i = ploti();
   const PlSelection selection = saved_selection();
   const int at = add_file_device(name, "PLSAVE");
   if (at < 0) return;
@@ -209,8 +199,8 @@ void PLSAVE(std::string_view name) {
   const auto restore = [&] {
     remove_file_devices(at);
     restore_selection(selection);
-    PL_PLOTR = plot_r;
-    PL_PLOTI = plot_i;
+    plotr() = plot_r;
+    ploti() = plot_i;
   };
   try {
     replay_store();

@@ -4,6 +4,7 @@
 #include "text/text.h"
 
 void reset_library() {
+  reset_plots();  // every later plot's files finished and its units closed first
   reset_store();  // closes the log file while its unit is known
   reset_devices();  // finishes the files of the copies first
   reset_postscript();

@@ -11,15 +11,12 @@ namespace {
 // Brings pen, pattern and colour up to date on the selected devices, in
 // list order, just before something visible is drawn.
 inline void send_pending_state() {
-  if (PL_PLOTI.ipenset != PL_PLOTI.ipen) SET_PEN(PL_PLOTI.ipen);
-  if (PL_PLOTI.ipatset != PL_PLOTI.ipat) SET_PAT(PL_PLOTI.ipat);
-  if (PL_PLOTI.icolset != PL_PLOTI.icol) SET_COLOR(PL_PLOTI.icol);
+  const PlPlotI& i = ploti();
+  if (i.ipenset != i.ipen) SET_PEN(i.ipen);
+  if (i.ipatset != i.ipat) SET_PAT(i.ipat);
+  if (i.icolset != i.icol) SET_COLOR(i.icol);
 }
 
-void draw_segment(float x0, float y0, float x1, float y1) {
-  send_pending_state();
-  devices_line(x0, y0, x1, y1);
-}
 
 void draw_polygon(const float x[], const float y[], int n, int ifill) {
   send_pending_state();
@@ -27,6 +24,11 @@ void draw_polygon(const float x[], const float y[], int n, int ifill) {
 }
 
 }  // namespace
+
+void draw_segment(float x0, float y0, float x1, float y1) {
+  send_pending_state();
+  devices_line(x0, y0, x1, y1);
+}
 
 void report_function_code(std::string_view text, std::string_view at, int ifunc, float x, float y) {
   std::string rec(text);
@@ -38,25 +40,7 @@ void report_function_code(std::string_view text, std::string_view at, int ifunc,
   console_free(rec);
 }
 
-void PLOT_1(const float& x, const float& y, const int& ifunc) {
-  const int code = ifunc;
-  const float xe = x, ye = y;
-  if (code == 2 || code == -2) {
-    float x0 = PL_PLOTR.xpen, y0 = PL_PLOTR.ypen, x1 = xe, y1 = ye;
-    bool visible = false;
-    CLIP_LS(x0, y0, x1, y1, visible);
-    if (visible) draw_segment(x0, y0, x1, y1);
-  } else if (code != 3 && code != -3) {
-    report_function_code("PLOTABS_1: unknown function code ", "       at point X,Y =", code, xe, ye);
-    return;
-  }
-  PL_PLOTR.xpen = xe;
-  PL_PLOTR.ypen = ye;
-  if (code < 0) {
-    PL_PLOTR.xorg = xe;
-    PL_PLOTR.yorg = ye;
-  }
-}
+void PLOT_1(const float& x, const float& y, const int& ifunc) { pen_step(x, y, ifunc); }
 
 void POLYLINE_1(const float x[], const float y[], const int& n, const int& ifill) {
   if (ifill <= 0) {
@@ -70,8 +54,8 @@ void POLYLINE_1(const float x[], const float y[], const int& n, const int& ifill
     return;
   }
   if (n <= 1) return;
-  PL_PLOTR.xpen = x[n - 1];
-  PL_PLOTR.ypen = y[n - 1];
+  plotr().xpen = x[n - 1];
+  plotr().ypen = y[n - 1];
   float xz[MaxPolyline], yz[MaxPolyline];
   for (int i = 0; i < n; ++i) {
     xz[i] = x_abs2zm(x[i]);
@@ -84,44 +68,44 @@ void POLYLINE_1(const float x[], const float y[], const int& n, const int& ifill
 }
 
 void STAMP_1(const PlStamp& s, const float& x, const float& y) {
-  PL_PLOTR.xpen = x;
-  PL_PLOTR.ypen = y;
+  plotr().xpen = x;
+  plotr().ypen = y;
   float left, bottom, right, top;
   clip_window(left, bottom, right, top);
   const float xz = x_abs2zm(x), yz = y_abs2zm(y);
   if (!(xz >= left && xz <= right && yz >= bottom && yz <= top)) return;
   send_pending_state();
-  if (PL_PLOTR.xzfac == 1.0f && PL_PLOTR.yzfac == 1.0f) {
+  if (plotr().xzfac == 1.0f && plotr().yzfac == 1.0f) {
     devices_stamp(s, xz, yz);
     return;
   }
   // Under a zoom the marker grows with everything else.
   PlStamp z = s;
-  for (float& v : z.fill_x) v *= PL_PLOTR.xzfac;
-  for (float& v : z.fill_y) v *= PL_PLOTR.yzfac;
-  for (float& v : z.x0) v *= PL_PLOTR.xzfac;
-  for (float& v : z.y0) v *= PL_PLOTR.yzfac;
-  for (float& v : z.x1) v *= PL_PLOTR.xzfac;
-  for (float& v : z.y1) v *= PL_PLOTR.yzfac;
+  for (float& v : z.fill_x) v *= plotr().xzfac;
+  for (float& v : z.fill_y) v *= plotr().yzfac;
+  for (float& v : z.x0) v *= plotr().xzfac;
+  for (float& v : z.y0) v *= plotr().yzfac;
+  for (float& v : z.x1) v *= plotr().xzfac;
+  for (float& v : z.y1) v *= plotr().yzfac;
   devices_stamp(z, xz, yz);
 }
 
 void SET_SCL(const float& fx, const float& fy) {
-  PL_PLOTR.xfac = fx;
-  PL_PLOTR.yfac = fy;
+  plotr().xfac = fx;
+  plotr().yfac = fy;
 }
 
 void SET_PEN(const int& ipen) {
-  PL_PLOTI.ipenset = ipen;
+  ploti().ipenset = ipen;
   devices_pen(ipen);
 }
 
 void SET_PAT(const int& ipat) {
-  PL_PLOTI.ipatset = ipat;
+  ploti().ipatset = ipat;
   devices_pattern(ipat);
 }
 
 void SET_COLOR(const int& icol) {
-  PL_PLOTI.icolset = icol;
+  ploti().icolset = icol;
   devices_color(icol);
 }

@@ -29,14 +29,14 @@ int ICLIP_1(float& a0, float& b0, float& a1, float& b1, const float& edge, const
 
 // The clip window carried into zoom coordinates and held inside the page.
 inline void clip_window(float& left, float& bottom, float& right, float& top) {
-  left = x_abs2zm(PL_PLOTR.xclipmin);
-  bottom = y_abs2zm(PL_PLOTR.yclipmin);
-  right = x_abs2zm(PL_PLOTR.xclipmax);
-  top = y_abs2zm(PL_PLOTR.yclipmax);
+  left = x_abs2zm(plotr().xclipmin);
+  bottom = y_abs2zm(plotr().yclipmin);
+  right = x_abs2zm(plotr().xclipmax);
+  top = y_abs2zm(plotr().yclipmax);
   if (left < 0.0f) left = 0.0f;
   if (bottom < 0.0f) bottom = 0.0f;
-  if (right > PL_PLOTR.xpage) right = PL_PLOTR.xpage;
-  if (top > PL_PLOTR.ypage) top = PL_PLOTR.ypage;
+  if (right > plotr().xpage) right = plotr().xpage;
+  if (top > plotr().ypage) top = plotr().ypage;
 }
 
 // A segment not wholly inside the window, cut edge by edge with ICLIP_1
@@ -63,6 +63,33 @@ inline void CLIP_LS(float& x0, float& y0, float& x1, float& y1, bool& visible) {
             b0 < top && b1 < top;
   if (!visible) visible = cut_at_edges(x0, y0, x1, y1, left, bottom, right, top);
 }
+// Pending pen, pattern and colour sent, then the segment to the devices
+// (core/road.cpp).
+void draw_segment(float x0, float y0, float x1, float y1);
+
+// PLOT_1's step: the segment from the last pen position, carried into zoom
+// coordinates and clipped, drawn when something of it is visible; the pen
+// position becomes the unclipped target.  Inline: PLOTABS takes it for
+// every segment it records, without a call between.
+inline void pen_step(float xe, float ye, int code) {
+  PlPlotR& r = plotr();
+  if (code == 2 || code == -2) {
+    float x0 = r.xpen, y0 = r.ypen, x1 = xe, y1 = ye;
+    bool visible = false;
+    CLIP_LS(x0, y0, x1, y1, visible);
+    if (visible) draw_segment(x0, y0, x1, y1);
+  } else if (code != 3 && code != -3) {
+    report_function_code("PLOTABS_1: unknown function code ", "       at point X,Y =", code, xe, ye);
+    return;
+  }
+  r.xpen = xe;
+  r.ypen = ye;
+  if (code < 0) {
+    r.xorg = xe;
+    r.yorg = ye;
+  }
+}
+
 // xout and yout have room for MaxPolyline vertices and are never written past it.
 void CLIP_POLY0(const float x[], const float y[], const int& n, const float xc[], const float yc[],
                 const int& nc, float xout[], float yout[], int& nout);

@@ -5,15 +5,6 @@
 #include "core/core.h"
 #include "devices/device_table.h"
 
-namespace {
-
-// The last pointer position (zoom coordinates) and key, returned again
-// when the window cannot deliver new ones.
-float cursor_x = 0.0f, cursor_y = 0.0f;
-int cursor_key = 0;
-
-}  // namespace
-
 void GETWINSIZE(float& w, float& h) {
   int nx = 0, ny = 0;
   float scale = 0.0f;
@@ -21,8 +12,8 @@ void GETWINSIZE(float& w, float& h) {
   // Before the screen driver has a scale there are no pixels to divide:
   // the window's extent is then the one set up for it, the page's.
   if (!(scale > 0.0f)) {
-    w = PL_PLOTR.xwind;
-    h = PL_PLOTR.ywind;
+    w = plotr().xwind;
+    h = plotr().ywind;
     return;
   }
   w = static_cast<float>(nx) / scale;
@@ -34,13 +25,13 @@ void GETREVVIDEO(bool& flag) { flag = interactive_reverse_video(); }
 // ---- Pointer ---------------------------------------------------------------------------
 
 void GETCURSORXYABS(float& x, float& y, char& key) {
-  interactive_cursor(cursor_x, cursor_y, cursor_key);
+  interactive_cursor(core_state().cursor_x, core_state().cursor_y, core_state().cursor_key);
   // A key code beyond one character (close request 283, menu key 377)
   // keeps its low byte, as a one-character result must.
-  key = static_cast<char>(cursor_key);
+  key = static_cast<char>(core_state().cursor_key);
   devices_flush();
-  x = X_ZM2ABS(cursor_x);
-  y = Y_ZM2ABS(cursor_y);
+  x = X_ZM2ABS(core_state().cursor_x);
+  y = Y_ZM2ABS(core_state().cursor_y);
 }
 
 void GETCURSORXY(float& x, float& y, char& key) {
@@ -58,7 +49,7 @@ void DRAWTOBUFFER() { devices_buffer(BUFFER_DRAW_TO_BUFFER); }
 void SHOWBUFFER() { devices_buffer(BUFFER_SHOW); }
 
 void reset_pointer() {
-  cursor_x = 0.0f;
-  cursor_y = 0.0f;
-  cursor_key = 0;
+  core_state().cursor_x = 0.0f;
+  core_state().cursor_y = 0.0f;
+  core_state().cursor_key = 0;
 }

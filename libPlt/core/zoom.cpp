@@ -10,8 +10,8 @@
 
 float X_ABS2ZM(const float& x) { return x_abs2zm(x); }
 float Y_ABS2ZM(const float& y) { return y_abs2zm(y); }
-float X_ZM2ABS(const float& x) { return x / PL_PLOTR.xzfac - PL_PLOTR.xzoff; }
-float Y_ZM2ABS(const float& y) { return y / PL_PLOTR.yzfac - PL_PLOTR.yzoff; }
+float X_ZM2ABS(const float& x) { return x / plotr().xzfac - plotr().xzoff; }
+float Y_ZM2ABS(const float& y) { return y / plotr().yzfac - plotr().yzoff; }
 
 void NEWZOOMABS(const float& xoff, const float& yoff, const float& xfac, const float& yfac) {
   // The inverse divides by the factors, and everything drawn passes the
@@ -26,23 +26,23 @@ void NEWZOOMABS(const float& xoff, const float& yoff, const float& xfac, const f
     console_free(rec);
     return;
   }
-  PL_PLOTR.xzoff = xoff;
-  PL_PLOTR.yzoff = yoff;
-  PL_PLOTR.xzfac = xfac;
-  PL_PLOTR.yzfac = yfac;
+  plotr().xzoff = xoff;
+  plotr().yzoff = yoff;
+  plotr().xzfac = xfac;
+  plotr().yzfac = yfac;
 }
 
 void GETZOOMABS(float& xoff, float& yoff, float& xfac, float& yfac) {
-  xoff = PL_PLOTR.xzoff;
-  yoff = PL_PLOTR.yzoff;
-  xfac = PL_PLOTR.xzfac;
-  yfac = PL_PLOTR.yzfac;
+  xoff = plotr().xzoff;
+  yoff = plotr().yzoff;
+  xfac = plotr().xzfac;
+  yfac = plotr().yzfac;
 }
 
 // The identity zoom; also the zoom of the program's first PLOPEN.
 void CLRZOOM() {
-  PL_PLOTR.xzoff = 0.0f;
-  PL_PLOTR.yzoff = 0.0f;
-  PL_PLOTR.xzfac = 1.0f;
-  PL_PLOTR.yzfac = 1.0f;
+  plotr().xzoff = 0.0f;
+  plotr().yzoff = 0.0f;
+  plotr().xzfac = 1.0f;
+  plotr().yzfac = 1.0f;
 }

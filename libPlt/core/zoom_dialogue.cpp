@@ -107,12 +107,13 @@ bool usable_zoom(float xoff, float yoff, float xfac, float yfac) {
 
 void SET_ZOOM(float& xoff, float& yoff, float& xfac, float& yfac, const bool& laspect,
               const bool& lcursor) {
+  const ConsoleTurn turn;
   float w = 0.0f, h = 0.0f;
   GETWINSIZE(w, h);
   // Without a window (a plot on PostScript only) the page stands in for it.
   if (!std::isfinite(w) || !std::isfinite(h) || w <= 0.0f || h <= 0.0f) {
-    w = PL_PLOTR.xpage;
-    h = PL_PLOTR.ypage;
+    w = plotr().xpage;
+    h = plotr().ypage;
   }
   int saved_color = 0;
   GETCOLORINDEX(saved_color);
@@ -163,5 +164,5 @@ void SET_ZOOM(float& xoff, float& yoff, float& xfac, float& yfac, const bool& la
 }
 
 void USETZOOM(const bool& laspect, const bool& lcursor) {
-  SET_ZOOM(PL_PLOTR.xzoff, PL_PLOTR.yzoff, PL_PLOTR.xzfac, PL_PLOTR.yzfac, laspect, lcursor);
+  SET_ZOOM(plotr().xzoff, plotr().yzoff, plotr().xzfac, plotr().yzfac, laspect, lcursor);
 }

@@ -2,19 +2,18 @@
 // place where the plot core meets the devices.
 #include "devices/device_table.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "core/core.h"
 #include "plt_records.h"
-
-PlDeviceList PL_DEVICES = {{{&GW_DEVICE, nullptr, &PL_XWINL.lscreen, false},
-                            {&PS_DEVICE, &PS_MAIN, &PL_PSL.lpsdev, false}},
-                           FirstFileDevice};
 
 namespace {
 
@@ -30,25 +29,18 @@ bool ends_with_folded(std::string_view name, std::string_view ending) {
   return true;
 }
 
-// The names the file devices were opened on, by position in the list,
-// made absolute, so that a finished file kept for a later plot is told
-// apart from a file of that name in another directory.
-std::string file_device_names[MaxDevices];
-// The file devices whose file PLCLOSE finished, by position.
-bool file_device_finished[MaxDevices];
-
 template <typename Entry>
 void to_every_device(Entry entry) {
   devices_settle();
-  for (int d = 0; d < PL_DEVICES.count; ++d) entry(PL_DEVICES.devices[d]);
+  for (int d = 0; d < device_list().count; ++d) entry(device_list().devices[d]);
 }
 
 // The selected devices only, in list order.
 template <typename Entry>
 void to_selected(Entry entry) {
   devices_settle();
-  for (int d = 0; d < PL_DEVICES.count; ++d)
-    if (*PL_DEVICES.devices[d].selected) entry(PL_DEVICES.devices[d]);
+  for (int d = 0; d < device_list().count; ++d)
+    if (*device_list().devices[d].selected) entry(device_list().devices[d]);
 }
 
 // Thinning is chosen as a device is opened and as each page begins.
@@ -60,6 +52,72 @@ const PlFileDeviceOps* file_device_for(std::string_view name) {
   for (const PlFileDeviceOps* f : file_devices)
     if (ends_with_folded(name, f->ending)) return f;
   return nullptr;
+}
+
+namespace {
+
+// The files the plots write, each with its plot.  The process's: any
+// plot's thread asks, under the lock; only opening and closing a file do.
+struct HeldFile {
+  const Plot* plot;
+  std::string name;
+};
+struct HeldFiles {
+  std::mutex lock;
+  std::vector<HeldFile> files;
+};
+HeldFiles& held() {
+  static HeldFiles* const files = new HeldFiles;  // never taken down: threads may outlive exit
+  return *files;
+}
+
+}  // namespace
+
+namespace {
+
+// A name made absolute, so that a file is known by one name whatever the
+// directory when it is named again (its name as given when that fails).
+std::string absolute_file_name(std::string_view name) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(name), ec);
+  return ec ? std::string(name) : absolute.string();
+}
+
+}  // namespace
+
+bool hold_output_file(std::string_view name, std::string_view who) {
+  std::lock_guard<std::mutex> lock(held().lock);
+  for (const HeldFile& f : held().files) {
+    if (f.plot != &this_plot() && same_file_name(f.name, name)) {
+      std::string rec(who);
+      rec += ": the file is written by plot";
+      free_int(rec, f.plot->id);
+      rec += ", nothing written: ";
+      rec += name;
+      console_free(rec);
+      return false;
+    }
+  }
+  held().files.push_back({&this_plot(), absolute_file_name(name)});
+  return true;
+}
+
+void let_go_output_file(std::string_view name) {
+  const std::string absolute = absolute_file_name(name);
+  std::lock_guard<std::mutex> lock(held().lock);
+  for (auto it = held().files.begin(); it != held().files.end(); ++it) {
+    if (it->plot == &this_plot() && it->name == absolute) {
+      held().files.erase(it);
+      return;
+    }
+  }
+}
+
+void let_go_every_file() {
+  std::lock_guard<std::mutex> lock(held().lock);
+  auto& files = held().files;
+  files.erase(std::remove_if(files.begin(), files.end(), [](const HeldFile& f) { return f.plot == &this_plot(); }),
+              files.end());
 }
 
 int add_file_device(std::string_view name, std::string_view who) {
@@ -79,7 +137,7 @@ int add_file_device(std::string_view name, std::string_view who) {
     console_free(rec);
     return -1;
   }
-  if (PL_DEVICES.count >= MaxDevices) {
+  if (device_list().count >= MaxDevices) {
     call_failed(PLT_REFUSED);
     std::string rec(who);
     rec += ": too many output files open at once, nothing written: ";
@@ -87,14 +145,16 @@ int add_file_device(std::string_view name, std::string_view who) {
     console_free(rec);
     return -1;
   }
+  if (!hold_output_file(name, who)) return -1;
   void* self = format->open_file(name);
-  if (self == nullptr) return -1;
-  const int at = PL_DEVICES.count++;
-  std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(name), ec);
-  file_device_names[at] = ec ? std::string(name) : absolute.string();
-  file_device_finished[at] = false;
-  PlDevice& dev = PL_DEVICES.devices[at];
+  if (self == nullptr) {
+    let_go_output_file(name);
+    return -1;
+  }
+  const int at = device_list().count++;
+  device_state().file_names[at] = absolute_file_name(name);
+  device_state().file_finished[at] = false;
+  PlDevice& dev = device_list().devices[at];
   dev.ops = format->ops;
   dev.self = self;
   dev.on = true;
@@ -108,41 +168,46 @@ int add_file_device(std::string_view name, std::string_view who) {
 void remove_file_devices(int from) {
   devices_settle();
   if (from < FirstFileDevice) from = FirstFileDevice;
-  for (int d = PL_DEVICES.count - 1; d >= from; --d) {
-    PlDevice& dev = PL_DEVICES.devices[d];
+  for (int d = device_list().count - 1; d >= from; --d) {
+    PlDevice& dev = device_list().devices[d];
     dev.ops->close(dev.self);
     dev = PlDevice{};
-    file_device_names[d].clear();
-    file_device_finished[d] = false;
+    let_go_output_file(device_state().file_names[d]);
+    device_state().file_names[d].clear();
+    device_state().file_finished[d] = false;
   }
-  if (PL_DEVICES.count > from) PL_DEVICES.count = from;
+  if (device_list().count > from) device_list().count = from;
 }
 
 void take_up_finished_file_devices(const std::vector<std::string>& names) {
+  devices_settle();
+  PlDeviceList& list = device_list();
+  DeviceState& state = device_state();
   int kept = FirstFileDevice;
-  for (int d = FirstFileDevice; d < PL_DEVICES.count; ++d) {
-    PlDevice& dev = PL_DEVICES.devices[d];
+  for (int d = FirstFileDevice; d < list.count; ++d) {
+    PlDevice& dev = list.devices[d];
     bool named = false;
-    for (const std::string& name : names) named = named || same_file_name(file_device_names[d], name);
-    if (!file_device_finished[d] || named) {
+    for (const std::string& name : names) named = named || same_file_name(state.file_names[d], name);
+    if (!state.file_finished[d] || named) {
       dev.on = true;
-      file_device_finished[d] = false;
       if (kept != d) {
-        PL_DEVICES.devices[kept] = dev;
-        PL_DEVICES.devices[kept].selected = &PL_DEVICES.devices[kept].on;
-        file_device_names[kept] = std::move(file_device_names[d]);
+        list.devices[kept] = dev;
+        list.devices[kept].selected = &list.devices[kept].on;
+        state.file_names[kept] = std::move(state.file_names[d]);
       }
+      state.file_finished[kept] = false;
       ++kept;
     } else {
       dev.ops->close(dev.self);
+      let_go_output_file(state.file_names[d]);
     }
   }
-  for (int d = kept; d < PL_DEVICES.count; ++d) {
-    PL_DEVICES.devices[d] = PlDevice{};
-    file_device_names[d].clear();
-    file_device_finished[d] = false;
+  for (int d = kept; d < list.count; ++d) {
+    list.devices[d] = PlDevice{};
+    state.file_names[d].clear();
+    state.file_finished[d] = false;
   }
-  PL_DEVICES.count = kept;
+  list.count = kept;
 }
 
 // Two names of one file: the same path once made absolute and rid of
@@ -157,12 +222,12 @@ bool same_file_name(std::string_view a, std::string_view b) {
 }
 
 bool names_main_output(std::string_view name) {
-  if (PL_PSL.lpsopen && PL_PSI.ipsunit > 0) {
-    const std::string main_file = unit_filename(PL_PSI.ipsunit);
+  if (ps_main().l.lpsopen && ps_main().i.ipsunit > 0) {
+    const std::string main_file = unit_filename(ps_main().i.ipsunit);
     return !main_file.empty() && same_file_name(main_file, name);
   }
-  if (!PL_PSL.lpsdev) return false;
-  const std::string_view psfile(PL_PSC.psfile, sizeof PL_PSC.psfile);
+  if (!ps_main().l.lpsdev) return false;
+  const std::string_view psfile(ps_main().c.psfile, sizeof ps_main().c.psfile);
   const std::size_t first = psfile.find_first_not_of(' ');
   if (first == std::string_view::npos) return false;
   const std::size_t end = psfile.find(' ', first);
@@ -186,57 +251,58 @@ bool names_page_file(const std::string& device_name, std::string_view name) {
 }  // namespace
 
 bool is_open_output(std::string_view name) {
-  if (PL_PSL.lpsopen && names_main_output(name)) return true;
-  for (int d = FirstFileDevice; d < PL_DEVICES.count; ++d) {
-    const PlFileDeviceOps* format = file_device_for(file_device_names[d]);
-    if (format != nullptr && format->file_a_page && names_page_file(file_device_names[d], name)) return true;
+  if (ps_main().l.lpsopen && names_main_output(name)) return true;
+  for (int d = FirstFileDevice; d < device_list().count; ++d) {
+    const PlFileDeviceOps* format = file_device_for(device_state().file_names[d]);
+    if (format != nullptr && format->file_a_page && names_page_file(device_state().file_names[d], name)) return true;
   }
   return file_device_writes(name);
 }
 
 bool file_device_writes(std::string_view name) {
-  for (int d = FirstFileDevice; d < PL_DEVICES.count; ++d)
-    if (same_file_name(file_device_names[d], name)) return true;
+  for (int d = FirstFileDevice; d < device_list().count; ++d)
+    if (same_file_name(device_state().file_names[d], name)) return true;
   return false;
 }
 
 void select_file_devices(int from, bool on) {
   if (from < FirstFileDevice) from = FirstFileDevice;
-  for (int d = from; d < PL_DEVICES.count; ++d) PL_DEVICES.devices[d].on = on && !file_device_finished[d];
+  for (int d = from; d < device_list().count; ++d)
+    device_list().devices[d].on = on && !device_state().file_finished[d];
 }
 
 // ---- Selection -----------------------------------------------------------------------
 
 void select_devices(int idev) {
-  PL_XWINL.lscreen = idev == 1 || idev == 3 || idev == 5;
-  PL_PSL.lpsdev = idev >= 2;
-  PL_PSL.lpscolor = idev >= 4;
+  xwinl().lscreen = idev == 1 || idev == 3 || idev == 5;
+  ps_main().l.lpsdev = idev >= 2;
+  ps_main().l.lpscolor = idev >= 4;
 }
 
 bool deselect_finished_document() {
-  if (!PL_PSL.lpsdev) return false;
-  PL_PSL.lpsdev = false;
+  if (!ps_main().l.lpsdev) return false;
+  ps_main().l.lpsdev = false;
   return true;
 }
 
 PlSelection saved_selection() {
-  PlSelection saved{PL_XWINL.lscreen, PL_PSL.lpsdev, PL_PSL.lpscolor, {}, PL_DEVICES.count};
-  for (int d = FirstFileDevice; d < PL_DEVICES.count; ++d) saved.on[d] = PL_DEVICES.devices[d].on;
+  PlSelection saved{xwinl().lscreen, ps_main().l.lpsdev, ps_main().l.lpscolor, {}, device_list().count};
+  for (int d = FirstFileDevice; d < device_list().count; ++d) saved.on[d] = device_list().devices[d].on;
   return saved;
 }
 
 // The files opened since the selection was saved are gone again by then.
 void restore_selection(const PlSelection& saved) {
-  PL_XWINL.lscreen = saved.screen;
-  PL_PSL.lpsdev = saved.postscript;
-  PL_PSL.lpscolor = saved.postscript_color;
-  for (int d = FirstFileDevice; d < PL_DEVICES.count && d < saved.count; ++d)
-    PL_DEVICES.devices[d].on = saved.on[d];
+  xwinl().lscreen = saved.screen;
+  ps_main().l.lpsdev = saved.postscript;
+  ps_main().l.lpscolor = saved.postscript_color;
+  for (int d = FirstFileDevice; d < device_list().count && d < saved.count; ++d)
+    device_list().devices[d].on = saved.on[d];
 }
 
 void select_only(int at) {
-  PL_XWINL.lscreen = false;
-  PL_PSL.lpsdev = false;
+  xwinl().lscreen = false;
+  ps_main().l.lpsdev = false;
   select_file_devices(FirstFileDevice, false);
   select_file_devices(at, true);
 }
@@ -245,10 +311,23 @@ void select_only(int at) {
 
 namespace {
 
-void finish_every_document() {
+void finish_documents_of_plot_in_hand() {
   to_every_device([](const PlDevice& d) { if (d.ops->finish_at_exit) d.ops->finish_at_exit(d.self); });
   remove_file_devices(FirstFileDevice);
 }
+
+// Every plot's documents, each finished in the plot itself.  A plot inside
+// a long call in another thread (PLSAVE writing its file) is left alone:
+// its files are not put in place, and the files they would replace stay.
+void finish_plot(Plot& plot) {
+  const void* busy = plot.busy_in.load();
+  if (busy != nullptr && busy != thread_token()) return;
+  Plot* const previous = hand_over(&plot);
+  finish_documents_of_plot_in_hand();
+  hand_over(previous);
+}
+
+void finish_every_document() { for_every_plot(finish_plot); }
 
 }  // namespace
 
@@ -263,8 +342,8 @@ void finish_documents_at_exit() {
 // ---- Dispatch -----------------------------------------------------------------------
 
 void devices_settle() {
-  for (int d = 0; d < PL_DEVICES.count; ++d) {
-    PlDevice& dev = PL_DEVICES.devices[d];
+  for (int d = 0; d < device_list().count; ++d) {
+    PlDevice& dev = device_list().devices[d];
     if (dev.thin.open) thin_settle(dev.thin, dev.ops->line, dev.self);
   }
 }
@@ -284,30 +363,33 @@ void devices_open(const PlOpenRequest& request) {
 // leaves the list.
 void devices_close() {
   devices_settle();
+  PlDeviceList& list = device_list();
+  DeviceState& state = device_state();
   int kept = FirstFileDevice;
-  for (int d = 0; d < PL_DEVICES.count; ++d) {
-    PlDevice& dev = PL_DEVICES.devices[d];
+  for (int d = 0; d < list.count; ++d) {
+    PlDevice& dev = list.devices[d];
     if (d >= FirstFileDevice && dev.ops->finish_plot != nullptr) {
       dev.ops->finish_plot(dev.self);
       dev.on = false;
-      file_device_finished[d] = true;
+      state.file_finished[d] = true;
       if (kept != d) {
-        PL_DEVICES.devices[kept] = dev;
-        PL_DEVICES.devices[kept].selected = &PL_DEVICES.devices[kept].on;
-        file_device_names[kept] = std::move(file_device_names[d]);
-        file_device_finished[kept] = true;
+        list.devices[kept] = dev;
+        list.devices[kept].selected = &list.devices[kept].on;
+        state.file_names[kept] = std::move(state.file_names[d]);
+        state.file_finished[kept] = true;
       }
       ++kept;
       continue;
     }
     if (dev.ops->close) dev.ops->close(dev.self);
+    if (d >= FirstFileDevice) let_go_output_file(state.file_names[d]);
   }
-  for (int d = kept; d < PL_DEVICES.count; ++d) {
-    PL_DEVICES.devices[d] = PlDevice{};
-    file_device_names[d].clear();
-    file_device_finished[d] = false;
+  for (int d = kept; d < list.count; ++d) {
+    list.devices[d] = PlDevice{};
+    state.file_names[d].clear();
+    state.file_finished[d] = false;
   }
-  if (PL_DEVICES.count > FirstFileDevice) PL_DEVICES.count = kept;
+  if (list.count > FirstFileDevice) list.count = kept;
 }
 
 void devices_colormap_changed() {
@@ -324,7 +406,7 @@ void devices_buffer(int mode) {
   to_every_device([=](const PlDevice& d) { if (d.ops->buffer) d.ops->buffer(d.self, mode); });
 }
 
-PlPage plot_page() { return {PL_PLOTR.xpage, PL_PLOTR.ypage, PL_PLOTI.landscape == 1}; }
+PlPage plot_page() { return {plotr().xpage, plotr().ypage, ploti().landscape == 1}; }
 
 void devices_begin() {
   const PlPage page = plot_page();
@@ -386,8 +468,8 @@ void devices_stamp(const PlStamp& s, float x, float y) {
 
 const PlDevice* interactive_device() {
   devices_settle();
-  for (int d = 0; d < PL_DEVICES.count; ++d)
-    if (PL_DEVICES.devices[d].ops->cursor) return &PL_DEVICES.devices[d];
+  for (int d = 0; d < device_list().count; ++d)
+    if (device_list().devices[d].ops->cursor) return &device_list().devices[d];
   return nullptr;
 }
 

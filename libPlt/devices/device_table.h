@@ -18,6 +18,8 @@
 
 #include "devices/thinning.h"
 
+#include "core/plot_object.h"
+
 // What PLOPEN hands every device, selected or not, before any is begun.
 struct PlOpenRequest {
   float scrnfrac;           // screen fraction, its sign the orientation
@@ -28,14 +30,6 @@ struct PlOpenRequest {
   // The first PLOPEN, or the fraction moved by more than 0.01: the page is
   // set anew from its sign, and the window is fitted to the new fraction.
   bool new_fraction;
-};
-
-// The page a device begins: the plot's page in inches (PL_PLOTR.xpage,
-// ypage) and its orientation (PL_PLOTI.landscape is 1).
-struct PlPage {
-  float xpage;
-  float ypage;
-  bool landscape;
 };
 
 // The plot's page as the plot state holds it.
@@ -105,20 +99,6 @@ struct PlDeviceOps {
 
 enum PlBuffer { BUFFER_DRAW_TO_SCREEN = 0, BUFFER_DRAW_TO_BUFFER = 1, BUFFER_SHOW = 2 };
 
-struct PlDevice {
-  const PlDeviceOps* ops;
-  void* self;
-  bool* selected;  // the owner's device flag, or `on` for a file device
-  bool on;
-  // The run of segments on its way to the device, and whether it may be
-  // thinned: the device names its cells and thinning is wanted (chosen as
-  // the device is opened and at each page's begin), and the pattern last
-  // given to the device is solid.
-  ThinRun thin{};
-  bool thin_wanted = false;
-  bool dashed = false;
-};
-
 // A file device: opened on a file name, one file (or one numbered file a
 // page), finished and put in place by its close entry.
 struct PlFileDeviceOps {
@@ -130,15 +110,8 @@ struct PlFileDeviceOps {
   bool file_a_page = false;
 };
 
-// The devices, screen and PostScript first.  Every dispatch of the core
-// walks this list.
-constexpr int MaxDevices = 12;
-struct PlDeviceList {
-  PlDevice devices[MaxDevices];
-  int count;
-};
-extern PlDeviceList PL_DEVICES;
-
+// The devices, screen and PostScript first, are the plot's (DeviceState,
+// devices/device_state.h).  Every dispatch of the core walks its list.
 // The file device for a file name's ending (case ignored), nullptr when the
 // ending names none.
 const PlFileDeviceOps* file_device_for(std::string_view name);
@@ -157,6 +130,13 @@ bool file_device_writes(std::string_view name);
 // PostScript file while it is open, or a file device's (a page file of
 // one that writes a file a page among them).
 bool is_open_output(std::string_view name);
+// The files every plot writes, so that two plots never write one: true
+// when no other plot writes the file `name` names, which this plot then
+// holds until it lets it go; false after a message that begins with `who`.
+bool hold_output_file(std::string_view name, std::string_view who);
+void let_go_output_file(std::string_view name);
+// Every file this plot holds let go: the plot is being freed.
+void let_go_every_file();
 // True when `name` leads to the main PostScript file: the one open, or
 // the one this plot's first page on PostScript opens.
 bool names_main_output(std::string_view name);
@@ -169,16 +149,13 @@ void select_file_devices(int from, bool on);
 // among `names` go on into the new plot, selected, adding their pages to
 // their files; the others are closed and leave the list.
 void take_up_finished_file_devices(const std::vector<std::string>& names);
-// Position of the first file device (after the screen and PostScript).
-constexpr int FirstFileDevice = 2;
 
 // The devices of the library itself.
 extern const PlDeviceOps GW_DEVICE;  // devices/screen.cpp
 extern const PlDeviceOps PS_DEVICE;  // devices/postscript.cpp
-// The main PostScript output's state, bound to the public PostScript
-// records; each PostScript copy (PLSAVE, KESTREL_OUTPUT) owns another.
-struct PsState;
-extern PsState PS_MAIN;  // devices/postscript.cpp
+// The main PostScript output's state is the plot's (ps_main(), bound to
+// the plot's PostScript records); each PostScript copy (PLSAVE,
+// KESTREL_OUTPUT) owns another.
 extern const PlFileDeviceOps PS_FILE_DEVICE;  // devices/postscript.cpp
 extern const PlFileDeviceOps PDF_FILE_DEVICE;  // devices/pdf.cpp
 extern const PlFileDeviceOps SVG_FILE_DEVICE;  // devices/svg.cpp
@@ -187,7 +164,8 @@ extern const PlFileDeviceOps PNG_FILE_DEVICE;  // devices/png.cpp
 // ---- Selection ---------------------------------------------------------------------
 // The device code of PLOPEN and REPLOT: 1 screen, 2 PostScript, 3 both,
 // 4 colour PostScript, 5 screen and colour PostScript, 0 or less none.
-// The file devices keep their selection.
+// The file devices keep their selection.  Each plot draws on a window of
+// its own.
 void select_devices(int idev);
 // REPLOT after PLCLOSE (or before the first PLOPEN): the PostScript
 // document is finished (or not yet chosen), and its file may hold a plot
@@ -238,8 +216,9 @@ void devices_stamp(const PlStamp& stamp, float x, float y);
 // and draws a solid line gets it through thinning (devices/thinning.h);
 // every other device gets it as drawn.
 inline void devices_line(float x1, float y1, float x2, float y2) {
-  for (int d = 0; d < PL_DEVICES.count; ++d) {
-    PlDevice& dev = PL_DEVICES.devices[d];
+  PlDeviceList& list = device_list();
+  for (int d = 0; d < list.count; ++d) {
+    PlDevice& dev = list.devices[d];
     if (!*dev.selected) continue;
     if (dev.thin_wanted && !dev.dashed)
       thin_segment(dev.thin, dev.ops->cell, dev.ops->line, dev.self, x1, y1, x2, y2);

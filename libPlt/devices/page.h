@@ -110,12 +110,6 @@ inline void path_restart(PlPendingPath& p) { p = PlPendingPath{}; }
 // only remembered; a page begun by drawing after the end of a page (a plot
 // of several pages, each ended by PLEND) starts with them, where they differ
 // from the page prolog's pen 1, solid, black.
-struct PlPageAttributes {
-  int pen = 1;
-  int pat = -1;
-  int color = 1;
-  bool color_set = false;
-};
 inline bool resend_pen(const PlPageAttributes& a) { return a.pen != 1; }
 inline bool resend_pattern(const PlPageAttributes& a) { return !solid_pattern(a.pat); }
 inline bool resend_color(const PlPageAttributes& a) { return a.color_set; }

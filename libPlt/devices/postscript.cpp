@@ -24,67 +24,19 @@ PlPsL PL_PSL;
 
 namespace {
 
-constexpr int DefaultUnit = 80;
 constexpr int LogUnit = 81;
 constexpr int NameLength = 80;
 constexpr std::size_t LongestLineRecord = 27;  // "IIIII IIIII M IIIII IIIII L"
 
-// The records of a PostScript copy of the plot (PLSAVE of a .ps,
-// KESTREL_OUTPUT), which are not the public ones.
-struct PsRecords {
-  PlPsC c{};
-  PlPsR r{};
-  PlPsI i{};
-  PlPsL l{};
-};
-
 }  // namespace
-
-// One PostScript output: its four records and what the device keeps beside
-// them.  Every routine of the device works on the state it is handed.
-struct PsState {
-  PlPsC& c;
-  PlPsR& r;
-  PlPsI& i;
-  PlPsL& l;
-  // Unit chosen by the last PS_SETUP.  PS_CLOSE gives up the unit of a file
-  // it closed (ipsunit -1); a later PS_OPEN without a new PS_SETUP opens a
-  // fresh file on this unit instead of writing into a unit that is not open.
-  int chosen_unit = DefaultUnit;
-  // The page the last page was begun on; a page begun by drawing after the
-  // end of a page is begun on it again.
-  PlPage page{11.0f, 8.5f, true};
-  // Pen, pattern and colour last given, for a page begun by drawing after
-  // the end of a page (continue_page).
-  PlPageAttributes attributes{};
-  // A copy of the plot is written into a file that is put in place when
-  // complete, while its records and messages name the final file (`out`
-  // keeps the whole name, which psfile may cut); not open for the main
-  // output.
-  PlOutFile out{};
-  // Whether the last file PS_CLOSE closed was complete (every write made).
-  bool closed_complete = false;
-  // The file of its own this output last finished complete and in place,
-  // by the name it was opened on; a later plot of the run that opens the
-  // same name takes it up again and adds its pages ("Appending").  Empty
-  // when there is none.
-  std::string finished{};
-  // A copy's own records; none for the main output.
-  std::unique_ptr<PsRecords> own_records{};
-};
-
-PsState PS_MAIN{.c = PL_PSC, .r = PL_PSR, .i = PL_PSI, .l = PL_PSL};
 
 namespace {
 
-// One record buffer, reused so that drawing allocates nothing per record.
-std::string rec;
-
 void write_record(const PsState& s, std::string_view text) { UNIT_WRITE_TEXT(s.i.ipsunit, text); }
 
-void start_record(std::string_view text) {
-  rec.clear();
-  field_text(rec, text);
+void start_record(PsState& s, std::string_view text) {
+  s.rec.clear();
+  field_text(s.rec, text);
 }
 
 void set_name(PsState& s, std::string_view name) {
@@ -169,15 +121,17 @@ void report_refused_unit(int lunps) {
   console_free(r);
   r.clear();
   field_text(r, "          Using default unit ");
-  free_int(r, DefaultUnit);
+  free_int(r, plot_unit(this_plot(), PsDefaultUnit));
   console_free(r);
-  console_free("          Using default file \"plot.ps\"");
+  console_free("          Using default file \"" + plot_file_name(this_plot(), "plot.ps") + "\"");
 }
 
 // "plot" + ipsfile in I3.3 + ".ps".  Past 999 the number gets the digits it
 // needs, so that files beyond the thousandth do not all become "plot***.ps".
 void set_numbered_name(PsState& s) {
-  std::string name = "plot";
+  // A later plot's numbered files carry its id: "plot2_000.ps".
+  std::string name = plot_file_name(this_plot(), "plot");
+  if (this_plot().id != 1) name += '_';
   int digits = 3;
   for (int n = s.i.ipsfile; n > 999 && digits < 10; n /= 10) ++digits;
   field_i(name, s.i.ipsfile, digits, 3);
@@ -191,6 +145,7 @@ bool is_blank(std::span<const char> text) {
 
 // The file-name dialogue; false when console input ends before a name is given.
 bool ask_file_name(PsState& s) {
+  const ConsoleTurn turn;
   char answer[NameLength];
   do {
     console_prompt(" Specify new output file: ");
@@ -222,9 +177,9 @@ bool open_named_output(PsState& s) {
 
 void write_header(PsState& s) {
   write_record(s, "%!PS-Adobe-2.0");
-  start_record("%%Title: ");
-  field_text(rec, comment_text(psfile_view(s)));
-  write_record(s, rec);
+  start_record(s, "%%Title: ");
+  field_text(s.rec, comment_text(psfile_view(s)));
+  write_record(s, s.rec);
   write_record(s, "%%Creator: Kestrel");
   write_record(s, "%%Pages: (atend)");
   write_record(s, "%%BoundingBox: (atend)");
@@ -235,6 +190,16 @@ void write_header(PsState& s) {
 
 // Opens the output (or takes the caller's open unit) and writes the header.
 // False when no file could be opened: this plot then has no PostScript.
+// The main output's file held against the other plots; false, after the
+// message, when another plot writes it (the user is asked for another name).
+bool hold_main_file(PsState& s) {
+  if (!s.held_file.empty()) let_go_output_file(s.held_file);
+  s.held_file.clear();
+  if (!hold_output_file(trimmed_name(s), "PS_OPEN")) return false;
+  s.held_file.assign(trimmed_name(s));
+  return true;
+}
+
 bool open_output(PsState& s) {
   if (s.i.ipsunit < 0) s.i.ipsunit = s.chosen_unit;
   // Asked every time: a unit the caller has closed since is no longer external.
@@ -242,10 +207,12 @@ bool open_output(PsState& s) {
   if (!s.l.lpsext) {
     if (!s.l.lpsnamed) set_numbered_name(s);
     if (s.out.file != nullptr && !unit_open_text_on(s.i.ipsunit, s.out, s.out.name)) return false;
-    while (s.out.file == nullptr && !open_named_output(s)) {
+    while (s.out.file == nullptr && !(hold_main_file(s) && open_named_output(s))) {
       if (!ask_file_name(s)) {
         console_free("PS_OPEN: console input ended before a file name was given; "
                      "no PostScript output for this plot");
+        if (!s.held_file.empty()) let_go_output_file(s.held_file);
+        s.held_file.clear();
         return false;
       }
     }
@@ -331,6 +298,8 @@ bool take_up_finished(PsState& s) {
   std::uint64_t at = 0;
   int pages = 0;
   if (!same || UNIT_IS_OPEN(s.i.ipsunit) || !find_trailer(name, at, pages)) return false;
+  // The main output's file is held against the other plots again.
+  if (!s.own_records && !hold_main_file(s)) return false;
   if (!outfile_resume(s.out, name, at)) return false;
   if (!unit_open_text_on(s.i.ipsunit, s.out, name)) {
     outfile_discard(s.out);
@@ -343,16 +312,16 @@ bool take_up_finished(PsState& s) {
   return true;
 }
 
-void report_page(const PsState& s, bool appending) {
-  start_record(appending ? " Appending PostScript to " : " Writing   PostScript to ");
+void report_page(PsState& s, bool appending) {
+  start_record(s, appending ? " Appending PostScript to " : " Writing   PostScript to ");
   if (s.l.lpsext) {
-    field_text(rec, "external file ...");
+    field_text(s.rec, "external file ...");
   } else {
-    field_text(rec, "file  ");
-    field_text(rec, shown_name(s));
-    field_text(rec, " ...");
+    field_text(s.rec, "file  ");
+    field_text(s.rec, shown_name(s));
+    field_text(s.rec, " ...");
   }
-  console_record(rec);
+  console_record(s.rec);
 }
 
 // A page number in I4; past 9999 with the digits it needs, since a DSC
@@ -364,11 +333,11 @@ void field_page(std::string& r, int n) {
 }
 
 void write_prolog(PsState& s) {
-  start_record("%%Page: ");
-  field_page(rec, s.i.npspage);
-  field_x(rec, 2);
-  field_page(rec, s.i.npspage);
-  write_record(s, rec);
+  start_record(s, "%%Page: ");
+  field_page(s.rec, s.i.npspage);
+  field_x(s.rec, 2);
+  field_page(s.rec, s.i.npspage);
+  write_record(s, s.rec);
   write_record(s, "gsave  %Save current context");
   write_record(s, "% Define macros for drawing");
   write_record(s, "/rscal {10 div exch 10 div exch } bind def");
@@ -390,14 +359,14 @@ void write_prolog(PsState& s) {
 // The page model's landscape turn, the height in I4.
 void write_rotation(PsState& s) {
   write_record(s, "% Rotate and translate for Landscape format");
-  rec.clear();
-  field_trunc(rec, turn_height(s.page, s.r.psscale), 4);
-  field_x(rec, 1);
-  field_i(rec, 0, 4);
-  field_text(rec, " translate ");
-  field_i(rec, 90, 4);
-  field_text(rec, " rotate");
-  write_record(s, rec);
+  s.rec.clear();
+  field_trunc(s.rec, turn_height(s.page, s.r.psscale), 4);
+  field_x(s.rec, 1);
+  field_i(s.rec, 0, 4);
+  field_text(s.rec, " translate ");
+  field_i(s.rec, 90, 4);
+  field_text(s.rec, " rotate");
+  write_record(s, s.rec);
 }
 
 void begin_page(PsState& s, bool appending) {
@@ -437,7 +406,7 @@ void continue_page(PsState& s) {
 float spectrum_grey(int k) {
   const float step = std::bit_cast<float>(std::uint32_t{0x3F599999});  // just below 0.85
   float q = 0.0f;
-  if (PL_COLORI.nspec > 1) q = static_cast<float>(k - 1) / static_cast<float>(PL_COLORI.nspec - 1);
+  if (colori().nspec > 1) q = static_cast<float>(k - 1) / static_cast<float>(colori().nspec - 1);
   const float scaled = q * step;
   return scaled + 0.1f;
 }
@@ -460,10 +429,10 @@ float fill_grey() {
 int fitting_part(int part) { return std::clamp(part, -9999, 99999); }
 
 void write_grey(PsState& s, float g) {
-  start_record(" ");
-  field_f(rec, g, 5, 2);
-  field_text(rec, " SG");
-  write_record(s, rec);
+  start_record(s, " ");
+  field_f(s.rec, g, 5, 2);
+  field_text(s.rec, " SG");
+  write_record(s, s.rec);
 }
 
 // ---- File side, on a state ------------------------------------------------------
@@ -478,12 +447,13 @@ void ps_setup(PsState& s, int lunps) {
   s.l.lpsext = false;
   s.i.npspage = 0;
 
+  const int default_unit = plot_unit(this_plot(), PsDefaultUnit);
   if (lunps == 0) {
-    s.i.ipsunit = DefaultUnit;
-    set_name(s, "plot.ps");
+    s.i.ipsunit = default_unit;
+    set_name(s, plot_file_name(this_plot(), "plot.ps"));
   } else if (lunps < 0) {
-    s.i.ipsunit = DefaultUnit;
-    set_name(s, "plot000.ps");
+    s.i.ipsunit = default_unit;
+    set_name(s, this_plot().id == 1 ? std::string("plot000.ps") : plot_file_name(this_plot(), "plot") + "_000.ps");
     s.l.lpsnamed = false;
   } else if (lunps <= 999 && lunps != LogUnit) {
     s.i.ipsunit = lunps;
@@ -493,8 +463,8 @@ void ps_setup(PsState& s, int lunps) {
     set_name(s, name);
   } else {
     report_refused_unit(lunps);
-    s.i.ipsunit = DefaultUnit;
-    set_name(s, "plot.ps");
+    s.i.ipsunit = default_unit;
+    set_name(s, plot_file_name(this_plot(), "plot.ps"));
   }
   s.chosen_unit = s.i.ipsunit;
 }
@@ -530,12 +500,12 @@ void ps_endpage(PsState& s) {
     // conventions ask for four numbers, and 0 0 0 0 for an empty page.
     write_record(s, "%%BoundingBox: 0 0 0 0");
   } else {
-    start_record("%%BoundingBox: ");
-    field_f(rec, s.r.psxmin, 8, 1);
-    field_f(rec, s.r.psymin, 8, 1);
-    field_f(rec, s.r.psxmax, 8, 1);
-    field_f(rec, s.r.psymax, 8, 1);
-    write_record(s, rec);
+    start_record(s, "%%BoundingBox: ");
+    field_f(s.rec, s.r.psxmin, 8, 1);
+    field_f(s.rec, s.r.psymin, 8, 1);
+    field_f(s.rec, s.r.psxmax, 8, 1);
+    field_f(s.rec, s.r.psymax, 8, 1);
+    write_record(s, s.rec);
   }
   write_record(s, "");
   s.l.lpspage = false;
@@ -544,10 +514,14 @@ void ps_endpage(PsState& s) {
 
 void ps_close(PsState& s) {
   if (!s.l.lpsopen) return;
+  if (!s.held_file.empty()) {
+    let_go_output_file(s.held_file);
+    s.held_file.clear();
+  }
   write_record(s, "%%Trailer");
-  start_record("%%Pages: ");
-  field_page(rec, s.i.npspage);
-  write_record(s, rec);
+  start_record(s, "%%Pages: ");
+  field_page(s.rec, s.i.npspage);
+  write_record(s, s.rec);
   s.closed_complete = true;
   if (!s.l.lpsext) {
     s.closed_complete = UNIT_CLOSE(s.i.ipsunit, true);
@@ -616,7 +590,7 @@ void ps_polyline(PsState& s, const float x[], const float y[], int n, int ifill)
   }
   // In colour PostScript the fill takes the RGB colour set by PS_COLOR.
   float g = 0.0f;
-  if (!s.l.lpscolor && PL_COLORI.ncolors > 0) {
+  if (!s.l.lpscolor && colori().ncolors > 0) {
     g = fill_grey();
     write_grey(s, g);
   }
@@ -630,10 +604,10 @@ void ps_pen(PsState& s, int ipen) {
   s.attributes.pen = ipen;
   if (!s.l.lpsopen || !s.l.lpspage) return;
   stroke_pending(s);
-  start_record(" ");
-  field_f(rec, pen_points(ipen), 5, 2);
-  field_text(rec, " SL");
-  write_record(s, rec);
+  start_record(s, " ");
+  field_f(s.rec, pen_points(ipen), 5, 2);
+  field_text(s.rec, " SL");
+  write_record(s, s.rec);
 }
 
 void ps_pattern(PsState& s, int ipat) {
@@ -646,9 +620,9 @@ void ps_pattern(PsState& s, int ipat) {
     int runs[16];
     const int m = drawn_dash_runs(ipat, runs);
     stroke_pending(s);
-    start_record(" [");
-    for (int k = 0; k < m; ++k) field_i(rec, runs[k], 3);
-    write_record(s, rec);
+    start_record(s, " [");
+    for (int k = 0; k < m; ++k) field_i(s.rec, runs[k], 3);
+    write_record(s, s.rec);
     write_record(s, " ] 0 setdash");
   }
   s.i.npsseg = 0;
@@ -660,32 +634,32 @@ void ps_color(PsState& s, int icolor) {
   stroke_pending(s);
   int ir = 0, ig = 0, ib = 0;
   device_rgb(icolor, ir, ig, ib);
-  start_record(" ");
-  for (int part : {ir, ig, ib}) field_i(rec, fitting_part(part), 5);
-  field_text(rec, " CO");
-  write_record(s, rec);
+  start_record(s, " ");
+  for (int part : {ir, ig, ib}) field_i(s.rec, fitting_part(part), 5);
+  field_text(s.rec, " CO");
+  write_record(s, s.rec);
 }
 
 }  // namespace
 
 // ---- The routines named by the system: the main output ------------------------------
 
-void PS_SETUP(const int& lunps) { ps_setup(PS_MAIN, lunps); }
+void PS_SETUP(const int& lunps) { ps_setup(ps_main(), lunps); }
 
-void PS_INIT() { ps_init(PS_MAIN, plot_page()); }
+void PS_INIT() { ps_init(ps_main(), plot_page()); }
 
 void PS_OPEN() {
-  PS_MAIN.page = plot_page();
-  ps_open(PS_MAIN);
+  ps_main().page = plot_page();
+  ps_open(ps_main());
 }
 
-void PS_ENDPAGE() { ps_endpage(PS_MAIN); }
+void PS_ENDPAGE() { ps_endpage(ps_main()); }
 
-void PS_CLOSE() { ps_close(PS_MAIN); }
+void PS_CLOSE() { ps_close(ps_main()); }
 
 void PS_FLUSH() {}
 
-void PS_SETSCALE(const float& scale) { PL_PSR.psscale = scale * PointsPerInch; }
+void PS_SETSCALE(const float& scale) { ps_main().r.psscale = scale * PointsPerInch; }
 
 void A_STRIP(std::string_view ch, std::span<char> str) {
   if (ch.empty()) return;
@@ -696,21 +670,21 @@ void A_STRIP(std::string_view ch, std::span<char> str) {
 }
 
 void PS_LINE(const float& x1, const float& y1, const float& x2, const float& y2) {
-  ps_line(PS_MAIN, x1, y1, x2, y2);
+  ps_line(ps_main(), x1, y1, x2, y2);
 }
 
 void PS_POLYLINE(const float x[], const float y[], const int& n, const int& ifill) {
-  ps_polyline(PS_MAIN, x, y, n, ifill);
+  ps_polyline(ps_main(), x, y, n, ifill);
 }
 
-void PS_PEN(const int& ipen) { ps_pen(PS_MAIN, ipen); }
+void PS_PEN(const int& ipen) { ps_pen(ps_main(), ipen); }
 
-void PS_LINEPATTERN(const int& ipat) { ps_pattern(PS_MAIN, ipat); }
+void PS_LINEPATTERN(const int& ipat) { ps_pattern(ps_main(), ipat); }
 
 // The page model's dash runs (devices/page.cpp), into room for 16.
 void BITPAT(const int& ipat, int& nruns, int iruns[]) { nruns = dash_runs(ipat, iruns); }
 
-void PS_COLOR(const int& icolor) { ps_color(PS_MAIN, icolor); }
+void PS_COLOR(const int& icolor) { ps_color(ps_main(), icolor); }
 
 // ---- PostScript in the device table ------------------------------------------------
 
@@ -749,9 +723,10 @@ extern const PlDeviceOps PS_FILE_OPS;
 // copy holds its unit from its opening, before the unit itself is opened,
 // so the copies already in the device list are asked too.
 bool unit_taken(int unit) {
-  if (unit == DefaultUnit || unit == LogUnit || UNIT_IS_OPEN(unit)) return true;
-  for (int d = FirstFileDevice; d < PL_DEVICES.count; ++d) {
-    const PlDevice& dev = PL_DEVICES.devices[d];
+  const Plot& plot = this_plot();
+  if (unit == plot_unit(plot, PsDefaultUnit) || unit == plot_unit(plot, LogUnit) || UNIT_IS_OPEN(unit)) return true;
+  for (int d = FirstFileDevice; d < device_list().count; ++d) {
+    const PlDevice& dev = device_list().devices[d];
     if (dev.ops == &PS_FILE_OPS && state_of(dev.self).chosen_unit == unit) return true;
   }
   return false;
@@ -759,7 +734,7 @@ bool unit_taken(int unit) {
 
 int free_unit() {
   for (int unit = 999; unit > 100; --unit)
-    if (!unit_taken(unit)) return unit;
+    if (!unit_taken(plot_unit(this_plot(), unit))) return plot_unit(this_plot(), unit);
   return -1;
 }
 
@@ -777,7 +752,8 @@ void* ps_file_open(std::string_view name) {
     delete s;
     return nullptr;
   }
-  ps_setup(*s, unit);
+  ps_setup(*s, 0);
+  s->i.ipsunit = s->chosen_unit = unit;
   set_name(*s, name);
   s->l.lpsdev = true;
   s->l.lpscolor = true;
@@ -855,15 +831,15 @@ const PlFileDeviceOps PS_FILE_DEVICE = {
     .ending = ".ps", .ops = &PS_FILE_OPS, .open_file = ps_file_open};
 
 void reset_postscript() {
-  PL_PSC = {};
-  PL_PSR = {};
-  PL_PSI = {};
-  PL_PSL = {};
-  PS_MAIN.chosen_unit = DefaultUnit;
-  PS_MAIN.page = PlPage{11.0f, 8.5f, true};
-  PS_MAIN.attributes = PlPageAttributes{};
-  PS_MAIN.out = PlOutFile{};
-  PS_MAIN.closed_complete = false;
-  PS_MAIN.finished.clear();
-  rec.clear();
+  ps_main().c = {};
+  ps_main().r = {};
+  ps_main().i = {};
+  ps_main().l = {};
+  ps_main().chosen_unit = plot_unit(this_plot(), PsDefaultUnit);
+  ps_main().page = PlPage{11.0f, 8.5f, true};
+  ps_main().attributes = PlPageAttributes{};
+  ps_main().out = PlOutFile{};
+  ps_main().closed_complete = false;
+  ps_main().finished.clear();
+  ps_main().rec.clear();
 }

@@ -20,15 +20,31 @@ namespace {
 // Pixel widths of pens 1 to 5; 0 is the window system's thinnest line.
 constexpr int penwidths[6] = {0, 0, 0, 1, 1, 2};
 
-// Pixel buffers shared by every polyline, so drawing allocates nothing.
-int polyx[MaxPolyline];
-int polyy[MaxPolyline];
+// Hands the waiting lines to the window.
+void send_lines(ScreenState& st) {
+  if (st.nruns == 0) return;
+  if (st.window) GWXLINES(st.window, st.x, st.y, st.runs, st.nruns);
+  st.npoints = 0;
+  st.nruns = 0;
+}
 
-char colorname[80];
-
-// Set by a resize that has changed the scale: the plot core then draws the
-// plot again on the screen (the driver draws nothing of the store itself).
-bool replay_after_resize = false;
+// A line from (x1, y1) to (x2, y2) joins the waiting lines: it continues
+// the last run when it starts where that run ends, else it begins a new one.
+void add_line(ScreenState& st, int x1, int y1, int x2, int y2) {
+  const bool continues = st.nruns > 0 && st.x[st.npoints - 1] == x1 && st.y[st.npoints - 1] == y1;
+  if (st.npoints + (continues ? 1 : 2) > MaxScreenLinePoints) {
+    send_lines(st);
+    return add_line(st, x1, y1, x2, y2);
+  }
+  if (!continues) {
+    st.x[st.npoints] = x1;
+    st.y[st.npoints++] = y1;
+    st.runs[st.nruns++] = 1;
+  }
+  st.x[st.npoints] = x2;
+  st.y[st.npoints++] = y2;
+  ++st.runs[st.nruns - 1];
+}
 
 // A product of a float scale and a float position, formed exactly and
 // truncated toward zero.  NaN and huge values are held to a range that no
@@ -40,13 +56,13 @@ int scaled(float scale, float v) {
 }
 
 // Zoom coordinates to window pixels; rows count down from the top.
-int pixel_x(float x) { return scaled(PL_XWINR.pixscale, x) + PL_XWINI.ixoff; }
-int pixel_y(float y) { return PL_XWINI.nywin - (scaled(PL_XWINR.pixscale, y) + PL_XWINI.iyoff) - 1; }
+int pixel_x(float x) { return scaled(xwinr().pixscale, x) + xwini().ixoff; }
+int pixel_y(float y) { return xwini().nywin - (scaled(xwinr().pixscale, y) + xwini().iyoff) - 1; }
 
 // The window's w x h for the screen fraction, fitted to the page's aspect.
 void size_from_fraction(int scrw, int scrh, int& w, int& h) {
-  float f = PL_XWINR.scrnfrac;
-  float a = PL_PLOTR.ypage / PL_PLOTR.xpage;
+  float f = xwinr().scrnfrac;
+  float a = plotr().ypage / plotr().xpage;
   w = scaled(f, static_cast<float>(scrw));
   h = scaled(f, static_cast<float>(scrh));
   if (static_cast<float>(static_cast<double>(w) * a) < static_cast<float>(h))
@@ -59,43 +75,47 @@ void size_from_fraction(int scrw, int scrh, int& w, int& h) {
 
 // The page fills the drawing area in the direction that needs more pixels.
 void set_scale() {
-  int w = PL_XWINI.nxwin, h = PL_XWINI.nywin;
-  float sx = static_cast<float>(w - 1) / PL_PLOTR.xpage;
-  float sy = static_cast<float>(h - 1) / PL_PLOTR.ypage;
-  PL_XWINR.pixscale = std::max(sx, sy);
+  int w = xwini().nxwin, h = xwini().nywin;
+  float sx = static_cast<float>(w - 1) / plotr().xpage;
+  float sy = static_cast<float>(h - 1) / plotr().ypage;
+  xwinr().pixscale = std::max(sx, sy);
   // A one-pixel area has no scale; its extent is empty rather than 0/0.
-  if (PL_XWINR.pixscale <= 0.0f) {
+  if (xwinr().pixscale <= 0.0f) {
     set_window_extent(0.0f, 0.0f);
     return;
   }
-  set_window_extent(static_cast<float>(w - 1) / PL_XWINR.pixscale,
-                    static_cast<float>(h - 1) / PL_XWINR.pixscale);
+  set_window_extent(static_cast<float>(w - 1) / xwinr().pixscale,
+                    static_cast<float>(h - 1) / xwinr().pixscale);
 }
 
+// The window of the screen, made anew: one left over from a driver whose
+// records were reset goes first.
 void open_window(int& w, int& h) {
-  GWXOPEN(PL_XWINI.nxscr, PL_XWINI.nyscr, PL_XWINI.ndepth);
-  if (PL_XWINR.scrnfrac > 0.0f) {
-    size_from_fraction(PL_XWINI.nxscr, PL_XWINI.nyscr, w, h);
+  ScreenState& st = screen_state();
+  if (st.window) GWXCLOSE(st.window);
+  st.window = GWXOPEN(xwini().nxscr, xwini().nyscr, xwini().ndepth);
+  if (xwinr().scrnfrac > 0.0f) {
+    size_from_fraction(xwini().nxscr, xwini().nyscr, w, h);
   } else {
-    w = std::min(PL_XWINI.nxwin, PL_XWINI.nxscr);
-    h = std::min(PL_XWINI.nywin, PL_XWINI.nyscr);
+    w = std::min(xwini().nxwin, xwini().nxscr);
+    h = std::min(xwini().nywin, xwini().nyscr);
   }
-  GWXWINOPEN(PL_XWINI.ixwin, PL_XWINI.iywin, w, h);
-  PL_XWINL.lwinopen = true;
-  PL_XWINL.lcolor = PL_XWINI.ndepth > 4;
-  if (!PL_XWINL.lcolor) console_free("Warning: color depth < 4 bits, color not used...");
-  PL_XWINI.ixcur = w / 2 + PL_XWINI.ixoff;
-  PL_XWINI.iycur = h / 2 + PL_XWINI.iyoff;
+  GWXWINOPEN(st.window, xwini().ixwin, xwini().iywin, w, h);
+  xwinl().lwinopen = true;
+  xwinl().lcolor = xwini().ndepth > 4;
+  if (!xwinl().lcolor) console_free("Warning: color depth < 4 bits, color not used...");
+  xwini().ixcur = w / 2 + xwini().ixoff;
+  xwini().iycur = h / 2 + xwini().iyoff;
   // A new window starts with an empty colour table in the window layer, so
   // handles cached for an earlier window would name the wrong colours.
-  for (int k = 1; k <= MaxColors; ++k) PL_XWINI.icolpix[k] = -1;
+  for (int k = 1; k <= MaxColors; ++k) xwini().icolpix[k] = -1;
 }
 
 // The window-layer handle for colour-table index icol, allocated on first
 // use.  False when nothing is to be selected.
 bool color_handle(int icol, const char* message, int& handle) {
-  if (!PL_XWINL.lwinopen || !PL_XWINL.lcolor) return false;
-  int n = PL_COLORI.ncolors;
+  if (!xwinl().lwinopen || !xwinl().lcolor) return false;
+  int n = colori().ncolors;
   if (icol < 1 || icol > n || icol > MaxColors) {
     std::string rec = message;
     free_int(rec, icol);
@@ -103,14 +123,14 @@ bool color_handle(int icol, const char* message, int& handle) {
     return false;
   }
   int k = icol;
-  if (PL_XWINL.lrevvid && k <= 2) k = 3 - k;  // white on black: 1 and 2 trade places
-  if (PL_XWINI.icolpix[k] < 0) {
-    int v = PL_COLORI.irgb[k];
+  if (xwinl().lrevvid && k <= 2) k = 3 - k;  // white on black: 1 and 2 trade places
+  if (xwini().icolpix[k] < 0) {
+    int v = colori().irgb[k];
     int h = -1;
-    GWXALLOCRGBCOLOR(v / 65536, (v / 256) % 256, v % 256, h);
-    if (h >= 0) PL_XWINI.icolpix[k] = h;
+    GWXALLOCRGBCOLOR(screen_window(), v / 65536, (v / 256) % 256, v % 256, h);
+    if (h >= 0) xwini().icolpix[k] = h;
   }
-  handle = PL_XWINI.icolpix[k];
+  handle = xwini().icolpix[k];
   return handle >= 0;
 }
 
@@ -120,14 +140,20 @@ void set_fraction(float scrnfrac) {
   float f = std::fabs(scrnfrac);
   if (f > 1.0f) f = 1.0f;
   if (scrnfrac == 0.0f) f = 0.67f;
-  PL_XWINR.scrnfrac = f;
-  PL_XWINI.ixwin = 0;
-  PL_XWINI.iywin = 0;
-  PL_XWINI.ixoff = 0;
-  PL_XWINI.iyoff = 0;
+  xwinr().scrnfrac = f;
+  xwini().ixwin = 0;
+  xwini().iywin = 0;
+  xwini().ixoff = 0;
+  xwini().iyoff = 0;
 }
 
 }  // namespace
+
+GwxWindow* screen_window() {
+  ScreenState& st = screen_state();
+  send_lines(st);
+  return st.window;
+}
 
 // The sign of the fraction also chooses the page's orientation.  PLOPEN
 // sets the page itself from the same sign (core/plot.cpp), so the device
@@ -140,34 +166,34 @@ void GW_SETUP(const float& scrnfrac) {
 void GW_INIT() {
   // A window that another program destroyed, or whose connection to the
   // window system was lost, is closed here, so that this open makes a new one.
-  if (PL_XWINL.lwinopen && GWXGONE()) GW_CLOSE();
-  int w = 0, h = 0, x = PL_XWINI.ixwin, y = PL_XWINI.iywin;
-  if (!PL_XWINL.lwinopen) {
+  if (xwinl().lwinopen && GWXGONE(screen_window())) GW_CLOSE();
+  int w = 0, h = 0, x = xwini().ixwin, y = xwini().iywin;
+  if (!xwinl().lwinopen) {
     open_window(w, h);
-  } else if (PL_XWINL.lnewsize) {
-    size_from_fraction(PL_XWINI.nxscr, PL_XWINI.nyscr, w, h);
-    GWXRESIZE(w, h);
+  } else if (xwinl().lnewsize) {
+    size_from_fraction(xwini().nxscr, xwini().nyscr, w, h);
+    GWXRESIZE(screen_window(), w, h);
     int w1 = w, h1 = h;
-    GWXSTATUS(x, y, w1, h1);
+    GWXSTATUS(screen_window(), x, y, w1, h1);
     if (w1 != w || h1 != h) {
       console_free("Window resize fails, using old window size");
-      w = PL_XWINI.nxwin;
-      h = PL_XWINI.nywin;
+      w = xwini().nxwin;
+      h = xwini().nywin;
     }
-    PL_XWINL.lresized = true;
-    PL_XWINL.lnewsize = false;
-    GWXCLEAR();
+    xwinl().lresized = true;
+    xwinl().lnewsize = false;
+    GWXCLEAR(screen_window());
   } else {
-    w = PL_XWINI.nxwin;
-    h = PL_XWINI.nywin;
-    GWXSTATUS(x, y, w, h);
-    PL_XWINL.lresized = w != PL_XWINI.nxwin || h != PL_XWINI.nywin;
-    GWXCLEAR();
+    w = xwini().nxwin;
+    h = xwini().nywin;
+    GWXSTATUS(screen_window(), x, y, w, h);
+    xwinl().lresized = w != xwini().nxwin || h != xwini().nywin;
+    GWXCLEAR(screen_window());
   }
-  PL_XWINI.ixwin = x;
-  PL_XWINI.iywin = y;
-  PL_XWINI.nxwin = w;
-  PL_XWINI.nywin = h;
+  xwini().ixwin = x;
+  xwini().iywin = y;
+  xwini().nxwin = w;
+  xwini().nywin = h;
   set_scale();
 }
 
@@ -179,73 +205,76 @@ void GW_SETSIZE(const int& nx, const int& ny) {
     console_free(rec);
     return;
   }
-  if (!PL_XWINL.lwinopen) return;
-  int x = PL_XWINI.ixwin, y = PL_XWINI.iywin, w0 = PL_XWINI.nxwin, h0 = PL_XWINI.nywin;
-  GWXSTATUS(x, y, w0, h0);
-  PL_XWINL.lresized = w0 != PL_XWINI.nxwin || h0 != PL_XWINI.nywin;
-  PL_XWINI.ixwin = x;
-  PL_XWINI.iywin = y;
-  PL_XWINI.nxwin = w0;
-  PL_XWINI.nywin = h0;
-  GWXRESIZE(nx, ny);
+  if (!xwinl().lwinopen) return;
+  int x = xwini().ixwin, y = xwini().iywin, w0 = xwini().nxwin, h0 = xwini().nywin;
+  GWXSTATUS(screen_window(), x, y, w0, h0);
+  xwinl().lresized = w0 != xwini().nxwin || h0 != xwini().nywin;
+  xwini().ixwin = x;
+  xwini().iywin = y;
+  xwini().nxwin = w0;
+  xwini().nywin = h0;
+  GWXRESIZE(screen_window(), nx, ny);
   int w1 = w0, h1 = h0;
-  GWXSTATUS(x, y, w1, h1);
+  GWXSTATUS(screen_window(), x, y, w1, h1);
   if (w1 != nx || h1 != ny) {
     console_free("Window resize fails, using old window size");
     w1 = w0;
     h1 = h0;
   }
-  PL_XWINL.lnewsize = false;
-  PL_XWINI.nxwin = w1;
-  PL_XWINI.nywin = h1;
-  PL_XWINL.lresized = true;
-  PL_XWINI.ixcur = w1 / 2 + PL_XWINI.ixoff;
-  PL_XWINI.iycur = h1 / 2 + PL_XWINI.iyoff;
+  xwinl().lnewsize = false;
+  xwini().nxwin = w1;
+  xwini().nywin = h1;
+  xwinl().lresized = true;
+  xwini().ixcur = w1 / 2 + xwini().ixoff;
+  xwini().iycur = h1 / 2 + xwini().iyoff;
   set_scale();
-  replay_after_resize = true;
+  screen_state().replay_after_resize = true;
 }
 
 void GW_GETSIZE(int& nx, int& ny, float& scale) {
-  if (!PL_XWINL.lwinopen) return;
-  nx = PL_XWINI.nxwin;
-  ny = PL_XWINI.nywin;
-  scale = PL_XWINR.pixscale;
+  if (!xwinl().lwinopen) return;
+  nx = xwini().nxwin;
+  ny = xwini().nywin;
+  scale = xwinr().pixscale;
 }
 
 void GW_CLOSE() {
-  if (!PL_XWINL.lwinopen) return;
-  GWXCLOSE();
-  PL_XWINL.lwinopen = false;
+  if (!xwinl().lwinopen) return;
+  ScreenState& st = screen_state();
+  send_lines(st);
+  if (st.window) GWXCLOSE(st.window);
+  st.window = nullptr;
+  xwinl().lwinopen = false;
 }
 
 void GW_REVFLAG() {
   int flag = 0;
   GWXREVFLAG(flag);
-  PL_XWINL.lrevvid = flag != 0;
+  xwinl().lrevvid = flag != 0;
 }
 
 void GW_ENDPLOT() {
-  if (PL_XWINL.lwinopen) GWXFLUSH();
+  if (xwinl().lwinopen) GWXFLUSH(screen_window());
 }
 void GW_FLUSH() {
-  if (PL_XWINL.lwinopen) GWXFLUSH();
+  if (xwinl().lwinopen) GWXFLUSH(screen_window());
 }
 void GW_CLEAR() {
-  if (PL_XWINL.lwinopen) GWXCLEAR();
+  if (xwinl().lwinopen) GWXCLEAR(screen_window());
 }
 void GW_DRAWTOSCREEN() {
-  if (PL_XWINL.lwinopen) GWXDRAWTOWINDOW();
+  if (xwinl().lwinopen) GWXDRAWTOWINDOW(screen_window());
 }
 void GW_DRAWTOBUFFER() {
-  if (PL_XWINL.lwinopen) GWXDRAWTOBUFFER();
+  if (xwinl().lwinopen) GWXDRAWTOBUFFER(screen_window());
 }
 void GW_SHOWBUFFER() {
-  if (PL_XWINL.lwinopen) GWXDISPLAYBUFFER();
+  if (xwinl().lwinopen) GWXDISPLAYBUFFER(screen_window());
 }
 
 void GW_LINE(const float& x1, const float& y1, const float& x2, const float& y2) {
-  if (!PL_XWINL.lwinopen) return;
-  GWXLINE(pixel_x(x1), pixel_y(y1), pixel_x(x2), pixel_y(y2));
+  if (!xwinl().lwinopen) return;
+  add_line(screen_state(), pixel_x(x1), pixel_y(y1), pixel_x(x2), pixel_y(y2));
 }
 
 void GW_POLYLINE(const float x[], const float y[], const int& n, const int& ifill) {
@@ -253,47 +282,48 @@ void GW_POLYLINE(const float x[], const float y[], const int& n, const int& ifil
     console_free("gw_polyline: array overflow.  Increase MaxPolyline.");
     return;
   }
-  if (n <= 1 || !PL_XWINL.lwinopen) return;
+  if (n <= 1 || !xwinl().lwinopen) return;
+  ScreenState& st = screen_state();
   for (int i = 0; i < n; ++i) {
-    polyx[i] = pixel_x(x[i]);
-    polyy[i] = pixel_y(y[i]);
+    st.polyx[i] = pixel_x(x[i]);
+    st.polyy[i] = pixel_y(y[i]);
   }
   if (ifill == 0)
-    GWXLINEZ(polyx, polyy, n);
+    GWXLINEZ(screen_window(), st.polyx, st.polyy, n);
   else
-    GWXPOLY(polyx, polyy, n);
+    GWXPOLY(screen_window(), st.polyx, st.polyy, n);
 }
 
 void GW_PEN(const int& ipen) {
   int k = std::clamp(ipen, 1, 5);
-  if (PL_XWINL.lwinopen) GWXPEN(penwidths[k]);
+  if (xwinl().lwinopen) GWXPEN(screen_window(), penwidths[k]);
 }
 
 void GW_LINEPATTERN(const int& ipat) {
-  if (PL_XWINL.lwinopen) GWXDASH(ipat);
+  if (xwinl().lwinopen) GWXDASH(screen_window(), ipat);
 }
 
 void GW_COLOR(const int& icol) {
   int handle = -1;
-  if (color_handle(icol, "*** gw_color - color index out of bounds ", handle)) GWXSETCOLOR(handle);
+  if (color_handle(icol, "*** gw_color - color index out of bounds ", handle)) GWXSETCOLOR(screen_window(), handle);
 }
 
 void GW_BGCOLOR(const int& icol) {
   int handle = -1;
-  if (color_handle(icol, "*** gw_bgcolor - color index out of bounds ", handle)) GWXSETBGCOLOR(handle);
+  if (color_handle(icol, "*** gw_bgcolor - color index out of bounds ", handle)) GWXSETBGCOLOR(screen_window(), handle);
 }
 
 void GW_NEWCMAP() {
-  if (!PL_XWINL.lwinopen || !PL_XWINL.lcolor) return;
+  if (!xwinl().lwinopen || !xwinl().lcolor) return;
   // Entries of equal colour share one handle; it is released once, since
   // a second release would name a handle that is no longer there.
   bool freed[MaxColors + 1] = {};
-  int n = std::clamp(PL_COLORI.ncolors, 0, MaxColors);
+  int n = std::clamp(colori().ncolors, 0, MaxColors);
   for (int k = 1; k <= n; ++k) {
-    int h = PL_XWINI.icolpix[k];
+    int h = xwini().icolpix[k];
     if (h <= 0) continue;
     if (h <= MaxColors && freed[h]) continue;
-    GWXFREECOLOR(h);
+    GWXFREECOLOR(screen_window(), h);
     if (h <= MaxColors) freed[h] = true;
   }
 }
@@ -302,30 +332,32 @@ void GW_CNAME2RGB(std::string_view name, int& ir, int& ig, int& ib) {
   ir = -1;
   ig = 0;
   ib = 0;
-  size_t len = std::min(name.size(), sizeof colorname);
-  std::fill(std::begin(colorname), std::end(colorname), ' ');
+  char* colorname = screen_state().colorname;
+  const size_t size = sizeof screen_state().colorname;
+  size_t len = std::min(name.size(), size);
+  std::fill(colorname, colorname + size, ' ');
   std::copy_n(name.begin(), len, colorname);
   int n = 0;
-  G_STRIP(std::span<char>(colorname), n);
-  if (PL_XWINL.lwinopen) GWXCOLORNAME2RGB(ir, ig, ib, n, colorname);
+  G_STRIP(std::span<char>(colorname, size), n);
+  if (xwinl().lwinopen) GWXCOLORNAME2RGB(ir, ig, ib, n, colorname);
 }
 
 void GW_ALLOCRGBCOLOR(const int& ir, const int& ig, const int& ib, int& ipix) {
   ipix = -1;
-  if (PL_XWINL.lwinopen && PL_XWINL.lcolor) GWXALLOCRGBCOLOR(ir, ig, ib, ipix);
+  if (xwinl().lwinopen && xwinl().lcolor) GWXALLOCRGBCOLOR(screen_window(), ir, ig, ib, ipix);
 }
 
 void GW_CURS(float& x, float& y, int& key) {
-  if (!PL_XWINL.lwinopen) return;
-  int px = PL_XWINI.ixcur + PL_XWINI.ixoff;
-  int py = PL_XWINI.nywin - (PL_XWINI.iycur + PL_XWINI.iyoff);
+  if (!xwinl().lwinopen) return;
+  int px = xwini().ixcur + xwini().ixoff;
+  int py = xwini().nywin - (xwini().iycur + xwini().iyoff);
   int state = 0;
-  GWXCURS(px, py, state);
-  PL_XWINI.ixcur = px - PL_XWINI.ixoff;
-  PL_XWINI.iycur = PL_XWINI.nywin - py - PL_XWINI.iyoff;
-  float scale = PL_XWINR.pixscale > 0.0f ? PL_XWINR.pixscale : 1.0f;
-  x = static_cast<float>(PL_XWINI.ixcur) / scale;
-  y = static_cast<float>(PL_XWINI.iycur) / scale;
+  GWXCURS(screen_window(), px, py, state);
+  xwini().ixcur = px - xwini().ixoff;
+  xwini().iycur = xwini().nywin - py - xwini().iyoff;
+  float scale = xwinr().pixscale > 0.0f ? xwinr().pixscale : 1.0f;
+  x = static_cast<float>(xwini().ixcur) / scale;
+  y = static_cast<float>(xwini().iycur) / scale;
   key = state;
 }
 
@@ -345,10 +377,17 @@ void G_STRIP(std::span<char> text, int& n) {
   while (n > 0 && text[n - 1] == ' ') --n;
 }
 
+// A window still open goes with the state it belongs to.
 void reset_screen_driver() {
-  PL_XWINR = {};
-  PL_XWINI = {};
-  PL_XWINL = {};
+  ScreenState& st = screen_state();
+  if (st.window) GWXCLOSE(st.window);
+  st.window = nullptr;
+  st.npoints = 0;
+  st.nruns = 0;
+  st.replay_after_resize = false;
+  xwinr() = {};
+  xwini() = {};
+  xwinl() = {};
 }
 // ---- The screen in the device table ------------------------------------------------
 
@@ -360,7 +399,7 @@ namespace {
 // quite the same pixels: on Windows only the thinnest line is thinned.
 bool screen_cell(void*, float x, float y, long& cx, long& cy) {
 #ifdef _WIN32
-  if (penwidths[std::clamp(PL_PLOTI.ipenset, 1, 5)] > 0) return false;
+  if (penwidths[std::clamp(ploti().ipenset, 1, 5)] > 0) return false;
 #endif
   cx = pixel_x(x);
   cy = pixel_y(y);
@@ -370,31 +409,31 @@ bool screen_cell(void*, float x, float y, long& cx, long& cy) {
 // Before any window: a one-pixel placeholder size, and reverse video from
 // the environment.
 void screen_initialize(void*) {
-  PL_XWINI.nxwin = 1;
-  PL_XWINI.nywin = 1;
+  xwini().nxwin = 1;
+  xwini().nywin = 1;
   GW_REVFLAG();
 }
 
 void screen_open(void*, const PlOpenRequest& request) {
   if (request.first) {
-    PL_XWINL.lwinopen = false;
+    xwinl().lwinopen = false;
     set_fraction(request.scrnfrac);
-    PL_XWINL.lnewsize = false;
+    xwinl().lnewsize = false;
     return;
   }
   if (request.new_fraction) {
     set_fraction(request.scrnfrac);
-    PL_XWINL.lnewsize = true;
+    xwinl().lnewsize = true;
   }
 }
 
 void screen_opened(void*) {
-  if (!PL_XWINL.lresized) return;
+  if (!xwinl().lresized) return;
   console_record("");
   std::string rec = " X-window size changed to ";
-  field_f(rec, PL_PLOTR.xwind, 6, 2);
+  field_f(rec, plotr().xwind, 6, 2);
   rec += "\" x";
-  field_f(rec, PL_PLOTR.ywind, 6, 2);
+  field_f(rec, plotr().ywind, 6, 2);
   rec += '"';
   console_record(rec);
 }
@@ -406,22 +445,22 @@ void screen_buffer(void*, int mode) {
 }
 
 bool screen_resize(void*, int nx, int ny) {
-  replay_after_resize = false;
+  screen_state().replay_after_resize = false;
   GW_SETSIZE(nx, ny);
-  return replay_after_resize;
+  return screen_state().replay_after_resize;
 }
 
 // Entry k of the colour table was (re)defined: the screen forgets the
 // window colour it holds for k and allocates one anew at k's next use.
 void screen_color_defined(void*, int k) {
-  if (k >= 1 && k <= MaxColors) PL_XWINI.icolpix[k] = -1;
+  if (k >= 1 && k <= MaxColors) xwini().icolpix[k] = -1;
 }
 
 // The records as they stand, the window open or not.
 void screen_window_size(void*, int& nx, int& ny, float& scale) {
-  nx = PL_XWINI.nxwin;
-  ny = PL_XWINI.nywin;
-  scale = PL_XWINR.pixscale;
+  nx = xwini().nxwin;
+  ny = xwini().nywin;
+  scale = xwinr().pixscale;
 }
 
 }  // namespace
@@ -450,7 +489,7 @@ const PlDeviceOps GW_DEVICE = {
     .cursor = [](void*, float& x, float& y, int& key) { GW_CURS(x, y, key); },
     .resize = screen_resize,
     .window_size = screen_window_size,
-    .reverse_video = [](void*) { return PL_XWINL.lrevvid; },
+    .reverse_video = [](void*) { return xwinl().lrevvid; },
     .color_name = [](void*, std::string_view name, int& ir, int& ig, int& ib) {
       GW_CNAME2RGB(name, ir, ig, ib);
     },

@@ -10,6 +10,18 @@
 #include <string_view>
 
 #include "libPlt.h"
+#include "plt_records.h"
+#include "core/plot_object.h"
+
+struct GwxWindow;
+
+// ---- The screen driver's own state ----------------------------------------------------
+// The plot's ScreenState (devices/screen_state.h, reached by screen_state()):
+// its records, its window and the lines that wait to be handed to it.
+// The screen's window, with every line drawn so far handed to it; nullptr
+// while no window is open.  For the driver and for tests that look at the
+// window a plot drew.
+GwxWindow* screen_window();
 
 // ---- Screen device driver ---------------------------------------------------------------
 void GW_SETUP(const float& scrnfrac);

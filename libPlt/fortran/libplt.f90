@@ -39,6 +39,20 @@ module libplt
     integer(c_int) function plstatus()
       import :: c_int
     end function plstatus
+    integer(c_int) function plnewplot()
+      import :: c_int
+    end function plnewplot
+    subroutine plselect(id)
+      import :: c_int
+      integer(c_int), intent(in) :: id
+    end subroutine plselect
+    integer(c_int) function plcurrentplot()
+      import :: c_int
+    end function plcurrentplot
+    subroutine plfreeplot(id)
+      import :: c_int
+      integer(c_int), intent(in) :: id
+    end subroutine plfreeplot
     subroutine plot(x, y, ifunc)
       import :: c_float, c_int
       real(c_float), intent(in) :: x

@@ -45,14 +45,12 @@ constexpr float GridUnit = 1.0f / 64.0f;
 constexpr int SymbolBias = 48;
 constexpr int StarSymbol = 13;
 
-GraphState the_graphs;
-
 // A data point in user units, or false when it has no place on the graph
 // (not finite, or not above 0 on a log axis).
 bool data_point(float x, float y, bool logx, bool logy, float& u, float& v) {
   if (!std::isfinite(x) || !std::isfinite(y)) return false;
   if ((logx && x <= 0.0f) || (logy && y <= 0.0f)) return false;
-  const GraphState& g = the_graphs;
+  const GraphState& g = graph_state();
   u = logx ? std::log10(x) : g.data_xoff == 0.0 ? x : static_cast<float>(x - g.data_xoff);
   v = logy ? std::log10(y) : g.data_yoff == 0.0 ? y : static_cast<float>(y - g.data_yoff);
   return std::isfinite(x_usr2abs(u)) && std::isfinite(y_usr2abs(v));
@@ -105,7 +103,7 @@ struct Series {
 // PLSTYLE, the cycle's colour (and marker, where `marker` is below 0 and
 // the series needs one) when it left that open, else its own pen.
 Series begin_series(int marker, float size, bool line, bool needs_marker, bool follows_last = false) {
-  GraphState& g = the_graphs;
+  GraphState& g = graph_state();
   Series s;
   GETCOLOR(s.saved_color);
   GETPAT(s.saved_pattern);
@@ -157,7 +155,7 @@ Series begin_series(int marker, float size, bool line, bool needs_marker, bool f
 // Back to the program's pen, pattern and colour; a named series joins
 // the legend's list.  PLLABEL and PLSTYLE held for this series only.
 void end_series(const Series& s) {
-  GraphState& g = the_graphs;
+  GraphState& g = graph_state();
   int color, pattern, pen;
   GETCOLOR(color);
   GETPAT(pattern);
@@ -179,7 +177,7 @@ void end_series(const Series& s) {
 // are drawn solid, whole where their centre lies inside the clip window
 // (also on its edge), none elsewhere.
 void stamp_points(const PlStamp& m, const float x[], const float y[], int n, bool logx, bool logy) {
-  GraphState& g = the_graphs;
+  GraphState& g = graph_state();
   int pattern;
   GETPAT(pattern);
   if (pattern != -1) NEWPAT(-1);
@@ -204,7 +202,7 @@ void stamp_points(const PlStamp& m, const float x[], const float y[], int n, boo
 // the clip window, also on its edge, and none for a point outside (the
 // clip window is opened to the page for them and set back after).
 void symbol_markers(const float x[], const float y[], int n, int isym, float size, bool logx, bool logy) {
-  GraphState& g = the_graphs;
+  GraphState& g = graph_state();
   float xmin, xmax, ymin, ymax;
   GETCLIPABS(xmin, xmax, ymin, ymax);
   CLRCLIP();
@@ -222,7 +220,7 @@ void symbol_markers(const float x[], const float y[], int n, int isym, float siz
 // The axes the data of a call are taken on: logarithmic, or less an
 // offset, as long as the graph's transform is the program's.
 void axes_of_data(bool& logx, bool& logy) {
-  GraphState& g = the_graphs;
+  GraphState& g = graph_state();
   const bool in_force = graph_in_force();
   logx = in_force && g.logx;
   logy = in_force && g.logy;
@@ -241,18 +239,16 @@ int characters(const std::string& text) {
 
 }  // namespace
 
-GraphState& graph_state() { return the_graphs; }
-
-void reset_graph() { the_graphs = GraphState{}; }
+void reset_graph() { graph_state() = GraphState{}; }
 
 bool graph_in_force() {
-  const GraphState& s = the_graphs;
-  return s.drawn && PL_PLOTR.xorg == s.xorg && PL_PLOTR.yorg == s.yorg && PL_PLOTR.xfac == s.xfac &&
-         PL_PLOTR.yfac == s.yfac;
+  const GraphState& s = graph_state();
+  return s.drawn && plotr().xorg == s.xorg && plotr().yorg == s.yorg && plotr().xfac == s.xfac &&
+         plotr().yfac == s.yfac;
 }
 
 void start_series(const GraphBox& frame) {
-  GraphState& s = the_graphs;
+  GraphState& s = graph_state();
   s.frame = frame;
   s.cycled = 0;
   s.named.clear();
@@ -346,7 +342,7 @@ GraphBox legend_box(const GraphBox& f, int entries, int longest, int corner, con
 
 void PLLABEL(std::string_view text) {
   const std::size_t end = text.find_last_not_of(' ');
-  the_graphs.next_label = std::string(end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1));
+  graph_state().next_label = std::string(end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1));
 }
 
 void PLSTYLE(const int& icolor, const int& ipat, const int& ipen, const float& size, const int& ifill) {
@@ -356,7 +352,7 @@ void PLSTYLE(const int& icolor, const int& ipat, const int& ipen, const float& s
     console_free(why);
     return;
   }
-  the_graphs.next_style = {true, icolor, ipat, ipen, ifill, size};
+  graph_state().next_style = {true, icolor, ipat, ipen, ifill, size};
 }
 
 namespace {
@@ -365,7 +361,7 @@ namespace {
 // line goes in pieces, each starting where the last ended; a point
 // without a place on the graph breaks the line.
 void draw_line(const float x[], const float y[], int n, bool logx, bool logy) {
-  GraphState& g = the_graphs;
+  GraphState& g = graph_state();
   float bx[MaxPolyline], by[MaxPolyline];
   int count = 0;
   for (int k = 0; k < n; ++k) {
@@ -420,7 +416,7 @@ void PLSCATTER(const float x[], const float y[], const int& n, const int& isym, 
 }
 
 void PLLEGEND(const int& corner) {
-  GraphState& g = the_graphs;
+  GraphState& g = graph_state();
   if (corner < 0 || corner > 4) {
     std::string why = "PLLEGEND: corner must be 0 (where the data leave room) or 1 to 4, nothing drawn:";
     free_int(why, corner);
@@ -628,7 +624,7 @@ void PLBAND(const float x[], const float ylo[], const float yhi[], const int& n)
 
 void PLDATAD(const double x[], const double y[], const int& n, const int& isym) {
   if (n <= 0) return;
-  GraphState& g = the_graphs;
+  GraphState& g = graph_state();
   bool logx, logy;
   axes_of_data(logx, logy);
   // The values less the graph's offsets, in double precision, then

@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "plt_records.h"
 
@@ -40,6 +41,20 @@ constexpr int PLT_REFUSED = 1;      // refused or left undone, and told why (a n
 constexpr int PLT_FILE_FAILED = 2;  // a file could not be made, written whole or put in place
 constexpr int PLT_STOPPED = 3;      // a condition that ends the program, heard by a program that went on
 PLT_API int PLSTATUS();
+
+// ---- Several plots ---------------------------------------------------------
+// Every call acts on the calling thread's current plot: plot 1 (the
+// program's first plot, whose state the records of plt_records.h are)
+// until the thread selects another.  PLNEWPLOT makes a plot, initialized
+// as after PLINITIALIZE, and returns its id (2, 3, ...; an id is never
+// given twice); PLSELECT makes it the calling thread's current plot;
+// PLFREEPLOT closes it as PLCLOSE would and frees it (plot 1 is never
+// freed).  A plot is drawn by one thread at a time.  A bad id is told on
+// the console and nothing is done.
+PLT_API int PLNEWPLOT();
+PLT_API void PLSELECT(const int& id);
+PLT_API int PLCURRENTPLOT();
+PLT_API void PLFREEPLOT(const int& id);
 
 // ---- Pen motion and transforms ---------------------------------------------
 PLT_API void PLOT(const float& x, const float& y, const int& ifunc);
@@ -294,5 +309,67 @@ typedef void (*PltMessageHandler)(const char* message);
 PLT_API void plt_set_stop_handler(PltStopHandler handler);
 PLT_API void plt_set_message_handler(PltMessageHandler handler);
 }
+
+
+// The plot a PlPlot object or a Python Plot draws on, held for one call
+// without changing the thread's current plot: plt_hold_plot gives what
+// plt_release_plot needs to put back (null, after a message, when the id
+// names no plot; plt_release_plot(null) does nothing).
+extern "C" {
+PLT_API void* plt_hold_plot(int id);
+PLT_API void plt_release_plot(void* held);
+}
+
+// One call of this header made on plot `id`, without changing the
+// thread's current plot: plt_draw_on(id, PLOTABS, 1.0f, 1.0f, 3).  When
+// `id` names no plot, after the message, nothing is called (a value call
+// gives its type's zero).
+template <typename Call, typename... Args>
+decltype(auto) plt_draw_on(int id, Call&& call, Args&&... args) {
+  struct Held {
+    explicit Held(int plot) : on(plt_hold_plot(plot)) {}
+    ~Held() { plt_release_plot(on); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    void* on;
+  };
+  const Held held(id);
+  using Result = decltype(call(static_cast<Args&&>(args)...));
+  if constexpr (std::is_void_v<Result>) {
+    if (held.on) call(static_cast<Args&&>(args)...);
+  } else {
+    return held.on ? call(static_cast<Args&&>(args)...) : Result{};
+  }
+}
+
+// A plot of its own for C++: made at construction, freed at destruction,
+// every call of this header made on it by `plot(CALL, arguments...)`:
+//
+//   PlPlot plot;
+//   plot(PLOPEN, 0.0f, 0, 2);  plot(PLOTABS, 1.0f, 1.0f, 3);  plot(PLCLOSE);
+//
+// No thread's current plot changes; different PlPlot objects may draw in
+// different threads at once, one thread at a time each.
+class PlPlot {
+ public:
+  PlPlot() : id_(PLNEWPLOT()) {}
+  ~PlPlot() {
+    if (id_ > 1) PLFREEPLOT(id_);
+  }
+  PlPlot(PlPlot&& other) noexcept : id_(other.id_) { other.id_ = 0; }
+  PlPlot(const PlPlot&) = delete;
+  PlPlot& operator=(const PlPlot&) = delete;
+  PlPlot& operator=(PlPlot&&) = delete;
+
+  int id() const { return id_; }
+
+  template <typename Call, typename... Args>
+  decltype(auto) operator()(Call&& call, Args&&... args) const {
+    return plt_draw_on(id_, static_cast<Call&&>(call), static_cast<Args&&>(args)...);
+  }
+
+ private:
+  int id_;
+};
 
 #endif  // C++20

@@ -25,9 +25,6 @@ constexpr int DefaultPsFile = 0;
 constexpr float Sentinel = 999.0f;
 constexpr int MostTicks = 100000;  // bounds the tick loops for absurd lengths
 
-bool plots_run = false;
-bool setcol_run = false;
-
 void console_text_int(std::string_view text, int value) {
   std::string rec;
   field_text(rec, text);
@@ -81,7 +78,7 @@ constexpr float FinestStep = 1.0f / 720.0f;
 // so they are raised to this.  A transform that puts every point in one
 // place, or nowhere, has no step worth drawing: the largest float.
 float shortest_step() {
-  const float f = std::fmax(std::fabs(PL_PLOTR.xfac), std::fabs(PL_PLOTR.yfac));
+  const float f = std::fmax(std::fabs(plotr().xfac), std::fabs(plotr().yfac));
   if (!(f > 0.0f) || !std::isfinite(f)) return std::numeric_limits<float>::max();
   return FinestStep / f;
 }
@@ -113,8 +110,8 @@ int tick_count(float t) {
 
 void PLOTS(const int& ibuf, const int& ips, const int& iscr) {
   (void)ibuf;
-  if (!plots_run) {
-    plots_run = true;
+  if (!legacy_state().plots_run) {
+    legacy_state().plots_run = true;
     PLINITIALIZE();
   }
   int idev;
@@ -132,7 +129,7 @@ void FACTOR(const float& f) { NEWFACTOR(f); }
 
 void WHERE(float& x, float& y, float& f) {
   GETLASTXY(x, y);
-  f = PL_PLOTR.xfac;
+  f = plotr().xfac;
 }
 
 void WHEREC(float& x, float& y) {
@@ -152,19 +149,19 @@ void GRID(const float& x, const float& y, const int& nx, const float xd[], const
 // ---- Legacy colour map ---------------------------------------------------------------
 
 void COLOR(const int& kcolor) {
-  if (PLT10_OLD.nsetcol <= 0) console_free("*** COLOR no colormap defined");
-  if (kcolor < 0 || kcolor > PLT10_OLD.nsetcol) console_text_int("*** COLOR out of bounds: ", kcolor);
+  if (old_colormap().nsetcol <= 0) console_free("*** COLOR no colormap defined");
+  if (kcolor < 0 || kcolor > old_colormap().nsetcol) console_text_int("*** COLOR out of bounds: ", kcolor);
   // Outside 0..256 the map has no entry: the message stands and nothing changes.
-  if (kcolor >= 0 && kcolor <= 256) NEWCOLOR(PLT10_OLD.icolmap[kcolor]);
+  if (kcolor >= 0 && kcolor <= 256) NEWCOLOR(old_colormap().icolmap[kcolor]);
 }
 
 void SETCOL(const int& kcolor, const float& r, const float& g, const float& b) {
-  if (!setcol_run) {
-    setcol_run = true;
-    PLT10_OLD.nsetcol = 0;
+  if (!legacy_state().setcol_run) {
+    legacy_state().setcol_run = true;
+    old_colormap().nsetcol = 0;
   }
-  if (PLT10_OLD.nsetcol >= 256) {
-    console_text_int("*** SETCOL no more colors available: ", PLT10_OLD.nsetcol);
+  if (old_colormap().nsetcol >= 256) {
+    console_text_int("*** SETCOL no more colors available: ", old_colormap().nsetcol);
     return;
   }
   // The map has places 0..256 only; another number would be stored nowhere.
@@ -175,8 +172,8 @@ void SETCOL(const int& kcolor, const float& r, const float& g, const float& b) {
   NEWCOLORRGB(colour_part(r), colour_part(g), colour_part(b));
   int icol;
   GETCOLOR(icol);
-  PLT10_OLD.nsetcol += 1;
-  PLT10_OLD.icolmap[kcolor] = icol;
+  old_colormap().nsetcol += 1;
+  old_colormap().icolmap[kcolor] = icol;
 }
 
 int IRAM(const int& i, const int& n, const int& mask) {
@@ -552,7 +549,7 @@ void CURVE(const float xarray[], const float yarray[], const int& n, const float
 }
 
 void reset_legacy() {
-  PLT10_OLD = {};
-  plots_run = false;
-  setcol_run = false;
+  old_colormap() = {};
+  legacy_state().plots_run = false;
+  legacy_state().setcol_run = false;
 }

@@ -8,6 +8,7 @@
 #include "text/text.h"
 #include "legacy/legacy.h"
 #include "console/console.h"
+#include "core/plot_object.h"
 
 namespace {
 
@@ -41,49 +42,40 @@ namespace {
 
 enum Shift { Subscript = 0, Normal = 1, Superscript = 2 };
 
-// Kept from call to call: continuation and "height 0" rely on it.
-struct SymbolState {
-  float angle = 0.0f, sina = 0.0f, cosa = 1.0f;
-  float unit = 0.0f;
-  float cx[14] = {}, sx[14] = {};
-  int shift = Subscript;
-  float xn = 0.0f, yn = 0.0f;  // next character origin
-  float xl = 0.0f, yl = 0.0f;  // start of the current line
-};
-SymbolState st;
+LegacySymbolState& symbols() { return legacy_state().symbols; }
 
-void rebuild_tables() { SOFFSET(st.unit, st.cosa, st.sina, st.cx, st.sx); }
+void rebuild_tables() { SOFFSET(symbols().unit, symbols().cosa, symbols().sina, symbols().cx, symbols().sx); }
 
 void set_unit(float unit) {
-  st.unit = unit;
+  symbols().unit = unit;
   rebuild_tables();
 }
 
 void shift_up(float& x0, float& y0) {
-  if (st.shift == Normal) {
-    x0 -= st.sx[4];
-    y0 += st.cx[4];
-    set_unit(st.unit * ShiftScale);
-    st.shift = Superscript;
-  } else if (st.shift == Subscript) {
-    set_unit(st.unit / ShiftScale);
-    x0 -= st.sx[1];
-    y0 += st.cx[1];
-    st.shift = Normal;
+  if (symbols().shift == Normal) {
+    x0 -= symbols().sx[4];
+    y0 += symbols().cx[4];
+    set_unit(symbols().unit * ShiftScale);
+    symbols().shift = Superscript;
+  } else if (symbols().shift == Subscript) {
+    set_unit(symbols().unit / ShiftScale);
+    x0 -= symbols().sx[1];
+    y0 += symbols().cx[1];
+    symbols().shift = Normal;
   }
 }
 
 void shift_down(float& x0, float& y0) {
-  if (st.shift == Normal) {
-    x0 += st.sx[1];
-    y0 -= st.cx[1];
-    set_unit(st.unit * ShiftScale);
-    st.shift = Subscript;
-  } else if (st.shift == Superscript) {
-    set_unit(st.unit / ShiftScale);
-    x0 += st.sx[4];
-    y0 -= st.cx[4];
-    st.shift = Normal;
+  if (symbols().shift == Normal) {
+    x0 += symbols().sx[1];
+    y0 -= symbols().cx[1];
+    set_unit(symbols().unit * ShiftScale);
+    symbols().shift = Subscript;
+  } else if (symbols().shift == Superscript) {
+    set_unit(symbols().unit / ShiftScale);
+    x0 += symbols().sx[4];
+    y0 -= symbols().cx[4];
+    symbols().shift = Normal;
   }
 }
 
@@ -92,14 +84,14 @@ void control(int command, float& x0, float& y0) {
     case 0xF1: shift_up(x0, y0); break;
     case 0xF2: shift_down(x0, y0); break;
     case 0xF3:
-      x0 = st.xl + st.sx[12];
-      y0 = st.yl - st.cx[12];
-      st.xl = x0;
-      st.yl = y0;
+      x0 = symbols().xl + symbols().sx[12];
+      y0 = symbols().yl - symbols().cx[12];
+      symbols().xl = x0;
+      symbols().yl = y0;
       break;
     case 0xF4:
-      x0 -= st.cx[7];
-      y0 -= st.sx[7];
+      x0 -= symbols().cx[7];
+      y0 -= symbols().sx[7];
       break;
     default: break;  // 0xF5..0xFF: end of character, nothing else
   }
@@ -113,7 +105,7 @@ int stroke_byte(int b) {
 // Draws one glyph from the next character origin and leaves the origin of
 // the following one.
 void draw_glyph(int ch) {
-  float x0 = st.xn, y0 = st.yn;
+  float x0 = symbols().xn, y0 = symbols().yn;
   const int entry = LEGACY_FONT_INDEX[ch];
   const int start = entry >> 5;
   const int count = (entry & 31) + 1;
@@ -132,17 +124,17 @@ void draw_glyph(int ch) {
     }
     const int gx = b >> 4, gy = b & 15;
     if (gx > 13 || gy > 13) continue;  // not a grid point
-    const float px = x0 + st.cx[gx] - st.sx[gy];
-    const float py = y0 + st.sx[gx] + st.cx[gy];
+    const float px = x0 + symbols().cx[gx] - symbols().sx[gy];
+    const float py = y0 + symbols().sx[gx] + symbols().cx[gy];
     PLOT(px, py, move ? 3 : 2);
     move = false;
   }
   if (!ended) {
-    x0 += st.cx[7];
-    y0 += st.sx[7];
+    x0 += symbols().cx[7];
+    y0 += symbols().sx[7];
   }
-  st.xn = x0;
-  st.yn = y0;
+  symbols().xn = x0;
+  symbols().yn = y0;
 }
 
 }  // namespace
@@ -164,18 +156,18 @@ void SYMBOL(const float& x, const float& y, const float& height, std::string_vie
     if (nchar < 0 && ch <= 13) divisor = 4;
     if (k == 0) {
       if (height > 0.0f) {
-        st.shift = Normal;
+        symbols().shift = Normal;
         const float u = height / static_cast<float>(divisor);
-        if (angle != st.angle) {
-          st.angle = angle;
-          legacy_direction(angle, st.cosa, st.sina);
+        if (angle != symbols().angle) {
+          symbols().angle = angle;
+          legacy_direction(angle, symbols().cosa, symbols().sina);
           set_unit(u);
-        } else if (u != st.unit) {
+        } else if (u != symbols().unit) {
           set_unit(u);
         }
       }
-      if (x != Sentinel) st.xn = st.xl = x - st.cx[2] + st.sx[2];
-      if (y != Sentinel) st.yn = st.yl = y - st.cx[2] - st.sx[2];
+      if (x != Sentinel) symbols().xn = symbols().xl = x - symbols().cx[2] + symbols().sx[2];
+      if (y != Sentinel) symbols().yn = symbols().yl = y - symbols().cx[2] - symbols().sx[2];
     }
     draw_glyph(ch);
   }
@@ -221,4 +213,4 @@ void SOFFSET(const float& scale, const float& cosa, const float& sina, float xta
   }
 }
 
-void reset_legacy_symbols() { st = SymbolState{}; }
+void reset_legacy_symbols() { symbols() = LegacySymbolState{}; }

@@ -13,44 +13,39 @@ PlPrimL PL_PRIML;
 
 namespace {
 
-// The log file's name in messages.  The file itself has none: it is this
-// process's own (unit_open_private), so two programs in one directory never
+// The log file's name in messages (a later plot's has its id after it).
+// The file itself has none: it is this process's own (unit_open_private), so two programs in one directory never
 // share it and nothing can remove or replace it while the plot needs it.
 constexpr std::string_view LogName = "kestrel_logfile";
 
-int nmem = 0;          // primitives in the in-memory block (writer side)
-int iread = 0;         // position of the replay within the block it reads
-bool lsealed = false;  // a log-file write failed: the store stops at nlogged
-bool lcut = false;     // the last replay delivered less than the plot recorded
-
-bool frozen() { return !PL_PRIML.llog && PL_PRIMI.nprim > MaxPrim; }
+bool frozen(StoreState& s) { return !s.l.llog && s.i.nprim > MaxPrim; }
 
 // Primitives a replay can deliver: a frozen store keeps its first MaxPrim,
 // a sealed one what the log file safely holds.
-int available() {
-  if (lsealed) return PL_PRIMI.nlogged;
-  return frozen() ? MaxPrim : PL_PRIMI.nprim;
+int available(StoreState& s) {
+  if (s.lsealed) return s.i.nlogged;
+  return frozen(s) ? MaxPrim : s.i.nprim;
 }
 
-bool write_block(int n) {
-  return UNIT_WRITE_BINARY(PL_PRIMI.lulog, &n, 1) &&
-         WR_ARRAY(PL_PRIMI.lulog, n, PL_PRIMI.primcode, PL_PRIMI.primval, PL_PRIMR.primx,
-                  PL_PRIMR.primy);
+bool write_block(StoreState& s, int n) {
+  return UNIT_WRITE_BINARY(s.i.lulog, &n, 1) &&
+         WR_ARRAY(s.i.lulog, n, s.i.primcode, s.i.primval, s.r.primx,
+                  s.r.primy);
 }
 
 // Pushes out what the unit's buffer still holds, says whether every write
 // reached the file, and leaves the file at its start for reading.
-bool reopen_log() { return unit_reopen(PL_PRIMI.lulog); }
+bool reopen_log(StoreState& s) { return unit_reopen(s.i.lulog); }
 
 // Reads the blocks of a freshly opened log file back, counting the
 // primitives of the whole blocks before the first one that is missing,
 // short or inconsistent.  The in-memory arrays serve as the buffer.
-int count_safe_blocks() {
+int count_safe_blocks(StoreState& s) {
   int total = 0, n = 0;
-  while (total < PL_PRIMI.nlogged && UNIT_READ_BINARY(PL_PRIMI.lulog, 1, &n) && n >= 1 &&
-         n <= MaxPrim && n <= PL_PRIMI.nlogged - total &&
-         RD_ARRAY(PL_PRIMI.lulog, n, PL_PRIMI.primcode, PL_PRIMI.primval, PL_PRIMR.primx,
-                  PL_PRIMR.primy))
+  while (total < s.i.nlogged && UNIT_READ_BINARY(s.i.lulog, 1, &n) && n >= 1 &&
+         n <= MaxPrim && n <= s.i.nlogged - total &&
+         RD_ARRAY(s.i.lulog, n, s.i.primcode, s.i.primval, s.r.primx,
+                  s.r.primy))
     total += n;
   return total;
 }
@@ -63,163 +58,165 @@ int count_safe_blocks() {
 // primitive at hand (`overflow`) must be dropped.  Otherwise the store is
 // sealed at the whole blocks that can be read back, and records nothing more
 // until the next plot.
-void log_write_failed(bool overflow) {
-  if (PL_PRIMI.nlogged == 0) {
-    UNIT_CLOSE(PL_PRIMI.lulog, false);
-    PL_PRIML.llog = false;
-    if (overflow) PL_PRIMI.nprim = MaxPrim + 1;
+void log_write_failed(StoreState& s, bool overflow) {
+  if (s.i.nlogged == 0) {
+    UNIT_CLOSE(s.i.lulog, false);
+    s.l.llog = false;
+    if (overflow) s.i.nprim = MaxPrim + 1;
     return;
   }
-  lsealed = true;
-  nmem = 0;
-  reopen_log();
-  PL_PRIMI.nlogged = count_safe_blocks();
-  if (PL_PRIMI.nlogged == 0) {
-    UNIT_CLOSE(PL_PRIMI.lulog, false);
-    PL_PRIML.llog = false;
+  s.lsealed = true;
+  s.nmem = 0;
+  reopen_log(s);
+  s.i.nlogged = count_safe_blocks(s);
+  if (s.i.nlogged == 0) {
+    UNIT_CLOSE(s.i.lulog, false);
+    s.l.llog = false;
   }
 }
 
 // Moves the full in-memory block to the log file, opening it at the first
 // overflow.  False when the primitive at hand must be dropped.
-[[gnu::noinline]] bool spill_block() {
-  if (!PL_PRIML.llog) {
-    if (!unit_open_private(PL_PRIMI.lulog, LogName)) {
+[[gnu::noinline]] bool spill_block(StoreState& s) {
+  if (!s.l.llog) {
+    const std::string name = plot_file_name(this_plot(), LogName);
+    if (!unit_open_private(s.i.lulog, name)) {
       call_failed(PLT_FILE_FAILED);
-      console_free("*** Open error on kestrel_logfile, logging disabled");
-      PL_PRIMI.nprim = MaxPrim + 1;
+      console_free("*** Open error on " + name + ", logging disabled");
+      s.i.nprim = MaxPrim + 1;
       return false;
     }
-    PL_PRIML.llog = true;
-    PL_PRIMI.nlogged = 0;
+    s.l.llog = true;
+    s.i.nlogged = 0;
   }
-  if (!write_block(MaxPrim)) {
-    log_write_failed(true);
+  if (!write_block(s, MaxPrim)) {
+    log_write_failed(s, true);
     return false;
   }
-  PL_PRIMI.nlogged += MaxPrim;
-  nmem = 0;
+  s.i.nlogged += MaxPrim;
+  s.nmem = 0;
   return true;
 }
 
-void read_error(int& status) {
+void read_error(StoreState& s, int& status) {
   console_free("? Kestrel: Error on reading log file.");
   status = -1;
-  lcut = true;
+  s.lcut = true;
 }
 
 // Reads the next block of the log file into the in-memory arrays.  A block
 // count outside 1..MaxPrim, or beyond what remains to deliver, means the file
 // is damaged: reading on would overrun the arrays or deliver foreign data.
-bool read_block(int remaining) {
+bool read_block(StoreState& s, int remaining) {
   int n = 0;
-  if (!UNIT_READ_BINARY(PL_PRIMI.lulog, 1, &n)) return false;
+  if (!UNIT_READ_BINARY(s.i.lulog, 1, &n)) return false;
   if (n < 1 || n > MaxPrim || n > remaining) return false;
-  if (!RD_ARRAY(PL_PRIMI.lulog, n, PL_PRIMI.primcode, PL_PRIMI.primval, PL_PRIMR.primx,
-                PL_PRIMR.primy))
+  if (!RD_ARRAY(s.i.lulog, n, s.i.primcode, s.i.primval, s.r.primx,
+                s.r.primy))
     return false;
-  PL_PRIMI.nblock = n;
-  iread = 0;
+  s.i.nblock = n;
+  s.iread = 0;
   return true;
 }
 
 // Writes what the log file lacks as one block and makes sure that all of
 // the file reached the disk.  The in-memory block is emptied only then: if
 // the file failed before holding anything, memory still holds the plot.
-void flush_log() {
-  const int n = PL_PRIMI.nprim - PL_PRIMI.nlogged;
-  bool ok = n <= 0 || write_block(n);
-  ok = reopen_log() && ok;
+void flush_log(StoreState& s) {
+  const int n = s.i.nprim - s.i.nlogged;
+  bool ok = n <= 0 || write_block(s, n);
+  ok = reopen_log(s) && ok;
   if (!ok) {
-    log_write_failed(false);
-    lcut = true;
+    log_write_failed(s, false);
+    s.lcut = true;
     return;
   }
   if (n > 0) {
-    PL_PRIMI.nlogged += n;
-    nmem = 0;
+    s.i.nlogged += n;
+    s.nmem = 0;
   }
 }
 
 // PLOPEN empties the store by setting nprim to 0; the rest of a finished
 // plot's state goes at the next use of the store.
-void begin_plot_if_new() {
-  if (PL_PRIMI.nprim != 0) return;
-  nmem = 0;
-  PL_PRIMI.nlogged = 0;
-  lsealed = false;
+void begin_plot_if_new(StoreState& s) {
+  if (s.i.nprim != 0) return;
+  s.nmem = 0;
+  s.i.nlogged = 0;
+  s.lsealed = false;
 }
 
 // Start of a replay: flush what the log file lacks, then position the reader.
-bool start_replay(int& status) {
-  begin_plot_if_new();
-  lcut = frozen() || lsealed;
+bool start_replay(StoreState& s, int& status) {
+  begin_plot_if_new(s);
+  s.lcut = frozen(s) || s.lsealed;
   status = 0;
-  iread = 0;
-  if (PL_PRIML.llog && !lsealed) flush_log();
-  if (!PL_PRIML.llog) {  // the block to read is the in-memory one
-    PL_PRIMI.nblock = available();
+  s.iread = 0;
+  if (s.l.llog && !s.lsealed) flush_log(s);
+  if (!s.l.llog) {  // the block to read is the in-memory one
+    s.i.nblock = available(s);
     return true;
   }
-  PL_PRIMI.nblock = 0;
-  if (available() == 0) return true;
-  if (UNIT_REWIND(PL_PRIMI.lulog) && read_block(available())) return true;
-  read_error(status);
+  s.i.nblock = 0;
+  if (available(s) == 0) return true;
+  if (UNIT_REWIND(s.i.lulog) && read_block(s, available(s))) return true;
+  read_error(s, status);
   return false;
 }
 
 }  // namespace
 
-void PUTPRIM(const int& code, const int& operand, const float& x, const float& y) {
-  const int c = code, v = operand;
-  const float px = x, py = y;
-  begin_plot_if_new();
-  if (lsealed || frozen()) return;
-  if (nmem == MaxPrim && !spill_block()) return;
-  PL_PRIMI.nprim += 1;
-  PL_PRIMI.primcode[nmem] = c;
-  PL_PRIMI.primval[nmem] = v;
-  PL_PRIMR.primx[nmem] = px;
-  PL_PRIMR.primy[nmem] = py;
-  nmem += 1;
+void put_primitive_slowly(int code, int operand, float x, float y) {
+  StoreState& s = store_state();
+  begin_plot_if_new(s);
+  if (s.lsealed || frozen(s)) return;
+  if (s.nmem == MaxPrim && !spill_block(s)) return;
+  s.i.nprim += 1;
+  s.i.primcode[s.nmem] = code;
+  s.i.primval[s.nmem] = operand;
+  s.r.primx[s.nmem] = x;
+  s.r.primy[s.nmem] = y;
+  s.nmem += 1;
 }
 
 void GETPRIM(int& status, int& code, int& operand, float& x, float& y) {
-  if (status < 0 && !start_replay(status)) return;
-  if (status < 0 || status >= available()) {
+  StoreState& s = store_state();
+  if (status < 0 && !start_replay(s, status)) return;
+  if (status < 0 || status >= available(s)) {
     status = -1;
     return;
   }
-  if (iread >= PL_PRIMI.nblock) {
-    if (!PL_PRIML.llog) {
+  if (s.iread >= s.i.nblock) {
+    if (!s.l.llog) {
       console_free("Kestrel: Cannot read log file.");
       status = -1;
-      lcut = true;
+      s.lcut = true;
       return;
     }
-    if (!read_block(available() - status)) {
-      read_error(status);
+    if (!read_block(s, available(s) - status)) {
+      read_error(s, status);
       return;
     }
   }
-  code = PL_PRIMI.primcode[iread];
-  operand = PL_PRIMI.primval[iread];
-  x = PL_PRIMR.primx[iread];
-  y = PL_PRIMR.primy[iread];
-  iread += 1;
+  code = s.i.primcode[s.iread];
+  operand = s.i.primval[s.iread];
+  x = s.r.primx[s.iread];
+  y = s.r.primy[s.iread];
+  s.iread += 1;
   status += 1;
 }
 
-bool replay_was_cut() { return lcut; }
+bool replay_was_cut() { return store_state().lcut; }
 
 void close_store() {
-  if (PL_PRIML.llog) UNIT_CLOSE(PL_PRIMI.lulog, false);
-  PL_PRIML.llog = false;
-  PL_PRIMI.nprim = 0;
-  PL_PRIMI.nblock = 0;
-  begin_plot_if_new();
-  iread = 0;
-  lcut = false;
+  StoreState& s = store_state();
+  if (s.l.llog) UNIT_CLOSE(s.i.lulog, false);
+  s.l.llog = false;
+  s.i.nprim = 0;
+  s.i.nblock = 0;
+  begin_plot_if_new(s);
+  s.iread = 0;
+  s.lcut = false;
 }
 
 // A block's two bodies: codes then operands, x then y.
@@ -240,14 +237,15 @@ bool RD_ARRAY(const int& unit, const int& n, int code[], int val[], float x[], f
 // The arrays keep what they hold; no primitive beyond nprim is ever read,
 // and clearing their 1.6 MB would cost more than a short run of calls.
 void reset_store() {
-  if (PL_PRIML.llog) UNIT_CLOSE(PL_PRIMI.lulog, false);
-  PL_PRIMI.lulog = 0;
-  PL_PRIMI.nprim = 0;
-  PL_PRIMI.nlogged = 0;
-  PL_PRIMI.nblock = 0;
-  PL_PRIML = {};
-  nmem = 0;
-  iread = 0;
-  lsealed = false;
-  lcut = false;
+  StoreState& s = store_state();
+  if (s.l.llog) UNIT_CLOSE(s.i.lulog, false);
+  s.i.lulog = 0;
+  s.i.nprim = 0;
+  s.i.nlogged = 0;
+  s.i.nblock = 0;
+  s.l = {};
+  s.nmem = 0;
+  s.iread = 0;
+  s.lsealed = false;
+  s.lcut = false;
 }

@@ -3,6 +3,7 @@
 // memory up to MaxPrim and spilled block by block into the log file beyond.
 #pragma once
 
+#include "core/plot_object.h"
 #include "plt_records.h"
 
 // The primitive codes.  The log file holds them as these numbers, so a
@@ -22,7 +23,29 @@ enum PrimCode : int {
   PrimStamp = 12,         // the marker stamped with its centre at x, y
 };
 
-void PUTPRIM(const int& code, const int& operand, const float& x, const float& y);
+// Records one primitive.  Inline: every call of the road records one, and
+// almost every one lands in the in-memory block of a plot already begun;
+// the rest (a new plot's first, a full block, a frozen or sealed store)
+// goes to put_primitive_slowly.
+[[gnu::noinline]] void put_primitive_slowly(int code, int operand, float x, float y);
+inline void PUTPRIM(const int& code, const int& operand, const float& x, const float& y) {
+  const int c = code, v = operand;
+  const float px = x, py = y;
+  StoreState& s = store_state();
+  PlPrimI& pi = primi();
+  const int n = s.nmem;
+  if (n >= MaxPrim || s.lsealed || pi.nprim == 0 || (pi.nprim > MaxPrim && !s.l.llog)) {
+    put_primitive_slowly(c, v, px, py);
+    return;
+  }
+  PlPrimR& pr = primr();
+  pi.nprim += 1;
+  pi.primcode[n] = c;
+  pi.primval[n] = v;
+  pr.primx[n] = px;
+  pr.primy[n] = py;
+  s.nmem = n + 1;
+}
 // A negative status starts a replay; each call then sets it to the count
 // delivered so far, and to -1 once the replay is over.
 void GETPRIM(int& status, int& code, int& operand, float& x, float& y);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/plot_object.h"
 #include "libPlt.h"
 
 // ---- Numbers (text/stroke_text.cpp) -------------------------------------------------------------
@@ -54,13 +55,8 @@ constexpr char32_t BoxCharacter = 0xFFFD;
 // ---- Reading a text (text/text_reading.cpp) -----------------------------------------------------
 enum class TextFont : unsigned char { Upright, Slanted, Math };
 
-// The text state of a plot: the escape character that starts \u, \d, \b,
-// \gx, \fr, \fi, \fs, \fn, \(nnnn) and a doubled escape character; 0 when
-// text is read as it is written (the state a program starts with).
-struct TextState {
-  char escape = 0;
-};
-TextState& text_state();
+// The text state of a plot is TextState (text/text_state.h), reached by
+// text_state().
 void reset_text();
 
 // One step of a text as read: a character to draw in a font, a cell of a

@@ -309,11 +309,6 @@ TextSteps read_text(std::string_view text, int nchar, TextFont font, char escape
   return Reader(chars, font, escape, title, memory).read();
 }
 
-TextState& text_state() {
-  static TextState state;
-  return state;
-}
-
 void reset_text() { text_state() = TextState{}; }
 
 void PLESCAPE(std::string_view esc) {

@@ -1,39 +1,35 @@
 // The input event queue of the window layer, the same over Xlib and Win32:
 // the window thread appends records, the caller's thread takes them or
 // waits in GWXCURS for the next press.  One lock guards the records and the
-// rest of the queue record (window/platform_shared.h).
+// rest of the queue record (window/platform_shared.h), one queue a window.
 #include <new>
 
 #include "window/platform_shared.h"
 #include "console/console.h"
 
-std::mutex gwxQueueLock;
-std::condition_variable gwxQueueCond;
-GwxQueue gwxQueue;
-
 namespace {
 
 // Unlinks the first record; the queue lock is held by the caller.
-GwxEvent* take_first() {
-  GwxEvent* e = gwxQueue.first;
+GwxEvent* take_first(GwxQueue& q) {
+  GwxEvent* e = q.first;
   if (e) {
-    gwxQueue.first = e->next;
-    if (!gwxQueue.first) gwxQueue.last = nullptr;
-    --gwxQueue.count;
+    q.first = e->next;
+    if (!q.first) q.last = nullptr;
+    --q.count;
   }
   return e;
 }
 
 // Two neighbouring fields of the size record: 1 the size, 3 the position.
-void set_pair(int i, int a, int b) {
-  std::lock_guard<std::mutex> hold(gwxQueueLock);
-  gwxQueue.size[i] = a;
-  gwxQueue.size[i + 1] = b;
+void set_pair(GwxWindow& w, int i, int a, int b) {
+  std::lock_guard<std::mutex> hold(w.queueLock);
+  w.queue.size[i] = a;
+  w.queue.size[i + 1] = b;
 }
-void get_pair(int i, int& a, int& b) {
-  std::lock_guard<std::mutex> hold(gwxQueueLock);
-  a = gwxQueue.size[i];
-  b = gwxQueue.size[i + 1];
+void get_pair(GwxWindow& w, int i, int& a, int& b) {
+  std::lock_guard<std::mutex> hold(w.queueLock);
+  a = w.queue.size[i];
+  b = w.queue.size[i + 1];
 }
 
 void copy_out(const GwxEvent& e, int& x, int& y, int& state) {
@@ -48,32 +44,32 @@ void copy_out(const GwxEvent& e, int& x, int& y, int& state) {
 
 // The record is allocated before the lock is taken: the caller's thread
 // does not wait on the allocator.
-void gwxAddEvent(int type, int x, int y, int state) {
+void gwxAddEvent(GwxWindow& w, int type, int x, int y, int state) {
   auto* e = new (std::nothrow) GwxEvent{0, type, x, y, state, nullptr};
   {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    if (e && gwxQueue.count >= MaxQueuedEvents) {
+    std::lock_guard<std::mutex> hold(w.queueLock);
+    if (e && w.queue.count >= MaxQueuedEvents) {
       delete e;
       e = nullptr;
     }
     if (e) {
-      e->win = gwxQueue.win;
-      (gwxQueue.last ? gwxQueue.last->next : gwxQueue.first) = e;
-      gwxQueue.last = e;
-      ++gwxQueue.count;
-    } else if (gwxQueue.cursWaiting && (type == 2 || type == 4)) {
-      gwxQueue.handoff = GwxEvent{gwxQueue.win, type, x, y, state, nullptr};
-      gwxQueue.handoffSet = true;
+      e->win = w.queue.win;
+      (w.queue.last ? w.queue.last->next : w.queue.first) = e;
+      w.queue.last = e;
+      ++w.queue.count;
+    } else if (w.queue.cursWaiting && (type == 2 || type == 4)) {
+      w.queue.handoff = GwxEvent{w.queue.win, type, x, y, state, nullptr};
+      w.queue.handoffSet = true;
     }
   }
-  gwxQueueCond.notify_all();
+  w.queueCond.notify_all();
 }
 
-bool gwxRemEvent(int& type, int& x, int& y, int& state) {
+bool gwxRemEvent(GwxWindow& w, int& type, int& x, int& y, int& state) {
   GwxEvent* e;
   {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    e = take_first();
+    std::lock_guard<std::mutex> hold(w.queueLock);
+    e = take_first(w.queue);
   }
   if (!e) {
     console_record("Warning: No Events to remove!");
@@ -85,28 +81,30 @@ bool gwxRemEvent(int& type, int& x, int& y, int& state) {
   return true;
 }
 
-void gwx_empty_queue() {
-  std::lock_guard<std::mutex> hold(gwxQueueLock);
-  while (GwxEvent* e = take_first()) delete e;
+void gwx_empty_queue(GwxWindow& w) {
+  std::lock_guard<std::mutex> hold(w.queueLock);
+  while (GwxEvent* e = take_first(w.queue)) delete e;
 }
 
-int GWXNUMEVENTS() {
-  std::lock_guard<std::mutex> hold(gwxQueueLock);
-  return gwxQueue.first ? 1 : 0;
+int GWXNUMEVENTS(GwxWindow* win) {
+  GwxWindow& w = *win;
+  std::lock_guard<std::mutex> hold(w.queueLock);
+  return w.queue.first ? 1 : 0;
 }
 
-void GWXEVENT(int& type, int& x, int& y, int& state) { gwxRemEvent(type, x, y, state); }
+void GWXEVENT(GwxWindow* win, int& type, int& x, int& y, int& state) { gwxRemEvent(*win, type, x, y, state); }
 
-int GWXGETEVENT(const int& type, int& x, int& y, int& state) {
+int GWXGETEVENT(GwxWindow* win, const int& type, int& x, int& y, int& state) {
+  GwxWindow& w = *win;
   GwxEvent* found = nullptr;
   {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
+    std::lock_guard<std::mutex> hold(w.queueLock);
     GwxEvent* prev = nullptr;
-    for (GwxEvent* e = gwxQueue.first; e; prev = e, e = e->next) {
+    for (GwxEvent* e = w.queue.first; e; prev = e, e = e->next) {
       if (e->type != type) continue;
-      (prev ? prev->next : gwxQueue.first) = e->next;
-      if (gwxQueue.last == e) gwxQueue.last = prev;
-      --gwxQueue.count;
+      (prev ? prev->next : w.queue.first) = e->next;
+      if (w.queue.last == e) w.queue.last = prev;
+      --w.queue.count;
       found = e;
       break;
     }
@@ -120,21 +118,21 @@ int GWXGETEVENT(const int& type, int& x, int& y, int& state) {
 // Stale events are dropped, then the caller sleeps on the queue until a
 // key or button press arrives.  Releases and exposes that come meanwhile
 // are dropped too.
-void gwx_wait_press(int& x, int& y, int& state) {
-  std::unique_lock<std::mutex> hold(gwxQueueLock);
-  while (GwxEvent* e = take_first()) delete e;
-  gwxQueue.handoffSet = false;
-  gwxQueue.cursWaiting = true;
+void gwx_wait_press(GwxWindow& w, int& x, int& y, int& state) {
+  std::unique_lock<std::mutex> hold(w.queueLock);
+  while (GwxEvent* e = take_first(w.queue)) delete e;
+  w.queue.handoffSet = false;
+  w.queue.cursWaiting = true;
   for (;;) {
-    gwxQueueCond.wait(hold, [] {
-      return gwxQueue.first || gwxQueue.handoffSet || !gwxQueue.size[5] || gwxQueue.gone;
+    w.queueCond.wait(hold, [&w] {
+      return w.queue.first || w.queue.handoffSet || !w.queue.size[5] || w.queue.gone;
     });
-    if (gwxQueue.handoffSet) {
-      copy_out(gwxQueue.handoff, x, y, state);
-      gwxQueue.handoffSet = false;
+    if (w.queue.handoffSet) {
+      copy_out(w.queue.handoff, x, y, state);
+      w.queue.handoffSet = false;
       break;
     }
-    GwxEvent* e = take_first();
+    GwxEvent* e = take_first(w.queue);
     if (!e) {
       x = 0;
       y = 0;
@@ -146,83 +144,93 @@ void gwx_wait_press(int& x, int& y, int& state) {
     delete e;
     if (wanted) break;
   }
-  gwxQueue.cursWaiting = false;
+  // Told with the lock held: a GWXCLOSE in another thread may free the
+  // record as soon as it sees the wait end.
+  w.queue.cursWaiting = false;
+  w.queueCond.notify_all();
+}
+
+void gwx_release_waiters(GwxWindow& w) {
+  std::unique_lock<std::mutex> hold(w.queueLock);
+  w.queue.size[5] = 0;
+  w.queueCond.notify_all();
+  w.queueCond.wait(hold, [&w] { return !w.queue.cursWaiting; });
 }
 
 // ---- The window's life -------------------------------------------------------------------
 
-void gwx_queue_opening() {
-  std::lock_guard<std::mutex> hold(gwxQueueLock);
-  gwxQueue.size[5] = 0;
-  gwxQueue.gone = false;
-  gwxQueue.cursWaiting = false;
-  gwxQueue.handoffSet = false;
-  gwxQueue.win = 0;
-  gwxQueue.settleAsked = gwxQueue.settleDone = 0;
+void gwx_queue_opening(GwxWindow& w) {
+  std::lock_guard<std::mutex> hold(w.queueLock);
+  w.queue.size[5] = 0;
+  w.queue.gone = false;
+  w.queue.cursWaiting = false;
+  w.queue.handoffSet = false;
+  w.queue.win = 0;
+  w.queue.settleAsked = w.queue.settleDone = 0;
 }
 
-void gwx_queue_window(GwxHandle win) {
-  std::lock_guard<std::mutex> hold(gwxQueueLock);
-  gwxQueue.win = win;
+void gwx_queue_window(GwxWindow& w, GwxHandle win) {
+  std::lock_guard<std::mutex> hold(w.queueLock);
+  w.queue.win = win;
 }
 
-void gwx_queue_ready(int w, int h, int x, int y) {
-  std::lock_guard<std::mutex> hold(gwxQueueLock);
-  gwxQueue.size[1] = w;
-  gwxQueue.size[2] = h;
-  gwxQueue.size[3] = x;
-  gwxQueue.size[4] = y;
-  gwxQueue.size[5] = 1;
+void gwx_queue_ready(GwxWindow& w, int width, int height, int x, int y) {
+  std::lock_guard<std::mutex> hold(w.queueLock);
+  w.queue.size[1] = width;
+  w.queue.size[2] = height;
+  w.queue.size[3] = x;
+  w.queue.size[4] = y;
+  w.queue.size[5] = 1;
 }
 
-void gwx_mark_gone() {
+void gwx_mark_gone(GwxWindow& w) {
   {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    gwxQueue.gone = true;
+    std::lock_guard<std::mutex> hold(w.queueLock);
+    w.queue.gone = true;
   }
-  gwxQueueCond.notify_all();
+  w.queueCond.notify_all();
 }
 
-void gwx_mark_closed() {
+void gwx_mark_closed(GwxWindow& w) {
   {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    gwxQueue.size[5] = 0;
+    std::lock_guard<std::mutex> hold(w.queueLock);
+    w.queue.size[5] = 0;
   }
-  gwxQueueCond.notify_all();
+  w.queueCond.notify_all();
 }
 
-bool gwx_window_gone() {
-  std::lock_guard<std::mutex> hold(gwxQueueLock);
-  return gwxQueue.gone;
+bool gwx_window_gone(GwxWindow& w) {
+  std::lock_guard<std::mutex> hold(w.queueLock);
+  return w.queue.gone;
 }
 
 // ---- The recorded drawing area -------------------------------------------------------------
 
-void gwx_report_size(int w, int h, int& recw, int& rech) {
+void gwx_report_size(GwxWindow& w, int width, int height, int& recw, int& rech) {
   bool changed = false;
   {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    if (gwxQueue.size[5] && (w != gwxQueue.size[1] || h != gwxQueue.size[2])) {
-      gwxQueue.size[1] = w;
-      gwxQueue.size[2] = h;
+    std::lock_guard<std::mutex> hold(w.queueLock);
+    if (w.queue.size[5] && (width != w.queue.size[1] || height != w.queue.size[2])) {
+      w.queue.size[1] = width;
+      w.queue.size[2] = height;
       changed = true;
     }
-    recw = gwxQueue.size[1];
-    rech = gwxQueue.size[2];
+    recw = w.queue.size[1];
+    rech = w.queue.size[2];
   }
-  if (changed) gwxAddEvent(12, w, h, 1);
+  if (changed) gwxAddEvent(w, 12, width, height, 1);
 }
 
-void gwx_record_position(int x, int y) { set_pair(3, x, y); }
+void gwx_record_position(GwxWindow& w, int x, int y) { set_pair(w, 3, x, y); }
 
-void gwx_queue_expose() {
-  int w, h;
-  gwx_recorded_size(w, h);
-  gwxAddEvent(12, w, h, 1);
+void gwx_queue_expose(GwxWindow& w) {
+  int width, height;
+  gwx_recorded_size(w, width, height);
+  gwxAddEvent(w, 12, width, height, 1);
 }
 
-void gwx_recorded_size(int& w, int& h) { get_pair(1, w, h); }
+void gwx_recorded_size(GwxWindow& w, int& width, int& height) { get_pair(w, 1, width, height); }
 
-void gwx_set_recorded_size(int w, int h) { set_pair(1, w, h); }
+void gwx_set_recorded_size(GwxWindow& w, int width, int height) { set_pair(w, 1, width, height); }
 
-void gwx_recorded_position(int& x, int& y) { get_pair(3, x, y); }
+void gwx_recorded_position(GwxWindow& w, int& x, int& y) { get_pair(w, 3, x, y); }

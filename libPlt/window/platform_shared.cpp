@@ -1,4 +1,4 @@
-// The window layer's platform-free part, the same over Xlib and Win32:
+// The window layer's part that is the same for every kind of window:
 // the runs of a dash pattern (the page model's), the buffer switches that
 // do nothing, the colour table's handles, colour names from the built-in
 // database, and the choice of background from the environment.  The event
@@ -13,9 +13,6 @@
 #include "console/console.h"
 #include "devices/page.h"
 
-GwxColor RGBmap[MaxRGBmap];
-int nRGBmap = 0;
-
 namespace {
 
 // The lowest handle no entry holds.  While entries are only appended this
@@ -23,10 +20,10 @@ namespace {
 // so no two entries ever share a handle (the entry count alone would hand
 // out one that a later entry still holds, and that entry's colour would be
 // selected instead).
-int unused_handle() {
+int unused_handle(const GwxWindow& w) {
   bool used[MaxRGBmap + 2] = {};
-  for (int i = 0; i < nRGBmap; ++i)
-    if (RGBmap[i].index >= 1 && RGBmap[i].index <= MaxRGBmap + 1) used[RGBmap[i].index] = true;
+  for (int i = 0; i < w.nRGBmap; ++i)
+    if (w.RGBmap[i].index >= 1 && w.RGBmap[i].index <= MaxRGBmap + 1) used[w.RGBmap[i].index] = true;
   int h = 1;
   while (used[h]) ++h;
   return h;
@@ -54,41 +51,41 @@ void MSKBITS(const int& p, int runs[16], int& n) {
 
 // Drawing always goes to the off-screen surface, and the window shows it at
 // a flush or a repaint: the surface is the second buffer already.
-void GWXDISPLAYBUFFER() {}
-void GWXDRAWTOBUFFER() {}
-void GWXDRAWTOWINDOW() {}
+void GWXDISPLAYBUFFER(GwxWindow*) {}
+void GWXDRAWTOBUFFER(GwxWindow*) {}
+void GWXDRAWTOWINDOW(GwxWindow*) {}
 
-void GWXRESET() {}
+void GWXRESET(GwxWindow*) {}
 
 // ---- Colour table ---------------------------------------------------------------------
 
-const GwxColor* gwx_alloc_color(int r, int g, int b, int& handle) {
+const GwxColor* gwx_alloc_color(GwxWindow& w, int r, int g, int b, int& handle) {
   int v = ((r & 255) << 16) + ((g & 255) << 8) + (b & 255);
   handle = -1;
-  for (int i = 0; i < nRGBmap; ++i) {
-    if (RGBmap[i].rgb == v) {
-      handle = RGBmap[i].index;
+  for (int i = 0; i < w.nRGBmap; ++i) {
+    if (w.RGBmap[i].rgb == v) {
+      handle = w.RGBmap[i].index;
       return nullptr;
     }
   }
-  if (nRGBmap == MaxRGBmap) {
+  if (w.nRGBmap == MaxRGBmap) {
     console_window_message("Kestrel.gwxallocrgbcolor: can't allocate color.");
     return nullptr;
   }
-  GwxColor& e = RGBmap[nRGBmap];
-  e.index = unused_handle();
+  GwxColor& e = w.RGBmap[w.nRGBmap];
+  e.index = unused_handle(w);
   e.rgb = v;
-  ++nRGBmap;
+  ++w.nRGBmap;
   handle = e.index;
   return &e;
 }
 
-bool gwx_free_color(int handle) {
+bool gwx_free_color(GwxWindow& w, int handle) {
   if (handle >= 1 && handle <= MaxRGBmap) {
-    for (int i = 0; i < nRGBmap; ++i) {
-      if (RGBmap[i].index != handle) continue;
-      for (int j = i; j + 1 < nRGBmap; ++j) RGBmap[j] = RGBmap[j + 1];
-      --nRGBmap;
+    for (int i = 0; i < w.nRGBmap; ++i) {
+      if (w.RGBmap[i].index != handle) continue;
+      for (int j = i; j + 1 < w.nRGBmap; ++j) w.RGBmap[j] = w.RGBmap[j + 1];
+      --w.nRGBmap;
       return true;
     }
   }
@@ -96,14 +93,14 @@ bool gwx_free_color(int handle) {
   return false;
 }
 
-const GwxColor* gwx_find_color(int handle, const char* routine) {
-  for (int i = 0; i < nRGBmap; ++i)
-    if (RGBmap[i].index == handle) return &RGBmap[i];
+const GwxColor* gwx_find_color(GwxWindow& w, int handle, const char* routine) {
+  for (int i = 0; i < w.nRGBmap; ++i)
+    if (w.RGBmap[i].index == handle) return &w.RGBmap[i];
   out_of_range(routine, handle);
   return nullptr;
 }
 
-int gwxColorCount() { return nRGBmap; }
+int gwxColorCount(GwxWindow* win) { return win ? win->nRGBmap : 0; }
 
 // ---- Colour names and the background ------------------------------------------------
 

@@ -11,17 +11,32 @@
 // what was in flight, gets the kept picture as a PNG and goes on from
 // there; so does a tab that connects, or reloads.
 //
+// One server serves every window of the program, each at its own page:
+// "/" for the first window open, "/N/" for the N-th open at once (the
+// lowest number free), each address printed once.  Its socket is the
+// page's "socket" beside it, and a tab brings presses, keys and its size
+// to its own window's event queue.
+//
 // Who owns what:
-//   gwxWeb      choice, address, token, pen state, window open  caller's thread only
-//   gwxOut      outgoing buffer, its lines record, wake-up      outgoing lock
+//   gwxWeb      address, token, the pages told, the server      open lock (opening and
+//               thread                                          closing windows)
+//   a window    pen state, open, page number, the drawing       its caller's thread
+//               area's size its tabs were given
+//     out       outgoing buffer, its lines record, wake-up      its outgoing lock
 //               posted, the count of wake-ups handled
-//   gwxServer   io_context, acceptor, tabs and their queues,    server thread only (the
-//               the kept picture                                caller creates and joins it)
-//   gwxQueue    events, drawing-area size, ready, gone          queue lock (window/platform_shared.h)
-// Locks: the outgoing lock is never held while another is taken.  The
-// caller waits for the server thread only when the outgoing buffer is
+//     tabs, undrawn  its tabs and the messages held for its     server thread only
+//               kept picture
+//     picture   the kept picture                                its own lock
+//   gwxServer   io_context, acceptor, every tab                 server thread only (the
+//                                                               caller creates and joins it)
+//     windows   the open windows, by page                       server lock
+//   queue       events, drawing-area size, ready, gone          each window's queue lock
+// Locks: an outgoing lock is never held while another is taken; the open
+// lock is the callers' only, so the server thread never waits on it.  The
+// caller waits for the server thread only when its outgoing buffer is
 // full (the server thread is drawing the previous one: never a tab), at
-// GWXCLOSE (bounded by CloseMillis) and in the tests' read-back.
+// GWXCLOSE (bounded by CloseMillis for the last window) and in the tests'
+// read-back.
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -36,6 +51,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -80,50 +96,74 @@ constexpr auto RequestTimeout = std::chrono::seconds(10);  // to read a whole re
 constexpr std::size_t MaxRequests = 64;        // requests read at once
 constexpr auto AcceptPause = std::chrono::milliseconds(100);  // after a failed accept
 
-// ---- The caller's record (caller's thread only) --------------------------------------------
-struct WebCaller {
-  bool read = false;      // KESTREL_WEB was looked at
-  bool chosen = false;    // and is set
+// ---- What the windows share: the address and the server's life (open lock) ---------------
+// Opening and closing windows, from any thread, is one at a time under the
+// open lock, which the server thread never takes.
+struct WebProcess {
+  std::mutex openLock;
   bool unusable = false;  // a bad value, or no port to listen on: no window
   bool announced = false;
   WebAddress address;
   tcp::endpoint bound;  // where the first window listened: later windows listen there again
-  std::string token;    // 32 hex digits
-  bool open = false;
-  int area_w = 0, area_h = 0;  // the drawing area's size the tabs were last given
-  WebPenState pen;
-  std::thread thread;
+  std::string token;    // 32 hex digits, one for every page of the program
+  std::vector<bool> told;  // by page number: its address has been printed
+  std::thread thread;      // the server thread, while a window is open
 };
-WebCaller gwxWeb;
+WebProcess gwxWeb;
 
-// ---- The outgoing buffer (outgoing lock) ------------------------------------------------------
+// ---- The outgoing buffer of a window (its outgoing lock) ---------------------------------------
 struct Outgoing {
   std::vector<std::uint8_t> pending;
   std::size_t lines_at = 0;  // where the count of the lines record at its end is, or 0
   bool wake_posted = false;
   unsigned long long marks_asked = 0, marks_done = 0;  // gwxSync's and gwxSettle's
 };
-std::mutex gwxOutLock;
-std::condition_variable gwxOutCond;
-Outgoing gwxOut;
+
+using Message = std::shared_ptr<const std::vector<std::uint8_t>>;
+struct Tab;
+
+// ---- One window's record ------------------------------------------------------------------------
+// Who owns what:
+//   number, open, pen,       the caller's thread (the thread drawing the window)
+//   area_w, area_h
+//   out                      outLock
+//   picture                  its own lock (window/web_surface.cpp)
+//   tabs, undrawn            the server thread
+// The window's page is "/" for number 1 and "/N/" for number N; numbers
+// are the lowest free, so a plot that closes its window and opens another
+// is found at the same address.
+struct WebWindow : GwxWindow {
+  int number = 0;
+  bool open = false;
+  int area_w = 0, area_h = 0;  // the drawing area's size its tabs were last given
+  WebPenState pen;
+  WebPicture* picture = nullptr;
+  std::mutex outLock;
+  std::condition_variable outCond;
+  Outgoing out;
+  std::vector<std::shared_ptr<Tab>> tabs;
+  std::vector<Message> undrawn;  // not yet in the kept picture
+  std::size_t undrawn_bytes = 0;
+};
 
 // ---- The server (server thread, while it runs) ------------------------------------------------
-struct Tab;
+// One server for every window of the program: it runs from the first
+// window's open to the last one's close.  `windows` (the open ones) is
+// guarded by `lock`: the callers add and remove, the server thread looks
+// a page's window up in it.
 struct Request;
 struct Server {
   std::unique_ptr<asio::io_context> io;
   std::unique_ptr<tcp::acceptor> acceptor;
   std::unique_ptr<asio::steady_timer> tick;
-  std::vector<std::shared_ptr<Tab>> tabs;
+  std::vector<std::shared_ptr<Tab>> tabs;  // every window's
   std::atomic<int> tab_count{0};
   bool closing = false;
   std::deque<std::weak_ptr<Request>> requests;  // being read, oldest first
-  std::vector<std::shared_ptr<const std::vector<std::uint8_t>>> undrawn;  // not yet in the kept picture
-  std::size_t undrawn_bytes = 0;
+  std::mutex lock;
+  std::vector<WebWindow*> windows;
 };
 Server gwxServer;
-
-using Message = std::shared_ptr<const std::vector<std::uint8_t>>;
 
 void window_message(const std::string& text) { console_window_message(text); }
 
@@ -151,14 +191,15 @@ WebGate gate() { return WebGate{gwxWeb.token, gwxWeb.address.host, machine_name(
 
 // ---- Tabs (server thread) ---------------------------------------------------------------------
 void send_to(const std::shared_ptr<Tab>& tab, const Message& m);
-void draw_undrawn();
-void drain();
-Message picture_message();
+void draw_undrawn(WebWindow& w);
+void drain(WebWindow& w);
+Message picture_message(WebWindow& w);
 void drop_tab(const Tab* tab);
 
 struct Tab : std::enable_shared_from_this<Tab> {
-  explicit Tab(tcp::socket s) : ws(std::move(s)) {}
+  Tab(tcp::socket s, WebWindow* w) : ws(std::move(s)), window(w) {}
   websocket::stream<beast::tcp_stream> ws;
+  WebWindow* window;  // whose page it shows; nullptr once that window closed
   beast::flat_buffer input;
   std::deque<Message> queue;  // the front is being written
   std::size_t queued = 0;
@@ -176,9 +217,9 @@ struct Tab : std::enable_shared_from_this<Tab> {
     ws.binary(true);
     beast::get_lowest_layer(ws).expires_never();
     ws.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
-      if (ec || self->replaced) return self->finish();
+      if (ec || self->replaced || !self->window) return self->finish();
       self->accepted = true;
-      send_to(self, picture_message());
+      send_to(self, picture_message(*self->window));
       self->read();
     });
   }
@@ -188,12 +229,14 @@ struct Tab : std::enable_shared_from_this<Tab> {
       self->heard = std::chrono::steady_clock::now();
       auto data = self->input.cdata();
       WebInput in;
-      if (self->ws.got_binary() &&
+      WebWindow* w = self->window;
+      if (w && self->ws.got_binary() &&
           web_decode_input(static_cast<const std::uint8_t*>(data.data()), data.size(), in)) {
         // A view's size is recorded, as a window resized by hand: the
         // drawing area takes it when the program next draws for it
-        // (web_GWXSTATUS), and until then each page fits the picture into its view.
-        web_deliver_input(in);
+        // (web_status), and until then each page fits the picture into
+        // its view.
+        web_deliver_input(*w, in);
       }
       self->input.consume(self->input.size());
       self->read();
@@ -207,9 +250,9 @@ struct Tab : std::enable_shared_from_this<Tab> {
       if (ec) return self->finish();
       self->queued -= self->queue.front()->size();
       self->queue.pop_front();
-      if (self->resync && self->queue.empty()) {
+      if (self->resync && self->queue.empty() && self->window) {
         self->resync = false;
-        self->queue.push_back(picture_message());
+        self->queue.push_back(picture_message(*self->window));
         self->queued += self->queue.back()->size();
       }
       if (self->closing && self->queue.empty()) return self->close();
@@ -233,9 +276,13 @@ struct Tab : std::enable_shared_from_this<Tab> {
 };
 
 void drop_tab(const Tab* tab) {
+  auto is = [tab](const auto& t) { return t.get() == tab; };
+  if (tab->window) {
+    auto& own = tab->window->tabs;
+    own.erase(std::remove_if(own.begin(), own.end(), is), own.end());
+  }
   auto& tabs = gwxServer.tabs;
-  tabs.erase(std::remove_if(tabs.begin(), tabs.end(), [tab](const auto& t) { return t.get() == tab; }),
-             tabs.end());
+  tabs.erase(std::remove_if(tabs.begin(), tabs.end(), is), tabs.end());
   gwxServer.tab_count.store(static_cast<int>(tabs.size()));
   if (gwxServer.closing && tabs.empty()) gwxServer.io->stop();
 }
@@ -252,6 +299,7 @@ void make_room_for_tab() {
                                    [](const auto& a, const auto& b) { return a->heard < b->heard; });
   std::shared_ptr<Tab> out = *quietest;
   drop_tab(out.get());
+  out->window = nullptr;  // its window may close before its socket does
   out->replaced = true;
   out->closing = true;
   // What it was sent is no longer needed: only a write under way is let finish.
@@ -273,7 +321,7 @@ void make_room_for_tab() {
 void send_to(const std::shared_ptr<Tab>& tab, const Message& m) {
   if (tab->gone) return;
   if (tab->resync) return;
-  if (tab->queued + m->size() > TabBacklog && !tab->queue.empty()) {
+  if (tab->queued + m->size() > TabBacklog && !tab->queue.empty() && tab->window) {
     while (tab->queue.size() > (tab->writing ? 1u : 0u)) {
       tab->queued -= tab->queue.back()->size();
       tab->queue.pop_back();
@@ -281,7 +329,7 @@ void send_to(const std::shared_ptr<Tab>& tab, const Message& m) {
     tab->resync = true;
     if (!tab->writing) {
       tab->resync = false;
-      tab->queue.push_back(picture_message());
+      tab->queue.push_back(picture_message(*tab->window));
       tab->queued += tab->queue.back()->size();
       tab->write();
     }
@@ -293,14 +341,14 @@ void send_to(const std::shared_ptr<Tab>& tab, const Message& m) {
 }
 
 // The kept picture and the state that the records after it need.
-Message picture_message() {
-  draw_undrawn();
+Message picture_message(WebWindow& w) {
+  draw_undrawn(w);
   WebPenState pen;
-  int w, h;
-  web_surface_state(pen, w, h);
+  int width, height;
+  web_surface_state(w.picture, pen, width, height);
   auto m = std::make_shared<std::vector<std::uint8_t>>();
-  web_put_size(*m, WebSize, w, h);
-  web_put_image(*m, web_surface_png());
+  web_put_size(*m, WebSize, width, height);
+  web_put_image(*m, web_surface_png(w.picture));
   web_put_rgb(*m, WebColor, pen.color);
   web_put_rgb(*m, WebBackground, pen.background);
   web_put_pen(*m, pen);
@@ -316,51 +364,60 @@ Message picture_message() {
 // thread while the caller's buffer fills); a plot of a million segments
 // now draws nothing here unless a tab comes late, and what is held stays
 // bounded.
-void draw_undrawn() {
-  for (const auto& m : gwxServer.undrawn) web_surface_draw(m->data(), m->size());
-  gwxServer.undrawn.clear();
-  gwxServer.undrawn_bytes = 0;
+void draw_undrawn(WebWindow& w) {
+  for (const auto& m : w.undrawn) web_surface_draw(w.picture, m->data(), m->size());
+  w.undrawn.clear();
+  w.undrawn_bytes = 0;
 }
 
-void hold_undrawn(const Message& m) {
-  gwxServer.undrawn.push_back(m);
-  gwxServer.undrawn_bytes += m->size() + MessageOverhead;
-  if (gwxServer.undrawn_bytes > PictureBacklog) draw_undrawn();
+void hold_undrawn(WebWindow& w, const Message& m) {
+  w.undrawn.push_back(m);
+  w.undrawn_bytes += m->size() + MessageOverhead;
+  if (w.undrawn_bytes > PictureBacklog) draw_undrawn(w);
 }
 
-// What the caller appended, as one message to the picture and every tab.
-void drain() {
+// What the window's caller appended, as one message to its picture and
+// every tab of its page.
+void drain(WebWindow& w) {
   std::vector<std::uint8_t> batch;
   unsigned long long marks, marks_done;
   {
-    std::lock_guard<std::mutex> hold(gwxOutLock);
-    batch.swap(gwxOut.pending);
+    std::lock_guard<std::mutex> hold(w.outLock);
+    batch.swap(w.out.pending);
     // Room for a whole buffer at once: growing it by doubling would copy
     // it and leave the smaller blocks behind.
-    gwxOut.pending.reserve(OutgoingCap + (64u << 10));
-    gwxOut.lines_at = 0;
-    gwxOut.wake_posted = false;
-    marks = gwxOut.marks_asked;
-    marks_done = gwxOut.marks_done;
+    w.out.pending.reserve(OutgoingCap + (64u << 10));
+    w.out.lines_at = 0;
+    w.out.wake_posted = false;
+    marks = w.out.marks_asked;
+    marks_done = w.out.marks_done;
   }
-  gwxOutCond.notify_all();
+  w.outCond.notify_all();
   if (!batch.empty()) {
     // A buffer is taken with room for a whole one: a short message is held
     // in a vector of its own size.
     auto m = batch.capacity() > 2 * batch.size()
                  ? std::make_shared<const std::vector<std::uint8_t>>(batch.begin(), batch.end())
                  : std::make_shared<const std::vector<std::uint8_t>>(std::move(batch));
-    hold_undrawn(m);
-    auto tabs = gwxServer.tabs;
+    hold_undrawn(w, m);
+    auto tabs = w.tabs;
     for (auto& t : tabs) send_to(t, m);
   }
   // A read-back (the tests', gwxSync) looks at the kept picture.
-  if (marks > marks_done) draw_undrawn();
+  if (marks > marks_done) draw_undrawn(w);
   {
-    std::lock_guard<std::mutex> hold(gwxOutLock);
-    gwxOut.marks_done = std::max(gwxOut.marks_done, marks);
+    std::lock_guard<std::mutex> hold(w.outLock);
+    w.out.marks_done = std::max(w.out.marks_done, marks);
   }
-  gwxOutCond.notify_all();
+  w.outCond.notify_all();
+}
+
+// The open window of a page number, or nullptr.
+WebWindow* window_numbered(int number) {
+  std::lock_guard<std::mutex> hold(gwxServer.lock);
+  for (WebWindow* w : gwxServer.windows)
+    if (w->number == number) return w;
+  return nullptr;
 }
 
 // ---- Requests (server thread) ------------------------------------------------------------------
@@ -392,11 +449,14 @@ struct Request : std::enable_shared_from_this<Request> {
   void answer() {
     WebAnswer a = web_answer(parser.get(), gate());
     if (a.verdict == WebVerdict::Refused) return reply(a.status, a.text);
+    WebWindow* window = window_numbered(a.page);
+    if (!window) return reply(http::status::not_found, "No such plot window\n");
     if (a.verdict == WebVerdict::Page)
       return reply(http::status::ok, std::string(gwxWebPage, gwxWebPageSize), "text/html; charset=utf-8");
     make_room_for_tab();
-    auto tab = std::make_shared<Tab>(stream.release_socket());
+    auto tab = std::make_shared<Tab>(stream.release_socket(), window);
     gwxServer.tabs.push_back(tab);
+    window->tabs.push_back(tab);
     gwxServer.tab_count.store(static_cast<int>(gwxServer.tabs.size()));
     tab->start(parser.release());
   }
@@ -418,17 +478,24 @@ void admit_request(const std::shared_ptr<Request>& r) {
   waiting.push_back(r);
 }
 
-// What waits below WakeBytes goes out within a tick.
+// What waits below WakeBytes goes out within a tick, for every window.
 void start_tick() {
   gwxServer.tick->expires_after(TickInterval);
   gwxServer.tick->async_wait([](beast::error_code e) {
     if (e || gwxServer.closing) return;
-    bool waiting;
+    std::vector<WebWindow*> windows;
     {
-      std::lock_guard<std::mutex> hold(gwxOutLock);
-      waiting = !gwxOut.pending.empty() && !gwxOut.wake_posted;
+      std::lock_guard<std::mutex> hold(gwxServer.lock);
+      windows = gwxServer.windows;
     }
-    if (waiting) drain();
+    for (WebWindow* w : windows) {
+      bool waiting;
+      {
+        std::lock_guard<std::mutex> hold(w->outLock);
+        waiting = !w->out.pending.empty() && !w->out.wake_posted;
+      }
+      if (waiting) drain(*w);
+    }
     start_tick();
   });
 }
@@ -496,14 +563,27 @@ bool listen_at(const tcp::endpoint& where, std::string& why) {
   return true;
 }
 
-void announce() {
+// A page's path: "/" for window 1, "/N/" for window N.
+std::string page_of(int number) { return number == 1 ? "/" : "/" + std::to_string(number) + "/"; }
+
+// Each page's address is printed once, when its window first opens; the
+// first also says how to reach it from another machine.
+void announce(int number) {
+  if (static_cast<int>(gwxWeb.told.size()) <= number) gwxWeb.told.resize(static_cast<std::size_t>(number) + 1);
+  if (gwxWeb.told[static_cast<std::size_t>(number)]) return;
+  gwxWeb.told[static_cast<std::size_t>(number)] = true;
   std::string host = gwxWeb.bound.address().to_string();
   if (gwxWeb.bound.address().is_v6()) host = "[" + host + "]";
   std::string port = std::to_string(gwxWeb.bound.port());
-  std::string path = "/?token=" + gwxWeb.token;
+  std::string path = page_of(number) + "?token=" + gwxWeb.token;
   std::string reach = gwxWeb.bound.address().is_unspecified() ? "127.0.0.1" : host;
-  window_message("Kestrel.gwxopen: plot window at http://" + (gwxWeb.bound.address().is_unspecified() ? machine_name() : host) +
-                 ":" + port + path);
+  std::string shown = gwxWeb.bound.address().is_unspecified() ? machine_name() : host;
+  if (number > 1) {
+    window_message("Kestrel.gwxopen: plot window " + std::to_string(number) + " at http://" + shown + ":" + port +
+                   path);
+    return;
+  }
+  window_message("Kestrel.gwxopen: plot window at http://" + shown + ":" + port + path);
   window_message("Kestrel.gwxopen: from another machine: ssh -N -L " + port + ":" + reach + ":" + port + " " +
                  machine_name() + "   then open http://localhost:" + port + path);
   // Anyone on the network who learns the address (it travels unencrypted)
@@ -515,128 +595,142 @@ void announce() {
 
 // No window can be had: the program goes on without one, the cursor
 // reading as a close, as after a lost display.
-void give_up(const std::string& why) {
+void give_up(GwxWindow& w, const std::string& why) {
   window_message("Kestrel.gwxopen: " + why + "; no plot window");
   gwxWeb.unusable = true;
-  gwx_mark_gone();
+  gwx_mark_gone(w);
 }
 
-void first_open() {
+void first_open(GwxWindow& win) {
   const char* value = std::getenv("KESTREL_WEB");
   if (!gwx_web_address(value ? value : "", gwxWeb.address))
-    return give_up(std::string("KESTREL_WEB=\"") + (value ? value : "") + "\" is not PORT or HOST:PORT");
+    return give_up(win, std::string("KESTREL_WEB=\"") + (value ? value : "") + "\" is not PORT or HOST:PORT");
   tcp::endpoint where;
   std::string why;
   if (!resolve(gwxWeb.address, where, why))
-    return give_up("cannot find the address " + gwxWeb.address.host + " (" + why + ")");
+    return give_up(win, "cannot find the address " + gwxWeb.address.host + " (" + why + ")");
   if (!listen_at(where, why))
-    return give_up("cannot listen on " + gwxWeb.address.host + ":" + std::to_string(gwxWeb.address.port) + " (" +
+    return give_up(win, "cannot listen on " + gwxWeb.address.host + ":" + std::to_string(gwxWeb.address.port) + " (" +
                    why + ")");
   gwxWeb.token = fresh_token();
-  announce();
+  announce(1);
   gwxWeb.announced = true;
 }
 
-// ---- The outgoing buffer (caller's thread) -------------------------------------------------------
-// Runs f on the buffer and wakes the server thread once WakeBytes wait.
-// A caller that is a whole buffer ahead of the server thread waits for it
-// to take the buffer.
+// ---- The outgoing buffer (the caller's thread) --------------------------------------------------
+// Runs f on the window's buffer and wakes the server thread once WakeBytes
+// wait.  A caller that is a whole buffer ahead of the server thread waits
+// for it to take the buffer.
 template <typename Append>
-void append(Append f) {
+void append(WebWindow& w, Append f) {
   bool post = false;
   {
-    std::unique_lock<std::mutex> hold(gwxOutLock);
-    if (gwxOut.pending.size() >= OutgoingCap)
-      gwxOutCond.wait(hold, [] { return gwxOut.pending.size() < OutgoingCap; });
-    f(gwxOut.pending);
-    if (!gwxOut.wake_posted && gwxOut.pending.size() >= WakeBytes) {
-      gwxOut.wake_posted = true;
+    std::unique_lock<std::mutex> hold(w.outLock);
+    if (w.out.pending.size() >= OutgoingCap)
+      w.outCond.wait(hold, [&w] { return w.out.pending.size() < OutgoingCap; });
+    f(w.out);
+    if (!w.out.wake_posted && w.out.pending.size() >= WakeBytes) {
+      w.out.wake_posted = true;
       post = true;
     }
   }
-  if (post) asio::post(*gwxServer.io, drain);
+  if (post) asio::post(*gwxServer.io, [&w] { drain(w); });
 }
 
-void append_op(WebOp op) {
-  append([op](auto& out) {
-    web_put_op(out, op);
-    gwxOut.lines_at = 0;
+void append_op(WebWindow& w, WebOp op) {
+  append(w, [op](Outgoing& out) {
+    web_put_op(out.pending, op);
+    out.lines_at = 0;
   });
 }
 
-void append_pen() {
-  WebPenState pen = gwxWeb.pen;
-  append([pen](auto& out) {
-    web_put_pen(out, pen);
-    gwxOut.lines_at = 0;
+void append_pen(WebWindow& w) {
+  WebPenState pen = w.pen;
+  append(w, [pen](Outgoing& out) {
+    web_put_pen(out.pending, pen);
+    out.lines_at = 0;
   });
 }
 
-void append_rgb(WebOp op, int rgb) {
-  append([op, rgb](auto& out) {
-    web_put_rgb(out, op, rgb);
-    gwxOut.lines_at = 0;
+void append_rgb(WebWindow& w, WebOp op, int rgb) {
+  append(w, [op, rgb](Outgoing& out) {
+    web_put_rgb(out.pending, op, rgb);
+    out.lines_at = 0;
   });
 }
 
-void append_size(WebOp op, int w, int h) {
-  append([op, w, h](auto& out) {
-    web_put_size(out, op, w, h);
-    gwxOut.lines_at = 0;
+void append_size(WebWindow& w, WebOp op, int width, int height) {
+  append(w, [op, width, height](Outgoing& out) {
+    web_put_size(out.pending, op, width, height);
+    out.lines_at = 0;
   });
 }
 
 // A polyline or polygon record: the lines record before it is ended.
-void append_points(WebOp op, const int x[], const int y[], int n) {
-  append([&](auto& out) {
-    web_put_points(out, op, x, y, n);
-    gwxOut.lines_at = 0;
+void append_points(WebWindow& w, WebOp op, const int x[], const int y[], int n) {
+  append(w, [&](Outgoing& out) {
+    web_put_points(out.pending, op, x, y, n);
+    out.lines_at = 0;
   });
 }
 
 // Hands what was appended to the server thread now.
-void wake_server() {
+void wake_server(WebWindow& w) {
   bool post = false;
   {
-    std::lock_guard<std::mutex> hold(gwxOutLock);
-    if (!gwxOut.wake_posted) {
-      gwxOut.wake_posted = true;
+    std::lock_guard<std::mutex> hold(w.outLock);
+    if (!w.out.wake_posted) {
+      w.out.wake_posted = true;
       post = true;
     }
   }
-  if (post) asio::post(*gwxServer.io, drain);
+  if (post) asio::post(*gwxServer.io, [&w] { drain(w); });
 }
 
 // Waits until the server thread has handled everything appended so far.
-bool wait_for_server(int millis) {
+bool wait_for_server(WebWindow& w, int millis) {
   unsigned long long target;
   {
-    std::lock_guard<std::mutex> hold(gwxOutLock);
-    target = ++gwxOut.marks_asked;
+    std::lock_guard<std::mutex> hold(w.outLock);
+    target = ++w.out.marks_asked;
   }
-  asio::post(*gwxServer.io, drain);
-  std::unique_lock<std::mutex> hold(gwxOutLock);
-  return gwxOutCond.wait_for(hold, std::chrono::milliseconds(millis),
-                             [target] { return gwxOut.marks_done >= target; });
+  asio::post(*gwxServer.io, [&w] { drain(w); });
+  std::unique_lock<std::mutex> hold(w.outLock);
+  return w.outCond.wait_for(hold, std::chrono::milliseconds(millis),
+                            [&w, target] { return w.out.marks_done >= target; });
 }
 
-bool drawable() { return gwxWeb.open; }
+WebWindow& self(GwxWindow* g) { return *static_cast<WebWindow*>(g); }
 
-// The tabs are told, their sockets closed, and the server thread ends; a
-// tab that does not read is not waited for beyond CloseMillis.
+bool drawable(GwxWindow* g) { return self(g).open; }
+
+// The server thread starts with the first window and listens where the
+// first window listened.  The open lock is held.
+bool start_server(GwxWindow& g) {
+  if (gwxWeb.thread.joinable()) return true;
+  std::string why;
+  // The first window listens from its GWXOPEN on, to print its address.
+  if (!gwxServer.io && !listen_at(gwxWeb.bound, why)) {
+    give_up(g, "cannot listen on port " + std::to_string(gwxWeb.bound.port()) + " again (" + why + ")");
+    return false;
+  }
+  accept_next();
+  gwxServer.tick = std::make_unique<asio::steady_timer>(*gwxServer.io);
+  start_tick();
+  gwxWeb.thread = std::thread([] {
+    auto work = asio::make_work_guard(*gwxServer.io);
+    gwxServer.io->run();
+  });
+  return true;
+}
+
+// The last window closed: the tabs still closing are not waited for beyond
+// CloseMillis, and the server thread ends.  The open lock is held.
 void stop_server() {
   asio::post(*gwxServer.io, [] {
     gwxServer.closing = true;
     beast::error_code ignored;
     gwxServer.acceptor->close(ignored);
-    // What was drawn last goes out first, then the word that the window closed.
-    drain();
-    auto closed = std::make_shared<const std::vector<std::uint8_t>>(1, WebClosed);
-    auto tabs = gwxServer.tabs;
-    for (auto& t : tabs) {
-      send_to(t, closed);
-      t->closing = true;
-    }
     if (gwxServer.tabs.empty()) return gwxServer.io->stop();
     auto timer = std::make_shared<asio::steady_timer>(*gwxServer.io, std::chrono::milliseconds(CloseMillis));
     timer->async_wait([timer](beast::error_code) { gwxServer.io->stop(); });
@@ -649,145 +743,219 @@ void stop_server() {
   gwxServer.tabs.clear();
   gwxServer.tab_count.store(0);
   gwxServer.tick.reset();
-  gwxServer.undrawn.clear();
-  gwxServer.undrawn_bytes = 0;
   gwxServer.requests.clear();
   gwxServer.acceptor.reset();
   gwxServer.io.reset();
   gwxServer.closing = false;
 }
 
-void close_at_exit() { web_GWXCLOSE(); }
-
-}  // namespace
-
-// ---- The choice ------------------------------------------------------------------------------------
-
-bool gwx_web_chosen() {
-  if (!gwxWeb.read) {
-    gwxWeb.read = true;
-    gwxWeb.chosen = std::getenv("KESTREL_WEB") != nullptr;
+// A window's page goes: what was drawn last goes out to its tabs first,
+// then the word that the window closed, and the tabs close once that is
+// out, no longer the window's.  Returns once the server thread has let go
+// of the window.  The open lock is held.
+void close_page(WebWindow& w) {
+  {
+    std::lock_guard<std::mutex> hold(gwxServer.lock);
+    auto& all = gwxServer.windows;
+    all.erase(std::remove(all.begin(), all.end(), &w), all.end());
   }
-  return gwxWeb.chosen;
+  std::promise<void> done;
+  asio::post(*gwxServer.io, [&w, &done] {
+    drain(w);
+    auto closed = std::make_shared<const std::vector<std::uint8_t>>(1, WebClosed);
+    for (auto& t : w.tabs) {
+      send_to(t, closed);
+      t->closing = true;
+      t->window = nullptr;
+      if (!t->writing && t->queue.empty()) t->close();
+    }
+    w.tabs.clear();
+    w.undrawn.clear();
+    w.undrawn_bytes = 0;
+    done.set_value();
+  });
+  done.get_future().wait();
+}
+
+void end_window(WebWindow& w) {
+  std::lock_guard<std::mutex> hold(gwxWeb.openLock);
+  if (!w.open) return;
+  w.open = false;
+  close_page(w);
+  bool last;
+  {
+    std::lock_guard<std::mutex> lock(gwxServer.lock);
+    last = gwxServer.windows.empty();
+  }
+  if (last) stop_server();
+  gwx_mark_closed(w);
+}
+
+void close_at_exit() {
+  std::vector<WebWindow*> open;
+  {
+    std::lock_guard<std::mutex> hold(gwxServer.lock);
+    open = gwxServer.windows;
+  }
+  for (WebWindow* w : open) end_window(*w);
+}
+
+// The lowest page number no open window has.  The open lock is held.
+int free_number() {
+  std::lock_guard<std::mutex> hold(gwxServer.lock);
+  for (int n = 1;; ++n) {
+    bool used = false;
+    for (WebWindow* w : gwxServer.windows) used = used || w->number == n;
+    if (!used) return n;
+  }
 }
 
 // ---- Window ----------------------------------------------------------------------------------------
 
-void web_GWXOPEN(int& w, int& h, int& depth) {
-  if (!gwxWeb.announced && !gwxWeb.unusable) first_open();
+GwxWindow* web_open(int& w, int& h, int& depth) {
+  auto* win = new WebWindow;
+  win->ops = &GWX_WEB;
+  win->picture = web_surface_make();
+  {
+    std::lock_guard<std::mutex> hold(gwxWeb.openLock);
+    if (!gwxWeb.announced && !gwxWeb.unusable) first_open(*win);
+    if (gwxWeb.unusable) gwx_mark_gone(*win);
+  }
   w = NominalScreenWidth;
   h = NominalScreenHeight;
   depth = ReportedDepth;
-  if (!gwxWeb.open) gwx_empty_queue();
+  return win;
 }
 
-void web_GWXWINOPEN(const int&, const int&, const int& w, const int& h) {
-  if (gwxWeb.unusable || gwxWeb.open) return;
+void web_winopen(GwxWindow* g, int, int, int w, int h) {
+  WebWindow& ww = self(g);
+  std::lock_guard<std::mutex> hold(gwxWeb.openLock);
+  if (gwxWeb.unusable || ww.open) return;
   static const bool close_registered = std::atexit(close_at_exit) == 0;
   (void)close_registered;
-  std::string why;
-  if (!gwxServer.io && !listen_at(gwxWeb.bound, why))
-    return give_up("cannot listen on port " + std::to_string(gwxWeb.bound.port()) + " again (" + why + ")");
+  // The window has its page before the server thread can take a request.
+  ww.number = free_number();
+  {
+    std::lock_guard<std::mutex> lock(gwxServer.lock);
+    gwxServer.windows.push_back(&ww);
+  }
+  if (!start_server(*g)) {
+    std::lock_guard<std::mutex> lock(gwxServer.lock);
+    gwxServer.windows.pop_back();
+    return;
+  }
   int rev = 1;
   GWXREVFLAG(rev);
-  gwxWeb.pen = WebPenState{};
-  gwxWeb.pen.color = rev ? 0xFFFFFF : 0x000000;
-  gwxWeb.pen.background = rev ? 0x000000 : 0xFFFFFF;
-  nRGBmap = 0;
+  ww.pen = WebPenState{};
+  ww.pen.color = rev ? 0xFFFFFF : 0x000000;
+  ww.pen.background = rev ? 0x000000 : 0xFFFFFF;
+  ww.nRGBmap = 0;
   int cw = std::clamp(w, 1, 32767), ch = std::clamp(h, 1, 32767);
-  web_surface_reset(cw, ch, gwxWeb.pen.background);
+  web_surface_reset(ww.picture, cw, ch, ww.pen.background);
   {
-    std::lock_guard<std::mutex> hold(gwxOutLock);
-    gwxOut = Outgoing{};
+    std::lock_guard<std::mutex> lock(ww.outLock);
+    ww.out = Outgoing{};
   }
-  gwx_queue_opening();
-  gwx_queue_window(1);
-  gwx_queue_ready(cw, ch, 0, 0);
-  accept_next();
-  gwxServer.tick = std::make_unique<asio::steady_timer>(*gwxServer.io);
-  start_tick();
-  gwxWeb.thread = std::thread([] {
-    auto work = asio::make_work_guard(*gwxServer.io);
-    gwxServer.io->run();
-  });
-  gwxWeb.open = true;
-  gwxWeb.area_w = cw;
-  gwxWeb.area_h = ch;
-  append_size(WebSize, cw, ch);
-  append_op(WebShow);
-  wake_server();
+  gwx_queue_opening(ww);
+  gwx_queue_window(ww, 1);
+  gwx_queue_ready(ww, cw, ch, 0, 0);
+  announce(ww.number);
+  ww.open = true;
+  ww.area_w = cw;
+  ww.area_h = ch;
+  append_size(ww, WebSize, cw, ch);
+  append_op(ww, WebShow);
+  wake_server(ww);
 }
 
 // The driver asks for the size at an open or a replot, and draws for it
-// from then on: the drawing area, in every tab and in the kept picture,
-// takes the size the latest view gave.
-void web_GWXSTATUS(int& x, int& y, int& w, int& h) {
-  if (!drawable()) return;
+// from then on: the drawing area, in every tab of the window's page and in
+// its kept picture, takes the size the latest view gave.
+void web_status(GwxWindow* g, int& x, int& y, int& w, int& h) {
+  if (!drawable(g)) return;
+  WebWindow& ww = self(g);
   x = 0;
   y = 0;
-  gwx_recorded_size(w, h);
-  if (w != gwxWeb.area_w || h != gwxWeb.area_h) {
-    gwxWeb.area_w = w;
-    gwxWeb.area_h = h;
-    append_size(WebSize, w, h);
+  gwx_recorded_size(ww, w, h);
+  if (w != ww.area_w || h != ww.area_h) {
+    ww.area_w = w;
+    ww.area_h = h;
+    append_size(ww, WebSize, w, h);
   }
 }
 
 // A page cannot resize the browser's window: the canvas takes the size.
-void web_GWXRESIZE(const int& w, const int& h) {
-  if (!drawable() || w < 1 || h < 1 || w > 32767 || h > 32767) return;
-  gwx_set_recorded_size(w, h);
-  gwxWeb.area_w = w;
-  gwxWeb.area_h = h;
-  append_size(WebSize, w, h);
+void web_resize(GwxWindow* g, int w, int h) {
+  if (!drawable(g) || w < 1 || h < 1 || w > 32767 || h > 32767) return;
+  WebWindow& ww = self(g);
+  gwx_set_recorded_size(ww, w, h);
+  ww.area_w = w;
+  ww.area_h = h;
+  append_size(ww, WebSize, w, h);
 }
 
-void web_GWXCLOSE() {
-  if (!gwxWeb.open) return;
-  gwxWeb.open = false;
-  stop_server();
-  gwx_mark_closed();
+void web_close(GwxWindow* g) {
+  WebWindow& ww = self(g);
+  end_window(ww);
+  gwx_release_waiters(ww);
+  gwx_empty_queue(ww);
+  web_surface_free(ww.picture);
+  delete &ww;
 }
 
 // The window cannot go without GWXCLOSE: a tab that closes is not the window.
-int web_GWXGONE() { return 0; }
+int web_gone(GwxWindow*) { return 0; }
 
 // What was drawn reaches the tabs before the user is asked.
-void web_GWXCURS(int& x, int& y, int& state) {
-  if (drawable()) wake_server();
-  gwx_wait_press(x, y, state);
+void web_curs(GwxWindow* g, int& x, int& y, int& state) {
+  if (drawable(g)) wake_server(self(g));
+  gwx_wait_press(*g, x, y, state);
 }
 
 // The page does not report the pointer between presses.
-void web_GWXCURS2(int&, int&, int&) {}
+void web_curs2(GwxWindow*, int&, int&, int&) {}
+
+// A page is no window of the window system: nothing is under the pointer.
+GwxHandle web_current_pointer(GwxWindow*, int&, int&) { return 0; }
+void web_set_pointer(GwxWindow*, GwxHandle, int, int) {}
 
 // ---- Drawing ---------------------------------------------------------------------------------------
 
-void web_GWXLINE(const int& x1, const int& y1, const int& x2, const int& y2) {
-  if (!drawable()) return;
-  append([&](auto& out) { web_put_line(out, gwxOut.lines_at, x1, y1, x2, y2); });
+void web_line(GwxWindow* g, int x1, int y1, int x2, int y2) {
+  if (!drawable(g)) return;
+  append(self(g), [&](Outgoing& out) { web_put_line(out.pending, out.lines_at, x1, y1, x2, y2); });
 }
 
-void web_GWXLINEZ(const int x[], const int y[], const int& n) {
+// The same records as one GWXLINE each, appended under one lock.
+void web_lines(GwxWindow* g, const int x[], const int y[], const int runs[], int nruns) {
+  if (!drawable(g)) return;
+  append(self(g), [&](Outgoing& out) {
+    gwx_each_segment(x, y, runs, nruns, [&out](int x1, int y1, int x2, int y2) {
+      web_put_line(out.pending, out.lines_at, x1, y1, x2, y2);
+    });
+  });
+}
+
+void web_linez(GwxWindow* g, const int x[], const int y[], int n) {
   if (n > 1000) {
     window_message("Kestrel.gwxlinez: Too many points in polyline");
     return;
   }
-  if (!drawable() || n < 1) return;
-  append_points(WebPolyline, x, y, n);
+  if (!drawable(g) || n < 1) return;
+  append_points(self(g), WebPolyline, x, y, n);
 }
 
-void web_GWXPOLY(const int x[], const int y[], const int& n) {
+void web_poly(GwxWindow* g, const int x[], const int y[], int n) {
   if (n >= 1000) {
     window_message("Kestrel.gwxpoly: Too many points in polyline");
     return;
   }
-  if (!drawable() || n < 1) return;
-  append_points(WebPolygon, x, y, n);
+  if (!drawable(g) || n < 1) return;
+  append_points(self(g), WebPolygon, x, y, n);
 }
 
-void web_GWXARC(const int& x, const int& y, const int& rx, const int& ry) {
-  if (!drawable()) return;
+void web_arc(GwxWindow* g, int x, int y, int rx, int ry) {
+  if (!drawable(g)) return;
   int px[181], py[181];
   px[0] = x + rx;
   py[0] = y;
@@ -796,92 +964,149 @@ void web_GWXARC(const int& x, const int& y, const int& rx, const int& ry) {
     px[i] = static_cast<int>(std::clamp(std::trunc(x + rx * std::cos(t)), -1e6, 1e6));
     py[i] = static_cast<int>(std::clamp(std::trunc(y + ry * std::sin(t)), -1e6, 1e6));
   }
-  append_points(WebPolyline, px, py, 181);
+  append_points(self(g), WebPolyline, px, py, 181);
 }
 
-void web_GWXCLEAR() {
-  if (!drawable()) return;
+// The page draws no system font; nothing in the library draws text this way.
+void web_string(GwxWindow*, int, int, std::string_view) {}
+
+void web_clear(GwxWindow* g) {
+  if (!drawable(g)) return;
   int w, h;
-  gwx_recorded_size(w, h);
-  append_size(WebErase, w, h);
+  gwx_recorded_size(*g, w, h);
+  append_size(self(g), WebErase, w, h);
 }
 
 // Sent, not waited for: a tab in the background paints nothing.
-void web_GWXFLUSH() {
-  if (!drawable()) return;
-  append_op(WebShow);
-  wake_server();
+void web_flush(GwxWindow* g) {
+  if (!drawable(g)) return;
+  append_op(self(g), WebShow);
+  wake_server(self(g));
 }
 
-void web_GWXPEN(const int& w) {
-  if (!drawable()) return;
-  gwxWeb.pen.width = std::clamp(w, 0, 255);
-  append_pen();
+void web_pen(GwxWindow* g, int w) {
+  if (!drawable(g)) return;
+  WebWindow& ww = self(g);
+  ww.pen.width = std::clamp(w, 0, 255);
+  append_pen(ww);
 }
 
-void web_GWXDASH(const int& p) {
-  if (!drawable()) return;
-  gwxWeb.pen.pattern = p;
+void web_dash(GwxWindow* g, int p) {
+  if (!drawable(g)) return;
+  WebWindow& ww = self(g);
+  ww.pen.pattern = p;
   if (p == 0 || p == -1) {
-    gwxWeb.pen.ndash = 0;
+    ww.pen.ndash = 0;
   } else {
     int runs[16];
-    MSKBITS(p, runs, gwxWeb.pen.ndash);
+    MSKBITS(p, runs, ww.pen.ndash);
   }
-  append_pen();
+  append_pen(ww);
 }
 
-// ---- Colours: the shared table is all the page needs ----------------------------------------------
+// ---- Colours: the window's table is all the page needs --------------------------------------------
 
-void web_GWXALLOCRGBCOLOR(const int& r, const int& g, const int& b, int& handle) { gwx_alloc_color(r, g, b, handle); }
+void web_alloc_color(GwxWindow* g, int r, int gr, int b, int& handle) { gwx_alloc_color(*g, r, gr, b, handle); }
 
-void web_GWXFREECOLOR(const int& handle) { gwx_free_color(handle); }
+void web_free_color(GwxWindow* g, int handle) { gwx_free_color(*g, handle); }
 
-void web_GWXSETCOLOR(const int& handle) {
-  const GwxColor* e = gwx_find_color(handle, "gwxsetcolor");
-  if (!e || !drawable()) return;
-  gwxWeb.pen.color = e->rgb;
-  append_rgb(WebColor, e->rgb);
+void web_set_color(GwxWindow* g, int handle) {
+  const GwxColor* e = gwx_find_color(*g, handle, "gwxsetcolor");
+  if (!e || !drawable(g)) return;
+  self(g).pen.color = e->rgb;
+  append_rgb(self(g), WebColor, e->rgb);
 }
 
-void web_GWXSETBGCOLOR(const int& handle) {
-  const GwxColor* e = gwx_find_color(handle, "gwxsetbgcolor");
-  if (!e || !drawable()) return;
-  gwxWeb.pen.background = e->rgb;
-  append_rgb(WebBackground, e->rgb);
+void web_set_bg_color(GwxWindow* g, int handle) {
+  const GwxColor* e = gwx_find_color(*g, handle, "gwxsetbgcolor");
+  if (!e || !drawable(g)) return;
+  self(g).pen.background = e->rgb;
+  append_rgb(self(g), WebBackground, e->rgb);
 }
 
 // ---- Inspection ------------------------------------------------------------------------------------
 
-GwxHandle web_gwxWindowId() { return gwxWeb.open ? 1 : 0; }
+GwxHandle web_window_id(GwxWindow* g) { return drawable(g) ? static_cast<GwxHandle>(self(g).number) : 0; }
 
-std::vector<unsigned long> web_gwxReadPixels(int x, int y, int w, int h) {
-  if (!drawable() || w < 1 || h < 1) return {};
-  wait_for_server(10000);
-  return web_surface_pixels(x, y, w, h);
+// The surface and the window are one picture in the browser layer.
+std::vector<unsigned long> web_read_pixels(GwxWindow* g, bool, int x, int y, int w, int h) {
+  if (!drawable(g) || w < 1 || h < 1) return {};
+  wait_for_server(self(g), 10000);
+  return web_surface_pixels(self(g).picture, x, y, w, h);
 }
 
-void web_gwxSync() {
-  if (drawable()) wait_for_server(10000);
+void web_sync(GwxWindow* g) {
+  if (drawable(g)) wait_for_server(self(g), 10000);
 }
 
-bool web_gwxSettle(int millis) { return !drawable() || wait_for_server(millis); }
+bool web_settle(GwxWindow* g, int millis) { return !drawable(g) || wait_for_server(self(g), millis); }
 
-void web_gwxPenState(int& width, int& pattern, int& ndash) {
-  width = gwxWeb.pen.width;
-  pattern = gwxWeb.pen.pattern;
-  ndash = gwxWeb.pen.ndash;
+void web_pen_state(GwxWindow* g, int& width, int& pattern, int& ndash) {
+  const WebPenState& pen = self(g).pen;
+  width = pen.width;
+  pattern = pen.pattern;
+  ndash = pen.ndash;
 }
 
-void web_gwxColors(int& pen, int& fill, int& background) {
-  pen = web_pen_style(gwxWeb.pen) == 1 ? gwxWeb.pen.background : gwxWeb.pen.color;
-  fill = gwxWeb.pen.color;
-  background = gwxWeb.pen.background;
+void web_colors(GwxWindow* g, int& pen, int& fill, int& background) {
+  const WebPenState& p = self(g).pen;
+  pen = web_pen_style(p) == 1 ? p.background : p.color;
+  fill = p.color;
+  background = p.background;
 }
+
+}  // namespace
+
+// ---- The choice ------------------------------------------------------------------------------------
+
+bool gwx_web_chosen() {
+  static const bool chosen = std::getenv("KESTREL_WEB") != nullptr;
+  return chosen;
+}
+
+const GwxOps GWX_WEB = {
+    .name = "browser",
+    .open = web_open,
+    .winopen = web_winopen,
+    .status = web_status,
+    .resize = web_resize,
+    .close = web_close,
+    .gone = web_gone,
+    .curs = web_curs,
+    .curs2 = web_curs2,
+    .current_pointer = web_current_pointer,
+    .set_pointer = web_set_pointer,
+    .line = web_line,
+    .lines = web_lines,
+    .linez = web_linez,
+    .poly = web_poly,
+    .arc = web_arc,
+    .string = web_string,
+    .clear = web_clear,
+    .flush = web_flush,
+    .pen = web_pen,
+    .dash = web_dash,
+    .alloc_color = web_alloc_color,
+    .free_color = web_free_color,
+    .set_color = web_set_color,
+    .set_bg_color = web_set_bg_color,
+    .window_id = web_window_id,
+    .read_pixels = web_read_pixels,
+    .sync = web_sync,
+    .settle = web_settle,
+    .pen_state = web_pen_state,
+    .colors = web_colors,
+};
 
 std::string gwxWebAddress() {
   if (!gwxWeb.announced) return "";
   return "http://127.0.0.1:" + std::to_string(gwxWeb.bound.port()) + "/?token=" + gwxWeb.token;
+}
+
+std::string gwxWebPageAddress(GwxWindow* win) {
+  if (!win || win->ops != &GWX_WEB || !gwxWeb.announced || !self(win).open) return "";
+  return "http://127.0.0.1:" + std::to_string(gwxWeb.bound.port()) + page_of(self(win).number) +
+         "?token=" + gwxWeb.token;
 }
 
 int gwxWebTabs() { return gwxServer.tab_count.load(); }

@@ -1,6 +1,6 @@
-// The plot window in a web browser: the window layer that KESTREL_WEB
-// chooses (window/window_choice.cpp) instead of the platform's.  It serves
-// one page and a WebSocket; the page draws on a canvas what the window
+// The plot window in a web browser: the kind of window (GWX_WEB,
+// window/platform_shared.h) that KESTREL_WEB chooses instead of the
+// platform's.  One server serves a page and a WebSocket for each window; the page draws on a canvas what the window
 // would show and sends clicks, keys, its size and the close button back
 // into the event queue (window/platform_shared.h).
 //
@@ -32,36 +32,12 @@ struct WebAddress {
 };
 bool gwx_web_address(std::string_view value, WebAddress& address);
 
-// ---- The layer's operations (caller's thread) --------------------------------------------
-void web_GWXOPEN(int& w, int& h, int& depth);
-void web_GWXWINOPEN(const int& x, const int& y, const int& w, const int& h);
-void web_GWXSTATUS(int& x, int& y, int& w, int& h);
-void web_GWXRESIZE(const int& w, const int& h);
-void web_GWXCLOSE();
-int web_GWXGONE();
-void web_GWXCURS(int& x, int& y, int& state);
-void web_GWXCURS2(int& x, int& y, int& state);
-void web_GWXLINE(const int& x1, const int& y1, const int& x2, const int& y2);
-void web_GWXLINEZ(const int x[], const int y[], const int& n);
-void web_GWXPOLY(const int x[], const int y[], const int& n);
-void web_GWXARC(const int& x, const int& y, const int& rx, const int& ry);
-void web_GWXCLEAR();
-void web_GWXFLUSH();
-void web_GWXPEN(const int& w);
-void web_GWXDASH(const int& p);
-void web_GWXALLOCRGBCOLOR(const int& r, const int& g, const int& b, int& handle);
-void web_GWXFREECOLOR(const int& handle);
-void web_GWXSETCOLOR(const int& handle);
-void web_GWXSETBGCOLOR(const int& handle);
-GwxHandle web_gwxWindowId();
-std::vector<unsigned long> web_gwxReadPixels(int x, int y, int w, int h);
-void web_gwxSync();
-bool web_gwxSettle(int millis);
-void web_gwxPenState(int& width, int& pattern, int& ndash);
-void web_gwxColors(int& pen, int& fill, int& background);
-// For tests: the address the page is served at ("" while none), and the
-// number of tabs connected now.
+// For tests: the address the first window's page is served at ("" while
+// none), a window's own page ("/" for the first window open, "/N/" for
+// the N-th open at once; "" for a window not in the browser or not open),
+// and the number of tabs connected now, of every window.
 std::string gwxWebAddress();
+std::string gwxWebPageAddress(GwxWindow* win);
 int gwxWebTabs();
 
 // ---- The wire (window/web_wire.cpp) ------------------------------------------------------
@@ -121,24 +97,29 @@ struct WebInput {
   int a = 0, b = 0, c = 0;  // size: w h; press, release: button x y; key: code x y
 };
 bool web_decode_input(const std::uint8_t* data, std::size_t n, WebInput& input);
-// Carries a decoded message into the event queue: a press, release, key or
-// close as its event, a size as the drawing area's (with its expose event),
-// each side taken up to WebMaxView: a view larger than that (a page's
-// forged 32767 x 32767, which would make the kept picture 3.2 GB) has a
-// drawing area of WebMaxView, which the page fits into the view.
+// Carries a decoded message into the window's event queue: a press,
+// release, key or close as its event, a size as the drawing area's (with
+// its expose event), each side taken up to WebMaxView: a view larger than
+// that (a page's forged 32767 x 32767, which would make the kept picture
+// 3.2 GB) has a drawing area of WebMaxView, which the page fits into the
+// view.
 constexpr int WebMaxView = 4096;
-void web_deliver_input(const WebInput& input);
+void web_deliver_input(GwxWindow& w, const WebInput& input);
 
 // ---- The kept picture (window/web_surface.cpp; the server thread) --------------------------
-// A raster of the drawing area that every message is also drawn into, so
-// that a tab that connects later, or was dropped, starts from it as a PNG
-// instead of from every record since the last erase: the memory kept is
-// this raster, whatever was drawn.
-void web_surface_reset(int w, int h, int background);
-void web_surface_draw(const std::uint8_t* data, std::size_t n);
-void web_surface_state(WebPenState& pen, int& w, int& h);
-std::vector<std::uint8_t> web_surface_png();
-std::vector<unsigned long> web_surface_pixels(int x, int y, int w, int h);
+// A raster of a window's drawing area that every message is also drawn
+// into, so that a tab that connects later, or was dropped, starts from it
+// as a PNG instead of from every record since the last erase: the memory
+// kept is this raster, whatever was drawn.  One a window, each with its
+// own lock (the tests' read-back reads it from the caller's thread).
+struct WebPicture;
+WebPicture* web_surface_make();
+void web_surface_free(WebPicture* k);
+void web_surface_reset(WebPicture* k, int w, int h, int background);
+void web_surface_draw(WebPicture* k, const std::uint8_t* data, std::size_t n);
+void web_surface_state(WebPicture* k, WebPenState& pen, int& w, int& h);
+std::vector<std::uint8_t> web_surface_png(WebPicture* k);
+std::vector<unsigned long> web_surface_pixels(WebPicture* k, int x, int y, int w, int h);
 // The built-in page (generated at build time from window/web_page/).
 extern const char gwxWebPage[];
 extern const std::size_t gwxWebPageSize;

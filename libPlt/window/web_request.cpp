@@ -95,6 +95,22 @@ bool web_token_matches(std::string_view query, const std::string& token) {
   return diff == 0;
 }
 
+bool web_page_path(std::string_view path, int& number, bool& socket) {
+  number = 1;
+  if (path.size() > 1 && path[1] >= '1' && path[1] <= '9') {
+    std::size_t end = path.find('/', 1);
+    if (end == std::string_view::npos || end > 6) return false;
+    number = 0;
+    for (std::size_t i = 1; i < end; ++i) {
+      if (path[i] < '0' || path[i] > '9') return false;
+      number = number * 10 + (path[i] - '0');
+    }
+    path = path.substr(end);
+  }
+  socket = path == "/socket";
+  return socket || path == "/";
+}
+
 WebAnswer web_answer(const http::request<http::empty_body>& req, const WebGate& gate) {
   std::string_view target(req.target().data(), req.target().size());
   auto mark = target.find('?');
@@ -109,14 +125,16 @@ WebAnswer web_answer(const http::request<http::empty_body>& req, const WebGate& 
   // No Origin: not a browser, and the token decides.
   bool origin_ok = !has_origin || web_same_origin(origin, host);
   if (!host_ok || !origin_ok) return {WebVerdict::Refused, http::status::forbidden, "Forbidden: not from this machine's page\n"};
-  if (req.method() != http::verb::get || (path != "/" && path != "/socket"))
+  int page = 1;
+  bool socket = false;
+  if (req.method() != http::verb::get || !web_page_path(path, page, socket))
     return {WebVerdict::Refused, http::status::not_found, "Not found\n"};
   if (!web_token_matches(query, gate.token))
     return {WebVerdict::Refused, http::status::forbidden, "Forbidden: the address needs its token\n"};
-  if (path == "/") return {WebVerdict::Page, http::status::ok, ""};
+  if (!socket) return {WebVerdict::Page, http::status::ok, "", page};
   if (!boost::beast::websocket::is_upgrade(req))
     return {WebVerdict::Refused, http::status::bad_request, "Not a WebSocket request\n"};
-  return {WebVerdict::Socket, http::status::switching_protocols, ""};
+  return {WebVerdict::Socket, http::status::switching_protocols, "", page};
 }
 
 http::response<http::string_body> web_reply(http::status status, std::string body, const char* type) {

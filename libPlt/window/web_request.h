@@ -34,6 +34,7 @@ struct WebAnswer {
   WebVerdict verdict = WebVerdict::Refused;
   boost::beast::http::status status = boost::beast::http::status::forbidden;
   const char* text = "";
+  int page = 1;  // Page, Socket: the number of the window whose page it is
 };
 WebAnswer web_answer(const boost::beast::http::request<boost::beast::http::empty_body>& request, const WebGate& gate);
 
@@ -52,3 +53,7 @@ bool web_authority(std::string_view authority, std::string& name, int& port);
 bool web_same_origin(std::string_view origin, std::string_view host);
 bool web_allowed_host(std::string_view name, const WebGate& gate);
 bool web_token_matches(std::string_view query, const std::string& token);
+// A page's path: "/" and "/socket" are window 1's, "/N/" and "/N/socket"
+// window N's (N of at most five digits, no leading zero).  False for any
+// other path.
+bool web_page_path(std::string_view path, int& number, bool& socket);

@@ -5,8 +5,8 @@
 // bytes a pixel of the drawing area, however much was drawn.
 //
 // Only the server thread calls these (window/web.cpp), apart from the
-// tests' read-back, which waits for that thread first; the record below is
-// guarded by its own lock for that one reader.
+// tests' read-back, which waits for that thread first; each window's
+// picture is guarded by its own lock for that one reader.
 #include <agg_conv_dash.h>
 #include <agg_conv_stroke.h>
 #include <agg_path_storage.h>
@@ -28,7 +28,10 @@ namespace {
 using Path = agg::path_storage;
 constexpr std::size_t StrokeRun = 2048;  // segments of a lines record stroked together
 
-struct KeptPicture {
+}  // namespace
+
+struct WebPicture {
+  std::mutex lock;
   int width = 0, height = 0;
   std::vector<std::uint8_t> pixels;  // rows of RGB, top row first
   WebPenState pen;
@@ -38,8 +41,10 @@ struct KeptPicture {
   agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> rasterizer;
   agg::scanline_p8 scanline;
 };
-std::mutex gwxKeptLock;
-KeptPicture gwxKept;
+
+namespace {
+
+using KeptPicture = WebPicture;
 
 agg::rgba8 rgb_of(int rgb) {
   return agg::rgba8(static_cast<agg::int8u>((rgb >> 16) & 255), static_cast<agg::int8u>((rgb >> 8) & 255),
@@ -203,9 +208,13 @@ void png_warned(png_structp, png_const_charp) {}
 
 }  // namespace
 
-void web_surface_reset(int w, int h, int background) {
-  std::lock_guard<std::mutex> hold(gwxKeptLock);
-  KeptPicture& k = gwxKept;
+WebPicture* web_surface_make() { return new WebPicture; }
+
+void web_surface_free(WebPicture* k) { delete k; }
+
+void web_surface_reset(WebPicture* picture, int w, int h, int background) {
+  std::lock_guard<std::mutex> hold(picture->lock);
+  KeptPicture& k = *picture;
   k.pen = WebPenState{};
   k.pen.background = background;
   k.pen.color = background == 0 ? 0xFFFFFF : 0x000000;
@@ -215,25 +224,25 @@ void web_surface_reset(int w, int h, int background) {
   fill_rect(k, k.width, k.height, background);
 }
 
-void web_surface_draw(const std::uint8_t* data, std::size_t n) {
-  std::lock_guard<std::mutex> hold(gwxKeptLock);
+void web_surface_draw(WebPicture* picture, const std::uint8_t* data, std::size_t n) {
+  std::lock_guard<std::mutex> hold(picture->lock);
   const std::uint8_t *p = data, *end = data + n;
-  while (p < end && draw_record(gwxKept, p, end)) {
+  while (p < end && draw_record(*picture, p, end)) {
   }
 }
 
-void web_surface_state(WebPenState& pen, int& w, int& h) {
-  std::lock_guard<std::mutex> hold(gwxKeptLock);
-  pen = gwxKept.pen;
-  w = gwxKept.width;
-  h = gwxKept.height;
+void web_surface_state(WebPicture* picture, WebPenState& pen, int& w, int& h) {
+  std::lock_guard<std::mutex> hold(picture->lock);
+  pen = picture->pen;
+  w = picture->width;
+  h = picture->height;
 }
 
 // Fast and unfiltered: the PNG is made while a tab waits for it.
-std::vector<std::uint8_t> web_surface_png() {
+std::vector<std::uint8_t> web_surface_png(WebPicture* picture) {
   std::vector<std::uint8_t> out;
-  std::lock_guard<std::mutex> hold(gwxKeptLock);
-  const KeptPicture& k = gwxKept;
+  std::lock_guard<std::mutex> hold(picture->lock);
+  const KeptPicture& k = *picture;
   if (k.width < 1 || k.height < 1) return out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned);
   if (!png) return out;
@@ -255,10 +264,10 @@ std::vector<std::uint8_t> web_surface_png() {
   return out;
 }
 
-std::vector<unsigned long> web_surface_pixels(int x, int y, int w, int h) {
+std::vector<unsigned long> web_surface_pixels(WebPicture* picture, int x, int y, int w, int h) {
   std::vector<unsigned long> out;
-  std::lock_guard<std::mutex> hold(gwxKeptLock);
-  const KeptPicture& k = gwxKept;
+  std::lock_guard<std::mutex> hold(picture->lock);
+  const KeptPicture& k = *picture;
   for (int j = y; j < y + h; ++j)
     for (int i = x; i < x + w; ++i) {
       if (i < 0 || j < 0 || i >= k.width || j >= k.height) {

@@ -130,24 +130,24 @@ bool web_decode_input(const std::uint8_t* data, std::size_t n, WebInput& input) 
   return true;
 }
 
-void web_deliver_input(const WebInput& in) {
+void web_deliver_input(GwxWindow& w, const WebInput& in) {
   switch (in.kind) {
     case 1: {
-      int w, h;
-      gwx_report_size(std::min(in.a, WebMaxView), std::min(in.b, WebMaxView), w, h);
+      int width, height;
+      gwx_report_size(w, std::min(in.a, WebMaxView), std::min(in.b, WebMaxView), width, height);
       break;
     }
     case 2:
-      gwxAddEvent(4, in.b, in.c, in.a);
+      gwxAddEvent(w, 4, in.b, in.c, in.a);
       break;
     case 3:
-      gwxAddEvent(5, in.b, in.c, in.a);
+      gwxAddEvent(w, 5, in.b, in.c, in.a);
       break;
     case 4:
-      gwxAddEvent(2, in.b, in.c, in.a);
+      gwxAddEvent(w, 2, in.b, in.c, in.a);
       break;
     case 5:
-      gwxAddEvent(2, 0, 0, 283);
+      gwxAddEvent(w, 2, 0, 0, 283);
       break;
     default:
       break;

@@ -1,6 +1,8 @@
-// The window layer over Win32 (the operations of window/gwx_window.h).
+// The windows over Win32: the kind GWX_WIN32 of the window layer's table
+// (window/platform_shared.h).
 //
-// One plot window of the class "PltLib", served by a window thread that
+// Every plot window is a record of its own (Win32Window), a window of the
+// class "PltLib", served by a window thread that
 // creates it, runs its message loop, turns its messages into records of
 // the input queue and is the only thread that paints on it.  The caller's
 // thread draws into a memory device context holding a bitmap at least the
@@ -11,25 +13,29 @@
 // aware (v2): Windows does not stretch the window, and sizes are real
 // pixels.  Every Win32 call that takes text is the wide (W) one.
 //
-// Who owns what:
-//   gwxW      class, cursors, metrics, screen and     caller's thread; the metrics, sizes
-//             surface size, open flag, the thread,    and start values are written only
-//             the window handle from the hand-shake,  while no window thread runs, which
-//             the failed flag                         reads them
-//   RGBmap    colour table (window/platform_shared.h), and   caller's thread only
-//   gwxCells  the brush of each handle
-//   gwxQueue  event queue, hand-off to GWXCURS,       queue lock (window/platform_shared.h)
+// Who owns what, in each window's record:
+//   c         metrics, sizes and start values (written  the caller's thread; written
+//             only while no window thread runs), open  only while no window thread
+//             flag, the thread, the window handle      runs, which reads them
+//             from the hand-shake
+//   RGBmap,   colour table (window/platform_shared.h), and   the caller's thread
+//   cells     the brush of each handle
+//   queue     event queue, hand-off to GWXCURS,       queue lock (window/platform_shared.h)
 //             drawing-area size, ready flag, gone
 //             flag, settle counts
-//   gwxT      loop-running flag, paint counts,        queue lock
+//   t         loop-running flag, paint counts,        queue lock
 //             start result
 //             window, message                         window thread only
-//   gwxS      memory DC, its bitmap, the graphics     surface lock; drawn by the caller,
+//   s         memory DC, its bitmap, the graphics     surface lock; drawn by the caller,
 //             context, the pen state, points          painted from by the window thread
+// And the process's (gwxProcess): the class, its cursors and the module,
+// and the open windows (for the exit and the class's life), under the
+// process lock; the screen failed (an atomic flag).  The window procedure
+// finds its window's record in the window's user data.
 // Hand-shake: GWXWINOPEN empties the colour table, stores the start
 // position and size, then starts the thread; the thread creates the window
 // and the surface, readies the drawing state and hands back the window with
-// `initthread` (1 ready, -1 no window, -2 no surface).  Locks are taken
+// `ww.initthread` (1 ready, -1 no window, -2 no surface).  Locks are taken
 // surface before queue, never the other way; none is held while the caller
 // waits for the window thread (a resize, a flush, the hand-shake).
 //
@@ -72,28 +78,22 @@ constexpr UINT_PTR SettleTimer = 1;
 constexpr auto FlushWait = std::chrono::seconds(5);  // a window thread that hangs does not hang the program
 const wchar_t* const ClassName = L"PltLib";
 
-// ---- The caller's record (caller's thread only) ---------------------------------------
+// ---- The caller's record (the thread drawing the window) ---------------------------------
 struct Caller {
-  HINSTANCE instance = nullptr;
-  WNDCLASSEXW wndClass{};
-  ATOM registered = 0;
-  HCURSOR normalCursor = nullptr, waitCursor = nullptr, currentCursor = nullptr;
   int rootw = 0, rooth = 0;        // the primary screen, as the driver is told
   int surfacew = 0, surfaceh = 0;  // the surface: the largest monitor, at least the screen
   int xmatte = 0, ymatte = 0, ybar = 0;  // the frame around a drawing area
   int reversevideo = 1;
   int startx = 0, starty = 0, startw = 1, starth = 1;  // the window asked for
   bool open = false;    // a window thread runs; GWXCLOSE has not ended it
-  bool failed = false;  // the class, a window or its surface could not be made
   HWND win = nullptr;   // the plot window, from the hand-shake
   DWORD threadId = 0;
   std::thread thread;
 };
-Caller gwxW;
 
 // ---- The window thread's record -------------------------------------------------------
 struct WindowThread {
-  // Queue lock, as gwxQueue.
+  // Queue lock, as the window's queue.
   bool running = false;  // the message loop runs
   HWND handback = nullptr;  // the new window, with initthread
   DWORD threadId = 0;       // where GWXCLOSE posts the quit message
@@ -102,8 +102,6 @@ struct WindowThread {
   HWND win = nullptr;
   MSG message{};
 };
-WindowThread gwxT;
-std::atomic<int> initthread{0};  // 0 starting, 1 ready, -1 no window, -2 no surface
 
 // ---- The surface record (surface lock) -------------------------------------------------
 struct GraphicsContext {
@@ -128,14 +126,40 @@ struct Surface {
   int pendash[16] = {};
   POINT points[MaxSurfacePoints + 1];
 };
-std::mutex gwxSurfaceLock;
-Surface gwxS;
 
-// ---- Brushes of the colour handles (caller's thread only) ----------------------------
+// ---- Brushes of the colour handles (the caller's thread) ----------------------------
 struct ColorCell {
   HBRUSH brush;  // solid brush of the colour; nullptr once released
 };
-ColorCell gwxCells[MaxRGBmap + 1];  // by handle
+
+// ---- One window's record ----------------------------------------------------------------
+struct Win32Window : GwxWindow {
+  Caller c;                             // the caller's thread
+  WindowThread t;                       // as marked there
+  std::atomic<int> initthread{0};       // 0 starting, 1 ready, -1 no window, -2 no surface
+  std::mutex surfaceLock;
+  Surface s;                            // surface lock
+  ColorCell cells[MaxRGBmap + 1] = {};  // by handle; the caller's thread
+};
+
+// ---- What the process shares (process lock) ---------------------------------------------
+// The window class, its cursors and the module are the process's: the
+// class is registered with the first window and unregistered when the
+// last one goes (`windows` lists the records, for the exit too).
+// `failed`: the class, a window or its surface could not be made; every
+// later window quietly shows nothing.
+struct Win32Process {
+  std::mutex lock;
+  std::vector<Win32Window*> windows;
+  HINSTANCE instance = nullptr;
+  WNDCLASSEXW wndClass{};
+  ATOM registered = 0;
+  HCURSOR normalCursor = nullptr, waitCursor = nullptr, currentCursor = nullptr;
+  std::atomic<bool> failed{false};
+};
+Win32Process gwxProcess;
+
+Win32Window& self(GwxWindow* g) { return *static_cast<Win32Window*>(g); }
 
 // ---- Small helpers --------------------------------------------------------------------
 void window_message(const std::string& text) { console_window_message(text); }
@@ -185,38 +209,39 @@ void declare_dpi_awareness() {
 // The frame around a drawing area of the window's style: the sizing frame
 // on the left, right and bottom, and caption plus frame on top, as the
 // system lays them out.
-void frame_metrics() {
+void frame_metrics(Win32Window& ww) {
   RECT r{0, 0, 0, 0};
   if (AdjustWindowRectEx(&r, WindowStyle, FALSE, 0)) {
-    gwxW.xmatte = -r.left;
-    gwxW.ymatte = r.bottom;
-    gwxW.ybar = -r.top - r.bottom;
+    ww.c.xmatte = -r.left;
+    ww.c.ymatte = r.bottom;
+    ww.c.ybar = -r.top - r.bottom;
   } else {
-    gwxW.xmatte = GetSystemMetrics(SM_CXSIZEFRAME);
-    gwxW.ymatte = GetSystemMetrics(SM_CYSIZEFRAME);
-    gwxW.ybar = GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYBORDER);
+    ww.c.xmatte = GetSystemMetrics(SM_CXSIZEFRAME);
+    ww.c.ymatte = GetSystemMetrics(SM_CYSIZEFRAME);
+    ww.c.ybar = GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYBORDER);
   }
 }
 
-BOOL CALLBACK widen_to_monitor(HMONITOR, HDC, LPRECT r, LPARAM) {
-  gwxW.surfacew = std::max(gwxW.surfacew, static_cast<int>(r->right - r->left));
-  gwxW.surfaceh = std::max(gwxW.surfaceh, static_cast<int>(r->bottom - r->top));
+BOOL CALLBACK widen_to_monitor(HMONITOR, HDC, LPRECT r, LPARAM to) {
+  Win32Window& ww = *reinterpret_cast<Win32Window*>(to);
+  ww.c.surfacew = std::max(ww.c.surfacew, static_cast<int>(r->right - r->left));
+  ww.c.surfaceh = std::max(ww.c.surfaceh, static_cast<int>(r->bottom - r->top));
   return TRUE;
 }
 
 // The window may be moved to any monitor and made as large as it is: the
 // surface is as large as the largest, so no size the window takes there
 // loses what was drawn.
-void surface_size() {
-  gwxW.surfacew = gwxW.rootw;
-  gwxW.surfaceh = gwxW.rooth;
-  EnumDisplayMonitors(nullptr, nullptr, widen_to_monitor, 0);
+void surface_size(Win32Window& ww) {
+  ww.c.surfacew = ww.c.rootw;
+  ww.c.surfaceh = ww.c.rooth;
+  EnumDisplayMonitors(nullptr, nullptr, widen_to_monitor, reinterpret_cast<LPARAM>(&ww));
 }
 
-int outer_width(int w) { return w + 2 * gwxW.xmatte; }
-int outer_height(int h) { return h + 2 * gwxW.ymatte + gwxW.ybar; }
+int outer_width(Win32Window& ww, int w) { return w + 2 * ww.c.xmatte; }
+int outer_height(Win32Window& ww, int h) { return h + 2 * ww.c.ymatte + ww.c.ybar; }
 
-bool window_alive() { return gwxW.open && !gwx_window_gone(); }
+bool window_alive(Win32Window& ww) { return ww.c.open && !gwx_window_gone(ww); }
 
 // ---- A minimised window -----------------------------------------------------------------
 // A minimised window keeps the drawing area it had and shows it again when
@@ -240,46 +265,46 @@ void restored_corner(HWND win, int& x, int& y) {
   y = place.rcNormalPosition.top + dy;
 }
 
-void restored_status(HWND win, int& x, int& y, int& w, int& h) {
-  restored_corner(win, x, y);
-  gwx_recorded_size(w, h);
+void restored_status(Win32Window& ww, int& x, int& y, int& w, int& h) {
+  restored_corner(ww.c.win, x, y);
+  gwx_recorded_size(ww, w, h);
 }
 
 // A size asked for while minimised is the one the window is restored to.
-void resize_restored(HWND win, int w, int h) {
+void resize_restored(Win32Window& ww, int w, int h) {
   WINDOWPLACEMENT place{};
   place.length = sizeof place;
-  if (!GetWindowPlacement(win, &place)) return;
-  place.rcNormalPosition.right = place.rcNormalPosition.left + outer_width(w);
-  place.rcNormalPosition.bottom = place.rcNormalPosition.top + outer_height(h);
+  if (!GetWindowPlacement(ww.c.win, &place)) return;
+  place.rcNormalPosition.right = place.rcNormalPosition.left + outer_width(ww, w);
+  place.rcNormalPosition.bottom = place.rcNormalPosition.top + outer_height(ww, h);
   place.showCmd = SW_SHOWMINNOACTIVE;
-  if (SetWindowPlacement(win, &place)) gwx_set_recorded_size(w, h);
+  if (SetWindowPlacement(ww.c.win, &place)) gwx_set_recorded_size(ww, w, h);
 }
 
 // ---- Surface helpers (surface lock held) --------------------------------------------
 
 // Dotted pens are the system's cosmetic dots, one pixel wide, whatever the
 // pattern: the run table only tells solid from dotted.
-HPEN makenewpen() {
-  if (gwxS.ndash != 0) return CreatePen(PS_DOT, 0, gwxS.gc.fgcolor);
-  return CreatePen(PS_SOLID, gwxS.penwidth, gwxS.penpattern == 0 ? gwxS.gc.bgcolor : gwxS.gc.fgcolor);
+HPEN makenewpen(Win32Window& ww) {
+  if (ww.s.ndash != 0) return CreatePen(PS_DOT, 0, ww.s.gc.fgcolor);
+  return CreatePen(PS_SOLID, ww.s.penwidth, ww.s.penpattern == 0 ? ww.s.gc.bgcolor : ww.s.gc.fgcolor);
 }
 
-void select_new_pen() {
-  HPEN pen = makenewpen();
+void select_new_pen(Win32Window& ww) {
+  HPEN pen = makenewpen(ww);
   if (!pen) return;
-  SelectObject(gwxS.dc, pen);
-  if (gwxS.gc.pen) DeleteObject(gwxS.gc.pen);
-  gwxS.gc.pen = pen;
+  SelectObject(ww.s.dc, pen);
+  if (ww.s.gc.pen) DeleteObject(ww.s.gc.pen);
+  ww.s.gc.pen = pen;
 }
 
 // The graphics context of a new window: white on black in reverse video.
-void gwxgc(HWND win, int font) {
-  GraphicsContext& gc = gwxS.gc;
+void gwxgc(Win32Window& ww, HWND win, int font) {
+  GraphicsContext& gc = ww.s.gc;
   gc.win = win;
-  gc.fgcolor = gwxW.reversevideo ? RGB(255, 255, 255) : RGB(0, 0, 0);
-  gc.bgcolor = gwxW.reversevideo ? RGB(0, 0, 0) : RGB(255, 255, 255);
-  gc.pen = CreatePen(PS_SOLID, gwxS.penwidth, gc.fgcolor);
+  gc.fgcolor = ww.c.reversevideo ? RGB(255, 255, 255) : RGB(0, 0, 0);
+  gc.bgcolor = ww.c.reversevideo ? RGB(0, 0, 0) : RGB(255, 255, 255);
+  gc.pen = CreatePen(PS_SOLID, ww.s.penwidth, gc.fgcolor);
   gc.fgbrush = CreateSolidBrush(gc.fgcolor);
   gc.bgbrush = CreateSolidBrush(gc.bgcolor);
   gc.fgowned = gc.bgowned = true;
@@ -288,11 +313,11 @@ void gwxgc(HWND win, int font) {
 }
 
 // Nothing of the context stays selected, so every object can be deleted.
-void gwxfreegc() {
-  GraphicsContext& gc = gwxS.gc;
-  if (gwxS.dc) {
-    if (gwxS.oldPen) SelectObject(gwxS.dc, gwxS.oldPen);
-    if (gwxS.oldBrush) SelectObject(gwxS.dc, gwxS.oldBrush);
+void gwxfreegc(Win32Window& ww) {
+  GraphicsContext& gc = ww.s.gc;
+  if (ww.s.dc) {
+    if (ww.s.oldPen) SelectObject(ww.s.dc, ww.s.oldPen);
+    if (ww.s.oldBrush) SelectObject(ww.s.dc, ww.s.oldBrush);
   }
   if (gc.pen) DeleteObject(gc.pen);
   if (gc.fgowned && gc.fgbrush) DeleteObject(gc.fgbrush);
@@ -300,60 +325,60 @@ void gwxfreegc() {
   gc = GraphicsContext{};
 }
 
-[[maybe_unused]] void gwxgcfun(int code) { gwxS.gc.function = code; }
+[[maybe_unused]] void gwxgcfun(Win32Window& ww, int code) { ww.s.gc.function = code; }
 
 // The off-screen surface: a bitmap in a memory context compatible with the
 // screen, set up for text on its baseline with a transparent background.
 // The objects it held when made are kept, to be put back before it goes.
-bool create_surface() {
-  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
+bool create_surface(Win32Window& ww) {
+  std::lock_guard<std::mutex> hold(ww.surfaceLock);
   HDC screen = GetDC(nullptr);
   if (!screen) return false;
-  gwxS.dc = CreateCompatibleDC(screen);
-  if (gwxS.dc) gwxS.bitmap = CreateCompatibleBitmap(screen, gwxW.surfacew, gwxW.surfaceh);
+  ww.s.dc = CreateCompatibleDC(screen);
+  if (ww.s.dc) ww.s.bitmap = CreateCompatibleBitmap(screen, ww.c.surfacew, ww.c.surfaceh);
   ReleaseDC(nullptr, screen);
-  if (!gwxS.dc || !gwxS.bitmap) {
-    if (gwxS.dc) DeleteDC(gwxS.dc);
-    gwxS.dc = nullptr;
-    gwxS.bitmap = nullptr;
+  if (!ww.s.dc || !ww.s.bitmap) {
+    if (ww.s.dc) DeleteDC(ww.s.dc);
+    ww.s.dc = nullptr;
+    ww.s.bitmap = nullptr;
     return false;
   }
-  gwxS.oldBitmap = SelectObject(gwxS.dc, gwxS.bitmap);
-  gwxS.oldPen = SelectObject(gwxS.dc, GetStockObject(BLACK_PEN));
-  gwxS.oldBrush = SelectObject(gwxS.dc, GetStockObject(NULL_BRUSH));
-  gwxS.oldFont = SelectObject(gwxS.dc, GetStockObject(ANSI_VAR_FONT));
-  SetTextAlign(gwxS.dc, TA_BASELINE | TA_LEFT);
-  SetBkMode(gwxS.dc, TRANSPARENT);
-  SetPolyFillMode(gwxS.dc, ALTERNATE);
+  ww.s.oldBitmap = SelectObject(ww.s.dc, ww.s.bitmap);
+  ww.s.oldPen = SelectObject(ww.s.dc, GetStockObject(BLACK_PEN));
+  ww.s.oldBrush = SelectObject(ww.s.dc, GetStockObject(NULL_BRUSH));
+  ww.s.oldFont = SelectObject(ww.s.dc, GetStockObject(ANSI_VAR_FONT));
+  SetTextAlign(ww.s.dc, TA_BASELINE | TA_LEFT);
+  SetBkMode(ww.s.dc, TRANSPARENT);
+  SetPolyFillMode(ww.s.dc, ALTERNATE);
   return true;
 }
 
 // A new window's drawing state: thin solid pen, the context's colours,
 // the whole surface in the background.
-void ready_drawing(HWND win) {
-  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  gwxS.penwidth = 0;
-  gwxS.penpattern = -1;
-  gwxS.ndash = 0;
-  gwxgc(win, 1);
-  SelectObject(gwxS.dc, gwxS.gc.pen);
-  SelectObject(gwxS.dc, gwxS.gc.bgbrush);
-  PatBlt(gwxS.dc, 0, 0, gwxW.surfacew, gwxW.surfaceh, PATCOPY);
-  SelectObject(gwxS.dc, gwxS.gc.fgbrush);
+void ready_drawing(Win32Window& ww, HWND win) {
+  std::lock_guard<std::mutex> hold(ww.surfaceLock);
+  ww.s.penwidth = 0;
+  ww.s.penpattern = -1;
+  ww.s.ndash = 0;
+  gwxgc(ww, win, 1);
+  SelectObject(ww.s.dc, ww.s.gc.pen);
+  SelectObject(ww.s.dc, ww.s.gc.bgbrush);
+  PatBlt(ww.s.dc, 0, 0, ww.c.surfacew, ww.c.surfaceh, PATCOPY);
+  SelectObject(ww.s.dc, ww.s.gc.fgbrush);
 }
 
-void release_surface() {
-  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  gwxfreegc();
-  if (gwxS.dc) {
-    if (gwxS.oldFont) SelectObject(gwxS.dc, gwxS.oldFont);
-    if (gwxS.oldBitmap) SelectObject(gwxS.dc, gwxS.oldBitmap);
-    DeleteDC(gwxS.dc);
+void release_surface(Win32Window& ww) {
+  std::lock_guard<std::mutex> hold(ww.surfaceLock);
+  gwxfreegc(ww);
+  if (ww.s.dc) {
+    if (ww.s.oldFont) SelectObject(ww.s.dc, ww.s.oldFont);
+    if (ww.s.oldBitmap) SelectObject(ww.s.dc, ww.s.oldBitmap);
+    DeleteDC(ww.s.dc);
   }
-  if (gwxS.bitmap) DeleteObject(gwxS.bitmap);
-  gwxS.dc = nullptr;
-  gwxS.bitmap = nullptr;
-  gwxS.oldBitmap = gwxS.oldPen = gwxS.oldBrush = gwxS.oldFont = nullptr;
+  if (ww.s.bitmap) DeleteObject(ww.s.bitmap);
+  ww.s.dc = nullptr;
+  ww.s.bitmap = nullptr;
+  ww.s.oldBitmap = ww.s.oldPen = ww.s.oldBrush = ww.s.oldFont = nullptr;
 }
 
 // ---- Colour table helpers (caller's thread) -------------------------------------------
@@ -366,25 +391,25 @@ void release_cell(ColorCell& c) {
 // The brushes of every entry go back to the system: before a new window
 // (the table is emptied) and when the window closes (nothing is drawn
 // with them until the next window, which empties the table).
-void release_color_brushes() {
-  for (int i = 0; i < nRGBmap; ++i) release_cell(gwxCells[RGBmap[i].index]);
+void release_color_brushes(Win32Window& ww) {
+  for (int i = 0; i < ww.nRGBmap; ++i) release_cell(ww.cells[ww.RGBmap[i].index]);
 }
 
-void empty_color_table() {
-  release_color_brushes();
-  nRGBmap = 0;
+void empty_color_table(Win32Window& ww) {
+  release_color_brushes(ww);
+  ww.nRGBmap = 0;
 }
 
 // ---- Window procedure (window thread) ----------------------------------------------------
 
 // The pointer in drawing-area pixels, worked out from the outer rectangle.
-void pointer_in_area(HWND win, int& x, int& y) {
+void pointer_in_area(Win32Window& ww, HWND win, int& x, int& y) {
   POINT p{0, 0};
   RECT r{0, 0, 0, 0};
   GetCursorPos(&p);
   GetWindowRect(win, &r);
-  x = p.x - r.left - gwxW.xmatte;
-  y = p.y - r.top - gwxW.ymatte - gwxW.ybar;
+  x = p.x - r.left - ww.c.xmatte;
+  y = p.y - r.top - ww.c.ymatte - ww.c.ybar;
 }
 
 // The window comes forward with the keyboard: on a click, or when the
@@ -396,60 +421,60 @@ void take_focus(HWND win) {
   if (GetFocus() != win) SetFocus(win);
 }
 
-void on_size(HWND win, WPARAM kind, LPARAM lp) {
+void on_size(Win32Window& ww, HWND win, WPARAM kind, LPARAM lp) {
   if (kind == SIZE_MINIMIZED) return;  // an icon has no drawing area to record
   int w = GET_X_LPARAM(lp), h = GET_Y_LPARAM(lp);
   int keepw, keeph;
-  gwx_report_size(w, h, keepw, keeph);
+  gwx_report_size(ww, w, h, keepw, keeph);
   // A window not yet ready is put back to the size it is being made with.
   if (keepw != w || keeph != h)
-    SetWindowPos(win, nullptr, 0, 0, outer_width(keepw), outer_height(keeph),
+    SetWindowPos(win, nullptr, 0, 0, outer_width(ww, keepw), outer_height(ww, keeph),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // The whole surface into the window, which clips it to its drawing area.
 // A window made larger than any monitor (a program may ask for that size)
 // shows the background beyond the surface: nothing erases it otherwise.
-void copy_surface(HWND win, HDC dc) {
-  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  if (dc && gwxS.dc) {
-    BitBlt(dc, 0, 0, gwxW.surfacew, gwxW.surfaceh, gwxS.dc, 0, 0, SRCCOPY);
+void copy_surface(Win32Window& ww, HWND win, HDC dc) {
+  std::lock_guard<std::mutex> hold(ww.surfaceLock);
+  if (dc && ww.s.dc) {
+    BitBlt(dc, 0, 0, ww.c.surfacew, ww.c.surfaceh, ww.s.dc, 0, 0, SRCCOPY);
     RECT area;
-    if (GetClientRect(win, &area) && gwxS.gc.bgbrush) {
-      const RECT right{gwxW.surfacew, 0, area.right, area.bottom};
-      const RECT below{0, gwxW.surfaceh, std::min(static_cast<int>(area.right), gwxW.surfacew), area.bottom};
-      if (right.left < right.right) FillRect(dc, &right, gwxS.gc.bgbrush);
-      if (below.top < below.bottom) FillRect(dc, &below, gwxS.gc.bgbrush);
+    if (GetClientRect(win, &area) && ww.s.gc.bgbrush) {
+      const RECT right{ww.c.surfacew, 0, area.right, area.bottom};
+      const RECT below{0, ww.c.surfaceh, std::min(static_cast<int>(area.right), ww.c.surfacew), area.bottom};
+      if (right.left < right.right) FillRect(dc, &right, ww.s.gc.bgbrush);
+      if (below.top < below.bottom) FillRect(dc, &below, ww.s.gc.bgbrush);
     }
   }
   GdiFlush();
 }
 
-void on_paint(HWND win) {
+void on_paint(Win32Window& ww, HWND win) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(win, &ps);
-  copy_surface(win, dc);
+  copy_surface(ww, win, dc);
   EndPaint(win, &ps);
-  gwx_queue_expose();
+  gwx_queue_expose(ww);
 }
 
 // A flush: what the caller drew before asking is painted now, and the
 // caller is told once the window shows it.  Asked for by a posted message,
 // which wakes GetMessage at once (a WM_PAINT waits behind all input).
-void on_flush(HWND win) {
+void on_flush(Win32Window& ww, HWND win) {
   unsigned target;
   {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    target = gwxT.paintAsked;
+    std::lock_guard<std::mutex> hold(ww.queueLock);
+    target = ww.t.paintAsked;
   }
   HDC dc = GetDC(win);
-  copy_surface(win, dc);
+  copy_surface(ww, win, dc);
   if (dc) ReleaseDC(win, dc);
   {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    gwxT.paintDone = std::max(gwxT.paintDone, target);
+    std::lock_guard<std::mutex> hold(ww.queueLock);
+    ww.t.paintDone = std::max(ww.t.paintDone, target);
   }
-  gwxQueueCond.notify_all();
+  ww.queueCond.notify_all();
 }
 
 // The button of a press or release: the left and right buttons together
@@ -464,41 +489,50 @@ int button_number(UINT msg, WPARAM keys) {
   }
 }
 
-void answer_settle(HWND win) {
+void answer_settle(Win32Window& ww, HWND win) {
   KillTimer(win, SettleTimer);
   {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    gwxQueue.settleDone = gwxQueue.settleAsked;
+    std::lock_guard<std::mutex> hold(ww.queueLock);
+    ww.queue.settleDone = ww.queue.settleAsked;
   }
-  gwxQueueCond.notify_all();
+  ww.queueCond.notify_all();
 }
 
+// The window's record comes with its creation (WM_NCCREATE) and is kept in
+// the window's user data; the few messages before it are the system's.
 LRESULT CALLBACK gwxWndProc(HWND win, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lp);
+    SetWindowLongPtrW(win, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* record = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(win, GWLP_USERDATA));
+  if (!record) return DefWindowProcW(win, msg, wp, lp);
+  Win32Window& ww = *record;
   switch (msg) {
     case WM_DESTROY: PostQuitMessage(0); return 0;
-    case WM_MOVE: gwx_record_position(GET_X_LPARAM(lp), GET_Y_LPARAM(lp)); return 0;
-    case WM_SIZE: on_size(win, wp, lp); return 0;
+    case WM_MOVE: gwx_record_position(ww, GET_X_LPARAM(lp), GET_Y_LPARAM(lp)); return 0;
+    case WM_SIZE: on_size(ww, win, wp, lp); return 0;
     // The paint that follows covers the whole area from the surface:
     // erasing first would only show the background for a moment.
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: on_paint(win); return 0;
-    case WM_CLOSE: gwxAddEvent(2, 0, 0, 283); return 0;  // the close box: the window stays open
+    case WM_PAINT: on_paint(ww, win); return 0;
+    case WM_CLOSE: gwxAddEvent(ww, 2, 0, 0, 283); return 0;  // the close box: the window stays open
     case WM_KEYDOWN:
     case WM_KEYUP: return 0;
     case WM_CHAR: {
       int c = static_cast<int>(wp);
       if (c == 27) return 0;
       int x, y;
-      pointer_in_area(win, x, y);
-      gwxAddEvent(2, x, y, c);
+      pointer_in_area(ww, win, x, y);
+      gwxAddEvent(ww, 2, x, y, c);
       return 0;
     }
     case WM_SYSCOMMAND:
       // F10, or Alt pressed and released alone: the keyboard menu with no letter.
       if ((wp & 0xFFF0) == SC_KEYMENU && lp == 0) {
         int x, y;
-        pointer_in_area(win, x, y);
-        gwxAddEvent(2, x, y, 377);
+        pointer_in_area(ww, win, x, y);
+        gwxAddEvent(ww, 2, x, y, 377);
         return 0;
       }
       return DefWindowProcW(win, msg, wp, lp);
@@ -506,22 +540,22 @@ LRESULT CALLBACK gwxWndProc(HWND win, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
       take_focus(win);
-      gwxAddEvent(4, GET_X_LPARAM(lp), GET_Y_LPARAM(lp), button_number(msg, wp));
+      gwxAddEvent(ww, 4, GET_X_LPARAM(lp), GET_Y_LPARAM(lp), button_number(msg, wp));
       return 0;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
-      gwxAddEvent(5, GET_X_LPARAM(lp), GET_Y_LPARAM(lp), button_number(msg, wp));
+      gwxAddEvent(ww, 5, GET_X_LPARAM(lp), GET_Y_LPARAM(lp), button_number(msg, wp));
       return 0;
     case WM_PALETTECHANGED: console_record("WM_PALETTECHANGED"); return 0;
-    case PaintMessage: on_flush(win); return 0;
+    case PaintMessage: on_flush(ww, win); return 0;
     case FocusMessage: take_focus(win); return 0;
     // A timer message comes only when no input, posted message or repaint
     // is waiting: every event that had reached the window is taken in.
     case SettleMessage: SetTimer(win, SettleTimer, USER_TIMER_MINIMUM, nullptr); return 0;
     case WM_TIMER:
       if (wp != SettleTimer) return DefWindowProcW(win, msg, wp, lp);
-      answer_settle(win);
+      answer_settle(ww, win);
       return 0;
     case WM_USER: return 0;
     default: return DefWindowProcW(win, msg, wp, lp);
@@ -530,223 +564,259 @@ LRESULT CALLBACK gwxWndProc(HWND win, UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- Window thread ---------------------------------------------------------------------------
 
-void signal_init(int value, HWND win) {
+void signal_init(Win32Window& ww, int value, HWND win) {
   {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    gwxT.handback = win;
-    gwxT.threadId = GetCurrentThreadId();
-    gwxT.running = value > 0;
-    initthread.store(value);
+    std::lock_guard<std::mutex> hold(ww.queueLock);
+    ww.t.handback = win;
+    ww.t.threadId = GetCurrentThreadId();
+    ww.t.running = value > 0;
+    ww.initthread.store(value);
   }
-  gwxQueueCond.notify_all();
+  ww.queueCond.notify_all();
 }
 
-void Thread1() {
+void Thread1(Win32Window& ww) {
   // Sizes reported while the window is being made are put back to this.
-  gwx_set_recorded_size(gwxW.startw, gwxW.starth);
-  HWND win = CreateWindowExW(0, ClassName, ClassName, WindowStyle, gwxW.startx, gwxW.starty,
-                             outer_width(gwxW.startw), outer_height(gwxW.starth), nullptr, nullptr,
-                             gwxW.instance, nullptr);
+  gwx_set_recorded_size(ww, ww.c.startw, ww.c.starth);
+  HWND win = CreateWindowExW(0, ClassName, ClassName, WindowStyle, ww.c.startx, ww.c.starty,
+                             outer_width(ww, ww.c.startw), outer_height(ww, ww.c.starth), nullptr, nullptr,
+                             gwxProcess.instance, &ww);
   if (!win) {
-    signal_init(-1, nullptr);
+    signal_init(ww, -1, nullptr);
     return;
   }
-  gwxT.win = win;
-  gwx_queue_window(reinterpret_cast<GwxHandle>(win));
+  ww.t.win = win;
+  gwx_queue_window(ww, reinterpret_cast<GwxHandle>(win));
   // The surface is ready, in the background, before the window first
   // shows: its first paint shows the background, not what lay beneath.
-  if (!create_surface()) {
+  if (!create_surface(ww)) {
     DestroyWindow(win);
-    gwxT.win = nullptr;
-    signal_init(-2, nullptr);
+    ww.t.win = nullptr;
+    signal_init(ww, -2, nullptr);
     return;
   }
-  ready_drawing(win);
+  ready_drawing(ww, win);
   ShowWindow(win, SW_SHOWDEFAULT);
   UpdateWindow(win);
   // The drawing area lies one frame width in from the outer corner.
-  gwx_queue_ready(gwxW.startw, gwxW.starth, gwxW.startx + gwxW.xmatte, gwxW.starty + gwxW.ymatte + gwxW.ybar);
-  SetWindowPos(win, nullptr, 0, 0, outer_width(gwxW.startw), outer_height(gwxW.starth), SWP_NOMOVE | SWP_NOZORDER);
+  gwx_queue_ready(ww, ww.c.startw, ww.c.starth, ww.c.startx + ww.c.xmatte, ww.c.starty + ww.c.ymatte + ww.c.ybar);
+  SetWindowPos(win, nullptr, 0, 0, outer_width(ww, ww.c.startw), outer_height(ww, ww.c.starth), SWP_NOMOVE | SWP_NOZORDER);
   take_focus(win);
-  signal_init(1, win);
+  signal_init(ww, 1, win);
 
   // GetMessage sleeps until there is something to do; it returns 0 for
   // the quit message, which GWXCLOSE or the destroy handler posts.
-  MSG& m = gwxT.message;
+  MSG& m = ww.t.message;
   while (GetMessageW(&m, nullptr, 0, 0) > 0) {
     TranslateMessage(&m);
     DispatchMessageW(&m);
   }
 
   {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    gwxT.running = false;
+    std::lock_guard<std::mutex> hold(ww.queueLock);
+    ww.t.running = false;
   }
-  gwxQueueCond.notify_all();
+  ww.queueCond.notify_all();
   if (IsWindow(win)) DestroyWindow(win);
-  gwxT.win = nullptr;
-  gwx_mark_gone();
-  gwx_mark_closed();
+  ww.t.win = nullptr;
+  gwx_mark_gone(ww);
+  gwx_mark_closed(ww);
 }
 
 // The screen is gone for the rest of the program: said once, in the
 // system's words, and every later open quietly does nothing.
 void fail_screen(const char* why, bool both) {
-  if (!gwxW.failed) {
+  if (!gwxProcess.failed.exchange(true)) {
     if (both) window_message(why);
     else console_record(why);
   }
-  gwxW.failed = true;
+}
+
+// The window thread ends and the surface and the colours' brushes go; the
+// record stays, closed.
+void end_window(Win32Window& ww) {
+  if (!ww.c.open) return;
+  if (std::this_thread::get_id() == ww.c.thread.get_id()) return;  // the thread cannot wait for itself
+  PostThreadMessageW(ww.c.threadId, WM_QUIT, 0, 0);
+  ww.c.thread.join();
+  ww.c.open = false;
+  ww.c.win = nullptr;
+  release_surface(ww);
+  release_color_brushes(ww);
+  gwx_mark_closed(ww);
 }
 
 // A program may end (return from main, a Fortran STOP, a fatal message)
-// with the window still open: the window thread is then ended first, as
-// GWXCLOSE does, instead of being cut off while it runs.
-void close_at_exit() { GWXCLOSE(); }
+// with windows still open: each window thread is then ended first, as
+// GWXCLOSE does, instead of being cut off while it runs.  The records stay
+// for the driver's own close, which then only frees them.
+void close_at_exit() {
+  std::vector<Win32Window*> open;
+  {
+    std::lock_guard<std::mutex> hold(gwxProcess.lock);
+    open = gwxProcess.windows;
+  }
+  for (Win32Window* w : open) end_window(*w);
+}
 
-}  // namespace
-
-// ---- Window, thread and events ------------------------------------------------------
-
-void GWXOPEN(int& w, int& h, int& depth) {
-  declare_dpi_awareness();
-  gwxW.rootw = GetSystemMetrics(SM_CXSCREEN);
-  gwxW.rooth = GetSystemMetrics(SM_CYSCREEN);
-  surface_size();
-  w = gwxW.rootw;
-  h = gwxW.rooth;
-  depth = ReportedDepth;
-  frame_metrics();
-  GWXREVFLAG(gwxW.reversevideo);
-  if (!gwxW.open) gwx_empty_queue();
-  if (gwxW.failed) return;
-  if (!gwxW.instance) gwxW.instance = GetModuleHandleW(nullptr);
-  if (!gwxW.waitCursor) gwxW.waitCursor = LoadCursorW(nullptr, IDC_WAIT);
-  if (!gwxW.normalCursor) gwxW.normalCursor = LoadCursorW(nullptr, IDC_CROSS);
-  gwxW.currentCursor = gwxW.normalCursor;
-  // The class stays registered until GWXCLOSE; the background follows the
-  // reverse-video choice of the window that registered it.  No redraw on
-  // every size change: the paint copies what the surface holds, and only
-  // the area the size change uncovered needs it.
-  if (gwxW.registered) return;
-  WNDCLASSEXW& c = gwxW.wndClass;
+// The class, registered with the first window of the program's windows;
+// the background follows the reverse-video choice of the window that
+// registered it.  No redraw on every size change: the paint copies what
+// the surface holds, and only the area the size change uncovered needs it.
+void register_class(int reversevideo) {
+  std::lock_guard<std::mutex> hold(gwxProcess.lock);
+  if (!gwxProcess.instance) gwxProcess.instance = GetModuleHandleW(nullptr);
+  if (!gwxProcess.waitCursor) gwxProcess.waitCursor = LoadCursorW(nullptr, IDC_WAIT);
+  if (!gwxProcess.normalCursor) gwxProcess.normalCursor = LoadCursorW(nullptr, IDC_CROSS);
+  gwxProcess.currentCursor = gwxProcess.normalCursor;
+  if (gwxProcess.registered) return;
+  WNDCLASSEXW& c = gwxProcess.wndClass;
   c = WNDCLASSEXW{};
   c.cbSize = sizeof c;
   c.style = 0;
   c.lpfnWndProc = gwxWndProc;
-  c.hInstance = gwxW.instance;
+  c.hInstance = gwxProcess.instance;
   c.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
   c.hIconSm = c.hIcon;
-  c.hCursor = gwxW.normalCursor;
-  c.hbrBackground = static_cast<HBRUSH>(GetStockObject(gwxW.reversevideo ? BLACK_BRUSH : WHITE_BRUSH));
+  c.hCursor = gwxProcess.normalCursor;
+  c.hbrBackground = static_cast<HBRUSH>(GetStockObject(reversevideo ? BLACK_BRUSH : WHITE_BRUSH));
   c.lpszMenuName = nullptr;
   c.lpszClassName = ClassName;
-  gwxW.registered = RegisterClassExW(&c);
-  if (!gwxW.registered) fail_screen("Failed to register window class", false);
+  gwxProcess.registered = RegisterClassExW(&c);
 }
 
-void GWXWINOPEN(const int& x, const int& y, const int& w, const int& h) {
-  if (gwxW.failed || !gwxW.registered || gwxW.open) return;
+// ---- Window, thread and events ------------------------------------------------------
+
+GwxWindow* win32_open(int& w, int& h, int& depth) {
   static const bool close_registered = std::atexit(close_at_exit) == 0;
   (void)close_registered;
-  empty_color_table();
-  gwxW.startx = x;
-  gwxW.starty = y;
-  // The system takes sizes up to 16 bits; an empty area is one pixel.
-  gwxW.startw = std::clamp(w, 1, 32767);
-  gwxW.starth = std::clamp(h, 1, 32767);
-  gwx_queue_opening();
+  declare_dpi_awareness();
+  auto* record = new Win32Window;
+  Win32Window& ww = *record;
+  ww.ops = &GWX_WIN32;
+  ww.c.rootw = GetSystemMetrics(SM_CXSCREEN);
+  ww.c.rooth = GetSystemMetrics(SM_CYSCREEN);
+  surface_size(ww);
+  w = ww.c.rootw;
+  h = ww.c.rooth;
+  depth = ReportedDepth;
+  frame_metrics(ww);
+  GWXREVFLAG(ww.c.reversevideo);
   {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    gwxT.running = false;
-    gwxT.handback = nullptr;
-    gwxT.paintAsked = gwxT.paintDone = 0;
+    std::lock_guard<std::mutex> hold(gwxProcess.lock);
+    gwxProcess.windows.push_back(record);
   }
-  initthread.store(0);
-  gwxW.thread = std::thread(Thread1);
+  if (gwxProcess.failed) return record;
+  register_class(ww.c.reversevideo);
+  if (!gwxProcess.registered) fail_screen("Failed to register window class", false);
+  return record;
+}
+
+void win32_winopen(GwxWindow* g, int x, int y, int w, int h) {
+  Win32Window& ww = self(g);
+  if (gwxProcess.failed || !gwxProcess.registered || ww.c.open) return;
+  empty_color_table(ww);
+  ww.c.startx = x;
+  ww.c.starty = y;
+  // The system takes sizes up to 16 bits; an empty area is one pixel.
+  ww.c.startw = std::clamp(w, 1, 32767);
+  ww.c.starth = std::clamp(h, 1, 32767);
+  gwx_queue_opening(ww);
+  {
+    std::lock_guard<std::mutex> hold(ww.queueLock);
+    ww.t.running = false;
+    ww.t.handback = nullptr;
+    ww.t.paintAsked = ww.t.paintDone = 0;
+  }
+  ww.initthread.store(0);
+  ww.c.thread = std::thread(Thread1, std::ref(ww));
   HWND win;
   {
-    std::unique_lock<std::mutex> hold(gwxQueueLock);
-    gwxQueueCond.wait(hold, [] { return initthread.load() != 0; });
-    win = gwxT.handback;
-    gwxW.threadId = gwxT.threadId;
+    std::unique_lock<std::mutex> hold(ww.queueLock);
+    ww.queueCond.wait(hold, [&ww] { return ww.initthread.load() != 0; });
+    win = ww.t.handback;
+    ww.c.threadId = ww.t.threadId;
   }
-  const int result = initthread.load();
+  const int result = ww.initthread.load();
   if (result < 0) {
-    gwxW.thread.join();
-    release_surface();
+    ww.c.thread.join();
+    release_surface(ww);
     fail_screen(result == -1 ? "Error: NULL window handle." : "Error: NULL window DC.", true);
     return;
   }
-  gwxW.win = win;
-  gwxW.open = true;
+  ww.c.win = win;
+  ww.c.open = true;
 }
 
-void GWXSTATUS(int& x, int& y, int& w, int& h) {
-  if (!window_alive()) return;
-  if (IsIconic(gwxW.win)) return restored_status(gwxW.win, x, y, w, h);
+void win32_status(GwxWindow* g, int& x, int& y, int& w, int& h) {
+  Win32Window& ww = self(g);
+  if (!window_alive(ww)) return;
+  if (IsIconic(ww.c.win)) return restored_status(ww, x, y, w, h);
   RECT r;
-  if (!GetWindowRect(gwxW.win, &r)) return;
+  if (!GetWindowRect(ww.c.win, &r)) return;
   x = r.left;
   y = r.top;
-  w = (r.right - r.left) - 2 * gwxW.xmatte;
-  h = (r.bottom - r.top) - 2 * gwxW.ymatte - gwxW.ybar;
+  w = (r.right - r.left) - 2 * ww.c.xmatte;
+  h = (r.bottom - r.top) - 2 * ww.c.ymatte - ww.c.ybar;
 }
 
 // The size message that follows finds the recorded size and queues no
 // expose.  No lock is held across SetWindowPos: it waits for the window
 // thread to handle the size messages.
-void GWXRESIZE(const int& w, const int& h) {
-  if (!window_alive()) return;
+void win32_resize(GwxWindow* g, int w, int h) {
+  Win32Window& ww = self(g);
+  if (!window_alive(ww)) return;
   if (w < 1 || h < 1 || w > 32767 || h > 32767) return;  // not a size the system takes
-  if (IsIconic(gwxW.win)) return resize_restored(gwxW.win, w, h);
-  gwx_set_recorded_size(w, h);
-  SetWindowPos(gwxW.win, nullptr, 0, 0, outer_width(w), outer_height(h), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (IsIconic(ww.c.win)) return resize_restored(ww, w, h);
+  gwx_set_recorded_size(ww, w, h);
+  SetWindowPos(ww.c.win, nullptr, 0, 0, outer_width(ww, w), outer_height(ww, h),
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   // A size the system would not give is recorded as the one it gave.
   RECT r;
-  if (GetWindowRect(gwxW.win, &r))
-    gwx_set_recorded_size((r.right - r.left) - 2 * gwxW.xmatte, (r.bottom - r.top) - 2 * gwxW.ymatte - gwxW.ybar);
+  if (GetWindowRect(ww.c.win, &r))
+    gwx_set_recorded_size(ww, (r.right - r.left) - 2 * ww.c.xmatte,
+                          (r.bottom - r.top) - 2 * ww.c.ymatte - ww.c.ybar);
 }
 
 // The quit message goes to the window thread, which leaves its loop and
 // destroys the window; once it has ended the surface, the context and the
-// colours' brushes go, and the class can be unregistered.
-void GWXCLOSE() {
-  if (gwxW.open) {
-    if (std::this_thread::get_id() == gwxW.thread.get_id()) return;  // the thread cannot wait for itself
-    PostThreadMessageW(gwxW.threadId, WM_QUIT, 0, 0);
-    gwxW.thread.join();
-    gwxW.open = false;
-    gwxW.win = nullptr;
-    release_surface();
-    release_color_brushes();
-    gwx_mark_closed();
+// colours' brushes go, a cursor wait in another thread returns and the
+// record is freed.  The last window's going unregisters the class.
+void win32_close(GwxWindow* g) {
+  Win32Window& ww = self(g);
+  end_window(ww);
+  if (ww.c.open) return;  // called from the window thread itself
+  gwx_release_waiters(ww);
+  {
+    std::lock_guard<std::mutex> hold(gwxProcess.lock);
+    auto& all = gwxProcess.windows;
+    all.erase(std::remove(all.begin(), all.end(), &ww), all.end());
+    if (all.empty() && gwxProcess.registered) {
+      UnregisterClassW(ClassName, gwxProcess.instance);
+      gwxProcess.registered = 0;
+    }
   }
-  if (gwxW.registered) {
-    UnregisterClassW(ClassName, gwxW.instance);
-    gwxW.registered = 0;
-  }
+  gwx_empty_queue(ww);
+  delete &ww;
 }
 
-// Everything of a window goes at GWXCLOSE: the window's own device context
-// is the window thread's, got and released around each paint.
-void GWXDESTROY() {}
-
-int GWXGONE() {
-  if (gwxW.failed) return 1;
-  if (!gwxW.open) return 0;
-  return gwx_window_gone() ? 1 : 0;
+int win32_gone(GwxWindow* g) {
+  Win32Window& ww = self(g);
+  if (gwxProcess.failed) return 1;
+  if (!ww.c.open) return 0;
+  return gwx_window_gone(ww) ? 1 : 0;
 }
 
 // What was drawn reaches the surface before the user is asked.  No window,
 // or one that is gone, reads as a close.
-void GWXCURS(int& x, int& y, int& state) {
+void win32_curs(GwxWindow* g, int& x, int& y, int& state) {
   GdiFlush();
-  gwx_wait_press(x, y, state);
+  gwx_wait_press(self(g), x, y, state);
 }
 
-void GWXCURS2(int& x, int& y, int& state) {
-  if (!gwxW.open) return;
+void win32_curs2(GwxWindow* g, int& x, int& y, int& state) {
+  Win32Window& ww = self(g);
+  if (!ww.c.open) return;
   POINT p{0, 0};
   GetCursorPos(&p);
   auto down = [](int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; };
@@ -760,13 +830,13 @@ void GWXCURS2(int& x, int& y, int& state) {
   if (right) s += 1024;
   if (left && right) s -= 768;
   int ax, ay;
-  gwx_recorded_position(ax, ay);
+  gwx_recorded_position(ww, ax, ay);
   x = p.x - ax;
   y = p.y - ay;
   state = s;
 }
 
-GwxHandle GWXCURRENTPOINTER(int& x, int& y) {
+GwxHandle win32_current_pointer(GwxWindow*, int& x, int& y) {
   POINT p{0, 0};
   GetCursorPos(&p);
   HWND win = WindowFromPoint(p);
@@ -777,17 +847,17 @@ GwxHandle GWXCURRENTPOINTER(int& x, int& y) {
   return reinterpret_cast<GwxHandle>(win);
 }
 
-// Focus and activation belong to the thread that owns a window: the plot
+// Focus and activation belong to the thread that owns a window: a plot
 // window's thread takes them itself; another window's thread shares its
 // input state with this one for the moment the calls take.
-void GWXSETPOINTER(GwxHandle handle, const int& x, const int& y) {
+void win32_set_pointer(GwxWindow*, GwxHandle handle, int x, int y) {
   HWND win = reinterpret_cast<HWND>(handle);
   if (!win || !IsWindow(win)) return;
-  if (window_alive() && win == gwxW.win) {
-    DWORD_PTR result;
+  DWORD_PTR result;
+  const DWORD own = GetCurrentThreadId(), theirs = GetWindowThreadProcessId(win, nullptr);
+  if (GetWindowLongPtrW(win, GWLP_USERDATA) != 0 && GetClassLongPtrW(win, GCW_ATOM) == gwxProcess.registered) {
     SendMessageTimeoutW(win, FocusMessage, 0, 0, SMTO_NORMAL, 2000, &result);
   } else {
-    const DWORD own = GetCurrentThreadId(), theirs = GetWindowThreadProcessId(win, nullptr);
     const bool attached = theirs != own && AttachThreadInput(own, theirs, TRUE);
     if (GetActiveWindow() != win) SetActiveWindow(win);
     if (GetFocus() != win) SetFocus(win);
@@ -802,135 +872,156 @@ void GWXSETPOINTER(GwxHandle handle, const int& x, const int& y) {
 
 // GDI leaves out a line's last pixel, so a line of no length (the dot of a
 // decimal point, a marker's centre) would draw nothing; it draws its one
-// pixel, as on X.
-void GWXLINE(const int& x1, const int& y1, const int& x2, const int& y2) {
-  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  if (!gwxS.dc) return;
-  MoveToEx(gwxS.dc, x1, y1, nullptr);
+// pixel, as on X.  The surface lock is held.
+void draw_line(Win32Window& ww, int x1, int y1, int x2, int y2) {
+  MoveToEx(ww.s.dc, x1, y1, nullptr);
   if (x1 == x2 && y1 == y2)
-    LineTo(gwxS.dc, x2 + 1, y2);
+    LineTo(ww.s.dc, x2 + 1, y2);
   else
-    LineTo(gwxS.dc, x2, y2);
+    LineTo(ww.s.dc, x2, y2);
 }
 
-void GWXLINEZ(const int x[], const int y[], const int& n) {
+void win32_line(GwxWindow* g, int x1, int y1, int x2, int y2) {
+  Win32Window& ww = self(g);
+  std::lock_guard<std::mutex> hold(ww.surfaceLock);
+  if (!ww.s.dc) return;
+  draw_line(ww, x1, y1, x2, y2);
+}
+
+// The same segments as one GWXLINE each, under one lock.
+void win32_lines(GwxWindow* g, const int x[], const int y[], const int runs[], int nruns) {
+  Win32Window& ww = self(g);
+  std::lock_guard<std::mutex> hold(ww.surfaceLock);
+  if (!ww.s.dc) return;
+  gwx_each_segment(x, y, runs, nruns, [&ww](int x1, int y1, int x2, int y2) { draw_line(ww, x1, y1, x2, y2); });
+}
+
+void win32_linez(GwxWindow* g, const int x[], const int y[], int n) {
+  Win32Window& ww = self(g);
   if (n > MaxSurfacePoints) {
     window_message("Kestrel.gwxlinez: Too many points in polyline");
     return;
   }
   if (n < 1) return;
-  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  if (!gwxS.dc) return;
-  for (int i = 0; i < n; ++i) gwxS.points[i] = POINT{x[i], y[i]};
-  Polyline(gwxS.dc, gwxS.points, n);
+  std::lock_guard<std::mutex> hold(ww.surfaceLock);
+  if (!ww.s.dc) return;
+  for (int i = 0; i < n; ++i) ww.s.points[i] = POINT{x[i], y[i]};
+  Polyline(ww.s.dc, ww.s.points, n);
 }
 
 // Filled even-odd with the drawing colour's brush, outlined with the pen.
-void GWXPOLY(const int x[], const int y[], const int& n) {
+void win32_poly(GwxWindow* g, const int x[], const int y[], int n) {
+  Win32Window& ww = self(g);
   if (n >= MaxSurfacePoints) {
     window_message("Kestrel.gwxpoly: Too many points in polyline");
     return;
   }
   if (n < 1) return;
-  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  if (!gwxS.dc) return;
+  std::lock_guard<std::mutex> hold(ww.surfaceLock);
+  if (!ww.s.dc) return;
   int m = n;
-  for (int i = 0; i < n; ++i) gwxS.points[i] = POINT{x[i], y[i]};
-  if (x[n - 1] != x[0] || y[n - 1] != y[0]) gwxS.points[m++] = gwxS.points[0];
-  Polygon(gwxS.dc, gwxS.points, m);
+  for (int i = 0; i < n; ++i) ww.s.points[i] = POINT{x[i], y[i]};
+  if (x[n - 1] != x[0] || y[n - 1] != y[0]) ww.s.points[m++] = ww.s.points[0];
+  Polygon(ww.s.dc, ww.s.points, m);
 }
 
-void GWXARC(const int& x, const int& y, const int& rx, const int& ry, const int&, const int&) {
-  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  if (!gwxS.dc) return;
-  MoveToEx(gwxS.dc, x + rx, y, nullptr);
+void win32_arc(GwxWindow* g, int x, int y, int rx, int ry) {
+  Win32Window& ww = self(g);
+  std::lock_guard<std::mutex> hold(ww.surfaceLock);
+  if (!ww.s.dc) return;
+  MoveToEx(ww.s.dc, x + rx, y, nullptr);
   for (int t = 2; t <= 360; t += 2) {
     double a = t * 0.017453292;
     double px = std::trunc(x + rx * std::cos(a)), py = std::trunc(y + ry * std::sin(a));
-    LineTo(gwxS.dc, static_cast<int>(std::clamp(px, -1e9, 1e9)), static_cast<int>(std::clamp(py, -1e9, 1e9)));
+    LineTo(ww.s.dc, static_cast<int>(std::clamp(px, -1e9, 1e9)), static_cast<int>(std::clamp(py, -1e9, 1e9)));
   }
 }
 
-void GWXSTRING(const int& x, const int& y, std::string_view text, const int& n) {
-  const auto len = static_cast<size_t>(std::clamp(n, 0, static_cast<int>(text.size())));
-  const std::wstring wide = widen(text.substr(0, len));
-  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  if (!gwxS.dc) return;
-  SelectObject(gwxS.dc, GetStockObject(gwxS.gc.font == 3 ? SYSTEM_FONT : ANSI_VAR_FONT));
-  SetTextColor(gwxS.dc, gwxS.gc.fgcolor);
-  TextOutW(gwxS.dc, x + gwxW.xmatte, y + gwxW.ymatte, wide.data(), static_cast<int>(wide.size()));
+void win32_string(GwxWindow* g, int x, int y, std::string_view text) {
+  Win32Window& ww = self(g);
+  const std::wstring wide = widen(text);
+  std::lock_guard<std::mutex> hold(ww.surfaceLock);
+  if (!ww.s.dc) return;
+  SelectObject(ww.s.dc, GetStockObject(ww.s.gc.font == 3 ? SYSTEM_FONT : ANSI_VAR_FONT));
+  SetTextColor(ww.s.dc, ww.s.gc.fgcolor);
+  TextOutW(ww.s.dc, x + ww.c.xmatte, y + ww.c.ymatte, wide.data(), static_cast<int>(wide.size()));
 }
 
 // The recorded drawing area and a margin the size of the frame; the rest
 // of the surface keeps what was drawn there.
-void GWXCLEAR() {
+void win32_clear(GwxWindow* g) {
+  Win32Window& ww = self(g);
   int w, h;
-  gwx_recorded_size(w, h);
-  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  if (!gwxS.dc) return;
-  RECT r{0, 0, outer_width(w), outer_height(h)};
-  FillRect(gwxS.dc, &r, gwxS.gc.bgbrush);
+  gwx_recorded_size(ww, w, h);
+  std::lock_guard<std::mutex> hold(ww.surfaceLock);
+  if (!ww.s.dc) return;
+  RECT r{0, 0, outer_width(ww, w), outer_height(ww, h)};
+  FillRect(ww.s.dc, &r, ww.s.gc.bgbrush);
 }
 
 // The window thread paints the surface into the window; the caller waits
 // until it has, so the picture is on the window when this returns and a
 // program that draws frames cannot run ahead of the screen.
-void GWXFLUSH() {
-  if (!window_alive()) return;
+void win32_flush(GwxWindow* g) {
+  Win32Window& ww = self(g);
+  if (!window_alive(ww)) return;
   GdiFlush();  // this thread's drawing reaches the surface first
   unsigned target;
   {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    if (!gwxT.running) return;
-    target = ++gwxT.paintAsked;
+    std::lock_guard<std::mutex> hold(ww.queueLock);
+    if (!ww.t.running) return;
+    target = ++ww.t.paintAsked;
   }
-  if (!PostMessageW(gwxW.win, PaintMessage, 0, 0)) return;
-  std::unique_lock<std::mutex> hold(gwxQueueLock);
-  gwxQueueCond.wait_for(hold, FlushWait, [target] { return gwxT.paintDone >= target || !gwxT.running; });
+  if (!PostMessageW(ww.c.win, PaintMessage, 0, 0)) return;
+  std::unique_lock<std::mutex> hold(ww.queueLock);
+  ww.queueCond.wait_for(hold, FlushWait, [&ww, target] { return ww.t.paintDone >= target || !ww.t.running; });
 }
 
-void GWXPEN(const int& w) {
-  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  if (!gwxS.dc) return;
-  gwxS.penwidth = std::clamp(w, 0, 1000);
-  select_new_pen();
+void win32_pen(GwxWindow* g, int w) {
+  Win32Window& ww = self(g);
+  std::lock_guard<std::mutex> hold(ww.surfaceLock);
+  if (!ww.s.dc) return;
+  ww.s.penwidth = std::clamp(w, 0, 1000);
+  select_new_pen(ww);
 }
 
-void GWXDASH(const int& p) {
-  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  if (!gwxS.dc) return;
-  gwxS.penpattern = p;
+void win32_dash(GwxWindow* g, int p) {
+  Win32Window& ww = self(g);
+  std::lock_guard<std::mutex> hold(ww.surfaceLock);
+  if (!ww.s.dc) return;
+  ww.s.penpattern = p;
   if (p == 0 || p == -1) {
-    gwxS.ndash = 0;
+    ww.s.ndash = 0;
   } else {
-    MSKBITS(p, gwxS.pendash, gwxS.ndash);
+    MSKBITS(p, ww.s.pendash, ww.s.ndash);
   }
-  select_new_pen();
+  select_new_pen(ww);
 }
-
 
 // ---- Colours -------------------------------------------------------------------------------
 
-void GWXALLOCRGBCOLOR(const int& r, const int& g, const int& b, int& handle) {
-  const GwxColor* e = gwx_alloc_color(r, g, b, handle);
+void win32_alloc_color(GwxWindow* g, int r, int gr, int b, int& handle) {
+  Win32Window& ww = self(g);
+  const GwxColor* e = gwx_alloc_color(ww, r, gr, b, handle);
   if (!e) return;
-  ColorCell& c = gwxCells[e->index];
+  ColorCell& c = ww.cells[e->index];
   release_cell(c);
   c.brush = CreateSolidBrush(static_cast<COLORREF>(rgb2winrgb(e->rgb)));
 }
 
 // A brush still in use by the context is replaced by one of the same
 // colour first: a selected brush cannot be deleted.
-void GWXFREECOLOR(const int& handle) {
-  if (!gwx_free_color(handle)) return;
-  ColorCell& c = gwxCells[handle];
+void win32_free_color(GwxWindow* g, int handle) {
+  Win32Window& ww = self(g);
+  if (!gwx_free_color(ww, handle)) return;
+  ColorCell& c = ww.cells[handle];
   {
-    std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-    GraphicsContext& gc = gwxS.gc;
+    std::lock_guard<std::mutex> hold(ww.surfaceLock);
+    GraphicsContext& gc = ww.s.gc;
     if (c.brush && c.brush == gc.fgbrush && !gc.fgowned) {
       gc.fgbrush = CreateSolidBrush(gc.fgcolor);
       gc.fgowned = true;
-      if (gwxS.dc) SelectObject(gwxS.dc, gc.fgbrush);
+      if (ww.s.dc) SelectObject(ww.s.dc, gc.fgbrush);
     }
     if (c.brush && c.brush == gc.bgbrush && !gc.bgowned) {
       gc.bgbrush = CreateSolidBrush(gc.bgcolor);
@@ -942,48 +1033,53 @@ void GWXFREECOLOR(const int& handle) {
 
 // The entry's brush becomes the context's; one the context made itself
 // for the colour before is deleted.
-void GWXSETCOLOR(const int& handle) {
-  const GwxColor* e = gwx_find_color(handle, "gwxsetcolor");
+void win32_set_color(GwxWindow* g, int handle) {
+  Win32Window& ww = self(g);
+  const GwxColor* e = gwx_find_color(ww, handle, "gwxsetcolor");
   if (!e) return;
-  HBRUSH brush = gwxCells[handle].brush;
-  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  if (!gwxS.dc || !brush) return;
-  GraphicsContext& gc = gwxS.gc;
+  HBRUSH brush = ww.cells[handle].brush;
+  std::lock_guard<std::mutex> hold(ww.surfaceLock);
+  if (!ww.s.dc || !brush) return;
+  GraphicsContext& gc = ww.s.gc;
   gc.fgcolor = static_cast<COLORREF>(rgb2winrgb(e->rgb));
-  select_new_pen();
+  select_new_pen(ww);
   HBRUSH old = gc.fgbrush;
   const bool owned = gc.fgowned;
   gc.fgbrush = brush;
   gc.fgowned = false;
-  SelectObject(gwxS.dc, gc.fgbrush);
+  SelectObject(ww.s.dc, gc.fgbrush);
   if (owned && old && old != gc.fgbrush) DeleteObject(old);
 }
 
-void GWXSETBGCOLOR(const int& handle) {
-  const GwxColor* e = gwx_find_color(handle, "gwxsetbgcolor");
+void win32_set_bg_color(GwxWindow* g, int handle) {
+  Win32Window& ww = self(g);
+  const GwxColor* e = gwx_find_color(ww, handle, "gwxsetbgcolor");
   if (!e) return;
-  HBRUSH brush = gwxCells[handle].brush;
-  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  if (!gwxS.dc || !brush) return;
-  GraphicsContext& gc = gwxS.gc;
+  HBRUSH brush = ww.cells[handle].brush;
+  std::lock_guard<std::mutex> hold(ww.surfaceLock);
+  if (!ww.s.dc || !brush) return;
+  GraphicsContext& gc = ww.s.gc;
   gc.bgcolor = static_cast<COLORREF>(rgb2winrgb(e->rgb));
   if (gc.bgowned && gc.bgbrush && gc.bgbrush != brush) DeleteObject(gc.bgbrush);
   gc.bgbrush = brush;
   gc.bgowned = false;
 }
 
-
 // ---- Inspection -------------------------------------------------------------------------------
 
-GwxHandle gwxWindowId() { return gwxW.open ? reinterpret_cast<GwxHandle>(gwxW.win) : 0; }
+GwxHandle win32_window_id(GwxWindow* g) {
+  Win32Window& ww = self(g);
+  return ww.c.open ? reinterpret_cast<GwxHandle>(ww.c.win) : 0;
+}
 
 // Read through a 32-bit top-down DIB section, so every pixel comes back as
 // 0x00RRGGBB whatever the screen's depth.
-std::vector<unsigned long> gwxReadPixels(bool window, int x, int y, int w, int h) {
+std::vector<unsigned long> win32_read_pixels(GwxWindow* g, bool window, int x, int y, int w, int h) {
+  Win32Window& ww = self(g);
   std::vector<unsigned long> out;
-  if (!gwxW.open || w < 1 || h < 1) return out;
-  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  HDC from = window ? GetDC(gwxW.win) : gwxS.dc;
+  if (!ww.c.open || w < 1 || h < 1) return out;
+  std::lock_guard<std::mutex> hold(ww.surfaceLock);
+  HDC from = window ? GetDC(ww.c.win) : ww.s.dc;
   if (!from) return out;
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof bi.bmiHeader;
@@ -1006,48 +1102,90 @@ std::vector<unsigned long> gwxReadPixels(bool window, int x, int y, int w, int h
   }
   if (dib) DeleteObject(dib);
   if (dc) DeleteDC(dc);
-  if (window) ReleaseDC(gwxW.win, from);
+  if (window) ReleaseDC(ww.c.win, from);
   return out;
 }
 
 // Drawing reaches the surface, and the window thread has handled every
 // message sent to it so far.
-void gwxSync() {
+void win32_sync(GwxWindow* g) {
+  Win32Window& ww = self(g);
   GdiFlush();
-  if (!window_alive()) return;
+  if (!window_alive(ww)) return;
   DWORD_PTR result;
-  SendMessageTimeoutW(gwxW.win, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &result);
+  SendMessageTimeoutW(ww.c.win, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &result);
 }
 
 // The window thread first takes in what the window system has for it (the
 // sent message makes it look), then answers from its settle timer.
-bool gwxSettle(int millis) {
-  if (!window_alive()) return true;
+bool win32_settle(GwxWindow* g, int millis) {
+  Win32Window& ww = self(g);
+  if (!window_alive(ww)) return true;
   unsigned target;
   {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    target = ++gwxQueue.settleAsked;
+    std::lock_guard<std::mutex> hold(ww.queueLock);
+    target = ++ww.queue.settleAsked;
   }
   DWORD_PTR result;
-  SendMessageTimeoutW(gwxW.win, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(std::max(millis, 1)), &result);
-  PostMessageW(gwxW.win, SettleMessage, 0, 0);
-  std::unique_lock<std::mutex> hold(gwxQueueLock);
-  return gwxQueueCond.wait_for(hold, std::chrono::milliseconds(millis),
-                               [target] { return gwxQueue.settleDone >= target || gwxQueue.gone; });
+  SendMessageTimeoutW(ww.c.win, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(std::max(millis, 1)), &result);
+  PostMessageW(ww.c.win, SettleMessage, 0, 0);
+  std::unique_lock<std::mutex> hold(ww.queueLock);
+  return ww.queueCond.wait_for(hold, std::chrono::milliseconds(millis),
+                               [&ww, target] { return ww.queue.settleDone >= target || ww.queue.gone; });
 }
 
-void gwxPenState(int& width, int& pattern, int& dashes) {
-  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  width = gwxS.penwidth;
-  pattern = gwxS.penpattern;
-  dashes = gwxS.ndash;
+void win32_pen_state(GwxWindow* g, int& width, int& pattern, int& dashes) {
+  Win32Window& ww = self(g);
+  std::lock_guard<std::mutex> hold(ww.surfaceLock);
+  width = ww.s.penwidth;
+  pattern = ww.s.penpattern;
+  dashes = ww.s.ndash;
 }
 
-void gwxColors(int& pen, int& fill, int& background) {
-  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  const GraphicsContext& gc = gwxS.gc;
-  pen = to_rgb(gwxS.ndash == 0 && gwxS.penpattern == 0 ? gc.bgcolor : gc.fgcolor);
+void win32_colors(GwxWindow* g, int& pen, int& fill, int& background) {
+  Win32Window& ww = self(g);
+  std::lock_guard<std::mutex> hold(ww.surfaceLock);
+  const GraphicsContext& gc = ww.s.gc;
+  pen = to_rgb(ww.s.ndash == 0 && ww.s.penpattern == 0 ? gc.bgcolor : gc.fgcolor);
   LOGBRUSH lb{};
   fill = gc.fgbrush && GetObjectW(gc.fgbrush, sizeof lb, &lb) ? to_rgb(lb.lbColor) : to_rgb(gc.fgcolor);
   background = to_rgb(gc.bgcolor);
 }
+
+}  // namespace
+
+const GwxOps GWX_WIN32 = {
+    .name = "win32",
+    .open = win32_open,
+    .winopen = win32_winopen,
+    .status = win32_status,
+    .resize = win32_resize,
+    .close = win32_close,
+    .gone = win32_gone,
+    .curs = win32_curs,
+    .curs2 = win32_curs2,
+    .current_pointer = win32_current_pointer,
+    .set_pointer = win32_set_pointer,
+    .line = win32_line,
+    .lines = win32_lines,
+    .linez = win32_linez,
+    .poly = win32_poly,
+    .arc = win32_arc,
+    .string = win32_string,
+    .clear = win32_clear,
+    .flush = win32_flush,
+    .pen = win32_pen,
+    .dash = win32_dash,
+    .alloc_color = win32_alloc_color,
+    .free_color = win32_free_color,
+    .set_color = win32_set_color,
+    .set_bg_color = win32_set_bg_color,
+    .window_id = win32_window_id,
+    .read_pixels = win32_read_pixels,
+    .sync = win32_sync,
+    .settle = win32_settle,
+    .pen_state = win32_pen_state,
+    .colors = win32_colors,
+};
+
+const GwxOps* gwx_platform_kind() { return &GWX_WIN32; }

@@ -1,17 +1,22 @@
-// The window layer over Xlib (the operations of window/gwx_window.h).
+// The windows over Xlib: two kinds of window of the window layer's table
+// (window/platform_shared.h), GWX_X11 with exact pixels and GWX_X11_SMOOTH,
+// antialiased (window/x11_smooth.h), which differ only in how they draw.
 //
-// Two connections to the X server, each used by one thread only.  The
-// caller's thread opens the first at GWXOPEN and keeps it: on it the caller
-// draws into a Pixmap as large as the screen, copies it into the window at
-// a flush, allocates colours and asks for sizes and the pointer.  Each
-// window has a thread of its own with a second connection: it creates the
-// window there, selects its input, copies the Pixmap into the window on
-// Expose, and sleeps in poll() on that connection's socket and on a wake-up
-// pipe until the server sends an event or the caller wants something
-// (close, settle).  No other thread reads the window thread's connection,
-// so no event can wait unseen in Xlib's queue while the thread sleeps; and
-// after a lost connection, whose Xlib lock stays with the thread that
-// noticed, no other thread is left to wait for that lock.
+// Every window is a record of its own (X11Window) with two connections to
+// the X server, each used by one thread only.  The caller's thread (the
+// thread that draws the window) opens the first at GWXOPEN and keeps it
+// until GWXCLOSE: on it the caller draws into a Pixmap as large as the
+// screen, copies it into the window at a flush, allocates colours and asks
+// for sizes and the pointer.  The window's thread has the second: it
+// creates the window there, selects its input, copies the Pixmap into the
+// window on Expose, and sleeps in poll() on that connection's socket and on
+// a wake-up pipe until the server sends an event or the caller wants
+// something (close, settle).  No other thread reads the window thread's
+// connection, so no event can wait unseen in Xlib's queue while the thread
+// sleeps; and after a lost connection, whose Xlib lock stays with the
+// thread that noticed, no other thread is left to wait for that lock.
+// Windows share no connection, so windows drawn from different threads
+// take no lock in common.
 //
 // The window is a plain top-level window whose whole area is the drawing
 // area; a window manager's frame is read from _NET_FRAME_EXTENTS only to
@@ -20,23 +25,30 @@
 // key 283 and F10 as 377, and the window takes the focus when the pointer
 // enters it or moves over it.
 //
-// Who owns what:
-//   gwxX      caller's connection, screen facts,    caller's thread only
+// Who owns what, in each window's record:
+//   c         caller's connection, screen facts,    the caller's thread
 //             window open flag, the thread handle
-//   RGBmap    colour table (window/platform_shared.h), and       caller's thread only
-//   gwxCells  the X pixel of each handle
-//   gwxQueue  event queue, hand-off to GWXCURS,     queue lock (window/platform_shared.h)
+//   RGBmap,   colour table (window/platform_shared.h), and   the caller's thread
+//   cells     the X pixel of each handle
+//   queue     event queue, hand-off to GWXCURS,     queue lock (window/platform_shared.h)
 //             drawing-area size, ready flag, gone
 //             flag (destroyed by another client, or
 //             a connection lost), settle counts
-//   gwxT      loop-running flag, handback           queue lock
+//   t         loop-running flag, handback           queue lock
 //             start record                          written before the thread starts
 //             own connection, window, frame, focus  window thread only
-//   gwxS      Pixmap, its graphics contexts, the    surface lock; drawn by the caller,
+//   s         Pixmap, its graphics contexts, the    surface lock; drawn by the caller,
 //             pen, batched segments, the smooth     copied by the window thread
 //             window's image (window/x11_smooth.h)  (which finishes a smooth image)
+//   ops, drawing  the kind                          set at GWXOPEN; GWXWINOPEN turns a
+//                                                   smooth window exact on a screen
+//                                                   it cannot draw for
+// And the process's (gwxProcess): the open windows, for the error handlers
+// and the exit, and the host program's handlers, under the process lock,
+// which is never held while Xlib is called; the window system unreachable
+// (an atomic flag).
 // Hand-shake: GWXWINOPEN empties the colour table, readies the surface and
-// fills gwxT.start (display name, position, size, background, atoms,
+// fills t.start (display name, position, size, background, atoms,
 // cursor, screen size, wake-up pipe), then starts the thread; the thread
 // opens its connection, creates and maps the window, sets the size record
 // and its ready flag, and hands back the window id with `initthread` (1
@@ -95,7 +107,7 @@ constexpr int NominalScreenWidth = 1024, NominalScreenHeight = 768;
 // call of the process: this runs before main.
 [[maybe_unused]] const bool threads_initialised = XInitThreads() != 0;
 
-// ---- The caller's connection (caller's thread only) -----------------------------------
+// ---- The caller's connection (the thread drawing the window) -----------------------------
 struct Connection {
   Display* display = nullptr;
   int screen = 0;
@@ -112,18 +124,6 @@ struct Connection {
   std::thread thread;
   int wake[2] = {-1, -1};  // the window thread's wake-up pipe: read end, write end
 };
-Connection gwxX;
-
-// Set by the error handlers, which may run in either thread.
-std::atomic<Display*> gwxDrawDisplay{nullptr};    // gwxX.display, for the handlers
-std::atomic<Display*> gwxThreadDisplay{nullptr};  // the window thread's connection
-std::atomic<bool> gwxLost{false};        // the caller's connection died: no more Xlib on it
-std::atomic<bool> gwxThreadLost{false};  // the window thread's connection died
-std::atomic<bool> gwxReported{false};    // the loss of this window has been reported
-std::atomic<int> gwxDrawError{0};        // last protocol error on the caller's connection
-std::atomic<int> gwxThreadError{0};      // and on the window thread's
-XErrorHandler gwxPrevError = nullptr;    // the host program's handlers, for
-XIOErrorHandler gwxPrevIOError = nullptr;  // errors of other connections
 
 // ---- The window thread's record -------------------------------------------------------
 // What GWXWINOPEN hands to a starting thread; not written while it runs.
@@ -137,7 +137,7 @@ struct ThreadStart {
   int wake = -1;  // read end of the wake-up pipe
 };
 struct WindowThread {
-  // Queue lock, as gwxQueue.
+  // Queue lock, as the window's queue.
   bool running = false;  // the event loop runs
   Window handback = 0;   // the new window, with initthread
   // Hand-shake.
@@ -150,8 +150,6 @@ struct WindowThread {
   bool reparented = false;  // a window manager put the window in a frame
   bool focused = false;
 };
-WindowThread gwxT;
-std::atomic<int> initthread{0};  // 0 starting, 1 ready, -1 no window
 
 // ---- The surface record (surface lock) -------------------------------------------------
 struct Surface {
@@ -170,21 +168,65 @@ struct Surface {
   int nsegs = 0;
   XPoint points[MaxSurfacePoints + 1];
 #ifdef PLT_WITH_PNG
-  // The smooth window's image (KESTREL_SMOOTH=1), drawn instead of the
-  // Pixmap and put into it when the drawing is to be seen; nullptr for the
-  // exact window.
+  // The smooth window's image, drawn instead of the Pixmap and put into it
+  // when the drawing is to be seen; nullptr for the exact window.
   SmoothSurface* smooth = nullptr;
 #endif
 };
-std::mutex gwxSurfaceLock;
-Surface gwxS;
 
-// ---- X pixels of the colour handles (caller's thread only) ----------------------------
+// ---- X pixels of the colour handles (the caller's thread) ----------------------------
 struct ColorCell {
   unsigned long pixel;  // X pixel of the colour
   bool allocated;       // a colormap cell from XAllocColor, freed with the entry
 };
-ColorCell gwxCells[MaxRGBmap + 1];  // by handle
+
+struct X11Window;
+// What the exact and the smooth window draw differently besides their
+// operations: how the drawing reaches the Pixmap (show), how a repaint
+// fills the window (repaint, the window thread's), and how a pen is made.
+struct X11Drawing {
+  void (*show)(X11Window& xw);
+  void (*repaint)(X11Window& xw);
+  void (*make_pen)(X11Window& xw);
+};
+
+// ---- One window's record ----------------------------------------------------------------
+struct X11Window : GwxWindow {
+  const X11Drawing* drawing = nullptr;  // chosen with ops, at GWXOPEN and GWXWINOPEN
+  Connection c;                         // the caller's thread
+  WindowThread t;                       // as marked there
+  std::atomic<int> initthread{0};       // 0 starting, 1 ready, -1 no window
+  std::mutex surfaceLock;
+  Surface s;                            // surface lock
+  ColorCell cells[MaxRGBmap + 1] = {};  // by handle; the caller's thread
+  // Set by the error handlers, which may run in either thread.
+  std::atomic<Display*> drawDisplay{nullptr};    // c.display, for the handlers
+  std::atomic<Display*> threadDisplay{nullptr};  // the window thread's connection
+  std::atomic<bool> lost{false};        // the caller's connection died: no more Xlib on it
+  std::atomic<bool> threadLost{false};  // the window thread's connection died
+  std::atomic<bool> reported{false};    // the loss of this window has been reported
+  std::atomic<int> drawError{0};        // last protocol error on the caller's connection
+  std::atomic<int> threadError{0};      // and on the window thread's
+};
+
+// ---- What the process shares (process lock) ---------------------------------------------
+// Xlib's error handlers are the process's: they find the window whose
+// connection failed in the list of windows.  The list and the host
+// program's own handlers are guarded by the process lock, never held while
+// Xlib is called.  `unreachable` is set once the window system cannot be
+// reached (no display, or a connection lost with the server) or a window
+// or its surface cannot be made: a later window quietly shows nothing.
+struct X11Process {
+  std::mutex lock;
+  std::vector<X11Window*> windows;
+  bool handlers = false;
+  XErrorHandler prevError = nullptr;      // the host program's handlers, for
+  XIOErrorHandler prevIOError = nullptr;  // errors of other connections
+  std::atomic<bool> unreachable{false};
+};
+X11Process gwxProcess;
+
+X11Window& self(GwxWindow* g) { return *static_cast<X11Window*>(g); }
 
 // ---- Small helpers --------------------------------------------------------------------
 void window_message(const std::string& text) { console_window_message(text); }
@@ -192,9 +234,9 @@ void window_message(const std::string& text) { console_window_message(text); }
 short clamp_short(int v) { return static_cast<short>(std::clamp(v, -32768, 32767)); }
 
 // Xlib may be called on the caller's connection.
-bool connected() { return gwxX.display && !gwxLost.load(std::memory_order_relaxed); }
+bool connected(X11Window& xw) { return xw.c.display && !xw.lost.load(std::memory_order_relaxed); }
 // A window is open and the caller's connection works: drawing goes on.
-bool drawable() { return gwxX.open && !gwxLost.load(std::memory_order_relaxed); }
+bool drawable(X11Window& xw) { return xw.c.open && !xw.lost.load(std::memory_order_relaxed); }
 
 // Channel of a TrueColor pixel: 0..255 scaled into the mask's bits.
 unsigned long channel_to_pixel(int value, unsigned long mask) {
@@ -215,63 +257,103 @@ int pixel_to_channel(unsigned long pixel, unsigned long mask) {
 // X pixel of a 0xRRGGBB colour.  A TrueColor visual forms it from the
 // masks; other visuals take a read-only cell of the default colormap, or
 // black or white when the colormap is full.
-unsigned long rgb_pixel(int rgb, bool& allocated) {
+unsigned long rgb_pixel(X11Window& xw, int rgb, bool& allocated) {
   int r = (rgb >> 16) & 255, g = (rgb >> 8) & 255, b = rgb & 255;
   allocated = false;
-  if (gwxX.truecolor)
-    return channel_to_pixel(r, gwxX.visual->red_mask) | channel_to_pixel(g, gwxX.visual->green_mask) |
-           channel_to_pixel(b, gwxX.visual->blue_mask);
+  if (xw.c.truecolor)
+    return channel_to_pixel(r, xw.c.visual->red_mask) | channel_to_pixel(g, xw.c.visual->green_mask) |
+           channel_to_pixel(b, xw.c.visual->blue_mask);
   XColor c{};
   c.red = static_cast<unsigned short>(r * 257);
   c.green = static_cast<unsigned short>(g * 257);
   c.blue = static_cast<unsigned short>(b * 257);
-  if (XAllocColor(gwxX.display, gwxX.colormap, &c)) {
+  if (XAllocColor(xw.c.display, xw.c.colormap, &c)) {
     allocated = true;
     return c.pixel;
   }
-  return (r + g + b) / 3 >= 128 ? WhitePixel(gwxX.display, gwxX.screen) : BlackPixel(gwxX.display, gwxX.screen);
+  return (r + g + b) / 3 >= 128 ? WhitePixel(xw.c.display, xw.c.screen) : BlackPixel(xw.c.display, xw.c.screen);
 }
 
-int pixel_rgb(unsigned long pixel) {
-  if (gwxX.truecolor)
-    return (pixel_to_channel(pixel, gwxX.visual->red_mask) << 16) |
-           (pixel_to_channel(pixel, gwxX.visual->green_mask) << 8) |
-           pixel_to_channel(pixel, gwxX.visual->blue_mask);
+int pixel_rgb(X11Window& xw, unsigned long pixel) {
+  if (xw.c.truecolor)
+    return (pixel_to_channel(pixel, xw.c.visual->red_mask) << 16) |
+           (pixel_to_channel(pixel, xw.c.visual->green_mask) << 8) |
+           pixel_to_channel(pixel, xw.c.visual->blue_mask);
   XColor c{};
   c.pixel = pixel;
-  XQueryColor(gwxX.display, gwxX.colormap, &c);
+  XQueryColor(xw.c.display, xw.c.colormap, &c);
   return ((c.red >> 8) << 16) | ((c.green >> 8) << 8) | (c.blue >> 8);
 }
 
 // ---- Error handlers ---------------------------------------------------------------------
+// The window with the connection d, and whether d is its caller's
+// connection or its window thread's; nullptr for a connection not ours.
+// The handlers run inside an Xlib call of the thread that uses d: the
+// caller's thread or the window thread, either of which keeps the window
+// alive until the call returns.
+X11Window* window_of(Display* d, bool& drawing) {
+  std::lock_guard<std::mutex> hold(gwxProcess.lock);
+  for (X11Window* w : gwxProcess.windows) {
+    drawing = d == w->drawDisplay.load();
+    if (drawing || d == w->threadDisplay.load()) return w;
+  }
+  return nullptr;
+}
+
 // Protocol errors on our connections are recorded, not fatal: a refused
 // resize or a window destroyed under us must not end the program.  Errors
 // of the host program's own connections go to its handler.
 int gwx_error_handler(Display* d, XErrorEvent* e) {
-  if (d == gwxDrawDisplay.load()) {
-    gwxDrawError.store(e->error_code);
+  bool drawing = false;
+  X11Window* w = window_of(d, drawing);
+  if (w) {
+    (drawing ? w->drawError : w->threadError).store(e->error_code);
     return 0;
   }
-  if (d == gwxThreadDisplay.load()) {
-    gwxThreadError.store(e->error_code);
-    return 0;
+  XErrorHandler host;
+  {
+    std::lock_guard<std::mutex> hold(gwxProcess.lock);
+    host = gwxProcess.prevError;
   }
-  return gwxPrevError ? gwxPrevError(d, e) : 0;
+  return host ? host(d, e) : 0;
 }
 
 // A connection of ours is gone: the server ended, or a client killed the
-// window's.  The window is marked gone and the loss written once.
+// window's.  The window is marked gone and the loss written once.  The
+// caller's connection goes only with the server: no later window is tried.
 int gwx_io_error_handler(Display* d) {
-  bool drawing = d == gwxDrawDisplay.load();
-  bool window = d == gwxThreadDisplay.load();
-  if (!drawing && !window) return gwxPrevIOError ? gwxPrevIOError(d) : 0;
-  if (drawing) gwxLost.store(true);
-  if (window) gwxThreadLost.store(true);
-  if (!gwxReported.exchange(true))
+  bool drawing = false;
+  X11Window* w = window_of(d, drawing);
+  if (!w) {
+    XIOErrorHandler host;
+    {
+      std::lock_guard<std::mutex> hold(gwxProcess.lock);
+      host = gwxProcess.prevIOError;
+    }
+    return host ? host(d) : 0;
+  }
+  X11Window& xw = *w;
+  if (drawing) {
+    xw.lost.store(true);
+    gwxProcess.unreachable.store(true);
+  } else {
+    xw.threadLost.store(true);
+  }
+  if (!xw.reported.exchange(true))
     window_message(std::string("Kestrel.gwxioerror: connection to display \"") + DisplayString(d) +
                    "\" lost; plot window closed");
-  gwx_mark_gone();
+  gwx_mark_gone(xw);
   return 0;
+}
+
+// The handlers are set once, before the first connection of ours is used,
+// and the host program's kept for its own connections.
+void set_handlers() {
+  std::lock_guard<std::mutex> hold(gwxProcess.lock);
+  if (gwxProcess.handlers) return;
+  gwxProcess.handlers = true;
+  gwxProcess.prevError = XSetErrorHandler(gwx_error_handler);
+  gwxProcess.prevIOError = XSetIOErrorHandler(gwx_io_error_handler);
 }
 
 // Instead of Xlib's exit: the calls on the dead connection return at once.
@@ -296,153 +378,169 @@ Display* connect_display(const char* name) {
 }
 
 // ---- Surface helpers (surface lock held) --------------------------------------------
-void send_segments() {
-  if (gwxS.nsegs > 0) {
-    XDrawSegments(gwxX.display, gwxS.pixmap, gwxS.pen, gwxS.segs, gwxS.nsegs);
-    gwxS.nsegs = 0;
+void send_segments(X11Window& xw) {
+  if (xw.s.nsegs > 0) {
+    XDrawSegments(xw.c.display, xw.s.pixmap, xw.s.pen, xw.s.segs, xw.s.nsegs);
+    xw.s.nsegs = 0;
   }
 }
 
-// Everything drawn so far into the Pixmap: the batched segments, or what
-// the smooth window's image holds that the Pixmap does not.
-void show_drawing() {
-#ifdef PLT_WITH_PNG
-  if (gwxS.smooth) {
-    smooth_show(gwxS.smooth, gwxX.display, gwxS.pixmap, gwxS.copy);
-    return;
-  }
-#endif
-  send_segments();
-}
+// Everything drawn so far into the Pixmap (the window's drawing hook):
+// the batched segments, or what the smooth window's image holds that the
+// Pixmap does not.
+void show_drawing(X11Window& xw) { xw.drawing->show(xw); }
+
+// The pen as its width, pattern and colour now are.
+void makenewpen(X11Window& xw) { xw.drawing->make_pen(xw); }
 
 // Dotted lines are 3 pixels on, 3 off, zero width (the server's fastest
 // one-pixel line), whatever the pattern: the run count only tells solid
 // from dotted.  Wide solid lines end and join round.
-void makenewpen() {
-#ifdef PLT_WITH_PNG
-  if (gwxS.smooth) {
-    const bool erase = gwxS.ndash == 0 && gwxS.penpattern == 0;
-    smooth_pen(gwxS.smooth, gwxS.penwidth, gwxS.ndash != 0, erase ? gwxS.bgcolor : gwxS.fgcolor);
-    return;
-  }
-#endif
-  send_segments();
+void exact_pen(X11Window& xw) {
+  send_segments(xw);
   static const char dots[2] = {3, 3};
-  if (gwxS.ndash != 0) {
-    XSetLineAttributes(gwxX.display, gwxS.pen, 0, LineOnOffDash, CapButt, JoinMiter);
-    XSetDashes(gwxX.display, gwxS.pen, 0, dots, 2);
-    XSetForeground(gwxX.display, gwxS.pen, gwxS.fgpixel);
+  if (xw.s.ndash != 0) {
+    XSetLineAttributes(xw.c.display, xw.s.pen, 0, LineOnOffDash, CapButt, JoinMiter);
+    XSetDashes(xw.c.display, xw.s.pen, 0, dots, 2);
+    XSetForeground(xw.c.display, xw.s.pen, xw.s.fgpixel);
   } else {
-    XSetLineAttributes(gwxX.display, gwxS.pen, static_cast<unsigned>(gwxS.penwidth), LineSolid, CapRound,
+    XSetLineAttributes(xw.c.display, xw.s.pen, static_cast<unsigned>(xw.s.penwidth), LineSolid, CapRound,
                        JoinRound);
-    XSetForeground(gwxX.display, gwxS.pen, gwxS.penpattern == 0 ? gwxS.bgpixel : gwxS.fgpixel);
+    XSetForeground(xw.c.display, xw.s.pen, xw.s.penpattern == 0 ? xw.s.bgpixel : xw.s.fgpixel);
   }
 }
 
-GC make_gc(unsigned long pixel) {
+// A repaint shows what the server has drawn into the Pixmap; lines the
+// caller still holds in its batch or in its connection's buffer show at
+// the next flush.  On the window thread's connection.
+void exact_repaint(X11Window& xw) {
+  XCopyArea(xw.t.own, xw.s.pixmap, xw.t.win, xw.t.copy, 0, 0, static_cast<unsigned>(xw.t.start.rootw),
+            static_cast<unsigned>(xw.t.start.rooth), 0, 0);
+}
+
+const X11Drawing ExactDrawing = {.show = send_segments, .repaint = exact_repaint, .make_pen = exact_pen};
+
+#ifdef PLT_WITH_PNG
+void smooth_show_drawing(X11Window& xw) { smooth_show(xw.s.smooth, xw.c.display, xw.s.pixmap, xw.s.copy); }
+
+// The smooth window shows its whole image, finished.
+void smooth_repaint_window(X11Window& xw) { smooth_repaint(xw.s.smooth, xw.t.own, xw.t.win, xw.t.copy); }
+
+void smooth_make_pen(X11Window& xw) {
+  const bool erase = xw.s.ndash == 0 && xw.s.penpattern == 0;
+  smooth_pen(xw.s.smooth, xw.s.penwidth, xw.s.ndash != 0, erase ? xw.s.bgcolor : xw.s.fgcolor);
+}
+
+const X11Drawing SmoothDrawing = {
+    .show = smooth_show_drawing, .repaint = smooth_repaint_window, .make_pen = smooth_make_pen};
+#endif
+
+GC make_gc(X11Window& xw, unsigned long pixel) {
   XGCValues v{};
   v.foreground = pixel;
   v.fill_rule = EvenOddRule;
   v.graphics_exposures = False;
   v.line_width = 0;
-  return XCreateGC(gwxX.display, gwxS.pixmap, GCForeground | GCFillRule | GCGraphicsExposures | GCLineWidth,
+  return XCreateGC(xw.c.display, xw.s.pixmap, GCForeground | GCFillRule | GCGraphicsExposures | GCLineWidth,
                    &v);
 }
 
-void copy_surface() {
-  show_drawing();
-  if (!gwxS.win) return;
-  XCopyArea(gwxX.display, gwxS.pixmap, gwxS.win, gwxS.copy, 0, 0, static_cast<unsigned>(gwxX.rootw),
-            static_cast<unsigned>(gwxX.rooth), 0, 0);
+void copy_surface(X11Window& xw) {
+  show_drawing(xw);
+  if (!xw.s.win) return;
+  XCopyArea(xw.c.display, xw.s.pixmap, xw.s.win, xw.s.copy, 0, 0, static_cast<unsigned>(xw.c.rootw),
+            static_cast<unsigned>(xw.c.rooth), 0, 0);
 }
 
-// The smooth window's image, when KESTREL_SMOOTH asks for it; a screen it
-// cannot draw for keeps the exact window, with a message.
-void create_smooth_image() {
+// The smooth window's image; a screen it cannot draw for makes the window
+// an exact one, with a message.
+void create_smooth_image(X11Window& xw) {
 #ifdef PLT_WITH_PNG
-  if (!smooth_requested()) return;
+  if (xw.ops != &GWX_X11_SMOOTH) return;
   std::string why;
-  gwxS.smooth = smooth_create(gwxX.display, gwxX.visual, gwxX.depth, gwxX.rootw, gwxX.rooth, gwxS.bgcolor,
-                              gwxDrawError, why);
-  gwxDrawError.store(0);
-  if (!gwxS.smooth) {
+  xw.s.smooth = smooth_create(xw.c.display, xw.c.visual, xw.c.depth, xw.c.rootw, xw.c.rooth, xw.s.bgcolor,
+                              xw.drawError, why);
+  xw.drawError.store(0);
+  if (!xw.s.smooth) {
     window_message("Kestrel.gwxwinopen: no smooth window (" + why + "); drawing exact pixels");
+    xw.ops = &GWX_X11;
+    xw.drawing = &ExactDrawing;
     return;
   }
   // The pen of a new window: thin, solid, in the drawing colour.
-  smooth_pen(gwxS.smooth, gwxS.penwidth, false, gwxS.fgcolor);
+  smooth_pen(xw.s.smooth, xw.s.penwidth, false, xw.s.fgcolor);
 #endif
 }
 
 // The surface of a new window: the Pixmap in the background colour, thin
 // solid pen, white on black in reverse video.
-bool create_surface() {
-  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  Display* d = gwxX.display;
-  gwxDrawError.store(0);
-  gwxS.pixmap = XCreatePixmap(d, RootWindow(d, gwxX.screen), static_cast<unsigned>(gwxX.rootw),
-                              static_cast<unsigned>(gwxX.rooth), static_cast<unsigned>(gwxX.depth));
-  unsigned long white = WhitePixel(d, gwxX.screen), black = BlackPixel(d, gwxX.screen);
-  gwxS.win = 0;
-  gwxS.fgcolor = gwxX.reversevideo ? 0xFFFFFF : 0x000000;
-  gwxS.bgcolor = gwxX.reversevideo ? 0x000000 : 0xFFFFFF;
-  gwxS.fillcolor = gwxS.fgcolor;
-  gwxS.fgpixel = gwxX.reversevideo ? white : black;
-  gwxS.bgpixel = gwxX.reversevideo ? black : white;
-  gwxS.pen = make_gc(gwxS.fgpixel);
-  gwxS.fgbrush = make_gc(gwxS.fgpixel);
-  gwxS.bgbrush = make_gc(gwxS.bgpixel);
-  gwxS.copy = XCreateGC(d, gwxS.pixmap, 0, nullptr);
-  XSetGraphicsExposures(d, gwxS.copy, False);
-  gwxS.penwidth = 0;
-  gwxS.penpattern = -1;
-  gwxS.ndash = 0;
-  gwxS.nsegs = 0;
-  XFillRectangle(d, gwxS.pixmap, gwxS.bgbrush, 0, 0, static_cast<unsigned>(gwxX.rootw),
-                 static_cast<unsigned>(gwxX.rooth));
+bool create_surface(X11Window& xw) {
+  std::lock_guard<std::mutex> hold(xw.surfaceLock);
+  Display* d = xw.c.display;
+  xw.drawError.store(0);
+  xw.s.pixmap = XCreatePixmap(d, RootWindow(d, xw.c.screen), static_cast<unsigned>(xw.c.rootw),
+                              static_cast<unsigned>(xw.c.rooth), static_cast<unsigned>(xw.c.depth));
+  unsigned long white = WhitePixel(d, xw.c.screen), black = BlackPixel(d, xw.c.screen);
+  xw.s.win = 0;
+  xw.s.fgcolor = xw.c.reversevideo ? 0xFFFFFF : 0x000000;
+  xw.s.bgcolor = xw.c.reversevideo ? 0x000000 : 0xFFFFFF;
+  xw.s.fillcolor = xw.s.fgcolor;
+  xw.s.fgpixel = xw.c.reversevideo ? white : black;
+  xw.s.bgpixel = xw.c.reversevideo ? black : white;
+  xw.s.pen = make_gc(xw, xw.s.fgpixel);
+  xw.s.fgbrush = make_gc(xw, xw.s.fgpixel);
+  xw.s.bgbrush = make_gc(xw, xw.s.bgpixel);
+  xw.s.copy = XCreateGC(d, xw.s.pixmap, 0, nullptr);
+  XSetGraphicsExposures(d, xw.s.copy, False);
+  xw.s.penwidth = 0;
+  xw.s.penpattern = -1;
+  xw.s.ndash = 0;
+  xw.s.nsegs = 0;
+  XFillRectangle(d, xw.s.pixmap, xw.s.bgbrush, 0, 0, static_cast<unsigned>(xw.c.rootw),
+                 static_cast<unsigned>(xw.c.rooth));
   XSync(d, False);
-  if (!gwxS.pixmap || gwxDrawError.load()) return false;
-  create_smooth_image();
+  if (!xw.s.pixmap || xw.drawError.load()) return false;
+  create_smooth_image(xw);
   return true;
 }
 
 // A GC is also Xlib's memory, freed even when the connection is lost
 // (Xlib then sends nothing).
-void release_surface() {
-  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
+void release_surface(X11Window& xw) {
+  std::lock_guard<std::mutex> hold(xw.surfaceLock);
 #ifdef PLT_WITH_PNG
-  smooth_release(gwxS.smooth, gwxX.display, connected());
-  gwxS.smooth = nullptr;
+  smooth_release(xw.s.smooth, xw.c.display, connected(xw));
+  xw.s.smooth = nullptr;
 #endif
-  for (GC gc : {gwxS.pen, gwxS.fgbrush, gwxS.bgbrush, gwxS.copy})
-    if (gc) XFreeGC(gwxX.display, gc);
-  if (connected()) {
-    if (gwxS.pixmap) XFreePixmap(gwxX.display, gwxS.pixmap);
-    XSync(gwxX.display, False);
+  for (GC gc : {xw.s.pen, xw.s.fgbrush, xw.s.bgbrush, xw.s.copy})
+    if (gc) XFreeGC(xw.c.display, gc);
+  if (connected(xw)) {
+    if (xw.s.pixmap) XFreePixmap(xw.c.display, xw.s.pixmap);
+    XSync(xw.c.display, False);
   }
-  gwxS.pen = gwxS.fgbrush = gwxS.bgbrush = gwxS.copy = nullptr;
-  gwxS.pixmap = 0;
-  gwxS.win = 0;
-  gwxS.nsegs = 0;
+  xw.s.pen = xw.s.fgbrush = xw.s.bgbrush = xw.s.copy = nullptr;
+  xw.s.pixmap = 0;
+  xw.s.win = 0;
+  xw.s.nsegs = 0;
 }
 
 // ---- Colour table helpers ---------------------------------------------------------------
-void free_cell(const ColorCell& c) {
-  if (!c.allocated || !connected()) return;
+void free_cell(X11Window& xw, const ColorCell& c) {
+  if (!c.allocated || !connected(xw)) return;
   unsigned long pixel = c.pixel;
-  XFreeColors(gwxX.display, gwxX.colormap, &pixel, 1, 0);
+  XFreeColors(xw.c.display, xw.c.colormap, &pixel, 1, 0);
 }
 
 // A new window starts with an empty table; the cells of the old entries
 // go back to the colormap.
-void empty_color_table() {
-  for (int i = 0; i < nRGBmap; ++i) free_cell(gwxCells[RGBmap[i].index]);
-  nRGBmap = 0;
+void empty_color_table(X11Window& xw) {
+  for (int i = 0; i < xw.nRGBmap; ++i) free_cell(xw, xw.cells[xw.RGBmap[i].index]);
+  xw.nRGBmap = 0;
 }
 
 // ---- Window thread ---------------------------------------------------------------------------
-void set_window_properties(Display* d, Window win) {
-  const ThreadStart& s = gwxT.start;
+void set_window_properties(X11Window& xw, Display* d, Window win) {
+  const ThreadStart& s = xw.t.start;
   XStoreName(d, win, "PltLib");
   XClassHint cls;
   cls.res_name = const_cast<char*>("PltLib");
@@ -468,114 +566,103 @@ int button_number(unsigned button, unsigned state) {
   return 0;  // wheel and extra buttons are not reported
 }
 
-void on_key(XKeyEvent& k) {
+void on_key(X11Window& xw, XKeyEvent& k) {
   char buf[16];
   KeySym sym = NoSymbol;
   int n = XLookupString(&k, buf, sizeof buf, &sym, nullptr);
   if (sym == XK_F10) {
-    gwxAddEvent(2, k.x, k.y, 377);
+    gwxAddEvent(xw, 2, k.x, k.y, 377);
     return;
   }
   for (int i = 0; i < n; ++i) {
     int c = static_cast<unsigned char>(buf[i]);
-    if (c != 27) gwxAddEvent(2, k.x, k.y, c);
+    if (c != 27) gwxAddEvent(xw, 2, k.x, k.y, c);
   }
 }
 
 // A new drawing-area size is recorded and announced with an expose event.
-void on_configure(XConfigureEvent& c) {
+void on_configure(X11Window& xw, XConfigureEvent& c) {
   // Real events of a window inside a manager's frame are relative to the
   // frame; synthetic ones, and those of an unframed window, to the screen.
-  if (c.send_event || !gwxT.reparented) gwx_record_position(c.x, c.y);
+  if (c.send_event || !xw.t.reparented) gwx_record_position(xw, c.x, c.y);
   int w, h;
-  gwx_report_size(c.width, c.height, w, h);
+  gwx_report_size(xw, c.width, c.height, w, h);
 }
 
-// The window shows what the server has drawn into the Pixmap; lines the
-// caller still holds in its batch or in its connection's buffer show at
-// the next flush.  The smooth window shows its whole image, finished.
-void copy_to_window() {
-  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  if (!gwxS.pixmap) return;
-#ifdef PLT_WITH_PNG
-  if (gwxS.smooth) {
-    smooth_repaint(gwxS.smooth, gwxT.own, gwxT.win, gwxT.copy);
-    return;
-  }
-#endif
-  XCopyArea(gwxT.own, gwxS.pixmap, gwxT.win, gwxT.copy, 0, 0, static_cast<unsigned>(gwxT.start.rootw),
-            static_cast<unsigned>(gwxT.start.rooth), 0, 0);
+void copy_to_window(X11Window& xw) {
+  std::lock_guard<std::mutex> hold(xw.surfaceLock);
+  if (xw.s.pixmap) xw.drawing->repaint(xw);
 }
 
-void on_expose() {
-  copy_to_window();
-  gwx_queue_expose();
+void on_expose(X11Window& xw) {
+  copy_to_window(xw);
+  gwx_queue_expose(xw);
 }
 
 // Focus follows the pointer: the window comes forward and takes the
 // keyboard when the pointer enters or moves over it.
-void take_focus() {
-  if (gwxT.focused) return;
-  XRaiseWindow(gwxT.own, gwxT.win);
-  XSetInputFocus(gwxT.own, gwxT.win, RevertToPointerRoot, CurrentTime);
-  gwxT.focused = true;
+void take_focus(X11Window& xw) {
+  if (xw.t.focused) return;
+  XRaiseWindow(xw.t.own, xw.t.win);
+  XSetInputFocus(xw.t.own, xw.t.win, RevertToPointerRoot, CurrentTime);
+  xw.t.focused = true;
 }
 
-void gwxWndProc(XEvent& ev) {
-  if (ev.xany.window != gwxT.win) return;
+void gwxWndProc(X11Window& xw, XEvent& ev) {
+  if (ev.xany.window != xw.t.win) return;
   switch (ev.type) {
     case DestroyNotify:
-      if (!gwxT.quit.load()) {
-        gwx_mark_gone();
-        gwxAddEvent(2, 0, 0, 283);
+      if (!xw.t.quit.load()) {
+        gwx_mark_gone(xw);
+        gwxAddEvent(xw, 2, 0, 0, 283);
       }
       break;
     case ReparentNotify:
-      gwxT.reparented = ev.xreparent.parent != RootWindow(gwxT.own, DefaultScreen(gwxT.own));
+      xw.t.reparented = ev.xreparent.parent != RootWindow(xw.t.own, DefaultScreen(xw.t.own));
       break;
-    case ConfigureNotify: on_configure(ev.xconfigure); break;
+    case ConfigureNotify: on_configure(xw, ev.xconfigure); break;
     case Expose:
-      if (ev.xexpose.count == 0) on_expose();
+      if (ev.xexpose.count == 0) on_expose(xw);
       break;
     case ClientMessage:
-      if (ev.xclient.message_type == gwxT.start.protocolsAtom &&
-          static_cast<Atom>(ev.xclient.data.l[0]) == gwxT.start.deleteAtom)
-        gwxAddEvent(2, 0, 0, 283);  // the close box: the window stays open
+      if (ev.xclient.message_type == xw.t.start.protocolsAtom &&
+          static_cast<Atom>(ev.xclient.data.l[0]) == xw.t.start.deleteAtom)
+        gwxAddEvent(xw, 2, 0, 0, 283);  // the close box: the window stays open
       break;
-    case KeyPress: on_key(ev.xkey); break;
+    case KeyPress: on_key(xw, ev.xkey); break;
     case ButtonPress:
     case ButtonRelease: {
       int b = button_number(ev.xbutton.button, ev.xbutton.state);
-      if (b) gwxAddEvent(ev.type == ButtonPress ? 4 : 5, ev.xbutton.x, ev.xbutton.y, b);
+      if (b) gwxAddEvent(xw, ev.type == ButtonPress ? 4 : 5, ev.xbutton.x, ev.xbutton.y, b);
       break;
     }
     case EnterNotify:
-    case MotionNotify: take_focus(); break;
-    case FocusIn: gwxT.focused = true; break;
-    case FocusOut: gwxT.focused = false; break;
+    case MotionNotify: take_focus(xw); break;
+    case FocusIn: xw.t.focused = true; break;
+    case FocusOut: xw.t.focused = false; break;
     default: break;
   }
 }
 
 // Handles every event Xlib has or can read without waiting.  XNextEvent is
 // called only with an event queued, so a dead connection never blocks.
-void handle_pending(Display* d) {
-  while (!gwxThreadLost.load() && XPending(d) > 0) {
+void handle_pending(X11Window& xw, Display* d) {
+  while (!xw.threadLost.load() && XPending(d) > 0) {
     XEvent ev;
     XNextEvent(d, &ev);
-    gwxWndProc(ev);
+    gwxWndProc(xw, ev);
   }
 }
 
 // Sleeps until the server sends something, the caller writes to the wake-up
 // pipe, or the timeout (-1: none) passes.  A closed or broken X socket is a
 // lost connection.
-void sleep_until_needed(Display* d, int millis) {
-  pollfd p[2] = {{ConnectionNumber(d), POLLIN, 0}, {gwxT.start.wake, POLLIN, 0}};
+void sleep_until_needed(X11Window& xw, Display* d, int millis) {
+  pollfd p[2] = {{ConnectionNumber(d), POLLIN, 0}, {xw.t.start.wake, POLLIN, 0}};
   if (poll(p, 2, millis) < 0) return;  // EINTR: the caller looks again
   if (p[1].revents & POLLIN) {
     char buf[64];
-    while (read(gwxT.start.wake, buf, sizeof buf) > 0) {
+    while (read(xw.t.start.wake, buf, sizeof buf) > 0) {
     }
   }
   if ((p[0].revents & (POLLERR | POLLHUP | POLLNVAL)) && !(p[0].revents & POLLIN))
@@ -584,126 +671,126 @@ void sleep_until_needed(Display* d, int millis) {
 
 // Waits, up to a limit, until the window is mapped, so that a ready window
 // can be drawn into and read back at once.
-void wait_mapped(Display* d) {
+void wait_mapped(X11Window& xw, Display* d) {
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(MapWaitMillis);
   for (;;) {
-    while (!gwxThreadLost.load() && XPending(d) > 0) {
+    while (!xw.threadLost.load() && XPending(d) > 0) {
       XEvent ev;
       XNextEvent(d, &ev);
-      if (ev.type == MapNotify && ev.xmap.window == gwxT.win) return;
-      gwxWndProc(ev);
+      if (ev.type == MapNotify && ev.xmap.window == xw.t.win) return;
+      gwxWndProc(xw, ev);
     }
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || gwxThreadLost.load()) return;
-    sleep_until_needed(d, static_cast<int>(left.count()) + 1);
+    if (left.count() <= 0 || xw.threadLost.load()) return;
+    sleep_until_needed(xw, d, static_cast<int>(left.count()) + 1);
   }
 }
 
-bool create_window(Display* d) {
-  const ThreadStart& s = gwxT.start;
-  gwxThreadError.store(0);
+bool create_window(X11Window& xw, Display* d) {
+  const ThreadStart& s = xw.t.start;
+  xw.threadError.store(0);
   Window win = XCreateSimpleWindow(d, RootWindow(d, DefaultScreen(d)), s.x, s.y, static_cast<unsigned>(s.w),
                                    static_cast<unsigned>(s.h), 0, s.background, s.background);
   XSync(d, False);
-  if (!win || gwxThreadError.load()) return false;
-  gwxT.win = win;
-  gwx_queue_window(win);
-  gwxT.reparented = false;
-  gwxT.focused = false;
-  gwxT.copy = XCreateGC(d, win, 0, nullptr);
-  XSetGraphicsExposures(d, gwxT.copy, False);
-  set_window_properties(d, win);
+  if (!win || xw.threadError.load()) return false;
+  xw.t.win = win;
+  gwx_queue_window(xw, win);
+  xw.t.reparented = false;
+  xw.t.focused = false;
+  xw.t.copy = XCreateGC(d, win, 0, nullptr);
+  XSetGraphicsExposures(d, xw.t.copy, False);
+  set_window_properties(xw, d, win);
   XSelectInput(d, win,
                ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask |
                    EnterWindowMask | PointerMotionMask | FocusChangeMask);
   return true;
 }
 
-void signal_init(int value, Window win) {
+void signal_init(X11Window& xw, int value, Window win) {
   {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    gwxT.handback = win;
-    gwxT.running = value > 0;
-    initthread.store(value);
+    std::lock_guard<std::mutex> hold(xw.queueLock);
+    xw.t.handback = win;
+    xw.t.running = value > 0;
+    xw.initthread.store(value);
   }
-  gwxQueueCond.notify_all();
+  xw.queueCond.notify_all();
 }
 
 // A settle request: everything the server has sent so far is read (the
 // reply to XSync comes behind it) and handled, and what handling it asked
 // of the server (a repaint's copy) is carried out, before the answer.
-void answer_settle(Display* d) {
+void answer_settle(X11Window& xw, Display* d) {
   unsigned target;
   {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    if (gwxQueue.settleAsked == gwxQueue.settleDone) return;
-    target = gwxQueue.settleAsked;
+    std::lock_guard<std::mutex> hold(xw.queueLock);
+    if (xw.queue.settleAsked == xw.queue.settleDone) return;
+    target = xw.queue.settleAsked;
   }
   XSync(d, False);
-  handle_pending(d);
+  handle_pending(xw, d);
   XSync(d, False);
   {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    gwxQueue.settleDone = target;
+    std::lock_guard<std::mutex> hold(xw.queueLock);
+    xw.queue.settleDone = target;
   }
-  gwxQueueCond.notify_all();
+  xw.queueCond.notify_all();
 }
 
-void Thread1() {
-  Display* d = connect_display(gwxT.start.display_name.c_str());
+void Thread1(X11Window& xw) {
+  Display* d = connect_display(xw.t.start.display_name.c_str());
   if (!d) {
-    signal_init(-1, 0);
+    signal_init(xw, -1, 0);
     return;
   }
-  gwxThreadDisplay.store(d);
+  xw.threadDisplay.store(d);
   survive_loss(d);
-  gwxT.own = d;
-  if (!create_window(d)) {
-    gwxThreadDisplay.store(nullptr);
+  xw.t.own = d;
+  if (!create_window(xw, d)) {
+    xw.threadDisplay.store(nullptr);
     XCloseDisplay(d);
-    signal_init(-1, 0);
+    signal_init(xw, -1, 0);
     return;
   }
-  XMapRaised(d, gwxT.win);
-  wait_mapped(d);
-  gwx_queue_ready(gwxT.start.w, gwxT.start.h, gwxT.start.x, gwxT.start.y);
-  copy_to_window();
+  XMapRaised(d, xw.t.win);
+  wait_mapped(xw, d);
+  gwx_queue_ready(xw, xw.t.start.w, xw.t.start.h, xw.t.start.x, xw.t.start.y);
+  copy_to_window(xw);
   XFlush(d);
-  signal_init(1, gwxT.win);
+  signal_init(xw, 1, xw.t.win);
 
   for (;;) {
-    handle_pending(d);
-    if (gwxT.quit.load() || gwxThreadLost.load()) break;
-    answer_settle(d);
-    sleep_until_needed(d, -1);
+    handle_pending(xw, d);
+    if (xw.t.quit.load() || xw.threadLost.load()) break;
+    answer_settle(xw, d);
+    sleep_until_needed(xw, d, -1);
   }
 
   {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    gwxT.running = false;
+    std::lock_guard<std::mutex> hold(xw.queueLock);
+    xw.t.running = false;
   }
-  gwxQueueCond.notify_all();
+  xw.queueCond.notify_all();
   // Closing the connection destroys the window and everything else the
   // thread made on it; the GC's client side is Xlib's memory.
-  XFreeGC(d, gwxT.copy);
+  XFreeGC(d, xw.t.copy);
   XCloseDisplay(d);
-  gwxThreadDisplay.store(nullptr);
-  gwxT.own = nullptr;
-  gwxT.copy = nullptr;
+  xw.threadDisplay.store(nullptr);
+  xw.t.own = nullptr;
+  xw.t.copy = nullptr;
 }
 
 // Drawing-area origin of the window on the screen, less the frame a
 // window manager put around it.
-void outer_corner(int& x, int& y) {
-  Display* d = gwxX.display;
+void outer_corner(X11Window& xw, int& x, int& y) {
+  Display* d = xw.c.display;
   Window child;
   int rx = 0, ry = 0;
-  XTranslateCoordinates(d, gwxX.win, RootWindow(d, gwxX.screen), 0, 0, &rx, &ry, &child);
+  XTranslateCoordinates(d, xw.c.win, RootWindow(d, xw.c.screen), 0, 0, &rx, &ry, &child);
   Atom type;
   int format;
   unsigned long n = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(d, gwxX.win, gwxX.frameAtom, 0, 4, False, XA_CARDINAL, &type, &format, &n, &after,
+  if (XGetWindowProperty(d, xw.c.win, xw.c.frameAtom, 0, 4, False, XA_CARDINAL, &type, &format, &n, &after,
                          &data) == Success &&
       data && n == 4 && format == 32) {
     auto* ext = reinterpret_cast<long*>(data);
@@ -715,11 +802,11 @@ void outer_corner(int& x, int& y) {
   y = ry;
 }
 
-bool drawing_area(int& w, int& h) {
+bool drawing_area(X11Window& xw, int& w, int& h) {
   Window root;
   int gx, gy;
   unsigned gw = 0, gh = 0, border, depth;
-  if (!XGetGeometry(gwxX.display, gwxX.win, &root, &gx, &gy, &gw, &gh, &border, &depth)) return false;
+  if (!XGetGeometry(xw.c.display, xw.c.win, &root, &gx, &gy, &gw, &gh, &border, &depth)) return false;
   w = static_cast<int>(gw);
   h = static_cast<int>(gh);
   return true;
@@ -728,200 +815,260 @@ bool drawing_area(int& w, int& h) {
 // No window can be had (no display, no descriptors, no surface): the
 // program goes on as after a lost connection, its other devices drawn and
 // finished, the cursor reading as a close, and no further window is tried.
-void give_up_screen() {
-  gwxLost.store(true);
-  gwxReported.store(true);
-  gwx_mark_gone();
+void give_up_screen(X11Window& xw) {
+  xw.lost.store(true);
+  xw.reported.store(true);
+  gwxProcess.unreachable.store(true);
+  gwx_mark_gone(xw);
 }
 
-void wake_window_thread() {
+void wake_window_thread(X11Window& xw) {
   char c = 1;
   // A full pipe already wakes the thread.
-  [[maybe_unused]] ssize_t n = write(gwxX.wake[1], &c, 1);
+  [[maybe_unused]] ssize_t n = write(xw.c.wake[1], &c, 1);
+}
+
+// The window thread ends and the surface goes; the record stays, closed.
+// No lock is held while the caller waits for the thread.
+void end_window(X11Window& xw) {
+  if (!xw.c.open) return;
+  // Xlib without an exit handler may end the program from the window
+  // thread; that thread cannot wait for itself.
+  if (std::this_thread::get_id() == xw.c.thread.get_id()) return;
+  xw.t.quit.store(true);
+  wake_window_thread(xw);
+  xw.c.thread.join();
+  xw.c.open = false;
+  xw.c.win = 0;
+  release_surface(xw);
+  gwx_mark_closed(xw);
 }
 
 // A program may end (return from main, a Fortran STOP, a fatal message)
-// with the window still open: the window thread is then ended first, as
-// GWXCLOSE does, instead of being destroyed while it runs.
-void close_at_exit() { GWXCLOSE(); }
+// with windows still open: each window thread is then ended first, as
+// GWXCLOSE does, instead of being destroyed while it runs.  The records
+// stay for the driver's own close, which then only frees them.
+void close_at_exit() {
+  std::vector<X11Window*> open;
+  {
+    std::lock_guard<std::mutex> hold(gwxProcess.lock);
+    open = gwxProcess.windows;
+  }
+  for (X11Window* w : open) end_window(*w);
+}
 
-}  // namespace
+// The caller's connection of a new window, with what the window needs of
+// the screen; false when the window system cannot be reached.
+bool connect(X11Window& xw) {
+  Display* d = connect_display(nullptr);
+  if (!d) return false;
+  xw.c.display = d;
+  set_handlers();
+  xw.drawDisplay.store(d);
+  survive_loss(d);
+  xw.c.screen = DefaultScreen(d);
+  xw.c.visual = DefaultVisual(d, xw.c.screen);
+  xw.c.depth = DefaultDepth(d, xw.c.screen);
+  xw.c.colormap = DefaultColormap(d, xw.c.screen);
+  xw.c.truecolor = xw.c.visual->c_class == TrueColor;
+  xw.c.deleteAtom = XInternAtom(d, "WM_DELETE_WINDOW", False);
+  xw.c.protocolsAtom = XInternAtom(d, "WM_PROTOCOLS", False);
+  xw.c.frameAtom = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
+  xw.c.crosshair = XCreateFontCursor(d, XC_crosshair);
+  xw.c.rootw = DisplayWidth(d, xw.c.screen);
+  xw.c.rooth = DisplayHeight(d, xw.c.screen);
+  if (pipe(xw.c.wake) == 0) {
+    for (int fd : xw.c.wake) fcntl(fd, F_SETFD, FD_CLOEXEC);
+    fcntl(xw.c.wake[0], F_SETFL, O_NONBLOCK);
+    fcntl(xw.c.wake[1], F_SETFL, O_NONBLOCK);
+  }
+  return true;
+}
 
 // ---- Window, thread and events ------------------------------------------------------
 
-void GWXOPEN(int& w, int& h, int& depth) {
-  if (!gwxX.display && !gwxLost.load()) {
-    XInitThreads();  // done before main already, unless a static initializer called us first
-    gwxX.display = connect_display(nullptr);
-    if (!gwxX.display) {
-      window_message(std::string("Kestrel.gwxopen: cannot open display \"") + XDisplayName(nullptr) +
-                     "\"; no plot window");
-      give_up_screen();
-    }
-  }
-  if (!gwxX.display && !gwxX.rootw) {
-    gwxX.rootw = NominalScreenWidth;
-    gwxX.rooth = NominalScreenHeight;
-  }
-  if (gwxX.display && !gwxX.colormap) {
-    Display* d = gwxX.display;
-    gwxDrawDisplay.store(d);
-    survive_loss(d);
-    gwxPrevError = XSetErrorHandler(gwx_error_handler);
-    gwxPrevIOError = XSetIOErrorHandler(gwx_io_error_handler);
-    gwxX.screen = DefaultScreen(d);
-    gwxX.visual = DefaultVisual(d, gwxX.screen);
-    gwxX.depth = DefaultDepth(d, gwxX.screen);
-    gwxX.colormap = DefaultColormap(d, gwxX.screen);
-    gwxX.truecolor = gwxX.visual->c_class == TrueColor;
-    gwxX.deleteAtom = XInternAtom(d, "WM_DELETE_WINDOW", False);
-    gwxX.protocolsAtom = XInternAtom(d, "WM_PROTOCOLS", False);
-    gwxX.frameAtom = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
-    gwxX.crosshair = XCreateFontCursor(d, XC_crosshair);
-    gwxX.rootw = DisplayWidth(d, gwxX.screen);
-    gwxX.rooth = DisplayHeight(d, gwxX.screen);
-    if (pipe(gwxX.wake) == 0) {
-      for (int fd : gwxX.wake) fcntl(fd, F_SETFD, FD_CLOEXEC);
-      fcntl(gwxX.wake[0], F_SETFL, O_NONBLOCK);
-      fcntl(gwxX.wake[1], F_SETFL, O_NONBLOCK);
-    }
-  }
-  w = gwxX.rootw;
-  h = gwxX.rooth;
-  depth = ReportedDepth;
-  GWXREVFLAG(gwxX.reversevideo);
-  if (!gwxX.open) gwx_empty_queue();
-}
-
-void GWXWINOPEN(const int& x, const int& y, const int& w, const int& h) {
-  if (!connected() || gwxX.open) return;
+GwxWindow* open_kind(const GwxOps* ops, const X11Drawing* drawing, int& w, int& h, int& depth) {
   static const bool close_registered = std::atexit(close_at_exit) == 0;
   (void)close_registered;
-  if (gwxX.wake[0] < 0) {  // no pipe (no descriptors left): no window thread
+  auto* xw = new X11Window;
+  xw->ops = ops;
+  xw->drawing = drawing;
+  {
+    std::lock_guard<std::mutex> hold(gwxProcess.lock);
+    gwxProcess.windows.push_back(xw);
+  }
+  if (!gwxProcess.unreachable.load()) {
+    XInitThreads();  // done before main already, unless a static initializer called us first
+    if (!connect(*xw)) {
+      window_message(std::string("Kestrel.gwxopen: cannot open display \"") + XDisplayName(nullptr) +
+                     "\"; no plot window");
+      give_up_screen(*xw);
+    }
+  } else {
+    // The window system is gone: quietly no window, as after the loss.
+    xw->lost.store(true);
+    xw->reported.store(true);
+    gwx_mark_gone(*xw);
+  }
+  if (!xw->c.display) {
+    xw->c.rootw = NominalScreenWidth;
+    xw->c.rooth = NominalScreenHeight;
+  }
+  w = xw->c.rootw;
+  h = xw->c.rooth;
+  depth = ReportedDepth;
+  GWXREVFLAG(xw->c.reversevideo);
+  return xw;
+}
+
+GwxWindow* x11_open(int& w, int& h, int& depth) { return open_kind(&GWX_X11, &ExactDrawing, w, h, depth); }
+
+#ifdef PLT_WITH_PNG
+GwxWindow* smooth_open(int& w, int& h, int& depth) {
+  return open_kind(&GWX_X11_SMOOTH, &SmoothDrawing, w, h, depth);
+}
+#endif
+
+void x11_winopen(GwxWindow* g, int x, int y, int w, int h) {
+  X11Window& xw = self(g);
+  if (!connected(xw) || xw.c.open) return;
+  if (xw.c.wake[0] < 0) {  // no pipe (no descriptors left): no window thread
     window_message("Error: NULL window handle.");
-    give_up_screen();
+    give_up_screen(xw);
     return;
   }
-  empty_color_table();
-  if (!create_surface()) {
-    release_surface();
+  empty_color_table(xw);
+  if (!create_surface(xw)) {
+    release_surface(xw);
     window_message("Error: NULL window DC.");
-    give_up_screen();
+    give_up_screen(xw);
     return;
   }
-  ThreadStart& s = gwxT.start;
-  s.display_name = DisplayString(gwxX.display);
-  s.rootw = gwxX.rootw;
-  s.rooth = gwxX.rooth;
+  ThreadStart& s = xw.t.start;
+  s.display_name = DisplayString(xw.c.display);
+  s.rootw = xw.c.rootw;
+  s.rooth = xw.c.rooth;
   s.x = x;
   s.y = y;
   // X refuses empty or oversized windows.
   s.w = std::clamp(w, 1, 32767);
   s.h = std::clamp(h, 1, 32767);
-  s.background = gwxX.reversevideo ? BlackPixel(gwxX.display, gwxX.screen) : WhitePixel(gwxX.display, gwxX.screen);
-  s.deleteAtom = gwxX.deleteAtom;
-  s.protocolsAtom = gwxX.protocolsAtom;
-  s.crosshair = gwxX.crosshair;
-  s.wake = gwxX.wake[0];
-  gwx_queue_opening();
+  s.background = xw.c.reversevideo ? BlackPixel(xw.c.display, xw.c.screen) : WhitePixel(xw.c.display, xw.c.screen);
+  s.deleteAtom = xw.c.deleteAtom;
+  s.protocolsAtom = xw.c.protocolsAtom;
+  s.crosshair = xw.c.crosshair;
+  s.wake = xw.c.wake[0];
+  gwx_queue_opening(xw);
   {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    gwxT.running = false;
-    gwxT.handback = 0;
+    std::lock_guard<std::mutex> hold(xw.queueLock);
+    xw.t.running = false;
+    xw.t.handback = 0;
   }
-  gwxT.quit.store(false);
-  gwxThreadLost.store(false);
-  gwxReported.store(false);
-  initthread.store(0);
-  gwxX.thread = std::thread(Thread1);
+  xw.t.quit.store(false);
+  xw.threadLost.store(false);
+  xw.reported.store(false);
+  xw.initthread.store(0);
+  xw.c.thread = std::thread(Thread1, std::ref(xw));
   Window win;
   {
-    std::unique_lock<std::mutex> hold(gwxQueueLock);
-    gwxQueueCond.wait(hold, [] { return initthread.load() != 0; });
-    win = gwxT.handback;
+    std::unique_lock<std::mutex> hold(xw.queueLock);
+    xw.queueCond.wait(hold, [&xw] { return xw.initthread.load() != 0; });
+    win = xw.t.handback;
   }
-  if (initthread.load() < 0) {
-    gwxX.thread.join();
-    release_surface();
+  if (xw.initthread.load() < 0) {
+    xw.c.thread.join();
+    release_surface(xw);
     window_message("Error: NULL window handle.");
-    give_up_screen();
+    give_up_screen(xw);
     return;
   }
-  gwxX.win = win;
-  gwxX.open = true;
-  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  gwxS.win = win;
+  xw.c.win = win;
+  xw.c.open = true;
+  std::lock_guard<std::mutex> hold(xw.surfaceLock);
+  xw.s.win = win;
 }
 
-void GWXSTATUS(int& x, int& y, int& w, int& h) {
-  if (!drawable() || gwx_window_gone()) return;
+void x11_status(GwxWindow* g, int& x, int& y, int& w, int& h) {
+  X11Window& xw = self(g);
+  if (!drawable(xw) || gwx_window_gone(xw)) return;
   int nw, nh;
-  if (!drawing_area(nw, nh)) return;
-  outer_corner(x, y);
+  if (!drawing_area(xw, nw, nh)) return;
+  outer_corner(xw, x, y);
   w = nw;
   h = nh;
 }
 
-void GWXRESIZE(const int& w, const int& h) {
-  if (!drawable() || gwx_window_gone()) return;
+void x11_resize(GwxWindow* g, int w, int h) {
+  X11Window& xw = self(g);
+  if (!drawable(xw) || gwx_window_gone(xw)) return;
   int oldw = 0, oldh = 0;
-  drawing_area(oldw, oldh);
+  drawing_area(xw, oldw, oldh);
   // A size X cannot carry is not asked for: the size stays as it is and
   // the caller sees the refusal in GWXSTATUS.
   if (w < 1 || h < 1 || w > 32767 || h > 32767) return;
-  gwx_set_recorded_size(w, h);
-  XResizeWindow(gwxX.display, gwxX.win, static_cast<unsigned>(w), static_cast<unsigned>(h));
-  XSync(gwxX.display, False);
+  gwx_set_recorded_size(xw, w, h);
+  XResizeWindow(xw.c.display, xw.c.win, static_cast<unsigned>(w), static_cast<unsigned>(h));
+  XSync(xw.c.display, False);
   // A window manager may take a moment to carry the request out.
   int nw = oldw, nh = oldh;
-  for (int i = 0; i < 50 && connected(); ++i) {
-    if (drawing_area(nw, nh) && nw == w && nh == h) return;
+  for (int i = 0; i < 50 && connected(xw); ++i) {
+    if (drawing_area(xw, nw, nh) && nw == w && nh == h) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  gwx_set_recorded_size(nw, nh);
+  gwx_set_recorded_size(xw, nw, nh);
 }
 
-void GWXCLOSE() {
-  if (!gwxX.open) return;
-  // Xlib without an exit handler may end the program from the window
-  // thread; that thread cannot wait for itself.
-  if (std::this_thread::get_id() == gwxX.thread.get_id()) return;
-  gwxT.quit.store(true);
-  wake_window_thread();
-  gwxX.thread.join();
-  gwxX.open = false;
-  gwxX.win = 0;
-  release_surface();
-  gwx_mark_closed();
+// The window and its thread end, a cursor wait in another thread returns,
+// and the record goes with its connection (and so with the colormap cells
+// and the cursor it holds).
+void x11_close(GwxWindow* g) {
+  X11Window& xw = self(g);
+  end_window(xw);
+  if (xw.c.open) return;  // called from the window thread itself
+  gwx_release_waiters(xw);
+  {
+    std::lock_guard<std::mutex> hold(gwxProcess.lock);
+    auto& all = gwxProcess.windows;
+    all.erase(std::remove(all.begin(), all.end(), &xw), all.end());
+  }
+  if (xw.c.display) {
+    empty_color_table(xw);
+    if (connected(xw)) XFreeCursor(xw.c.display, xw.c.crosshair);
+    XCloseDisplay(xw.c.display);
+  }
+  for (int fd : xw.c.wake)
+    if (fd >= 0) close(fd);
+  gwx_empty_queue(xw);
+  delete &xw;
 }
 
-// Everything of a window goes at GWXCLOSE.
-void GWXDESTROY() {}
-
-int GWXGONE() {
-  if (!gwxX.open) return 0;
-  return gwxLost.load() || gwx_window_gone() ? 1 : 0;
+int x11_gone(GwxWindow* g) {
+  X11Window& xw = self(g);
+  if (!xw.c.open) return 0;
+  return xw.lost.load() || gwx_window_gone(xw) ? 1 : 0;
 }
 
 // No window, or one that is gone, reads as a close.
-void GWXCURS(int& x, int& y, int& state) {
+void x11_curs(GwxWindow* g, int& x, int& y, int& state) {
+  X11Window& xw = self(g);
   // What was drawn so far reaches the server before the user is asked.
-  if (drawable()) {
+  if (drawable(xw)) {
     {
-      std::lock_guard<std::mutex> surface(gwxSurfaceLock);
-      show_drawing();
+      std::lock_guard<std::mutex> surface(xw.surfaceLock);
+      show_drawing(xw);
     }
-    XFlush(gwxX.display);
+    XFlush(xw.c.display);
   }
-  gwx_wait_press(x, y, state);
+  gwx_wait_press(xw, x, y, state);
 }
 
-void GWXCURS2(int& x, int& y, int& state) {
-  if (!drawable()) return;
+void x11_curs2(GwxWindow* g, int& x, int& y, int& state) {
+  X11Window& xw = self(g);
+  if (!drawable(xw)) return;
   Window root, child;
   int rx, ry, wx = 0, wy = 0;
   unsigned mask = 0;
-  XQueryPointer(gwxX.display, gwxX.win, &root, &child, &rx, &ry, &wx, &wy, &mask);
+  XQueryPointer(xw.c.display, xw.c.win, &root, &child, &rx, &ry, &wx, &wy, &mask);
   int s = 0;
   if (mask & ShiftMask) s += 1;
   if (mask & ControlMask) s += 4;
@@ -935,13 +1082,14 @@ void GWXCURS2(int& x, int& y, int& state) {
   state = s;
 }
 
-GwxHandle GWXCURRENTPOINTER(int& x, int& y) {
-  if (!connected()) return 0;
-  Display* d = gwxX.display;
+GwxHandle x11_current_pointer(GwxWindow* g, int& x, int& y) {
+  X11Window& xw = self(g);
+  if (!connected(xw)) return 0;
+  Display* d = xw.c.display;
   Window root, child = 0;
   int rx = 0, ry = 0, wx, wy;
   unsigned mask;
-  XQueryPointer(d, RootWindow(d, gwxX.screen), &root, &child, &rx, &ry, &wx, &wy, &mask);
+  XQueryPointer(d, RootWindow(d, xw.c.screen), &root, &child, &rx, &ry, &wx, &wy, &mask);
   x = rx;
   y = ry;
   if (child) {
@@ -956,243 +1104,395 @@ GwxHandle GWXCURRENTPOINTER(int& x, int& y) {
   return child;
 }
 
-void GWXSETPOINTER(GwxHandle win, const int& x, const int& y) {
-  if (!connected() || !win) return;
-  Display* d = gwxX.display;
+void x11_set_pointer(GwxWindow* g, GwxHandle win, int x, int y) {
+  X11Window& xw = self(g);
+  if (!connected(xw) || !win) return;
+  Display* d = xw.c.display;
   XRaiseWindow(d, win);
   XSetInputFocus(d, win, RevertToPointerRoot, CurrentTime);
   XWarpPointer(d, None, win, 0, 0, 0, 0, x, y);
   XFlush(d);
 }
 
-// ---- Drawing ---------------------------------------------------------------------------------
+// ---- Drawing: the exact window ----------------------------------------------------------
 
 // Lines with the same pen are gathered and sent as one request.
-void GWXLINE(const int& x1, const int& y1, const int& x2, const int& y2) {
-  if (!drawable()) return;
-  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-#ifdef PLT_WITH_PNG
-  if (gwxS.smooth) {
-    smooth_line(gwxS.smooth, x1, y1, x2, y2);
-    return;
-  }
-#endif
-  if (gwxS.nsegs == SegmentBatch) send_segments();
-  gwxS.segs[gwxS.nsegs++] = XSegment{clamp_short(x1), clamp_short(y1), clamp_short(x2), clamp_short(y2)};
+void add_segment(X11Window& xw, int x1, int y1, int x2, int y2) {
+  if (xw.s.nsegs == SegmentBatch) send_segments(xw);
+  xw.s.segs[xw.s.nsegs++] = XSegment{clamp_short(x1), clamp_short(y1), clamp_short(x2), clamp_short(y2)};
 }
 
-void GWXLINEZ(const int x[], const int y[], const int& n) {
-  if (n > MaxSurfacePoints) {
-    window_message("Kestrel.gwxlinez: Too many points in polyline");
-    return;
-  }
-  if (!drawable() || n < 1) return;
-  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  send_segments();
-  for (int i = 0; i < n; ++i) gwxS.points[i] = XPoint{clamp_short(x[i]), clamp_short(y[i])};
-#ifdef PLT_WITH_PNG
-  if (gwxS.smooth) {
-    smooth_polyline(gwxS.smooth, gwxS.points, n);
-    return;
-  }
-#endif
-  XDrawLines(gwxX.display, gwxS.pixmap, gwxS.pen, gwxS.points, n, CoordModeOrigin);
+void x11_line(GwxWindow* g, int x1, int y1, int x2, int y2) {
+  X11Window& xw = self(g);
+  if (!drawable(xw)) return;
+  std::lock_guard<std::mutex> hold(xw.surfaceLock);
+  add_segment(xw, x1, y1, x2, y2);
 }
 
-// Filled even-odd in the drawing colour, then outlined with the pen.
-void GWXPOLY(const int x[], const int y[], const int& n) {
-  if (n >= MaxSurfacePoints) {
-    window_message("Kestrel.gwxpoly: Too many points in polyline");
-    return;
-  }
-  if (!drawable() || n < 1) return;
-  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  send_segments();
+// The same segments as one GWXLINE each, under one lock.
+void x11_lines(GwxWindow* g, const int x[], const int y[], const int runs[], int nruns) {
+  X11Window& xw = self(g);
+  if (!drawable(xw)) return;
+  std::lock_guard<std::mutex> hold(xw.surfaceLock);
+  gwx_each_segment(x, y, runs, nruns, [&xw](int x1, int y1, int x2, int y2) { add_segment(xw, x1, y1, x2, y2); });
+}
+
+// The points of a polyline or polygon into the surface's array (the
+// surface lock held), closed with the first when asked and the last
+// differs; the count.
+int put_points(X11Window& xw, const int x[], const int y[], int n, bool closed) {
+  send_segments(xw);
+  for (int i = 0; i < n; ++i) xw.s.points[i] = XPoint{clamp_short(x[i]), clamp_short(y[i])};
   int m = n;
-  for (int i = 0; i < n; ++i) gwxS.points[i] = XPoint{clamp_short(x[i]), clamp_short(y[i])};
-  if (x[n - 1] != x[0] || y[n - 1] != y[0]) gwxS.points[m++] = gwxS.points[0];
-#ifdef PLT_WITH_PNG
-  if (gwxS.smooth) {
-    smooth_polygon(gwxS.smooth, gwxS.points, m, gwxS.fillcolor);
-    return;
-  }
-#endif
-  XFillPolygon(gwxX.display, gwxS.pixmap, gwxS.fgbrush, gwxS.points, m, Complex, CoordModeOrigin);
-  XDrawLines(gwxX.display, gwxS.pixmap, gwxS.pen, gwxS.points, m, CoordModeOrigin);
+  if (closed && (x[n - 1] != x[0] || y[n - 1] != y[0])) xw.s.points[m++] = xw.s.points[0];
+  return m;
 }
 
-void GWXARC(const int& x, const int& y, const int& rx, const int& ry, const int&, const int&) {
-  if (!drawable()) return;
-  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  send_segments();
-  gwxS.points[0] = XPoint{clamp_short(x + rx), clamp_short(y)};
+// The ellipse of 180 chords into the surface's array; 181 points.
+int put_arc(X11Window& xw, int x, int y, int rx, int ry) {
+  send_segments(xw);
+  xw.s.points[0] = XPoint{clamp_short(x + rx), clamp_short(y)};
   for (int i = 1; i <= 180; ++i) {
     double t = 2.0 * i * 0.017453292;
     double px = std::trunc(x + rx * std::cos(t)), py = std::trunc(y + ry * std::sin(t));
-    gwxS.points[i] = XPoint{clamp_short(static_cast<int>(std::clamp(px, -1e6, 1e6))),
+    xw.s.points[i] = XPoint{clamp_short(static_cast<int>(std::clamp(px, -1e6, 1e6))),
                             clamp_short(static_cast<int>(std::clamp(py, -1e6, 1e6)))};
   }
-#ifdef PLT_WITH_PNG
-  if (gwxS.smooth) {
-    smooth_polyline(gwxS.smooth, gwxS.points, 181);
-    return;
-  }
-#endif
-  XDrawLines(gwxX.display, gwxS.pixmap, gwxS.pen, gwxS.points, 181, CoordModeOrigin);
+  return 181;
+}
+
+bool linez_fits(int n) {
+  if (n <= MaxSurfacePoints) return true;
+  window_message("Kestrel.gwxlinez: Too many points in polyline");
+  return false;
+}
+
+bool poly_fits(int n) {
+  if (n < MaxSurfacePoints) return true;
+  window_message("Kestrel.gwxpoly: Too many points in polyline");
+  return false;
+}
+
+void x11_linez(GwxWindow* g, const int x[], const int y[], int n) {
+  X11Window& xw = self(g);
+  if (!linez_fits(n) || !drawable(xw) || n < 1) return;
+  std::lock_guard<std::mutex> hold(xw.surfaceLock);
+  int m = put_points(xw, x, y, n, false);
+  XDrawLines(xw.c.display, xw.s.pixmap, xw.s.pen, xw.s.points, m, CoordModeOrigin);
+}
+
+// Filled even-odd in the drawing colour, then outlined with the pen.
+void x11_poly(GwxWindow* g, const int x[], const int y[], int n) {
+  X11Window& xw = self(g);
+  if (!poly_fits(n) || !drawable(xw) || n < 1) return;
+  std::lock_guard<std::mutex> hold(xw.surfaceLock);
+  int m = put_points(xw, x, y, n, true);
+  XFillPolygon(xw.c.display, xw.s.pixmap, xw.s.fgbrush, xw.s.points, m, Complex, CoordModeOrigin);
+  XDrawLines(xw.c.display, xw.s.pixmap, xw.s.pen, xw.s.points, m, CoordModeOrigin);
+}
+
+void x11_arc(GwxWindow* g, int x, int y, int rx, int ry) {
+  X11Window& xw = self(g);
+  if (!drawable(xw)) return;
+  std::lock_guard<std::mutex> hold(xw.surfaceLock);
+  int m = put_arc(xw, x, y, rx, ry);
+  XDrawLines(xw.c.display, xw.s.pixmap, xw.s.pen, xw.s.points, m, CoordModeOrigin);
 }
 
 // Text in the server's default font, drawn transparent on its baseline.
-void GWXSTRING(const int& x, const int& y, std::string_view text, const int& n) {
-  if (!drawable()) return;
-  int len = std::clamp(n, 0, static_cast<int>(text.size()));
-  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  // The server draws text, into the Pixmap, over what the smooth window's
-  // image has shown of the drawing so far.
-  show_drawing();
-  XDrawString(gwxX.display, gwxS.pixmap, gwxS.fgbrush, x, y, text.data(), len);
+// The server draws it into the Pixmap, over what the smooth window's image
+// has shown of the drawing so far.
+void x11_string(GwxWindow* g, int x, int y, std::string_view text) {
+  X11Window& xw = self(g);
+  if (!drawable(xw)) return;
+  std::lock_guard<std::mutex> hold(xw.surfaceLock);
+  show_drawing(xw);
+  XDrawString(xw.c.display, xw.s.pixmap, xw.s.fgbrush, x, y, text.data(), static_cast<int>(text.size()));
 }
 
-void GWXCLEAR() {
-  if (!drawable()) return;
+void x11_clear(GwxWindow* g) {
+  X11Window& xw = self(g);
+  if (!drawable(xw)) return;
   int w, h;
-  gwx_recorded_size(w, h);
-  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-#ifdef PLT_WITH_PNG
-  if (gwxS.smooth) {
-    smooth_fill_rect(gwxS.smooth, std::max(w, 1), std::max(h, 1), gwxS.bgcolor);
-    return;
-  }
-#endif
-  send_segments();
-  XFillRectangle(gwxX.display, gwxS.pixmap, gwxS.bgbrush, 0, 0, static_cast<unsigned>(std::max(w, 1)),
+  gwx_recorded_size(xw, w, h);
+  std::lock_guard<std::mutex> hold(xw.surfaceLock);
+  send_segments(xw);
+  XFillRectangle(xw.c.display, xw.s.pixmap, xw.s.bgbrush, 0, 0, static_cast<unsigned>(std::max(w, 1)),
                  static_cast<unsigned>(std::max(h, 1)));
 }
 
 // The copy is waited for, so a flushed picture is on the screen and a
 // program that draws frames cannot run ahead of the server.
-void GWXFLUSH() {
-  if (!drawable()) return;
+void x11_flush(GwxWindow* g) {
+  X11Window& xw = self(g);
+  if (!drawable(xw)) return;
   {
-    std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-    copy_surface();
+    std::lock_guard<std::mutex> hold(xw.surfaceLock);
+    copy_surface(xw);
   }
-  XSync(gwxX.display, False);
+  XSync(xw.c.display, False);
 }
 
-void GWXPEN(const int& w) {
-  if (!drawable()) return;
-  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  gwxS.penwidth = std::clamp(w, 0, 1000);
-  makenewpen();
+void x11_pen(GwxWindow* g, int w) {
+  X11Window& xw = self(g);
+  if (!drawable(xw)) return;
+  std::lock_guard<std::mutex> hold(xw.surfaceLock);
+  xw.s.penwidth = std::clamp(w, 0, 1000);
+  makenewpen(xw);
 }
 
-void GWXDASH(const int& p) {
-  if (!drawable()) return;
-  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  gwxS.penpattern = p;
+void x11_dash(GwxWindow* g, int p) {
+  X11Window& xw = self(g);
+  if (!drawable(xw)) return;
+  std::lock_guard<std::mutex> hold(xw.surfaceLock);
+  xw.s.penpattern = p;
   if (p == 0 || p == -1) {
-    gwxS.ndash = 0;
+    xw.s.ndash = 0;
   } else {
     int runs[16];
-    MSKBITS(p, runs, gwxS.ndash);
+    MSKBITS(p, runs, xw.s.ndash);
   }
-  makenewpen();
+  makenewpen(xw);
 }
 
+// ---- Drawing: the smooth window ----------------------------------------------------------
+// The same operations drawn antialiased into the window's image
+// (window/x11_smooth.h); the server draws only text.
+#ifdef PLT_WITH_PNG
+void smooth_gwx_line(GwxWindow* g, int x1, int y1, int x2, int y2) {
+  X11Window& xw = self(g);
+  if (!drawable(xw)) return;
+  std::lock_guard<std::mutex> hold(xw.surfaceLock);
+  smooth_line(xw.s.smooth, x1, y1, x2, y2);
+}
+
+void smooth_gwx_lines(GwxWindow* g, const int x[], const int y[], const int runs[], int nruns) {
+  X11Window& xw = self(g);
+  if (!drawable(xw)) return;
+  std::lock_guard<std::mutex> hold(xw.surfaceLock);
+  SmoothSurface* s = xw.s.smooth;
+  gwx_each_segment(x, y, runs, nruns, [s](int x1, int y1, int x2, int y2) { smooth_line(s, x1, y1, x2, y2); });
+}
+
+void smooth_gwx_linez(GwxWindow* g, const int x[], const int y[], int n) {
+  X11Window& xw = self(g);
+  if (!linez_fits(n) || !drawable(xw) || n < 1) return;
+  std::lock_guard<std::mutex> hold(xw.surfaceLock);
+  smooth_polyline(xw.s.smooth, xw.s.points, put_points(xw, x, y, n, false));
+}
+
+void smooth_gwx_poly(GwxWindow* g, const int x[], const int y[], int n) {
+  X11Window& xw = self(g);
+  if (!poly_fits(n) || !drawable(xw) || n < 1) return;
+  std::lock_guard<std::mutex> hold(xw.surfaceLock);
+  smooth_polygon(xw.s.smooth, xw.s.points, put_points(xw, x, y, n, true), xw.s.fillcolor);
+}
+
+void smooth_gwx_arc(GwxWindow* g, int x, int y, int rx, int ry) {
+  X11Window& xw = self(g);
+  if (!drawable(xw)) return;
+  std::lock_guard<std::mutex> hold(xw.surfaceLock);
+  smooth_polyline(xw.s.smooth, xw.s.points, put_arc(xw, x, y, rx, ry));
+}
+
+void smooth_gwx_clear(GwxWindow* g) {
+  X11Window& xw = self(g);
+  if (!drawable(xw)) return;
+  int w, h;
+  gwx_recorded_size(xw, w, h);
+  std::lock_guard<std::mutex> hold(xw.surfaceLock);
+  smooth_fill_rect(xw.s.smooth, std::max(w, 1), std::max(h, 1), xw.s.bgcolor);
+}
+#endif
 
 // ---- Colours -------------------------------------------------------------------------------
 
-void GWXALLOCRGBCOLOR(const int& r, const int& g, const int& b, int& handle) {
-  const GwxColor* e = gwx_alloc_color(r, g, b, handle);
+void x11_alloc_color(GwxWindow* g, int r, int gr, int b, int& handle) {
+  X11Window& xw = self(g);
+  const GwxColor* e = gwx_alloc_color(xw, r, gr, b, handle);
   if (!e) return;
-  ColorCell& c = gwxCells[e->index];
+  ColorCell& c = xw.cells[e->index];
   c.allocated = false;
-  c.pixel = connected() ? rgb_pixel(e->rgb, c.allocated) : 0;
+  c.pixel = connected(xw) ? rgb_pixel(xw, e->rgb, c.allocated) : 0;
 }
 
-void GWXFREECOLOR(const int& handle) {
-  if (gwx_free_color(handle)) free_cell(gwxCells[handle]);
+void x11_free_color(GwxWindow* g, int handle) {
+  X11Window& xw = self(g);
+  if (gwx_free_color(xw, handle)) free_cell(xw, xw.cells[handle]);
 }
 
-void GWXSETCOLOR(const int& handle) {
-  const GwxColor* e = gwx_find_color(handle, "gwxsetcolor");
-  if (!e || !drawable()) return;
-  unsigned long pixel = gwxCells[handle].pixel;
-  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  gwxS.fgcolor = e->rgb;
-  gwxS.fgpixel = pixel;
-  makenewpen();
-  gwxS.fillcolor = e->rgb;
-  XSetForeground(gwxX.display, gwxS.fgbrush, pixel);
+void x11_set_color(GwxWindow* g, int handle) {
+  X11Window& xw = self(g);
+  const GwxColor* e = gwx_find_color(xw, handle, "gwxsetcolor");
+  if (!e || !drawable(xw)) return;
+  unsigned long pixel = xw.cells[handle].pixel;
+  std::lock_guard<std::mutex> hold(xw.surfaceLock);
+  xw.s.fgcolor = e->rgb;
+  xw.s.fgpixel = pixel;
+  makenewpen(xw);
+  xw.s.fillcolor = e->rgb;
+  XSetForeground(xw.c.display, xw.s.fgbrush, pixel);
 }
 
-void GWXSETBGCOLOR(const int& handle) {
-  const GwxColor* e = gwx_find_color(handle, "gwxsetbgcolor");
-  if (!e || !drawable()) return;
-  unsigned long pixel = gwxCells[handle].pixel;
-  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  send_segments();
-  gwxS.bgcolor = e->rgb;
-  gwxS.bgpixel = pixel;
-  XSetForeground(gwxX.display, gwxS.bgbrush, pixel);
+void x11_set_bg_color(GwxWindow* g, int handle) {
+  X11Window& xw = self(g);
+  const GwxColor* e = gwx_find_color(xw, handle, "gwxsetbgcolor");
+  if (!e || !drawable(xw)) return;
+  unsigned long pixel = xw.cells[handle].pixel;
+  std::lock_guard<std::mutex> hold(xw.surfaceLock);
+  send_segments(xw);
+  xw.s.bgcolor = e->rgb;
+  xw.s.bgpixel = pixel;
+  XSetForeground(xw.c.display, xw.s.bgbrush, pixel);
 }
-
 
 // ---- Inspection -------------------------------------------------------------------------------
 
-GwxHandle gwxWindowId() { return gwxX.open ? gwxX.win : 0; }
+GwxHandle x11_window_id(GwxWindow* g) {
+  X11Window& xw = self(g);
+  return xw.c.open ? xw.c.win : 0;
+}
 
-std::vector<unsigned long> gwxReadPixels(bool window, int x, int y, int w, int h) {
+std::vector<unsigned long> x11_read_pixels(GwxWindow* g, bool window, int x, int y, int w, int h) {
+  X11Window& xw = self(g);
   std::vector<unsigned long> out;
-  if (!drawable() || w < 1 || h < 1) return out;
+  if (!drawable(xw) || w < 1 || h < 1) return out;
   XImage* img;
   {
-    std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-    show_drawing();
-    img = XGetImage(gwxX.display, window ? gwxX.win : gwxS.pixmap, x, y, static_cast<unsigned>(w),
+    std::lock_guard<std::mutex> hold(xw.surfaceLock);
+    show_drawing(xw);
+    img = XGetImage(xw.c.display, window ? xw.c.win : xw.s.pixmap, x, y, static_cast<unsigned>(w),
                     static_cast<unsigned>(h), AllPlanes, ZPixmap);
   }
   if (!img) return out;
   out.reserve(static_cast<size_t>(w) * static_cast<size_t>(h));
   for (int j = 0; j < h; ++j)
-    for (int i = 0; i < w; ++i) out.push_back(static_cast<unsigned long>(pixel_rgb(XGetPixel(img, i, j))));
+    for (int i = 0; i < w; ++i) out.push_back(static_cast<unsigned long>(pixel_rgb(xw, XGetPixel(img, i, j))));
   XDestroyImage(img);
   return out;
 }
 
-void gwxSync() {
-  if (!connected()) return;
-  if (gwxX.open) {
-    std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-    show_drawing();
+void x11_sync(GwxWindow* g) {
+  X11Window& xw = self(g);
+  if (!connected(xw)) return;
+  if (xw.c.open) {
+    std::lock_guard<std::mutex> hold(xw.surfaceLock);
+    show_drawing(xw);
   }
-  XSync(gwxX.display, False);
+  XSync(xw.c.display, False);
 }
 
-bool gwxSettle(int millis) {
-  if (!gwxX.open) return true;
+bool x11_settle(GwxWindow* g, int millis) {
+  X11Window& xw = self(g);
+  if (!xw.c.open) return true;
   unsigned target;
   {
-    std::lock_guard<std::mutex> hold(gwxQueueLock);
-    if (!gwxT.running) return true;
-    target = ++gwxQueue.settleAsked;
+    std::lock_guard<std::mutex> hold(xw.queueLock);
+    if (!xw.t.running) return true;
+    target = ++xw.queue.settleAsked;
   }
-  wake_window_thread();
-  std::unique_lock<std::mutex> hold(gwxQueueLock);
-  return gwxQueueCond.wait_for(hold, std::chrono::milliseconds(millis),
-                               [target] { return gwxQueue.settleDone >= target || !gwxT.running; });
+  wake_window_thread(xw);
+  std::unique_lock<std::mutex> hold(xw.queueLock);
+  return xw.queueCond.wait_for(hold, std::chrono::milliseconds(millis),
+                               [&xw, target] { return xw.queue.settleDone >= target || !xw.t.running; });
 }
 
-void gwxPenState(int& width, int& pattern, int& dashes) {
-  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  width = gwxS.penwidth;
-  pattern = gwxS.penpattern;
-  dashes = gwxS.ndash;
+void x11_pen_state(GwxWindow* g, int& width, int& pattern, int& dashes) {
+  X11Window& xw = self(g);
+  std::lock_guard<std::mutex> hold(xw.surfaceLock);
+  width = xw.s.penwidth;
+  pattern = xw.s.penpattern;
+  dashes = xw.s.ndash;
 }
 
-void gwxColors(int& pen, int& fill, int& background) {
-  std::lock_guard<std::mutex> hold(gwxSurfaceLock);
-  pen = gwxS.ndash == 0 && gwxS.penpattern == 0 ? gwxS.bgcolor : gwxS.fgcolor;
-  fill = gwxS.fillcolor;
-  background = gwxS.bgcolor;
+void x11_colors(GwxWindow* g, int& pen, int& fill, int& background) {
+  X11Window& xw = self(g);
+  std::lock_guard<std::mutex> hold(xw.surfaceLock);
+  pen = xw.s.ndash == 0 && xw.s.penpattern == 0 ? xw.s.bgcolor : xw.s.fgcolor;
+  fill = xw.s.fillcolor;
+  background = xw.s.bgcolor;
+}
+
+}  // namespace
+
+// ---- The kinds ---------------------------------------------------------------------------------
+
+const GwxOps GWX_X11 = {
+    .name = "x11",
+    .open = x11_open,
+    .winopen = x11_winopen,
+    .status = x11_status,
+    .resize = x11_resize,
+    .close = x11_close,
+    .gone = x11_gone,
+    .curs = x11_curs,
+    .curs2 = x11_curs2,
+    .current_pointer = x11_current_pointer,
+    .set_pointer = x11_set_pointer,
+    .line = x11_line,
+    .lines = x11_lines,
+    .linez = x11_linez,
+    .poly = x11_poly,
+    .arc = x11_arc,
+    .string = x11_string,
+    .clear = x11_clear,
+    .flush = x11_flush,
+    .pen = x11_pen,
+    .dash = x11_dash,
+    .alloc_color = x11_alloc_color,
+    .free_color = x11_free_color,
+    .set_color = x11_set_color,
+    .set_bg_color = x11_set_bg_color,
+    .window_id = x11_window_id,
+    .read_pixels = x11_read_pixels,
+    .sync = x11_sync,
+    .settle = x11_settle,
+    .pen_state = x11_pen_state,
+    .colors = x11_colors,
+};
+
+#ifdef PLT_WITH_PNG
+// The exact window's operations but for what is drawn.  A window whose
+// screen the image cannot be drawn for turns exact when it opens.
+const GwxOps GWX_X11_SMOOTH = {
+    .name = "x11 smooth",
+    .open = smooth_open,
+    .winopen = x11_winopen,
+    .status = x11_status,
+    .resize = x11_resize,
+    .close = x11_close,
+    .gone = x11_gone,
+    .curs = x11_curs,
+    .curs2 = x11_curs2,
+    .current_pointer = x11_current_pointer,
+    .set_pointer = x11_set_pointer,
+    .line = smooth_gwx_line,
+    .lines = smooth_gwx_lines,
+    .linez = smooth_gwx_linez,
+    .poly = smooth_gwx_poly,
+    .arc = smooth_gwx_arc,
+    .string = x11_string,
+    .clear = smooth_gwx_clear,
+    .flush = x11_flush,
+    .pen = x11_pen,
+    .dash = x11_dash,
+    .alloc_color = x11_alloc_color,
+    .free_color = x11_free_color,
+    .set_color = x11_set_color,
+    .set_bg_color = x11_set_bg_color,
+    .window_id = x11_window_id,
+    .read_pixels = x11_read_pixels,
+    .sync = x11_sync,
+    .settle = x11_settle,
+    .pen_state = x11_pen_state,
+    .colors = x11_colors,
+};
+#endif
+
+// KESTREL_SMOOTH=1 asks for the smooth window, where this libPlt has one.
+const GwxOps* gwx_platform_kind() {
+#ifdef PLT_WITH_PNG
+  if (smooth_requested()) return &GWX_X11_SMOOTH;
+#endif
+  return &GWX_X11;
 }

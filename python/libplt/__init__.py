@@ -49,10 +49,23 @@ page() gives the page drawn so far as an object that IPython and Jupyter
 show inline (PNG and SVG, written through PLSAVE); the plot goes on
 unchanged.
 
-Threads: the library keeps one plot per process in shared records.  Every
-call holds one lock while it runs, so a second thread's call waits its
-turn (GETCURSORXY holds it while it waits for the user); draw one plot
-from one thread at a time.
+Several plots: the module's calls act on plot 1, the program's first plot.
+Plot() makes a plot of its own, whose methods are the same calls
+(p.PLOPEN(0.0, 0, 2), p.PLSAVE("fig.pdf")); it shows itself in a notebook
+(_repr_png_, _repr_svg_), and as a context manager it is freed at the
+end of the block (p.close() frees it too, and so does its last reference).
+A Plot draws on its own plot without changing what the module's calls act
+on::
+
+    with libplt.Plot() as p:
+        p.PLOPEN(0.0, 0, 0)
+        p.POLYLINE([1, 3, 3], [1, 1, 2], 3, 0)
+        p.PLSAVE("spectrum.pdf")
+
+Threads: different plots (plot 1 and each Plot) may be drawn in different
+threads at once.  The calls on one plot hold that plot's lock while they
+run, so a second thread's call on the same plot waits its turn
+(GETCURSORXY holds it while it waits for the user).
 
 The calls go through libPlt's Fortran entry points in the shared library
 libPlt.so.1, looked for as the file LIBPLT_LIBRARY names, beside this
@@ -77,7 +90,7 @@ import warnings
 from ._calls import CALLS, DOCS, VERSION
 
 __version__ = VERSION
-__all__ = sorted({c[0] for c in CALLS}) + ["PltError", "PltWarning", "page", "Page", "graph"]
+__all__ = sorted({c[0] for c in CALLS}) + ["PltError", "PltWarning", "page", "Page", "graph", "Plot"]
 
 LIBRARY = "libPlt.so.1"
 
@@ -136,21 +149,33 @@ class PltWarning(UserWarning):
     could not make."""
 
 
-# One plot per process: every call into the library holds this lock.
+# The module's calls act on plot 1 and hold its lock; each Plot has a lock
+# of its own.
 _LOCK = threading.RLock()
-# What the library said during the call that holds the lock.
-_heard = []
-_stopped = []
+# What the library said during this thread's call (the handlers are called
+# in the thread that made the call).
+_said = threading.local()
+
+
+def _heard():
+    if not hasattr(_said, "heard"):
+        _said.heard, _said.stopped = [], []
+    return _said.heard
+
+
+def _stopped():
+    _heard()
+    return _said.stopped
 
 
 @ctypes.CFUNCTYPE(None, ctypes.c_char_p)
 def _hear_message(message):
-    _heard.append(message.decode("latin-1"))
+    _heard().append(message.decode("latin-1"))
 
 
 @ctypes.CFUNCTYPE(None, ctypes.c_char_p, ctypes.c_int)
 def _hear_stop(message, status):
-    _stopped.append((message.decode("latin-1"), status))
+    _stopped().append((message.decode("latin-1"), status))
 
 
 _lib.plt_set_message_handler(_hear_message)
@@ -160,9 +185,10 @@ _lib.plt_set_stop_handler(_hear_stop)
 def _report(name):
     """After a call: its messages as warnings, then an ending condition as
     PltError."""
-    messages, stop = list(_heard), _stopped[0] if _stopped else None
-    _heard.clear()
-    _stopped.clear()
+    heard, stopped = _heard(), _stopped()
+    messages, stop = list(heard), stopped[0] if stopped else None
+    heard.clear()
+    stopped.clear()
     for m in messages:
         warnings.warn(PltWarning(m), stacklevel=3)
     if stop is not None:
@@ -615,7 +641,7 @@ def _make(name, variants):
 
     known = list(signature.parameters)
 
-    def call(*args, **kwargs):
+    def chosen(args, kwargs):
         # A mistyped keyword is told as such, before the argument it was
         # meant for is missed.
         for key in kwargs:
@@ -636,6 +662,10 @@ def _make(name, variants):
                 if _element_type(k) == _array_kind_of(values[a]):
                     variant = v
                     break
+        return variant, values
+
+    def call(*args, **kwargs):
+        variant, values = chosen(args, kwargs)
         with _LOCK:
             try:
                 result = variant(values)
@@ -648,10 +678,91 @@ def _make(name, variants):
             _report(name)
         return result
 
-    call.__name__ = call.__qualname__ = name
+    def method(self, *args, **kwargs):
+        variant, values = chosen(args, kwargs)
+        with self._lock:
+            self._check_open(name)
+            held = _lib.plt_hold_plot(self._id)
+            try:
+                result = variant(values) if held else None
+            except BaseException:
+                _report_interrupted()
+                raise
+            finally:
+                _lib.plt_release_plot(held)
+            _report(name)
+        return result
+
+    for f in (call, method):
+        f.__name__ = f.__qualname__ = name
+        f.__doc__ = DOCS[name]
     call.__signature__ = signature
-    call.__doc__ = DOCS[name]
-    return call
+    method.__signature__ = signature.replace(
+        parameters=[inspect.Parameter("self", inspect.Parameter.POSITIONAL_OR_KEYWORD)] +
+        list(signature.parameters.values()))
+    return call, method
+
+
+_lib.plt_hold_plot.restype = ctypes.c_void_p
+_lib.plt_hold_plot.argtypes = [ctypes.c_int]
+_lib.plt_release_plot.restype = None
+_lib.plt_release_plot.argtypes = [ctypes.c_void_p]
+
+# The calls about plots themselves are the module's only: a Plot is one.
+_PLOT_CALLS = ("PLNEWPLOT", "PLSELECT", "PLCURRENTPLOT", "PLFREEPLOT")
+
+
+class Plot:
+    """A plot of its own (PLNEWPLOT): its methods are the module's calls,
+    made on this plot, in whichever thread calls them.  It shows itself
+    in a notebook as the page drawn so far (_repr_png_, _repr_svg_).
+    close(), the end of a with block, or the last reference frees it
+    (PLFREEPLOT: its files finished as PLCLOSE finishes them)."""
+
+    def __init__(self):
+        self._lock = threading.RLock()
+        with _LOCK:
+            self._id = PLNEWPLOT()
+
+    @property
+    def id(self):
+        """The plot's id, as PLNEWPLOT gave it (0 once closed)."""
+        return self._id
+
+    def _check_open(self, name):
+        if self._id == 0:
+            raise ValueError(f"{name}: the plot is closed")
+
+    def close(self):
+        """Frees the plot, as PLFREEPLOT does; a second close does nothing."""
+        with self._lock:
+            if self._id:
+                PLFREEPLOT(self._id)
+                self._id = 0
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def __del__(self):
+        try:
+            self.close()
+        except Exception:  # the interpreter is going down
+            pass
+
+    def page(self, svg=None):
+        """The page drawn so far, as page() gives plot 1's."""
+        with self._lock:
+            return _page_of(self.PLSAVE, svg)
+
+    def _repr_png_(self):
+        return self.page()._repr_png_()
+
+    def _repr_svg_(self):
+        return self.page()._repr_svg_()
 
 
 def _build():
@@ -659,7 +770,10 @@ def _build():
     for name, entry, result, args in CALLS:
         variants.setdefault(name, []).append(_Variant(name, entry, result, args))
     for name, group in variants.items():
-        globals()[name] = _make(name, group)
+        call, method = _make(name, group)
+        globals()[name] = call
+        if name not in _PLOT_CALLS:
+            setattr(Plot, name, method)
 
 
 _build()
@@ -752,8 +866,8 @@ def _numbered_last(where, ending):
     return os.path.join(where, max(files, key=lambda f: (len(f), f))) if files else None
 
 
-def _saved(where, ending):
-    PLSAVE(os.path.join(where, "page" + ending))
+def _saved(save, where, ending):
+    save(os.path.join(where, "page" + ending))
     path = _numbered_last(where, ending)
     if path is None:
         return None
@@ -776,13 +890,17 @@ def page(svg=None):
     by default only when its file is at most libplt.SMALL_SVG bytes (a
     notebook keeps every form it is given)."""
     with _LOCK:
-        where = tempfile.mkdtemp(prefix="libplt_page_")
-        try:
-            png = _saved(where, ".png")
-            text = _saved(where, ".svg") if svg is not False else None
-            if svg is None and text is not None and len(text.encode("utf-8")) > SMALL_SVG:
-                text = None
-            return Page(png, text)
-        finally:
-            shutil.rmtree(where, ignore_errors=True)
+        return _page_of(PLSAVE, svg)
+
+
+def _page_of(save, svg):
+    where = tempfile.mkdtemp(prefix="libplt_page_")
+    try:
+        png = _saved(save, where, ".png")
+        text = _saved(save, where, ".svg") if svg is not False else None
+        if svg is None and text is not None and len(text.encode("utf-8")) > SMALL_SVG:
+            text = None
+        return Page(png, text)
+    finally:
+        shutil.rmtree(where, ignore_errors=True)
 

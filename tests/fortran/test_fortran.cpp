@@ -112,6 +112,39 @@ TEST(Fortran, PlotFileEqualsTheOneFromCpp) {
   }
 }
 
+// Two plots drawn in turn from Fortran (fortran_plots.f90) write what the
+// same calls write from C++: plot 1 into plot.ps, plot 2 into plot2.ps.
+TEST(Fortran, TwoPlotsInTurnEqualTheOnesFromCpp) {
+  std::string cpp_dir = enter_scratch_dir("fortran_plots_cpp");
+  const std::string said = output_of([] {
+    PLINITIALIZE();
+    PLOPEN(0.0f, 0, 2);
+    const int id = PLNEWPLOT();
+    PLSELECT(id);
+    PLOPEN(0.0f, 0, 2);
+    PLOTABS(1.0f, 1.0f, 3);
+    PLSELECT(1);
+    PLOTABS(1.0f, 1.0f, 3);
+    PLOTABS(5.0f, 1.0f, 2);
+    PLSELECT(id);
+    PLOTABS(1.0f, 5.0f, 2);
+    PLSELECT(1);
+    PLCLOSE();
+    PLFREEPLOT(id);
+  });
+  const std::string plot1 = read_file(cpp_dir + "/plot.ps"), plot2 = read_file(cpp_dir + "/plot2.ps");
+  ASSERT_NE(plot2.find("  820   820 M   820  3700 L"), std::string::npos) << plot2;
+  for (const char* program : {"fortran_plots", "fortran_plots_module"}) {
+    std::string f_dir = enter_scratch_dir(program);
+    std::string out;
+    ASSERT_EQ(run_program(program, "env -u KESTREL_BACKGROUND", out), 0) << program << ": " << out;
+    EXPECT_EQ(read_file(f_dir + "/plot.ps"), plot1) << program;
+    EXPECT_EQ(read_file(f_dir + "/plot2.ps"), plot2) << program;
+    // The library's two "Writing PostScript" lines, then the program's.
+    EXPECT_EQ(out, said + " plot 2 current 2\n current 1\n") << program;
+  }
+}
+
 // The calls of fortran_text.f90, made from C++: the literals are the same
 // UTF-8 bytes in both sources.
 void draw_text_scene() {

@@ -643,6 +643,65 @@ class OneCallAtATime(Scratch):
         self.assertEqual(ghostscript_reads("plot.ps"), (0, ""))
 
 
+class SeveralPlots(Scratch):
+    """Plot objects: each on a plot of its own, drawn from any thread, the
+    module's calls left on plot 1."""
+
+    @staticmethod
+    def draw(p, k):
+        p.PLOPEN(0.0, 0, 0)
+        p.NEWPEN(1 + k)
+        for i in range(400):
+            p.PLOTABS(1.0 + 0.02 * i, 1.0 + k + 0.3 * math.sin(0.1 * i), 3 if i == 0 else 2)
+        p.NEWCOLOR(2 + k)
+        p.POLYLINEABS([1.0, 2.0, 2.0, 1.0], [6.0, 6.0, 7.0, 7.0], 4, 1)
+        p.PLCHARABS(1.0, 7.6, 0.3, f"Plot {k}", 0.0, 6)
+        p.PLSYMBABS(3.0, 5.0, 0.2, k, 0.0, 0)
+        for ending in (".ps", ".pdf", ".svg"):
+            p.PLSAVE(f"plot_{k}{ending}")
+
+    def files(self, k):
+        return [read_bytes(f"plot_{k}{ending}") for ending in (".ps", ".pdf", ".svg")]
+
+    def test_two_threads_draw_what_one_thread_draws(self):
+        import threading
+        libplt.PLINITIALIZE()
+        alone = {}
+        for k in (1, 2):
+            with libplt.Plot() as p:
+                self.draw(p, k)
+            alone[k] = self.files(k)
+            for ending in (".ps", ".pdf", ".svg"):
+                os.remove(f"plot_{k}{ending}")
+        plots = {k: libplt.Plot() for k in (1, 2)}
+        threads = [threading.Thread(target=self.draw, args=(plots[k], k)) for k in (1, 2)]
+        [t.start() for t in threads]
+        [t.join() for t in threads]
+        for k in (1, 2):
+            plots[k].close()
+            self.assertEqual(self.files(k), alone[k], k)
+        # Neither reached plot 1.
+        self.assertEqual(libplt.PLCURRENTPLOT(), 1)
+        self.assertFalse(os.path.exists("plot.ps"))
+
+    def test_a_plot_shows_itself_and_is_freed_with_its_block(self):
+        libplt.PLINITIALIZE()
+        with libplt.Plot() as p:
+            p.PLOPEN(0.0, 0, 0)
+            p.POLYLINEABS([1.0, 9.0], [1.0, 7.0], 2, 0)
+            png = p._repr_png_()
+            ident = p.id
+        self.assertTrue(png.startswith(b"\x89PNG\r\n\x1a\n"))
+        self.assertGreater(ident, 1)
+        self.assertEqual(p.id, 0)
+        with self.assertRaises(ValueError):
+            p.PLOPEN(0.0, 0, 0)
+        # The plot is gone: the library says so for its id.
+        with self.assertWarns(libplt.PltWarning):
+            libplt.PLSELECT(ident)
+        self.assertEqual(libplt.PLCURRENTPLOT(), 1)
+
+
 class InlinePage(Scratch):
     def setUp(self):
         super().setUp()
@@ -707,11 +766,14 @@ class Documented(unittest.TestCase):
     def test_every_call_says_what_each_argument_is(self):
         for name in libplt.__all__:
             call = getattr(libplt, name)
-            if name in ("PltError", "PltWarning", "Page", "page"):
+            if name in ("PltError", "PltWarning", "Page", "page", "Plot"):
                 continue
             with self.subTest(name=name):
                 doc = call.__doc__
                 self.assertTrue(doc.startswith(f"{name}("), doc)
+                # A Plot's method is the same call, with the same help.
+                if hasattr(libplt.Plot, name):
+                    self.assertEqual(getattr(libplt.Plot, name).__doc__, doc)
                 for argument in inspect.signature(call).parameters:
                     self.assertRegex(doc, rf"\n  {argument} \([a-z ,]+\): \S", f"{name}: {argument}")
 

@@ -29,6 +29,11 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+// The plot window as the user sees it, from any thread: the screen's
+// window record, without handing it the lines that wait (which is the
+// drawing thread's business).
+inline GwxWindow* users_window() { return screen_state().window; }
+
 // The user's own connection to the server.
 inline Display* user_display() {
   static Display* d = nullptr;
@@ -47,7 +52,7 @@ inline Display* user_display() {
 inline void window_to_root(int x, int y, int& rx, int& ry) {
   Display* d = user_display();
   Window child;
-  XTranslateCoordinates(d, gwxWindowId(), DefaultRootWindow(d), x, y, &rx, &ry, &child);
+  XTranslateCoordinates(d, gwxWindowId(users_window()), DefaultRootWindow(d), x, y, &rx, &ry, &child);
 }
 
 // A property the test puts on the plot window: a window that lacks it is a
@@ -56,14 +61,14 @@ inline void mark_window() {
   Display* d = user_display();
   Atom mark = XInternAtom(d, "PLT_TEST_MARK", False);
   unsigned char one = 1;
-  XChangeProperty(d, gwxWindowId(), mark, XA_INTEGER, 8, PropModeReplace, &one, 1);
+  XChangeProperty(d, gwxWindowId(users_window()), mark, XA_INTEGER, 8, PropModeReplace, &one, 1);
   XSync(d, False);
 }
 inline bool window_marked() {
   Display* d = user_display();
   Atom mark = XInternAtom(d, "PLT_TEST_MARK", False);
   int n = 0;
-  Atom* props = XListProperties(d, gwxWindowId(), &n);
+  Atom* props = XListProperties(d, gwxWindowId(users_window()), &n);
   bool found = false;
   for (int i = 0; i < n; ++i) found = found || props[i] == mark;
   if (props) XFree(props);
@@ -98,19 +103,19 @@ inline void user_key(KeySym sym) {
 // them and handles what it read before it answers.  The bound only stops
 // a broken layer from hanging the test.
 inline void settle() {
-  gwxSync();
+  gwxSync(screen_window());
   if (user_display()) XSync(user_display(), False);
-  EXPECT_TRUE(gwxSettle(10000)) << "the window thread did not take in its events";
+  EXPECT_TRUE(gwxSettle(screen_window(), 10000)) << "the window thread did not take in its events";
 }
 #endif
 
 // Waits, a bounded time, until the window thread has queued an event.
 inline bool wait_for_events(int millis = 2000) {
   for (int i = 0; i < millis / 5; ++i) {
-    if (GWXNUMEVENTS()) return true;
+    if (GWXNUMEVENTS(screen_window())) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  return GWXNUMEVENTS() != 0;
+  return GWXNUMEVENTS(screen_window()) != 0;
 }
 
 // Repeats a user action from another thread until stopped, so that a call
@@ -138,12 +143,12 @@ struct Repeater {
 // handed on first.
 inline unsigned long surface_pixel(int x, int y) {
   devices_settle();
-  auto p = gwxReadPixels(false, x, y, 1, 1);
+  auto p = gwxReadPixels(screen_window(), false, x, y, 1, 1);
   return p.empty() ? 0xDEADBEEFul : p[0];
 }
 inline unsigned long window_pixel(int x, int y) {
   devices_settle();
-  auto p = gwxReadPixels(true, x, y, 1, 1);
+  auto p = gwxReadPixels(screen_window(), true, x, y, 1, 1);
   return p.empty() ? 0xDEADBEEFul : p[0];
 }
 
@@ -154,6 +159,7 @@ inline void fresh_screen_state(bool reverse = false) {
     unsetenv("KESTREL_BACKGROUND");
   else
     setenv("KESTREL_BACKGROUND", "white", 1);
+  GW_CLOSE();
   PL_XWINI.nxwin = 1;
   PL_XWINI.nywin = 1;
   PL_XWINL.lwinopen = false;

@@ -107,6 +107,41 @@ TEST(WebRequest, AnswersByHostOriginPathAndToken) {
   }
 }
 
+// Window N's page is "/N/" ("/" the first's), its socket "socket" beside
+// it; a number is written as a browser is given it, without leading
+// zeros, in at most five digits.
+TEST(WebRequest, EachWindowHasAPageOfItsOwn) {
+  struct Case {
+    std::string path;
+    bool upgrade;
+    WebVerdict verdict;
+    int page;
+  } cases[] = {
+      {"/", false, WebVerdict::Page, 1},
+      {"/socket", true, WebVerdict::Socket, 1},
+      {"/2/", false, WebVerdict::Page, 2},
+      {"/2/socket", true, WebVerdict::Socket, 2},
+      {"/17/", false, WebVerdict::Page, 17},
+      {"/99999/socket", true, WebVerdict::Socket, 99999},
+      {"/100000/", false, WebVerdict::Refused, 0},  // six digits
+      {"/02/", false, WebVerdict::Refused, 0},
+      {"/0/", false, WebVerdict::Refused, 0},
+      {"/2", false, WebVerdict::Refused, 0},  // the page of a window is a directory
+      {"/2x/", false, WebVerdict::Refused, 0},
+      {"/2/favicon.ico", false, WebVerdict::Refused, 0},
+      {"/2/3/", false, WebVerdict::Refused, 0},
+  };
+  for (const Case& c : cases) {
+    WebAnswer a = web_answer(request(c.path + "?token=" + Token, "127.0.0.1:40213", nullptr, c.upgrade), gate());
+    EXPECT_EQ(a.verdict, c.verdict) << c.path;
+    if (c.verdict == WebVerdict::Refused) {
+      EXPECT_EQ(a.status, http::status::not_found) << c.path;
+    } else {
+      EXPECT_EQ(a.page, c.page) << c.path;
+    }
+  }
+}
+
 // Another site's page may not show the plot in a frame of its own, where
 // it could lead the user's clicks: every answer says so, both ways.
 TEST(WebRequest, NoReplyMayBeFramed) {

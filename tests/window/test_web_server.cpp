@@ -28,6 +28,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "devices/screen.h"
 #include "libPlt.h"
 #include "plt_records.h"
 #include "test_support.h"
@@ -78,14 +79,14 @@ void answer(int out, const std::string& line) {
       answer(out, "key " + std::to_string(static_cast<unsigned char>(key)));
     } else if (c == 'q') {
       int n = 0, first = -1, last = -1, x, y, state;
-      while (GWXGETEVENT(4, x, y, state) == 0) {
+      while (GWXGETEVENT(screen_window(), 4, x, y, state) == 0) {
         if (n++ == 0) first = x;
         last = x;
       }
       answer(out, "queued " + std::to_string(n) + " " + std::to_string(first) + " " + std::to_string(last));
     } else if (c == 'a') {
       int w, h;
-      gwx_recorded_size(w, h);
+      gwx_recorded_size(*screen_window(), w, h);
       answer(out, "area " + std::to_string(w) + " " + std::to_string(h));
     } else if (c == 'o') {
       PLOPEN(0.0f, 0, 1);

@@ -85,7 +85,8 @@ TEST(WebWire, PixelsBeyondSixteenBitsAreHeldAtTheirEnds) {
 // covers most of its two pixels and nothing of the row below.
 TEST(WebKeptPicture, EverySegmentOfALongLinesRecordIsDrawn) {
   constexpr int Segments = 5000;  // more than two runs, and a part of one
-  web_surface_reset(200, 100, 0xFFFFFF);
+  WebPicture* picture = web_surface_make();
+  web_surface_reset(picture, 200, 100, 0xFFFFFF);
   std::vector<std::uint8_t> record;
   std::size_t lines_at = 0;
   for (int i = 0; i < Segments; ++i) {
@@ -93,15 +94,17 @@ TEST(WebKeptPicture, EverySegmentOfALongLinesRecordIsDrawn) {
     web_put_line(record, lines_at, x, y, x + 1, y);
   }
   ASSERT_EQ(record[1] | (record[2] << 8), Segments) << "one record";
-  web_surface_draw(record.data(), record.size());
+  web_surface_draw(picture, record.data(), record.size());
   auto dark = [](unsigned long rgb) { return ((rgb >> 16) & 255) < 64 && ((rgb >> 8) & 255) < 64 && (rgb & 255) < 64; };
   for (int i : {0, 1, 2047, 2048, 2049, 4095, 4096, 4097, Segments - 1}) {
     const int x = 2 * (i % 100), y = 2 * (i / 100);
-    const auto drawn = web_surface_pixels(x, y, 2, 1);
+    const auto drawn = web_surface_pixels(picture, x, y, 2, 1);
     ASSERT_EQ(drawn.size(), 2u);
     EXPECT_TRUE(dark(drawn[0]) && dark(drawn[1])) << "segment " << i << std::hex << ": " << drawn[0] << " " << drawn[1];
-    EXPECT_EQ(web_surface_pixels(x, y + 1, 2, 1), std::vector<unsigned long>(2, 0xFFFFFFul)) << "segment " << i;
+    EXPECT_EQ(web_surface_pixels(picture, x, y + 1, 2, 1), std::vector<unsigned long>(2, 0xFFFFFFul))
+        << "segment " << i;
   }
+  web_surface_free(picture);
 }
 
 // The page's messages: the kinds, their exact lengths and bounds.
@@ -158,59 +161,74 @@ TEST(WebInput, DecodedWithEveryBoundChecked) {
 // Delivered, a press, a key and the close button are the events a window
 // gives: (4, x, y, button), (2, x, y, code), (2, 0, 0, 283).
 TEST(WebInput, DeliveredAsTheWindowsEvents) {
-  gwx_empty_queue();
-  web_deliver_input(WebInput{2, 3, 40, 50});
-  web_deliver_input(WebInput{3, 3, 40, 50});
-  web_deliver_input(WebInput{4, 97, 7, 8});
-  web_deliver_input(WebInput{5, 0, 0, 0});
+  GwxWindow win;
+  web_deliver_input(win, WebInput{2, 3, 40, 50});
+  web_deliver_input(win, WebInput{3, 3, 40, 50});
+  web_deliver_input(win, WebInput{4, 97, 7, 8});
+  web_deliver_input(win, WebInput{5, 0, 0, 0});
   const int want[4][4] = {{4, 40, 50, 3}, {5, 40, 50, 3}, {2, 7, 8, 97}, {2, 0, 0, 283}};
   for (const auto& w : want) {
     int type = 0, x = 0, y = 0, state = 0;
-    ASSERT_TRUE(gwxRemEvent(type, x, y, state));
+    ASSERT_TRUE(gwxRemEvent(win, type, x, y, state));
     EXPECT_EQ(type, w[0]);
     EXPECT_EQ(x, w[1]);
     EXPECT_EQ(y, w[2]);
     EXPECT_EQ(state, w[3]);
   }
-  EXPECT_EQ(GWXNUMEVENTS(), 0);
+  EXPECT_EQ(GWXNUMEVENTS(&win), 0);
 }
 
 // A page that floods the queue while the program takes no events: the
 // first MaxQueuedEvents stay, in order, and the rest are dropped.  Taking
 // one makes room for one more.  Press i goes at x = i.
 TEST(WebInput, AFullQueueKeepsWhatCameFirst) {
-  gwx_empty_queue();
-  for (int i = 0; i < MaxQueuedEvents + 1000; ++i) web_deliver_input(WebInput{2, 1, i, 0});
+  GwxWindow win;
+  for (int i = 0; i < MaxQueuedEvents + 1000; ++i) web_deliver_input(win, WebInput{2, 1, i, 0});
   int type = 0, x = -1, y = 0, state = 0;
-  ASSERT_TRUE(gwxRemEvent(type, x, y, state));
+  ASSERT_TRUE(gwxRemEvent(win, type, x, y, state));
   EXPECT_EQ(x, 0);
-  web_deliver_input(WebInput{2, 1, 99999, 0});  // the room one taken makes
-  web_deliver_input(WebInput{2, 1, 88888, 0});  // and no more
+  web_deliver_input(win, WebInput{2, 1, 99999, 0});  // the room one taken makes
+  web_deliver_input(win, WebInput{2, 1, 88888, 0});  // and no more
   std::vector<int> xs;
-  while (GWXGETEVENT(4, x, y, state) == 0) xs.push_back(x);
+  while (GWXGETEVENT(&win, 4, x, y, state) == 0) xs.push_back(x);
   ASSERT_EQ(xs.size(), static_cast<std::size_t>(MaxQueuedEvents));
   EXPECT_EQ(xs.front(), 1);
   EXPECT_EQ(xs[MaxQueuedEvents - 2], MaxQueuedEvents - 1);
   EXPECT_EQ(xs.back(), 99999);
-  EXPECT_EQ(GWXNUMEVENTS(), 0);
+  EXPECT_EQ(GWXNUMEVENTS(&win), 0);
+}
+
+// Each window's queue has a bound of its own: one window's flood leaves
+// another's room.
+TEST(WebInput, OneWindowsFloodLeavesAnotherRoom) {
+  GwxWindow flooded, quiet;
+  for (int i = 0; i < MaxQueuedEvents + 10; ++i) web_deliver_input(flooded, WebInput{2, 1, i, 0});
+  web_deliver_input(quiet, WebInput{2, 2, 7, 8});
+  int type = 0, x = 0, y = 0, state = 0;
+  ASSERT_TRUE(gwxRemEvent(quiet, type, x, y, state));
+  EXPECT_EQ(x, 7);
+  EXPECT_EQ(state, 2);
+  gwx_empty_queue(flooded);
+  EXPECT_EQ(GWXNUMEVENTS(&flooded), 0);
 }
 
 // A view beyond WebMaxView a side is taken at WebMaxView.
 TEST(WebInput, AViewIsHeldTo4096PixelsASide) {
-  gwx_queue_opening();
-  gwx_queue_ready(665, 514, 0, 0);
+  GwxWindow win;
+  gwx_queue_opening(win);
+  gwx_queue_ready(win, 665, 514, 0, 0);
   struct Case {
     int w, h, want_w, want_h;
   } cases[] = {{32767, 32767, 4096, 4096}, {1000, 760, 1000, 760}, {4097, 1, 4096, 1}, {1, 30000, 1, 4096}};
   for (const Case& c : cases) {
-    web_deliver_input(WebInput{1, c.w, c.h, 0});
+    web_deliver_input(win, WebInput{1, c.w, c.h, 0});
     int w = 0, h = 0;
-    gwx_recorded_size(w, h);
+    gwx_recorded_size(win, w, h);
     EXPECT_EQ(w, c.want_w) << c.w << " x " << c.h;
     EXPECT_EQ(h, c.want_h) << c.w << " x " << c.h;
   }
-  gwx_mark_closed();
-  gwx_empty_queue();
+  gwx_mark_closed(win);
+  gwx_empty_queue(win);
 }
 
 }  // namespace

@@ -24,18 +24,18 @@ class ScreenColors : public ::testing::Test {
   void TearDown() override { GW_CLOSE(); }
   int alloc(int r, int g, int b) {
     int h = 0;
-    GWXALLOCRGBCOLOR(r, g, b, h);
+    GWXALLOCRGBCOLOR(screen_window(), r, g, b, h);
     return h;
   }
   int pen_colour() {
     int pen, fill, bg;
-    gwxColors(pen, fill, bg);
+    gwxColors(screen_window(), pen, fill, bg);
     return pen;
   }
 };
 
 TEST_F(ScreenColors, OneHandlePerColour) {
-  EXPECT_EQ(gwxColorCount(), 0);  // a new window starts with an empty table
+  EXPECT_EQ(gwxColorCount(screen_window()), 0);  // a new window starts with an empty table
   int red = alloc(255, 0, 0);
   EXPECT_EQ(red, 1);
   EXPECT_EQ(alloc(255, 0, 0), red);
@@ -44,13 +44,13 @@ TEST_F(ScreenColors, OneHandlePerColour) {
   EXPECT_EQ(black, 2);
   EXPECT_EQ(alloc(0, 0, 0), black);
   EXPECT_EQ(alloc(255 + 256, 0, 0), red);
-  EXPECT_EQ(gwxColorCount(), 2);
+  EXPECT_EQ(gwxColorCount(screen_window()), 2);
 }
 
 TEST_F(ScreenColors, TableFull) {
   for (int i = 0; i < 256; ++i) EXPECT_EQ(alloc(i, 1, 2), i + 1);
   int h = 5;
-  auto s = streams_of([&] { GWXALLOCRGBCOLOR(9, 9, 9, h); });
+  auto s = streams_of([&] { GWXALLOCRGBCOLOR(screen_window(), 9, 9, 9, h); });
   EXPECT_EQ(h, -1);
   EXPECT_EQ(s, both("Kestrel.gwxallocrgbcolor: can't allocate color."));
   EXPECT_EQ(alloc(100, 1, 2), 101);  // a known colour still has its handle
@@ -60,20 +60,20 @@ TEST_F(ScreenColors, FreeShiftsLaterEntries) {
   alloc(10, 0, 0);
   alloc(20, 0, 0);
   alloc(30, 0, 0);
-  GWXFREECOLOR(1);
-  EXPECT_EQ(gwxColorCount(), 2);
-  EXPECT_EQ(streams_of([] { GWXSETCOLOR(2); }), Quiet);
+  GWXFREECOLOR(screen_window(), 1);
+  EXPECT_EQ(gwxColorCount(screen_window()), 2);
+  EXPECT_EQ(streams_of([] { GWXSETCOLOR(screen_window(), 2); }), Quiet);
   EXPECT_EQ(pen_colour(), 0x140000);
-  GWXSETCOLOR(3);
+  GWXSETCOLOR(screen_window(), 3);
   EXPECT_EQ(pen_colour(), 0x1E0000);
-  EXPECT_EQ(streams_of([] { GWXSETCOLOR(1); }), both("Kestrel.gwxsetcolor: color index 1 out of range"));
+  EXPECT_EQ(streams_of([] { GWXSETCOLOR(screen_window(), 1); }), both("Kestrel.gwxsetcolor: color index 1 out of range"));
   EXPECT_EQ(pen_colour(), 0x1E0000);
   // The next new colour takes the freed handle 1, not the entry count 3,
   // which the entry of (30, 0, 0) still holds: every handle names one colour.
   EXPECT_EQ(alloc(40, 0, 0), 1);
-  GWXSETCOLOR(1);
+  GWXSETCOLOR(screen_window(), 1);
   EXPECT_EQ(pen_colour(), 0x280000);
-  GWXSETCOLOR(3);
+  GWXSETCOLOR(screen_window(), 3);
   EXPECT_EQ(pen_colour(), 0x1E0000);
   EXPECT_EQ(alloc(50, 0, 0), 4);  // no gap left: the count plus one
 }
@@ -84,12 +84,12 @@ TEST_F(ScreenColors, BadHandles) {
   } frees[] = {{0}, {257}, {-3}, {7}};
   alloc(1, 2, 3);
   for (const Case& c : frees)
-    EXPECT_EQ(streams_of([&] { GWXFREECOLOR(c.handle); }),
+    EXPECT_EQ(streams_of([&] { GWXFREECOLOR(screen_window(), c.handle); }),
               both("Kestrel.gwxfreecolor: color index " + std::to_string(c.handle) + " out of range"));
-  EXPECT_EQ(gwxColorCount(), 1);
-  EXPECT_EQ(streams_of([] { GWXSETBGCOLOR(9); }), both("Kestrel.gwxsetbgcolor: color index 9 out of range"));
+  EXPECT_EQ(gwxColorCount(screen_window()), 1);
+  EXPECT_EQ(streams_of([] { GWXSETBGCOLOR(screen_window(), 9); }), both("Kestrel.gwxsetbgcolor: color index 9 out of range"));
   int pen, fill, bg;
-  gwxColors(pen, fill, bg);
+  gwxColors(screen_window(), pen, fill, bg);
   EXPECT_EQ(bg, 0xFFFFFF);
 }
 
@@ -231,6 +231,8 @@ TEST(ScreenDisplay, ClassThatCannotBeRegistered) {
   const std::string name = "no_class_" + std::to_string(process_id()) + ".ps";
   float x = -1, y = -1;
   char key = 0;
+  int gone = 0;
+  GwxHandle id = 1;
   auto [out, err] = streams_of([&] {
     PLINITIALIZE();
     ASSERT_TRUE(UNIT_OPEN_TEXT(40, name));
@@ -239,6 +241,8 @@ TEST(ScreenDisplay, ClassThatCannotBeRegistered) {
     PLOTABS(5.0f, 1.0f, 2);
     PLFLUSH();
     GETCURSORXYABS(x, y, key);
+    gone = GWXGONE(screen_window());
+    id = gwxWindowId(screen_window());
     PLOPEN(0.0f, 40, 3);
     PLOTABS(2.0f, 2.0f, 3);
     PLOTABS(6.0f, 2.0f, 2);
@@ -250,8 +254,8 @@ TEST(ScreenDisplay, ClassThatCannotBeRegistered) {
   EXPECT_EQ(out.find("Failed to register", 1), std::string::npos) << out;
   EXPECT_EQ(out.find("Error"), std::string::npos) << out;
   EXPECT_EQ(err, "");
-  EXPECT_EQ(GWXGONE(), 1);
-  EXPECT_EQ(gwxWindowId(), 0u);
+  EXPECT_EQ(gone, 1);
+  EXPECT_EQ(id, 0u);
   EXPECT_EQ(static_cast<unsigned char>(key), 283 & 0xFF) << "a close request";
   const std::string ps = read_file(name);
   EXPECT_NE(ps.find("%%Trailer"), std::string::npos) << "the PostScript file is finished";
@@ -263,7 +267,7 @@ TEST(ScreenDisplay, ClassThatCannotBeRegistered) {
 #else
 void open_display() {
   int w, h, d;
-  GWXOPEN(w, h, d);
+  GWXCLOSE(GWXOPEN(w, h, d));
 }
 
 // No display is no failure: one message, and the program goes on as after
@@ -273,14 +277,14 @@ void open_display() {
 [[noreturn]] void go_on_without_display() {
   open_display();
   int w = 0, h = 0, d = 0;
-  GWXOPEN(w, h, d);
-  GWXWINOPEN(0, 0, 665, 514);
-  GWXLINE(0, 0, 10, 10);
-  GWXFLUSH();
+  GwxWindow* win = GWXOPEN(w, h, d);
+  GWXWINOPEN(win, 0, 0, 665, 514);
+  GWXLINE(win, 0, 0, 10, 10);
+  GWXFLUSH(win);
   int x = 7, y = 7, key = 0;
-  GWXCURS(x, y, key);
-  GWXCLOSE();
-  const bool ok = w == 1024 && h == 768 && d == 8 && gwxWindowId() == 0 && x == 0 && y == 0 && key == 283;
+  GWXCURS(win, x, y, key);
+  const bool ok = w == 1024 && h == 768 && d == 8 && gwxWindowId(win) == 0 && x == 0 && y == 0 && key == 283;
+  GWXCLOSE(win);
   std::fprintf(stderr, ok ? "went on\n" : "wrong: %d %d %d %d %d %d\n", w, h, d, x, y, key);
   std::exit(ok ? 0 : 3);
 }

@@ -20,22 +20,22 @@ class ScreenDraw : public ::testing::Test {
 
   // Black pixels in a row segment [x0, x1].
   int count_row(int y, int x0, int x1) {
-    auto p = gwxReadPixels(false, x0, y, x1 - x0 + 1, 1);
+    auto p = gwxReadPixels(screen_window(), false, x0, y, x1 - x0 + 1, 1);
     int n = 0;
     for (unsigned long v : p) n += v == Black;
     return n;
   }
   // Black pixels in a column segment [y0, y1].
   int count_column(int x, int y0, int y1) {
-    auto p = gwxReadPixels(false, x, y0, 1, y1 - y0 + 1);
+    auto p = gwxReadPixels(screen_window(), false, x, y0, 1, y1 - y0 + 1);
     int n = 0;
     for (unsigned long v : p) n += v == Black;
     return n;
   }
-  void hline(int y) { GWXLINE(10, y, 209, y); }
+  void hline(int y) { GWXLINE(screen_window(), 10, y, 209, y); }
   void square(int x0, int y0, int size) {
     int xs[4] = {x0, x0 + size, x0 + size, x0}, ys[4] = {y0, y0, y0 + size, y0 + size};
-    GWXPOLY(xs, ys, 4);
+    GWXPOLY(screen_window(), xs, ys, 4);
   }
 };
 
@@ -49,7 +49,7 @@ constexpr int EndPixel = 1;
 #endif
 
 TEST_F(ScreenDraw, LineEndsInclusive) {
-  GWXLINE(10, 20, 30, 20);
+  GWXLINE(screen_window(), 10, 20, 30, 20);
   EXPECT_EQ(count_row(20, 0, 50), 20 + EndPixel);
   EXPECT_EQ(count_row(19, 0, 50) + count_row(21, 0, 50), 0);
 }
@@ -65,9 +65,9 @@ TEST_F(ScreenDraw, PatternsAndWidths) {
       {0, 0xFFFF, false, 1, Black}, {0, 0x10000, false, 1, Black}, {2, 0xF0F0, false, 1, Black},
   };
   for (const Case& c : cases) {
-    GWXCLEAR();
-    GWXPEN(c.width);
-    GWXDASH(c.pattern);
+    GWXCLEAR(screen_window());
+    GWXPEN(screen_window(), c.width);
+    GWXDASH(screen_window(), c.pattern);
     hline(100);
     // Inside the ends, which a wide pen rounds off.
     int on = count_row(100, 11, 208) + count_row(101, 11, 208) + count_row(99, 11, 208);
@@ -76,13 +76,13 @@ TEST_F(ScreenDraw, PatternsAndWidths) {
     else
       EXPECT_TRUE(on > 50 && on < 150) << c.width << " " << c.pattern << " on " << on;
     int w, p, n;
-    gwxPenState(w, p, n);
+    gwxPenState(screen_window(), w, p, n);
     EXPECT_EQ(p, c.pattern);
     EXPECT_EQ(n != 0, !c.solid);
   }
   // Back to solid: the width set before the pattern is in force again.
-  GWXCLEAR();
-  GWXDASH(-1);
+  GWXCLEAR(screen_window());
+  GWXDASH(screen_window(), -1);
   hline(100);
   EXPECT_EQ(count_row(100, 11, 208) + count_row(99, 11, 208) + count_row(101, 11, 208), 396);
 }
@@ -90,7 +90,7 @@ TEST_F(ScreenDraw, PatternsAndWidths) {
 TEST_F(ScreenDraw, PatternZeroDrawsBackground) {
   square(10, 90, 200);
   EXPECT_EQ(count_row(100, 10, 209), 200);
-  GWXDASH(0);
+  GWXDASH(screen_window(), 0);
   hline(100);
   EXPECT_EQ(count_row(100, 10, 209), 1 - EndPixel);  // the end pixel (209) is not erased on Windows
   EXPECT_EQ(count_row(101, 10, 209), 200);
@@ -124,16 +124,16 @@ TEST_F(ScreenDraw, RunsOfPatterns) {
 TEST_F(ScreenDraw, PolygonClosedAndOutlined) {
   // With the pen in the background colour the outline shows white around
   // a black inside, the closing side (x = 10) included.
-  GWXDASH(0);
+  GWXDASH(screen_window(), 0);
   square(10, 10, 100);
   EXPECT_EQ(surface_pixel(60, 60), Black);
   EXPECT_EQ(surface_pixel(10, 60), White);
   EXPECT_EQ(surface_pixel(110, 60), White);
   EXPECT_EQ(surface_pixel(11, 60), Black);
   // Already closed: the same picture.
-  GWXCLEAR();
+  GWXCLEAR(screen_window());
   int xs[5] = {10, 110, 110, 10, 10}, ys[5] = {10, 10, 110, 110, 10};
-  GWXPOLY(xs, ys, 5);
+  GWXPOLY(screen_window(), xs, ys, 5);
   EXPECT_EQ(surface_pixel(60, 60), Black);
   EXPECT_EQ(surface_pixel(10, 60), White);
 }
@@ -142,7 +142,7 @@ TEST_F(ScreenDraw, PolygonEvenOdd) {
   // A five-pointed star drawn in one sweep: its centre is crossed twice
   // and stays empty; its points are filled.
   int xs[5] = {200, 259, 105, 295, 141}, ys[5] = {100, 281, 169, 169, 281};
-  GWXPOLY(xs, ys, 5);
+  GWXPOLY(screen_window(), xs, ys, 5);
   EXPECT_EQ(surface_pixel(200, 200), White);
   EXPECT_EQ(surface_pixel(200, 130), Black);
   EXPECT_EQ(surface_pixel(130, 175), Black);
@@ -156,24 +156,24 @@ TEST_F(ScreenDraw, PointLimits) {
   }
   const std::string linez = "Kestrel.gwxlinez: Too many points in polyline\n";
   const std::string poly = "Kestrel.gwxpoly: Too many points in polyline\n";
-  EXPECT_EQ(streams_of([] { GWXLINEZ(xs, ys, 1000); }), std::make_pair(std::string(), std::string()));
+  EXPECT_EQ(streams_of([] { GWXLINEZ(screen_window(), xs, ys, 1000); }), std::make_pair(std::string(), std::string()));
   EXPECT_GT(count_row(300, 10, 209), 0);
-  GWXCLEAR();
-  EXPECT_EQ(streams_of([] { GWXLINEZ(xs, ys, 1001); }), std::make_pair(linez, linez));
+  GWXCLEAR(screen_window());
+  EXPECT_EQ(streams_of([] { GWXLINEZ(screen_window(), xs, ys, 1001); }), std::make_pair(linez, linez));
   EXPECT_EQ(count_row(300, 10, 209), 0);
-  EXPECT_EQ(streams_of([] { GWXPOLY(xs, ys, 999); }), std::make_pair(std::string(), std::string()));
+  EXPECT_EQ(streams_of([] { GWXPOLY(screen_window(), xs, ys, 999); }), std::make_pair(std::string(), std::string()));
   EXPECT_GT(count_row(300, 10, 209), 0);
-  GWXCLEAR();
-  EXPECT_EQ(streams_of([] { GWXPOLY(xs, ys, 1000); }), std::make_pair(poly, poly));
+  GWXCLEAR(screen_window());
+  EXPECT_EQ(streams_of([] { GWXPOLY(screen_window(), xs, ys, 1000); }), std::make_pair(poly, poly));
   EXPECT_EQ(count_row(300, 10, 209), 0);
 }
 
 TEST_F(ScreenDraw, ClearCoversRecordedArea) {
   // Lines inside and outside the recorded 694 x 537 drawing area.
-  GWXLINE(0, 0, 800, 0);
-  GWXLINE(0, 536, 800, 536);
-  GWXLINE(0, 600, 800, 600);
-  GWXCLEAR();
+  GWXLINE(screen_window(), 0, 0, 800, 0);
+  GWXLINE(screen_window(), 0, 536, 800, 536);
+  GWXLINE(screen_window(), 0, 600, 800, 600);
+  GWXCLEAR(screen_window());
   EXPECT_EQ(count_row(0, 0, 693), 0);
   EXPECT_EQ(count_row(536, 0, 693), 0);
   // The erase reaches a frame's width (twice the side frame) past the area:
@@ -191,16 +191,16 @@ TEST_F(ScreenDraw, ClearCoversRecordedArea) {
 }
 
 TEST_F(ScreenDraw, FlushMakesDrawingVisible) {
-  GWXFLUSH();
-  GWXLINE(20, 40, 120, 40);
+  GWXFLUSH(screen_window());
+  GWXLINE(screen_window(), 20, 40, 120, 40);
   // The buffer switches change nothing, in any order.
-  GWXDRAWTOBUFFER();
-  GWXDISPLAYBUFFER();
-  GWXDRAWTOWINDOW();
-  GWXDISPLAYBUFFER();
+  GWXDRAWTOBUFFER(screen_window());
+  GWXDISPLAYBUFFER(screen_window());
+  GWXDRAWTOWINDOW(screen_window());
+  GWXDISPLAYBUFFER(screen_window());
   EXPECT_EQ(surface_pixel(50, 40), Black);
   EXPECT_EQ(window_pixel(50, 40), White);
-  GWXFLUSH();
+  GWXFLUSH(screen_window());
   EXPECT_EQ(window_pixel(50, 40), Black);
   EXPECT_EQ(window_pixel(50, 41), White);
 }
@@ -220,7 +220,7 @@ TEST_F(ScreenDraw, DriverSwitchesAndFlush) {
 }
 
 TEST_F(ScreenDraw, ArcOutline) {
-  GWXARC(300, 300, 50, 30, 0, 0);
+  GWXARC(screen_window(), 300, 300, 50, 30, 0, 0);
   EXPECT_EQ(surface_pixel(350, 300), Black);
   // At t = 90 degrees sin(90 * 0.017453292) is just below 1, so
   // 300 + 30 * 0.99999999... truncates to 329.
@@ -231,8 +231,8 @@ TEST_F(ScreenDraw, ArcOutline) {
 }
 
 TEST_F(ScreenDraw, StringDrawsText) {
-  GWXSTRING(100, 200, "Kestrel", 7);
-  auto p = gwxReadPixels(false, 100, 185, 80, 20);
+  GWXSTRING(screen_window(), 100, 200, "Kestrel", 7);
+  auto p = gwxReadPixels(screen_window(), false, 100, 185, 80, 20);
   int n = 0;
   for (unsigned long v : p) n += v == Black;
   EXPECT_GT(n, 20);
@@ -241,19 +241,19 @@ TEST_F(ScreenDraw, StringDrawsText) {
 
 TEST_F(ScreenDraw, ColoursOfPenFillAndErase) {
   int red = 0, blue = 0;
-  GWXALLOCRGBCOLOR(255, 0, 0, red);
-  GWXALLOCRGBCOLOR(0, 0, 255, blue);
-  GWXSETCOLOR(red);
+  GWXALLOCRGBCOLOR(screen_window(), 255, 0, 0, red);
+  GWXALLOCRGBCOLOR(screen_window(), 0, 0, 255, blue);
+  GWXSETCOLOR(screen_window(), red);
   hline(100);
   EXPECT_EQ(surface_pixel(50, 100), 0xFF0000ul);
   square(10, 200, 50);
   EXPECT_EQ(surface_pixel(30, 220), 0xFF0000ul);
-  GWXSETBGCOLOR(blue);
+  GWXSETBGCOLOR(screen_window(), blue);
   // The next pattern-0 pen and the next erase use the new background.
-  GWXDASH(0);
-  GWXLINE(10, 300, 100, 300);
+  GWXDASH(screen_window(), 0);
+  GWXLINE(screen_window(), 10, 300, 100, 300);
   EXPECT_EQ(surface_pixel(50, 300), 0x0000FFul);
-  GWXCLEAR();
+  GWXCLEAR(screen_window());
   EXPECT_EQ(surface_pixel(50, 100), 0x0000FFul);
   EXPECT_EQ(surface_pixel(5, 5), 0x0000FFul);
 }

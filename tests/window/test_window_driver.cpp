@@ -1,6 +1,7 @@
 // The screen driver: page set-up, window size and scale, re-open, resize,
 // the device transform to pixels, polylines, pens, colours and names.
 // The X server of the tests has a 1024 x 768 screen.
+#include <algorithm>
 #include <cmath>
 
 #include "screen_support.h"
@@ -109,7 +110,7 @@ TEST_F(ScreenDriver, FirstOpenLandscape) {
   EXPECT_EQ(ny, 537);
   EXPECT_EQ(scale, PL_XWINR.pixscale);
   int x, y, w = 0, h = 0;
-  GWXSTATUS(x, y, w, h);
+  GWXSTATUS(screen_window(), x, y, w, h);
   EXPECT_EQ(w, 694);
   EXPECT_EQ(h, 537);
 }
@@ -157,7 +158,7 @@ TEST_F(ScreenDriver, PendingResizeToNewFraction) {
   EXPECT_TRUE(PL_XWINL.lresized);
   EXPECT_FALSE(PL_XWINL.lnewsize);
   int x, y, w = 0, h = 0;
-  GWXSTATUS(x, y, w, h);
+  GWXSTATUS(screen_window(), x, y, w, h);
   EXPECT_EQ(w, 857);
   EXPECT_EQ(h, 662);
 }
@@ -178,17 +179,17 @@ TEST_F(ScreenDriver, HandResizePickedUpAtNextOpen) {
   open(0.7f);
   settle();
   int type = 0, x = 0, y = 0, state = 0;
-  while (GWXNUMEVENTS()) GWXEVENT(type, x, y, state);
+  while (GWXNUMEVENTS(screen_window())) GWXEVENT(screen_window(), type, x, y, state);
 #ifdef _WIN32
   user_resize(1000, 300);
 #else
   Display* d = user_display();
-  XResizeWindow(d, gwxWindowId(), 1000, 300);
+  XResizeWindow(d, gwxWindowId(screen_window()), 1000, 300);
   XSync(d, False);
 #endif
   // The size change is announced by an expose event with the new size.
   ASSERT_TRUE(wait_for_events());
-  ASSERT_EQ(GWXGETEVENT(12, x, y, state), 0);
+  ASSERT_EQ(GWXGETEVENT(screen_window(), 12, x, y, state), 0);
   EXPECT_EQ(x, 1000);
   EXPECT_EQ(y, 300);
   // Nothing changes until the next open.
@@ -233,7 +234,7 @@ TEST_F(ScreenDriver, SetSizeResizesAndRescales) {
     if (c.nx == 11) {
       EXPECT_EQ(output_of([&c] { GW_SETSIZE(c.nx, c.ny); }), " Window resize fails, using old window size\n");
       int x, y, w = 0, h = 0;
-      GWXSTATUS(x, y, w, h);
+      GWXSTATUS(screen_window(), x, y, w, h);
       EXPECT_GT(w, c.nx);
       EXPECT_EQ(PL_XWINI.nxwin, 500);
       EXPECT_EQ(PL_XWINI.nywin, 400);
@@ -265,11 +266,11 @@ TEST_F(ScreenDriver, CloseAndReopenMakesNewWindow) {
   ASSERT_TRUE(window_marked());
   GW_CLOSE();
   EXPECT_FALSE(PL_XWINL.lwinopen);
-  EXPECT_EQ(gwxWindowId(), 0ul);
+  EXPECT_EQ(gwxWindowId(screen_window()), 0ul);
   GW_CLOSE();  // a second close does nothing
   GW_INIT();
   EXPECT_TRUE(PL_XWINL.lwinopen);
-  EXPECT_NE(gwxWindowId(), 0ul);
+  EXPECT_NE(gwxWindowId(screen_window()), 0ul);
   EXPECT_FALSE(window_marked());
   EXPECT_EQ(PL_XWINI.nxwin, 694);
 }
@@ -298,6 +299,53 @@ TEST_F(ScreenDriver, DeviceTransformExamples) {
     if (c.px > 0) {
       EXPECT_EQ(surface_pixel(c.px - 1, c.py), 0xFFFFFFul) << c.x << "," << c.y;
     }
+  }
+}
+
+// The lines of a walk reach the window in runs of connected segments,
+// many at a time: a serpentine of 4,824 points, more than the driver holds
+// at once, is drawn whole.  Rows 20, 22, ..., 66, each 200 steps of three
+// pixels between columns 10 and 610, in turn rightward and leftward,
+// joined by a step of two rows at the end of each.  A point (px, row) is
+// given in inches at the pixel's middle, (px + 0.5) / s across and
+// (536 - row + 0.5) / s up (s = 536 / 8.5 = 63.058823), which truncates
+// back to it.  Every pixel of a row but its two ends (GDI leaves out a
+// line's last pixel) is black, so a lost step shows as two white pixels,
+// and the rows between stay white away from the steps.
+TEST_F(ScreenDriver, LongWalkReachesTheWindowWhole) {
+  open(0.7f);
+  GW_CLEAR();
+  constexpr int Rows = 24;
+  const float s = PL_XWINR.pixscale;
+  auto at = [s](int px, int row, float& x, float& y) {
+    x = (static_cast<float>(px) + 0.5f) / s;
+    y = (static_cast<float>(536 - row) + 0.5f) / s;
+  };
+  float x0 = 0.0f, y0 = 0.0f;
+  at(10, 20, x0, y0);
+  int points = 1;
+  auto to = [&](int px, int row) {
+    float x1, y1;
+    at(px, row, x1, y1);
+    GW_LINE(x0, y0, x1, y1);
+    x0 = x1;
+    y0 = y1;
+    ++points;
+  };
+  for (int k = 0; k < Rows; ++k) {
+    const int row = 20 + 2 * k;
+    for (int i = 1; i <= 200; ++i) to(k % 2 == 0 ? 10 + 3 * i : 610 - 3 * i, row);
+    if (k < Rows - 1) to(k % 2 == 0 ? 610 : 10, row + 2);
+  }
+  ASSERT_EQ(points, 4824);
+  for (int k = 0; k < Rows; ++k) {
+    const int row = 20 + 2 * k;
+    auto drawn = gwxReadPixels(screen_window(), false, 11, row, 599, 1);
+    auto between = gwxReadPixels(screen_window(), false, 12, row + 1, 597, 1);
+    ASSERT_EQ(drawn.size(), 599u);
+    ASSERT_EQ(between.size(), 597u);
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), 0x000000ul), 599) << "row " << row;
+    EXPECT_EQ(std::count(between.begin(), between.end(), 0xFFFFFFul), 597) << "below row " << row;
   }
 }
 
@@ -350,7 +398,7 @@ TEST_F(ScreenDriver, PenWidths) {
   for (const Case& c : cases) {
     GW_PEN(c.ipen);
     int w, p, n;
-    gwxPenState(w, p, n);
+    gwxPenState(screen_window(), w, p, n);
     EXPECT_EQ(w, c.width) << c.ipen;
   }
 }
@@ -359,7 +407,7 @@ TEST_F(ScreenDriver, ColorsSelectedAndCached) {
   open(0.7f);
   GW_COLOR(3);
   int pen, fill, bg;
-  gwxColors(pen, fill, bg);
+  gwxColors(screen_window(), pen, fill, bg);
   EXPECT_EQ(pen, 0xFF0000);
   EXPECT_EQ(fill, 0xFF0000);
   int handle = PL_XWINI.icolpix[3];
@@ -367,7 +415,7 @@ TEST_F(ScreenDriver, ColorsSelectedAndCached) {
   GW_COLOR(4);
   GW_COLOR(3);
   EXPECT_EQ(PL_XWINI.icolpix[3], handle);
-  EXPECT_EQ(gwxColorCount(), 2);
+  EXPECT_EQ(gwxColorCount(screen_window()), 2);
   GW_LINE(1.0f, 1.0f, 2.0f, 1.0f);
   EXPECT_EQ(surface_pixel(80, 537 - 63 - 1), 0xFF0000ul);
   // Background: the next erase uses it.
@@ -391,7 +439,7 @@ TEST_F(ScreenDriver, ColorOutOfBounds) {
   EXPECT_EQ(output_of([] { GW_BGCOLOR(-1); }),
             " *** gw_bgcolor - color index out of bounds           -1\n");
   int pen, fill, bg;
-  gwxColors(pen, fill, bg);
+  gwxColors(screen_window(), pen, fill, bg);
   EXPECT_EQ(pen, 0xFF0000);  // unchanged
 }
 
@@ -410,10 +458,10 @@ TEST_F(ScreenDriver, NewColorMapReleasesHandles) {
   GW_COLOR(3);
   GW_COLOR(4);
   GW_COLOR(5);
-  EXPECT_EQ(gwxColorCount(), 3);
+  EXPECT_EQ(gwxColorCount(screen_window()), 3);
   // Handles 1, 2, 3 freed in order: the first goes, the rest shift down.
   GW_NEWCMAP();
-  EXPECT_EQ(gwxColorCount(), 0);
+  EXPECT_EQ(gwxColorCount(screen_window()), 0);
   EXPECT_EQ(PL_XWINI.icolpix[3], 1);  // the cache is the colour table's to reset
 }
 
@@ -423,11 +471,11 @@ TEST_F(ScreenDriver, NewColorMapReleasesSharedHandleOnce) {
   GW_COLOR(3);
   GW_COLOR(4);
   GW_COLOR(5);
-  EXPECT_EQ(gwxColorCount(), 2);
+  EXPECT_EQ(gwxColorCount(screen_window()), 2);
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(output_of([] { GW_NEWCMAP(); }), "");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(gwxColorCount(), 0);
+  EXPECT_EQ(gwxColorCount(screen_window()), 0);
 }
 
 // An entry redefined without a release keeps its handle in the window
@@ -441,14 +489,14 @@ TEST_F(ScreenDriver, NewColoursAfterReleaseDrawInTheirOwnColour) {
   GW_COLOR(5);
   PL_XWINI.icolpix[4] = -1;  // redefined by the colour table, handle 2 kept
   GW_NEWCMAP();
-  EXPECT_EQ(gwxColorCount(), 1);
+  EXPECT_EQ(gwxColorCount(screen_window()), 1);
   set_color_table({0xFFFFFF, 0x000000, 0x440000, 0x550000});
   GW_COLOR(3);
   int pen, fill, bg;
-  gwxColors(pen, fill, bg);
+  gwxColors(screen_window(), pen, fill, bg);
   EXPECT_EQ(pen, 0x440000);
   GW_COLOR(4);
-  gwxColors(pen, fill, bg);
+  gwxColors(screen_window(), pen, fill, bg);
   EXPECT_EQ(pen, 0x550000);
   GW_LINE(1.0f, 1.0f, 2.0f, 1.0f);
   EXPECT_EQ(surface_pixel(80, 537 - 63 - 1), 0x550000ul);
@@ -472,7 +520,7 @@ TEST_F(ScreenDriver, ReopenResetsCachedHandles) {
   for (int k = 1; k <= 5; ++k) EXPECT_EQ(PL_XWINI.icolpix[k], -1) << k;
   GW_COLOR(3);
   int pen, fill, bg;
-  gwxColors(pen, fill, bg);
+  gwxColors(screen_window(), pen, fill, bg);
   EXPECT_EQ(pen, 0xFF0000);
 }
 
@@ -489,15 +537,15 @@ TEST(ScreenReverse, IndicesOneAndTwoTrade) {
   EXPECT_EQ(surface_pixel(80, 537 - 63 - 1), 0xFFFFFFul);
   int pen, fill, bg;
   GW_COLOR(1);  // colour 2's value, black
-  gwxColors(pen, fill, bg);
+  gwxColors(screen_window(), pen, fill, bg);
   EXPECT_EQ(pen, 0x000000);
   EXPECT_EQ(PL_XWINI.icolpix[1], -1);
   EXPECT_GE(PL_XWINI.icolpix[2], 1);
   GW_COLOR(2);  // colour 1's value, white
-  gwxColors(pen, fill, bg);
+  gwxColors(screen_window(), pen, fill, bg);
   EXPECT_EQ(pen, 0xFFFFFF);
   GW_COLOR(3);
-  gwxColors(pen, fill, bg);
+  gwxColors(screen_window(), pen, fill, bg);
   EXPECT_EQ(pen, 0xFF0000);
   GW_CLOSE();
 }
@@ -512,7 +560,7 @@ TEST(ScreenReverse, WhiteBackgroundKeepsIndices) {
   EXPECT_EQ(surface_pixel(10, 10), 0xFFFFFFul);
   GW_COLOR(1);
   int pen, fill, bg;
-  gwxColors(pen, fill, bg);
+  gwxColors(screen_window(), pen, fill, bg);
   EXPECT_EQ(pen, 0xFFFFFF);
   GW_CLOSE();
 }

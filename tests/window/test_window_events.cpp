@@ -37,9 +37,9 @@ class ScreenWindow : public ::testing::Test {
   // Every queued event, expose events left out unless asked for.
   std::vector<Ev> drain(bool exposes = false) {
     std::vector<Ev> out;
-    while (GWXNUMEVENTS()) {
+    while (GWXNUMEVENTS(screen_window())) {
       Ev e{};
-      GWXEVENT(e.type, e.x, e.y, e.state);
+      GWXEVENT(screen_window(), e.type, e.x, e.y, e.state);
       if (exposes || e.type != 12) out.push_back(e);
     }
     return out;
@@ -51,12 +51,12 @@ class ScreenWindow : public ::testing::Test {
     Display* d = user_display();
     XEvent ev{};
     ev.xclient.type = ClientMessage;
-    ev.xclient.window = gwxWindowId();
+    ev.xclient.window = gwxWindowId(screen_window());
     ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
     ev.xclient.format = 32;
     ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
     ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, gwxWindowId(), False, NoEventMask, &ev);
+    XSendEvent(d, gwxWindowId(screen_window()), False, NoEventMask, &ev);
     XSync(d, False);
 #endif
   }
@@ -83,11 +83,11 @@ TEST_F(ScreenWindow, ClassAndTitle) {
 #else
   Display* d = user_display();
   char* name = nullptr;
-  ASSERT_TRUE(XFetchName(d, gwxWindowId(), &name));
+  ASSERT_TRUE(XFetchName(d, gwxWindowId(screen_window()), &name));
   EXPECT_STREQ(name, "PltLib");
   XFree(name);
   XClassHint cls;
-  ASSERT_TRUE(XGetClassHint(d, gwxWindowId(), &cls));
+  ASSERT_TRUE(XGetClassHint(d, gwxWindowId(screen_window()), &cls));
   EXPECT_STREQ(cls.res_name, "PltLib");
   EXPECT_STREQ(cls.res_class, "PltLib");
   XFree(cls.res_name);
@@ -139,7 +139,7 @@ TEST_F(ScreenWindow, FocusFollowsPointer) {
   Window focus;
   int revert;
   XGetInputFocus(d, &focus, &revert);
-  EXPECT_EQ(focus, gwxWindowId());
+  EXPECT_EQ(focus, gwxWindowId(screen_window()));
 }
 #endif
 
@@ -148,9 +148,9 @@ TEST_F(ScreenWindow, CloseBoxQueuesKeyAndWindowStays) {
   settle();
   std::vector<Ev> want = {{2, 0, 0, 283}};
   EXPECT_EQ(drain(), want);
-  EXPECT_NE(gwxWindowId(), 0ul);
+  EXPECT_NE(gwxWindowId(screen_window()), 0ul);
   int x, y, w = 0, h = 0;
-  GWXSTATUS(x, y, w, h);
+  GWXSTATUS(screen_window(), x, y, w, h);
   EXPECT_EQ(w, 694);
 }
 
@@ -172,13 +172,13 @@ TEST_F(ScreenWindow, ButtonsPressesAndReleases) {
 }
 
 TEST_F(ScreenWindow, QueueOperations) {
-  EXPECT_EQ(GWXNUMEVENTS(), 0);
+  EXPECT_EQ(GWXNUMEVENTS(screen_window()), 0);
   ::testing::internal::CaptureStdout();
   Ev e{7, 8, 9, 10};
-  GWXEVENT(e.type, e.x, e.y, e.state);
+  GWXEVENT(screen_window(), e.type, e.x, e.y, e.state);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Warning: No Events to remove!\n");
   EXPECT_EQ(e, (Ev{7, 8, 9, 10}));
-  EXPECT_EQ(GWXGETEVENT(4, e.x, e.y, e.state), -1);
+  EXPECT_EQ(GWXGETEVENT(screen_window(), 4, e.x, e.y, e.state), -1);
   EXPECT_EQ(e, (Ev{7, 8, 9, 10}));
 
   user_move(20, 30);
@@ -186,10 +186,10 @@ TEST_F(ScreenWindow, QueueOperations) {
   user_button(1, false);
   user_key(XK_b);
   settle();
-  EXPECT_EQ(GWXNUMEVENTS(), 1);  // a flag, not a count
+  EXPECT_EQ(GWXNUMEVENTS(screen_window()), 1);  // a flag, not a count
   // (4, 5, 2): taking the 5 leaves (4, 2), and a new event goes after the 2.
   Ev got{};
-  EXPECT_EQ(GWXGETEVENT(5, got.x, got.y, got.state), 0);
+  EXPECT_EQ(GWXGETEVENT(screen_window(), 5, got.x, got.y, got.state), 0);
   EXPECT_EQ(got, (Ev{0, 20, 30, 1}));
   user_key(XK_c);
   settle();
@@ -226,9 +226,9 @@ TEST_F(ScreenWindow, ExposeOnRepaint) {
 }
 
 TEST_F(ScreenWindow, ResizeByRequestAndByHand) {
-  GWXRESIZE(500, 400);
+  GWXRESIZE(screen_window(), 500, 400);
   int x, y, w = 0, h = 0;
-  GWXSTATUS(x, y, w, h);
+  GWXSTATUS(screen_window(), x, y, w, h);
   EXPECT_EQ(w, 500);
   EXPECT_EQ(h, 400);
   settle();
@@ -241,7 +241,7 @@ TEST_F(ScreenWindow, ResizeByRequestAndByHand) {
   user_resize(640, 480);
 #else
   Display* d = user_display();
-  XResizeWindow(d, gwxWindowId(), 640, 480);
+  XResizeWindow(d, gwxWindowId(screen_window()), 640, 480);
   XSync(d, False);
 #endif
   settle();
@@ -265,7 +265,7 @@ TEST_F(ScreenWindow, CursorIgnoresEarlierClicks) {
       user_button(3, true);
       user_button(3, false);
     });
-    GWXCURS(x, y, state);
+    GWXCURS(screen_window(), x, y, state);
   }
   EXPECT_EQ(x, 50);
   EXPECT_EQ(y, 60);
@@ -279,7 +279,7 @@ TEST_F(ScreenWindow, CursorTakesKeys) {
       user_move(70, 80);
       user_key(XK_q);
     });
-    GWXCURS(x, y, state);
+    GWXCURS(screen_window(), x, y, state);
   }
   EXPECT_EQ(state, 113);
   EXPECT_EQ(x, 70);
@@ -336,11 +336,11 @@ TEST_F(ScreenWindow, WindowDestroyedElsewhere) {
   PostThreadMessageA(GetWindowThreadProcessId(plot_window(), nullptr), WM_QUIT, 0, 0);
 #else
   Display* d = user_display();
-  XDestroyWindow(d, gwxWindowId());
+  XDestroyWindow(d, gwxWindowId(screen_window()));
   XSync(d, False);
 #endif
   int x = -1, y = -1, state = -1;
-  GWXCURS(x, y, state);
+  GWXCURS(screen_window(), x, y, state);
   EXPECT_EQ(state, 283);
   // Drawing and flushing go on harmlessly into the surface.
   GW_LINE(1.0f, 1.0f, 2.0f, 2.0f);
@@ -357,8 +357,9 @@ TEST_F(ScreenWindow, PressWithoutMemoryStillEndsTheWait) {
   settle();
   int x = -1, y = -1, state = -1;
   std::atomic<bool> returned{false};
+  GwxWindow* win = screen_window();
   std::thread waiter([&] {
-    GWXCURS(x, y, state);
+    GWXCURS(win, x, y, state);
     returned.store(true);
   });
   fail_nothrow_new.store(true);
@@ -371,7 +372,7 @@ TEST_F(ScreenWindow, PressWithoutMemoryStillEndsTheWait) {
   }
   fail_nothrow_new.store(false);
   bool woke = returned.load();
-  if (!woke) GWXCLOSE();  // ends the wait, so the test can finish
+  if (!woke) GW_CLOSE();  // ends the wait, so the test can finish
   waiter.join();
   ASSERT_TRUE(woke) << "GWXCURS slept through a press it had no record for";
   EXPECT_EQ(state, 1);
@@ -386,7 +387,7 @@ TEST_F(ScreenWindow, CloseEndsWindowAndThread) {
   EXPECT_FALSE(IsWindow(old));
   EXPECT_EQ(FindWindowA("PltLib", nullptr), nullptr);
 #else
-  Window old = gwxWindowId();
+  Window old = gwxWindowId(screen_window());
   GW_CLOSE();
   Display* d = user_display();
   Window root, parent, *children = nullptr;
@@ -397,7 +398,7 @@ TEST_F(ScreenWindow, CloseEndsWindowAndThread) {
 #endif
   // A wait with no window returns at once as a close.
   int x = 5, y = 5, state = 0;
-  GWXCURS(x, y, state);
+  GWXCURS(screen_window(), x, y, state);
   EXPECT_EQ(state, 283);
 }
 
@@ -407,7 +408,7 @@ void pointer_now(int& x, int& y, int& state) {
 #ifdef _WIN32
   Sleep(60);
 #endif
-  GWXCURS2(x, y, state);
+  GWXCURS2(screen_window(), x, y, state);
 }
 
 TEST_F(ScreenWindow, PointerAndModifiersNow) {
@@ -439,8 +440,8 @@ TEST_F(ScreenWindow, CurrentPointerAndSetPointer) {
 #endif
   user_move(15, 25);
   int x = 0, y = 0;
-  GwxHandle win = GWXCURRENTPOINTER(x, y);
-  EXPECT_EQ(win, gwxWindowId());
+  GwxHandle win = GWXCURRENTPOINTER(screen_window(), x, y);
+  EXPECT_EQ(win, gwxWindowId(screen_window()));
   EXPECT_EQ(x, 15 + fx);
   EXPECT_EQ(y, 25 + fy);
 #ifdef _WIN32
@@ -451,9 +452,9 @@ TEST_F(ScreenWindow, CurrentPointerAndSetPointer) {
   SetForegroundWindow(other);
   SetFocus(other);
 #endif
-  GWXSETPOINTER(gwxWindowId(), 33 + fx, 44 + fy);
+  GWXSETPOINTER(screen_window(), gwxWindowId(screen_window()), 33 + fx, 44 + fy);
   int state;
-  GWXCURS2(x, y, state);
+  GWXCURS2(screen_window(), x, y, state);
   EXPECT_EQ(x, 33);
   EXPECT_EQ(y, 44);
 #ifdef _WIN32

@@ -37,6 +37,38 @@ TEST_F(ScreenPlot, LineDrawnFlushedErased) {
   EXPECT_EQ(surface_pixel(200, 473), 0xFFFFFFul);
 }
 
+// Each plot draws in a window of its own: plot 1's line at y = 1 inch and
+// a later plot's at y = 2 inches, each in its window only.  Both windows
+// are 694 x 537 at 63.058823 pixels per inch: row 537 - 63 - 1 = 473 for
+// 1 inch, 537 - trunc(126.117646) - 1 = 410 for 2 inches; column 200 lies
+// within both lines (63 to 315).  Each window's own surface is read: the
+// windows lie one over the other on the screen.
+TEST_F(ScreenPlot, TwoPlotsDrawInTwoWindows) {
+  PlPlot later;
+  GwxWindow* later_window = nullptr;
+  const std::string said = output_of([&] {
+    later(PLOPEN, 0.7f, 0, 1);
+    later(PLOTABS, 1.0f, 2.0f, 3);
+    later(PLOTABS, 5.0f, 2.0f, 2);
+    later(PLFLUSH);
+    later([&] { later_window = screen_window(); });
+  });
+  EXPECT_EQ(said.find("draws on its other devices"), std::string::npos) << said;
+  draw_line();
+  PLFLUSH();
+  ASSERT_NE(later_window, nullptr);
+  ASSERT_NE(screen_window(), nullptr);
+  EXPECT_NE(later_window, screen_window());
+  EXPECT_EQ(surface_pixel(200, 473), 0x000000ul);
+  EXPECT_EQ(surface_pixel(200, 410), 0xFFFFFFul);
+  later([] {
+    EXPECT_TRUE(xwinl().lwinopen);
+    EXPECT_EQ(surface_pixel(200, 410), 0x000000ul);
+    EXPECT_EQ(surface_pixel(200, 473), 0xFFFFFFul);
+  });
+  later(PLCLOSE);
+}
+
 TEST_F(ScreenPlot, SetSizeReplaysAtNewScale) {
   draw_line();
   SET_WINSIZE(1000, 300);
@@ -54,7 +86,7 @@ TEST_F(ScreenPlot, HandResizeReportedAtNextOpen) {
   user_resize(1000, 300);
 #else
   Display* d = user_display();
-  XResizeWindow(d, gwxWindowId(), 1000, 300);
+  XResizeWindow(d, gwxWindowId(screen_window()), 1000, 300);
   XSync(d, False);
 #endif
   settle();
@@ -89,7 +121,7 @@ TEST_F(ScreenPlot, AWindowWiderThanThePageTakesItsScaleFromTheWidth) {
   user_resize(1000, 300);
 #else
   Display* d = user_display();
-  XResizeWindow(d, gwxWindowId(), 1000, 300);
+  XResizeWindow(d, gwxWindowId(screen_window()), 1000, 300);
   XSync(d, False);
 #endif
   settle();
@@ -145,7 +177,7 @@ TEST_F(ScreenPlot, PointerMarkThroughTheCore) {
 TEST_F(ScreenPlot, CloseAndOpenAgain) {
   PLCLOSE();
   EXPECT_FALSE(PL_XWINL.lwinopen);
-  EXPECT_EQ(gwxWindowId(), 0ul);
+  EXPECT_EQ(gwxWindowId(screen_window()), 0ul);
   PLOPEN(0.7f, 0, 1);
   EXPECT_TRUE(PL_XWINL.lwinopen);
   draw_line();
@@ -159,12 +191,12 @@ TEST_F(ScreenPlot, CloseAndOpenAgain) {
 // it; the window tests end its thread instead.)
 TEST_F(ScreenPlot, WindowDestroyedElsewhereIsReplacedAtTheNextOpen) {
   Display* d = user_display();
-  XDestroyWindow(d, gwxWindowId());
+  XDestroyWindow(d, gwxWindowId(screen_window()));
   XSync(d, False);
   settle();
   PLOPEN(0.7f, 0, 3);
   ASSERT_TRUE(PL_XWINL.lwinopen);
-  ASSERT_NE(gwxWindowId(), 0ul);
+  ASSERT_NE(gwxWindowId(screen_window()), 0ul);
   // Looked for among the screen's windows: asking the old id about itself
   // would be an X error.
   Window root, parent, *children = nullptr;
@@ -172,7 +204,7 @@ TEST_F(ScreenPlot, WindowDestroyedElsewhereIsReplacedAtTheNextOpen) {
   XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
   XWindowAttributes a{};
   for (unsigned i = 0; i < n; ++i)
-    if (children[i] == gwxWindowId()) XGetWindowAttributes(d, children[i], &a);
+    if (children[i] == gwxWindowId(screen_window())) XGetWindowAttributes(d, children[i], &a);
   if (children) XFree(children);
   EXPECT_EQ(a.map_state, IsViewable);
   EXPECT_EQ(a.width, 694);

@@ -37,22 +37,22 @@ void send_press(bool button, int px, int py, KeySym sym = 0) {
   XEvent ev{};
   if (button) {
     ev.xbutton.type = ButtonPress;
-    ev.xbutton.window = gwxWindowId();
+    ev.xbutton.window = gwxWindowId(screen_window());
     ev.xbutton.root = DefaultRootWindow(d);
     ev.xbutton.x = px;
     ev.xbutton.y = py;
     ev.xbutton.button = Button1;
     ev.xbutton.same_screen = True;
-    XSendEvent(d, gwxWindowId(), False, ButtonPressMask, &ev);
+    XSendEvent(d, gwxWindowId(screen_window()), False, ButtonPressMask, &ev);
   } else {
     ev.xkey.type = KeyPress;
-    ev.xkey.window = gwxWindowId();
+    ev.xkey.window = gwxWindowId(screen_window());
     ev.xkey.root = DefaultRootWindow(d);
     ev.xkey.x = px;
     ev.xkey.y = py;
     ev.xkey.keycode = XKeysymToKeycode(d, sym);
     ev.xkey.same_screen = True;
-    XSendEvent(d, gwxWindowId(), False, KeyPressMask, &ev);
+    XSendEvent(d, gwxWindowId(screen_window()), False, KeyPressMask, &ev);
   }
   XSync(d, False);
 #endif

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "window/gwx_window.h"
+#include "devices/screen.h"
 #include "libPlt.h"
 #include "test_support.h"
 
@@ -467,27 +468,27 @@ void plot_child(bool cursor) {
 
 void cells_child() {
   int w, h, depth;
-  GWXOPEN(w, h, depth);
-  GWXWINOPEN(0, 0, 200, 40);
+  GwxWindow* win = GWXOPEN(w, h, depth);
+  GWXWINOPEN(win, 0, 0, 200, 40);
   for (int i = 0; i < 120; ++i) {
     int handle = -1;
-    GWXALLOCRGBCOLOR(i, 0, 100, handle);
+    GWXALLOCRGBCOLOR(win, i, 0, 100, handle);
   }
-  GWXCLOSE();
-  GWXOPEN(w, h, depth);
-  GWXWINOPEN(0, 0, 200, 40);
+  GWXCLOSE(win);
+  win = GWXOPEN(w, h, depth);
+  GWXWINOPEN(win, 0, 0, 200, 40);
   for (int i = 0; i < 120; ++i) {
     int handle = -1;
-    GWXALLOCRGBCOLOR(i, 200, 50, handle);
-    GWXSETCOLOR(handle);
-    GWXLINE(i, 10, i, 20);
+    GWXALLOCRGBCOLOR(win, i, 200, 50, handle);
+    GWXSETCOLOR(win, handle);
+    GWXLINE(win, i, 10, i, 20);
   }
-  std::vector<unsigned long> row = gwxReadPixels(false, 0, 15, 120, 1);
+  std::vector<unsigned long> row = gwxReadPixels(win, false, 0, 15, 120, 1);
   ASSERT_EQ(row.size(), 120u);
   int wrong = 0;
   for (int i = 0; i < 120; ++i) wrong += row[i] != static_cast<unsigned long>((i << 16) | (200 << 8) | 50);
   EXPECT_EQ(wrong, 0) << "colours of the second window that found no cell";
-  GWXCLOSE();
+  GWXCLOSE(win);
 }
 
 int host_errors = 0;
@@ -502,16 +503,16 @@ void host_child() {
   ASSERT_NE(own, nullptr);
   PLINITIALIZE();
   PLOPEN(0.5f, 0, 1);
-  ASSERT_NE(gwxWindowId(), 0u);
+  ASSERT_NE(gwxWindowId(screen_window()), 0u);
   Window root;
   int x, y;
   unsigned w, h, border, depth;
   XGetGeometry(own, 0x7FFFFFF, &root, &x, &y, &w, &h, &border, &depth);  // no such drawable
   EXPECT_EQ(host_errors, 1);
-  XDestroyWindow(own, gwxWindowId());
+  XDestroyWindow(own, gwxWindowId(screen_window()));
   XSync(own, False);
-  gwxReadPixels(true, 0, 0, 1, 1);  // a read of the window that is no more
-  gwxSync();
+  gwxReadPixels(screen_window(), true, 0, 0, 1, 1);  // a read of the window that is no more
+  gwxSync(screen_window());
   EXPECT_EQ(host_errors, 1);
   PLCLOSE();
   XCloseDisplay(own);
@@ -524,7 +525,7 @@ void reset_child() {
   if (Display* d = XOpenDisplay(nullptr)) XCloseDisplay(d);
   PLINITIALIZE();
   PLOPEN(0.5f, 0, 1);
-  say(gwxWindowId() != 0 ? "window" : "no window");
+  say(gwxWindowId(screen_window()) != 0 ? "window" : "no window");
   PLCLOSE();
 }
 

@@ -30,7 +30,7 @@ class ReplotScreen : public ::testing::Test {
 // which no test drawing touches.
 int drawn_pixels() {
   settle();
-  std::vector<unsigned long> p = gwxReadPixels(false, 0, 0, PL_XWINI.nxwin, PL_XWINI.nywin);
+  std::vector<unsigned long> p = gwxReadPixels(screen_window(), false, 0, 0, PL_XWINI.nxwin, PL_XWINI.nywin);
   int n = 0;
   for (unsigned long v : p) n += v != p.front();
   return n;

@@ -27,9 +27,9 @@ class SmoothWindow : public ::testing::Test {
 
   static void use_colour(int rgb) {
     int handle = -1;
-    GWXALLOCRGBCOLOR((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, handle);
+    GWXALLOCRGBCOLOR(screen_window(), (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, handle);
     ASSERT_GT(handle, 0);
-    GWXSETCOLOR(handle);
+    GWXSETCOLOR(screen_window(), handle);
   }
   static int count(const std::vector<unsigned long>& pixels, unsigned long value) {
     int n = 0;
@@ -52,14 +52,14 @@ TEST_F(SmoothWindow, TilingHasNoSeams) {
       const int x0 = X0 + Side * i, y0 = X0 + Side * j, x1 = x0 + Side, y1 = y0 + Side;
       const int ax[] = {x0, x1, x1}, ay[] = {y0, y0, y1};
       const int bx[] = {x0, x1, x0}, by[] = {y0, y1, y1};
-      GWXPOLY(ax, ay, 3);
-      GWXPOLY(bx, by, 3);
+      GWXPOLY(screen_window(), ax, ay, 3);
+      GWXPOLY(screen_window(), bx, by, 3);
     }
   const int inner = 4 * Side - 1;  // columns 21 to 71
-  const auto inside = gwxReadPixels(false, X0 + 1, X0 + 1, inner, inner);
+  const auto inside = gwxReadPixels(screen_window(), false, X0 + 1, X0 + 1, inner, inner);
   EXPECT_EQ(count(inside, Blue), inner * inner);
   // The outer edge runs through the centres of column 20: half blue on white.
-  const auto edge = gwxReadPixels(false, X0, X0 + 20, 1, 1);
+  const auto edge = gwxReadPixels(screen_window(), false, X0, X0 + 20, 1, 1);
   ASSERT_EQ(edge.size(), 1u);
   EXPECT_NE(edge[0], Blue);
   EXPECT_NE(edge[0], White);
@@ -68,12 +68,12 @@ TEST_F(SmoothWindow, TilingHasNoSeams) {
 // A line along a row stays one pixel of black; a slanted one is
 // antialiased: pixels beside its path are grey, between black and white.
 TEST_F(SmoothWindow, LinesAreAntialiased) {
-  GWXLINE(10, 50, 200, 50);
-  const auto row = gwxReadPixels(false, 11, 49, 189, 3);
+  GWXLINE(screen_window(), 10, 50, 200, 50);
+  const auto row = gwxReadPixels(screen_window(), false, 11, 49, 189, 3);
   EXPECT_EQ(count(row, White), 189 * 2);
   EXPECT_EQ(count(row, Black), 189);
-  GWXLINE(10, 100, 200, 140);
-  const auto band = gwxReadPixels(false, 20, 95, 170, 50);
+  GWXLINE(screen_window(), 10, 100, 200, 140);
+  const auto band = gwxReadPixels(screen_window(), false, 20, 95, 170, 50);
   const int grey = static_cast<int>(band.size()) - count(band, White) - count(band, Black);
   EXPECT_GT(grey, 170) << "a slanted line has grey pixels along both its sides";
 }
@@ -82,15 +82,15 @@ TEST_F(SmoothWindow, LinesAreAntialiased) {
 // what is flushed is in the window, and an erase leaves only background.
 TEST_F(SmoothWindow, FlushShowsAndEraseClears) {
   const int xs[] = {30, 90, 60}, ys[] = {30, 40, 100};
-  GWXPOLY(xs, ys, 3);
-  GWXLINE(10, 120, 150, 160);
-  GWXFLUSH();
+  GWXPOLY(screen_window(), xs, ys, 3);
+  GWXLINE(screen_window(), 10, 120, 150, 160);
+  GWXFLUSH(screen_window());
   settle();
-  const auto surface = gwxReadPixels(false, 0, 0, 160, 170);
+  const auto surface = gwxReadPixels(screen_window(), false, 0, 0, 160, 170);
   EXPECT_GT(count(surface, Black), 1000);
-  EXPECT_EQ(gwxReadPixels(true, 0, 0, 160, 170), surface);
-  GWXCLEAR();
-  EXPECT_EQ(count(gwxReadPixels(false, 0, 0, 160, 170), White), 160 * 170);
+  EXPECT_EQ(gwxReadPixels(screen_window(), true, 0, 0, 160, 170), surface);
+  GWXCLEAR(screen_window());
+  EXPECT_EQ(count(gwxReadPixels(screen_window(), false, 0, 0, 160, 170), White), 160 * 170);
 }
 
 // A repaint shows what was drawn though not flushed, as the exact
@@ -98,13 +98,13 @@ TEST_F(SmoothWindow, FlushShowsAndEraseClears) {
 // window needs painting, and the window thread puts the image in.
 TEST_F(SmoothWindow, RepaintShowsWhatWasNotFlushed) {
   const int xs[] = {30, 130, 80}, ys[] = {30, 30, 120};
-  GWXPOLY(xs, ys, 3);
+  GWXPOLY(screen_window(), xs, ys, 3);
   Display* d = user_display();
-  XClearArea(d, gwxWindowId(), 0, 0, 0, 0, True);
+  XClearArea(d, gwxWindowId(screen_window()), 0, 0, 0, 0, True);
   XSync(d, False);
   settle();
   // The triangle's middle, well inside it.
-  EXPECT_EQ(gwxReadPixels(true, 80, 60, 1, 1), std::vector<unsigned long>{Black});
+  EXPECT_EQ(gwxReadPixels(screen_window(), true, 80, 60, 1, 1), std::vector<unsigned long>{Black});
 }
 
 // A new window in reverse video draws white on black from its first line,
@@ -118,8 +118,8 @@ TEST(SmoothWindowReverse, NewWindowDrawsWhiteOnBlack) {
   GW_INIT();
   unsetenv("KESTREL_SMOOTH");
   ASSERT_TRUE(PL_XWINL.lwinopen);
-  GWXLINE(10, 50, 200, 50);
-  const auto row = gwxReadPixels(false, 11, 49, 189, 3);
+  GWXLINE(screen_window(), 10, 50, 200, 50);
+  const auto row = gwxReadPixels(screen_window(), false, 11, 49, 189, 3);
   int white = 0, black = 0;
   for (unsigned long v : row) {
     white += v == White;

@@ -36,7 +36,7 @@ class ScreenThinning : public ::testing::Test {
 
   std::vector<unsigned long> surface() {
     devices_settle();
-    return gwxReadPixels(false, 0, 0, PL_XWINI.nxwin, PL_XWINI.nywin);
+    return gwxReadPixels(screen_window(), false, 0, 0, PL_XWINI.nxwin, PL_XWINI.nywin);
   }
 };
 

@@ -33,7 +33,7 @@ unsigned long server_pixel(int x, int y) {
 #else
 unsigned long server_pixel(int x, int y) {
   Display* d = user_display();
-  XImage* im = XGetImage(d, gwxWindowId(), x, y, 1, 1, AllPlanes, ZPixmap);
+  XImage* im = XGetImage(d, gwxWindowId(users_window()), x, y, 1, 1, AllPlanes, ZPixmap);
   if (!im) return 0xDEADBEEFul;
   const unsigned long p = XGetPixel(im, 0, 0) & 0xFFFFFFul;
   XDestroyImage(im);
@@ -70,7 +70,7 @@ std::string blow_up_by_pointer(bool laspect, Pixel first, Pixel second) {
 // The window's picture as a PPM file in the scratch directory, to look at.
 void save_window(const std::string& path) {
   const int w = PL_XWINI.nxwin, h = PL_XWINI.nywin;
-  const auto px = gwxReadPixels(true, 0, 0, w, h);
+  const auto px = gwxReadPixels(screen_window(), true, 0, 0, w, h);
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f || px.size() != static_cast<size_t>(w) * h) {
     if (f) std::fclose(f);
@@ -129,7 +129,7 @@ class ScreenZoom : public ::testing::Test {
     ASSERT_TRUE(PL_XWINL.lwinopen);
     // A screen the server turned away is marked open but has no window:
     // every read of it would fail.
-    ASSERT_NE(gwxWindowId(), GwxHandle{0}) << "no plot window on the test's X server";
+    ASSERT_NE(gwxWindowId(screen_window()), GwxHandle{0}) << "no plot window on the test's X server";
     settle();
   }
   void TearDown() override { PLCLOSE(); }

@@ -24,7 +24,7 @@ using KeySym = const char*;
 inline constexpr KeySym XK_a = "a", XK_b = "b", XK_c = "c", XK_m = "m", XK_q = "q", XK_7 = "7";
 inline constexpr KeySym XK_Escape = "Escape", XK_F10 = "F10";
 
-inline HWND plot_window() { return reinterpret_cast<HWND>(gwxWindowId()); }
+inline HWND plot_window() { return reinterpret_cast<HWND>(gwxWindowId(screen_state().window)); }
 
 // Runs a program of the host system through Wine and waits, bounded, until
 // it has ended.  Wine starts such a program without a process handle to
@@ -59,7 +59,7 @@ inline bool run_on_host(const std::string& command) {
 // read through Windows afterwards are the ones sent, as with XTest.
 inline bool xdotool(const std::string& args) {
   const bool ok = run_on_host("xdotool " + args);
-  gwxSettle(10000);
+  gwxSettle(screen_state().window, 10000);
   return ok;
 }
 
@@ -104,6 +104,6 @@ inline void user_close_request() { PostMessageA(plot_window(), WM_SYSCOMMAND, SC
 // it has nothing left to handle.  The bound only stops a broken layer from
 // hanging the test.
 inline void settle() {
-  gwxSync();
-  EXPECT_TRUE(gwxSettle(10000)) << "the window thread did not take in its events";
+  gwxSync(screen_window());
+  EXPECT_TRUE(gwxSettle(screen_window(), 10000)) << "the window thread did not take in its events";
 }

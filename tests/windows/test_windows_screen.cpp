@@ -43,7 +43,7 @@ Picture screenshot() {
 // Pixels of the drawing area that differ between the display and the surface.
 int differences_from_surface(const Picture& shot) {
   const int w = PL_XWINI.nxwin, h = PL_XWINI.nywin;
-  const std::vector<unsigned long> surface = gwxReadPixels(false, 0, 0, w, h);
+  const std::vector<unsigned long> surface = gwxReadPixels(screen_window(), false, 0, 0, w, h);
   int ox, oy;
   window_to_root(0, 0, ox, oy);
   int bad = 0;
@@ -135,10 +135,10 @@ TEST(ScreenOnDisplay, GdiObjectsDoNotGrowOverManyWindows) {
 TEST(ScreenOnDisplay, AWindowWiderThanTheSurfaceShowsTheBackgroundBeyondIt) {
   open_test_window();
   ASSERT_TRUE(PL_XWINL.lwinopen);
-  GWXRESIZE(PL_XWINI.nxscr + 200, 300);
+  GWXRESIZE(screen_window(), PL_XWINI.nxscr + 200, 300);
   settle();
   int x = 0, y = 0, w = 0, h = 0;
-  GWXSTATUS(x, y, w, h);
+  GWXSTATUS(screen_window(), x, y, w, h);
   if (w <= PL_XWINI.nxscr) GTEST_SKIP() << "the system kept the window within the surface";
   // Moved left, so that its right edge is on the screen to be read.
   SetWindowPos(plot_window(), nullptr, -200, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -176,11 +176,11 @@ TEST(ScreenOnDisplay, APlotDrawnWhileMinimisedIsThereAfterRestore) {
   ASSERT_EQ(PL_XWINI.nyscr, 768);
   settle();
   int x0 = 0, y0 = 0, w0 = 0, h0 = 0;
-  GWXSTATUS(x0, y0, w0, h0);
+  GWXSTATUS(screen_window(), x0, y0, w0, h0);
   user_minimise();
   ASSERT_TRUE(IsIconic(plot_window()));
   int x = 0, y = 0, w = 0, h = 0;
-  GWXSTATUS(x, y, w, h);
+  GWXSTATUS(screen_window(), x, y, w, h);
   EXPECT_EQ(x, x0);
   EXPECT_EQ(y, y0);
   EXPECT_EQ(w, 694);
@@ -195,7 +195,7 @@ TEST(ScreenOnDisplay, APlotDrawnWhileMinimisedIsThereAfterRestore) {
   PLFLUSH();
   user_restore();
   ASSERT_FALSE(IsIconic(plot_window()));
-  GWXSTATUS(x, y, w, h);
+  GWXSTATUS(screen_window(), x, y, w, h);
   EXPECT_EQ(w, 694);
   EXPECT_EQ(h, 537);
   const Picture shot = screenshot();
@@ -227,7 +227,7 @@ TEST(ScreenOnDisplay, AResizeWhileMinimisedIsTheRestoredSize) {
   EXPECT_EQ(area.right, 800);
   EXPECT_EQ(area.bottom, 400);
   int x = 0, y = 0, w = 0, h = 0;
-  GWXSTATUS(x, y, w, h);
+  GWXSTATUS(screen_window(), x, y, w, h);
   EXPECT_EQ(w, 800);
   EXPECT_EQ(h, 400);
   GW_CLOSE();

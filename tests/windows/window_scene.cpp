@@ -89,11 +89,11 @@ int main(int argc, char** argv) {
     char line[8];
     if (!std::fgets(line, sizeof line, stdin)) return 4;
   }
-  gwxSync();
-  gwxSettle(2000);
+  gwxSync(screen_window());
+  gwxSettle(screen_window(), 2000);
 
   const int w = PL_XWINI.nxwin, h = PL_XWINI.nywin;
-  std::vector<unsigned long> px = gwxReadPixels(true, 0, 0, w, h);
+  std::vector<unsigned long> px = gwxReadPixels(screen_window(), true, 0, 0, w, h);
   if (px.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) return 2;
   std::FILE* f = std::fopen("window.ppm", "wb");
   if (!f) return 3;

@@ -218,7 +218,7 @@
   // back when the program listens again.
   function connect() {
     const ws = new WebSocket((location.protocol === "https:" ? "wss://" : "ws://") + location.host +
-                             "/socket?token=" + encodeURIComponent(token));
+                             location.pathname.replace(/[^/]*$/, "") + "socket?token=" + encodeURIComponent(token));
     ws.binaryType = "arraybuffer";
     ws.onopen = () => {
       socket = ws;

@@ -346,6 +346,47 @@ async function clicksAndKeys() {
   await page.close();
 }
 
+// Two windows open at once: one server, a page each, each address printed
+// once; each page shows its own window's picture (a red square in the
+// first, a blue one in the second, at (100, 50) to (200, 150) of 300 x
+// 200), and a click in each page is read back by its own window.
+async function twoPages() {
+  const p = run(probe, ["pages"], { env: { KESTREL_WEB: "0" } });
+  const pages = (await p.line("pages")).split(" ").slice(1);
+  const port = new URL(pages[0]).port;
+  expect(new URL(pages[0]).pathname === "/" && new URL(pages[1]).pathname === "/2/", "the pages: " + pages);
+  expect(new URL(pages[1]).port === port, "one server: " + pages);
+  const said = p.err.split("\n").filter((l) => l.startsWith("Kestrel.gwxopen: plot window"));
+  expect(said.length === 2 && said[0].includes(pages[0].split("?")[1]) && said[1].includes("plot window 2 at") &&
+         said[1].includes(":" + port + "/2/?token="), "each address once: " + JSON.stringify(said));
+  const tabs = [await openPage(pages[0], 300, 200), await openPage(pages[1], 300, 200)];
+  const colourAt = (page, x, y) => page.evaluate(([x, y]) => {
+    const d = window.kestrel.buffer.getContext("2d").getImageData(x, y, 1, 1).data;
+    return [d[0], d[1], d[2]].join(",");
+  }, [x, y]);
+  const cases = [[0, 150, 100, "255,0,0"], [1, 150, 100, "0,0,255"], [0, 20, 20, "0,0,0"], [1, 20, 20, "0,0,0"]];
+  for (const [k, x, y, want] of cases) {
+    const got = await colourAt(tabs[k], x, y);
+    expect(got === want, "page " + (k + 1) + " at (" + x + ", " + y + "): " + got + ", expected " + want);
+  }
+  // A read drops what came before it: each page is clicked until its
+  // window has answered.
+  const clicks = [[30, 40], [50, 60]];
+  const answered = (k) => p.lines().some((l) => l.startsWith("window " + (k + 1) + " "));
+  await waitFor(async () => {
+    for (const k of [1, 0]) if (!answered(k)) await tabs[k].mouse.click(clicks[k][0] + 0.5, clicks[k][1] + 0.5);
+    await sleep(100);
+    return answered(0) && answered(1);
+  }, 20000, "a read in each window");
+  for (const k of [0, 1]) {
+    const got = p.lines().find((l) => l.startsWith("window " + (k + 1) + " "));
+    const want = "window " + (k + 1) + " " + clicks[k][0] + " " + clicks[k][1] + " 1";
+    expect(got === want, "read " + got + ", expected " + want);
+  }
+  expect((await p.exited) === 0, "exit status");
+  for (const t of tabs) await t.close();
+}
+
 async function resizeReplots() {
   const p = run(probe, ["size"], { env: { KESTREL_WEB: "0" } });
   const url = await p.url();
@@ -733,6 +774,7 @@ async function check(name, f) {
   } else {
     await check("refusals", refusals);
     await check("clicks and keys give the cursor read", clicksAndKeys);
+    await check("two windows at once: a page each, each click read by its own window", twoPages);
     await check("a resize of the view replots at the new size", resizeReplots);
     await check("another site's page can neither frame the plot nor open its socket", foreignPage);
     await check("a view larger than the window shows the whole plot, fitted", largerView);

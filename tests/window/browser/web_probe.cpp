@@ -7,14 +7,23 @@
 //                         ("drawn N", then the cursor line)
 //   web_probe size        the drawing area after the first open, a pointer
 //                         read, then after a second open ("area W H SCALE")
+//   web_probe pages       two windows open at once through the window layer,
+//                         the first with a red square, the second with a
+//                         blue one ("pages URL1 URL2"), then a pointer read
+//                         in each, each in a thread of its own ("window K X
+//                         Y STATE")
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "libPlt.h"
 #include "plt_records.h"
+#include "window/gwx_window.h"
+#include "window/web.h"
 
 namespace {
 
@@ -52,11 +61,46 @@ void area() {
   say(line);
 }
 
+// Two windows of 300 x 200 at once, each with a filled square of its own
+// colour at (100, 50) to (200, 150); each then waits for a press in itself.
+void two_pages() {
+  int w, h, depth;
+  GwxWindow* win[2] = {GWXOPEN(w, h, depth), GWXOPEN(w, h, depth)};
+  const int rgb[2][3] = {{255, 0, 0}, {0, 0, 255}};
+  for (int k = 0; k < 2; ++k) {
+    GWXWINOPEN(win[k], 0, 0, 300, 200);
+    int handle = -1;
+    GWXALLOCRGBCOLOR(win[k], rgb[k][0], rgb[k][1], rgb[k][2], handle);
+    GWXSETCOLOR(win[k], handle);
+    const int xs[] = {100, 200, 200, 100}, ys[] = {50, 50, 150, 150};
+    GWXPOLY(win[k], xs, ys, 4);
+    GWXFLUSH(win[k]);
+  }
+  say("pages " + gwxWebPageAddress(win[0]) + " " + gwxWebPageAddress(win[1]));
+  std::mutex saying;
+  auto read = [&](int k) {
+    int x = 0, y = 0, state = 0;
+    GWXCURS(win[k], x, y, state);
+    std::lock_guard<std::mutex> hold(saying);
+    say("window " + std::to_string(k + 1) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
+        std::to_string(state));
+  };
+  std::thread first(read, 0), second(read, 1);
+  first.join();
+  second.join();
+  GWXCLOSE(win[0]);
+  GWXCLOSE(win[1]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "cursor";
   long n = argc > 2 ? std::atol(argv[2]) : 1;
+  if (mode == "pages") {
+    two_pages();
+    return 0;
+  }
   PLINITIALIZE();
   PLOPEN(0.0f, 0, 1);
   if (mode == "cursor") {
