@@ -57,9 +57,3 @@ if(PLT_WITH_WEB AND NOT WIN32)
                                                 RESOURCE_LOCK xserver)
   endif()
 endif()
-# The server test speaks to the browser window through Asio, whose memory
-# fences are beyond ThreadSanitizer (-Wtsan), as in the library's web.cpp.
-if(TARGET test_web_server AND PLT_SANITIZE MATCHES "thread")
-  set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/window/test_web_server.cpp
-                              PROPERTIES COMPILE_OPTIONS -Wno-tsan)
-endif()
