@@ -199,9 +199,10 @@ def _report_interrupted():
     """A call that ends by an exception of its own (KeyboardInterrupt): its
     messages still reach the caller, with it; an ending condition it met is
     superseded by the exception."""
-    messages = list(_heard)
-    _heard.clear()
-    _stopped.clear()
+    heard, stopped = _heard(), _stopped()
+    messages = list(heard)
+    heard.clear()
+    stopped.clear()
     for m in messages:
         warnings.warn(PltWarning(m), stacklevel=4)
 
