@@ -19,15 +19,6 @@ namespace {
 
 #ifdef PLT_WITH_PNG
 
-// The PNG files of a plot of n pages: demo.png for one page, demo000.png,
-// demo001.png, ... for more.
-std::vector<std::string> page_files(int n) {
-  if (n == 1) return {"demo.png"};
-  std::vector<std::string> names;
-  for (int k = 0; k < n; ++k) names.push_back(numbered_file_name("demo.png", k));
-  return names;
-}
-
 class PngDemo : public ::testing::TestWithParam<DemoEntry> {
  protected:
   void SetUp() override {

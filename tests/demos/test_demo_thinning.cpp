@@ -22,13 +22,6 @@ namespace {
 
 #ifdef PLT_WITH_PNG
 
-std::vector<std::string> page_files(int n) {
-  if (n == 1) return {"demo.png"};
-  std::vector<std::string> names;
-  for (int k = 0; k < n; ++k) names.push_back(numbered_file_name("demo.png", k));
-  return names;
-}
-
 class ThinnedDemo : public ::testing::TestWithParam<DemoEntry> {
  protected:
   void SetUp() override {

@@ -377,3 +377,10 @@ void save_picture(const WindowPicture& picture, const std::string& path) {
   }
   std::fclose(f);
 }
+
+std::vector<std::string> page_files(int n) {
+  if (n == 1) return {"demo.png"};
+  std::vector<std::string> names;
+  for (int k = 0; k < n; ++k) names.push_back(numbered_file_name("demo.png", k));
+  return names;
+}

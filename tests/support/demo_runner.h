@@ -63,6 +63,10 @@ const std::vector<DemoEntry>& demo_table();
 // The entry of one program (a test failure and the first entry when the
 // program is not in the table).
 const DemoEntry& demo_entry(const std::string& program);
+
+// The PNG files of a plot of n pages: demo.png for one page, demo000.png,
+// demo001.png, ... for more.
+std::vector<std::string> page_files(int n);
 // The answers of a dialogue in order, for a run that gives them all at once.
 std::string answers_of(const std::vector<DemoStep>& dialogue);
 

@@ -18,6 +18,8 @@ std::string enter_scratch_dir(const std::string& name);
 std::string read_file(const std::string& path);
 // The bytes of a file exactly as they are (binary files).
 std::string read_bytes(const std::string& path);
+// A character written as the UTF-8 bytes the text calls read.
+std::string utf8(char32_t c);
 std::vector<std::string> read_lines(const std::string& path);
 
 // Console output of a call: what it wrote to standard output.
