@@ -3,10 +3,15 @@
 // PostScript file (plotN.ps), drawn by eight threads at once against the
 // same eight drawn one after another by one thread.  Each reports
 // segments per second; their ratio is what the threads gain.  A machine
-// with fewer than eight cores gains at most its cores.
+// with fewer than eight cores gains at most its cores.  The files are
+// written to a memory file system where there is one and removed before
+// each round, so that a round writes eight fresh files: a PLOPEN after
+// PLCLOSE would otherwise add its pages to the last round's files, and the
+// rounds would time the copying of ever longer files.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,7 +26,8 @@ constexpr long Segments = 200000;
 void enter_scratch() {
   static bool done = false;
   if (done) return;
-  const auto dir = std::filesystem::temp_directory_path() / "plt_bench_plots";
+  const std::filesystem::path memory = "/dev/shm";
+  const auto dir = (std::filesystem::is_directory(memory) ? memory : std::filesystem::temp_directory_path()) / "plt_bench_plots";
   std::filesystem::create_directories(dir);
   std::filesystem::current_path(dir);
   PLINITIALIZE();
@@ -36,28 +42,46 @@ const std::vector<int>& plots() {
   return ids;
 }
 
-// One plot drawn whole, in the calling thread.
-void draw_plot(int id) {
+// The last round's files, removed untimed.
+void remove_files(benchmark::State& state) {
+  state.PauseTiming();
+  for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove(entry.path());
+  state.ResumeTiming();
+}
+
+// One plot drawn whole, in the calling thread; with a PNG copy, the
+// copy is saved from the plot's record before PLCLOSE, as a program that
+// keeps an image of each plot does.
+void draw_plot(int id, bool png_copy) {
   PLSELECT(id);
   PLOPEN(0.0f, 0, 2);
   peers::walk(Segments, [](float x, float y) { PLOTABS(x, y, 3); }, [](float x, float y) { PLOTABS(x, y, 2); });
+  if (png_copy) PLSAVE("plot" + std::to_string(id) + ".png");
   PLCLOSE();
   PLSELECT(1);
 }
 
+// Argument 0: PostScript only, where writing the file is a large share of
+// the time and the kernel's page cache is shared by the threads.
+// Argument 1: PostScript and a PNG copy, where the time is the plot's own.
 void BM_PlotsOneAfterAnother(benchmark::State& state) {
   enter_scratch();
-  for (auto _ : state)
-    for (int id : plots()) draw_plot(id);
+  const bool png_copy = state.range(0) != 0;
+  for (auto _ : state) {
+    remove_files(state);
+    for (int id : plots()) draw_plot(id, png_copy);
+  }
   state.counters["segments/s"] =
       benchmark::Counter(static_cast<double>(Plots) * static_cast<double>(Segments), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_PlotsInThreads(benchmark::State& state) {
   enter_scratch();
+  const bool png_copy = state.range(0) != 0;
   for (auto _ : state) {
+    remove_files(state);
     std::vector<std::thread> threads;
-    for (int id : plots()) threads.emplace_back(draw_plot, id);
+    for (int id : plots()) threads.emplace_back(draw_plot, id, png_copy);
     for (std::thread& t : threads) t.join();
   }
   state.counters["segments/s"] =
@@ -67,5 +91,5 @@ void BM_PlotsInThreads(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PlotsOneAfterAnother)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlotsInThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlotsOneAfterAnother)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlotsInThreads)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <thread>
 
+#include "plt_internal.h"
 #include "screen_turn.h"
 #include "test_support.h"
 
