@@ -346,6 +346,7 @@ void PLNUMBABS(const float& x, const float& y, const float& size, const float& v
 
 void PLCHAR(const float& x, const float& y, const float& size, std::string_view text, const float& angle,
             const int& nchar) {
+  const CallThatCanFail call;
   float ax, ay, as;
   user_to_abs(x, y, size, ax, ay, as);
   draw_text("PLCHAR", TextFont::Upright, ax, ay, as, text, angle, nchar, false);
@@ -353,6 +354,7 @@ void PLCHAR(const float& x, const float& y, const float& size, std::string_view 
 
 void PLSLAN(const float& x, const float& y, const float& size, std::string_view text, const float& angle,
             const int& nchar) {
+  const CallThatCanFail call;
   float ax, ay, as;
   user_to_abs(x, y, size, ax, ay, as);
   draw_text("PLSLAN", TextFont::Slanted, ax, ay, as, text, angle, nchar, false);
@@ -360,6 +362,7 @@ void PLSLAN(const float& x, const float& y, const float& size, std::string_view 
 
 void PLMATH(const float& x, const float& y, const float& size, std::string_view text, const float& angle,
             const int& nchar) {
+  const CallThatCanFail call;
   float ax, ay, as;
   user_to_abs(x, y, size, ax, ay, as);
   draw_text("PLMATH", TextFont::Math, ax, ay, as, text, angle, nchar, false);
@@ -367,6 +370,7 @@ void PLMATH(const float& x, const float& y, const float& size, std::string_view 
 
 void PLSYMB(const float& x, const float& y, const float& size, const int& isym, const float& angle,
             const int& iconnect) {
+  const CallThatCanFail call;
   float ax, ay, as;
   user_to_abs(x, y, size, ax, ay, as);
   PLSYMBABS(ax, ay, as, isym, angle, iconnect);
@@ -374,6 +378,7 @@ void PLSYMB(const float& x, const float& y, const float& size, const int& isym, 
 
 void PLNUMB(const float& x, const float& y, const float& size, const float& value, const float& angle,
             const int& ndig) {
+  const CallThatCanFail call;
   float ax, ay, as;
   user_to_abs(x, y, size, ax, ay, as);
   PLNUMBABS(ax, ay, as, value, angle, ndig);
