@@ -338,9 +338,9 @@ TEST_F(Status, ConditionThatEndsTheProgramIsStopped) {
 
 #ifndef _WIN32
 // A full disk (a file-size limit in a forked child; its signal ignored, so
-// writes just fail): the write error while drawing shows at once, and
-// PLCLOSE, which cannot put the file in place, says 2 itself.  The child
-// exits with the two statuses.
+// writes just fail): the write error while drawing shows at once and
+// stands through NEWPEN, which cannot fail, and PLCLOSE, which cannot put
+// the file in place, says 2 itself.  The child exits with the two statuses.
 TEST_F(Status, WriteErrorIsAFileFailure) {
   std::fflush(nullptr);
   const pid_t pid = ::fork();
@@ -355,6 +355,7 @@ TEST_F(Status, WriteErrorIsAFileFailure) {
       PLOTABS(2.0f, 1.0f, 2);
     }
     PLFLUSH();
+    NEWPEN(2);
     const int drawing = PLSTATUS();
     PLCLOSE();
     const int closing = PLSTATUS();
