@@ -4,22 +4,35 @@
 // reading too slowly starts from a PNG of it.  The memory kept is three
 // bytes a pixel of the drawing area, however much was drawn.
 //
-// Only the server thread calls these (window/web.cpp), apart from the
-// tests' read-back, which waits for that thread first; each window's
-// picture is guarded by its own lock for that one reader.
+// The picture draws on a thread of its own: the server thread hands it
+// each message (web_surface_hand) and goes back to its tabs; the picture's
+// thread draws what it was handed, in order, while the program draws on.
+// A tab that needs the picture, and the tests' read-back, wait for it to
+// catch up (web_surface_catch_up): what it holds undrawn is bounded
+// (HeldBytes), so that wait is too.
+//
+// The picture's lock guards the raster and the pen; its queue lock the
+// messages handed and the counts of them drawn.  Never both at once from
+// outside: the thread takes the queue lock to take a message and the
+// picture's lock to draw it.
 #include <agg_conv_dash.h>
 #include <agg_conv_stroke.h>
 #include <agg_path_storage.h>
 #include <agg_pixfmt_rgb.h>
 #include <agg_rasterizer_scanline_aa.h>
 #include <agg_renderer_base.h>
+#include <agg_renderer_outline_aa.h>
 #include <agg_renderer_scanline.h>
 #include <agg_scanline_p.h>
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
+#include <condition_variable>
 #include <csetjmp>
+#include <deque>
 #include <mutex>
+#include <thread>
 
 #include "window/web.h"
 
@@ -27,6 +40,14 @@ namespace {
 
 using Path = agg::path_storage;
 constexpr std::size_t StrokeRun = 2048;  // segments of a lines record stroked together
+// Bytes of messages handed to the picture and not yet drawn, past which
+// the hand-off waits for its thread.  Its thin lines are drawn faster than
+// any program makes them, so only records slow to rasterize (wide pens,
+// dots, polygons) in great number ever reach it.
+constexpr std::size_t HeldBytes = 8u << 20;
+constexpr std::size_t MessageOverhead = 64;  // a held message's own record, counted against it
+
+using Base = agg::renderer_base<agg::pixfmt_rgb24>;
 
 }  // namespace
 
@@ -37,9 +58,20 @@ struct WebPicture {
   WebPenState pen;
   agg::rendering_buffer rows;
   agg::pixfmt_rgb24 format{rows};
-  agg::renderer_base<agg::pixfmt_rgb24> renderer{format};
+  Base renderer{format};
   agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> rasterizer;
   agg::scanline_p8 scanline;
+  agg::line_profile_aa thin_profile;  // the one-pixel line's cross-section
+  agg::renderer_outline_aa<Base> thin{renderer, thin_profile};
+
+  // The picture's thread and what it was handed (queue lock).
+  std::mutex queue_lock;
+  std::condition_variable queue_cond;
+  std::deque<WebMessage> handed;
+  std::size_t handed_bytes = 0;
+  unsigned long long taken = 0, drawn = 0;  // messages handed, and drawn, since the picture was made
+  bool stopping = false;
+  std::thread thread;  // started with the first message handed
 };
 
 namespace {
@@ -56,6 +88,8 @@ void attach(KeptPicture& k) {
   k.format.attach(k.rows);
   k.renderer.attach(k.format);
   k.rasterizer.clip_box(-2.0, -2.0, k.width + 2.0, k.height + 2.0);
+  // A line beyond the picture costs nothing but its clipping.
+  k.thin.clip_box(-2.0, -2.0, k.width + 2.0, k.height + 2.0);
 }
 
 void fill_rect(KeptPicture& k, int w, int h, int rgb) {
@@ -128,6 +162,40 @@ void stroke_lines(KeptPicture& k, const std::uint8_t* q, std::size_t n) {
   }
 }
 
+// The thinnest solid line, the one nearly every plot draws in volume, is
+// drawn by AGG's outline renderer: a segment at a time at a fixed cost,
+// with no cells to sort (ten times the stroker's pace on short segments).
+// It covers what the canvas's one-pixel round-capped line covers: the
+// pixels from the first point's to the last's, each point's pixel whole,
+// antialiased across.  The outline renderer covers the pixels after its
+// start up to its end along the line, so the start is moved back one
+// pixel along the line; a segment of no length is the one pixel, as the
+// canvas's round cap makes it.
+void thin_segment_to(KeptPicture& k, double x1, double y1, double x2, double y2) {
+  double dx = x2 - x1, dy = y2 - y1;
+  const double length = std::sqrt(dx * dx + dy * dy);
+  if (length == 0.0) {
+    dx = 1.0;
+    dy = 0.0;
+  } else {
+    dx /= length;
+    dy /= length;
+  }
+  constexpr double Sub = static_cast<int>(agg::line_subpixel_scale);  // the outline renderer's steps a pixel
+  const int ax = agg::iround((x1 - dx) * Sub), ay = agg::iround((y1 - dy) * Sub);
+  const int bx = agg::iround(x2 * Sub), by = agg::iround(y2 * Sub);
+  const double ex = bx - ax, ey = by - ay;
+  agg::line_parameters line(ax, ay, bx, by, agg::uround(std::sqrt(ex * ex + ey * ey)));
+  k.thin.line0(line);
+}
+
+bool thin_pen(const KeptPicture& k) { return k.pen.width <= 1 && web_pen_style(k.pen) != 2; }
+
+void thin_lines(KeptPicture& k, const std::uint8_t* q, std::size_t n) {
+  k.thin.color(rgb_of(web_pen_style(k.pen) == 1 ? k.pen.background : k.pen.color));
+  for (std::size_t i = 0; i < n; ++i, q += 8) thin_segment_to(k, i16_at(q), i16_at(q + 2), i16_at(q + 4), i16_at(q + 6));
+}
+
 // One record of a message from the layer itself; false at a record that
 // does not fit in what is left.
 bool draw_record(KeptPicture& k, const std::uint8_t*& p, const std::uint8_t* end) {
@@ -142,7 +210,7 @@ bool draw_record(KeptPicture& k, const std::uint8_t*& p, const std::uint8_t* end
       const std::uint8_t* q = p + 3;
       Path path;
       if (*p == WebLines) {
-        stroke_lines(k, q, n);
+        (thin_pen(k) ? thin_lines : stroke_lines)(k, q, n);
         p += 3 + n * each;
         return true;
       }
@@ -208,11 +276,83 @@ void png_warned(png_structp, png_const_charp) {}
 
 }  // namespace
 
-WebPicture* web_surface_make() { return new WebPicture; }
+WebPicture* web_surface_make() {
+  auto* k = new WebPicture;
+  k->thin_profile.smoother_width(1.0);
+  k->thin_profile.width(1.0);
+  return k;
+}
 
-void web_surface_free(WebPicture* k) { delete k; }
+namespace {
 
+// The picture's thread: each message handed, in order, drawn under the
+// picture's lock; a waiter is told at each one drawn.
+void draw_handed(WebPicture* k) {
+  std::unique_lock<std::mutex> queue(k->queue_lock);
+  for (;;) {
+    k->queue_cond.wait(queue, [k] { return k->stopping || !k->handed.empty(); });
+    if (k->handed.empty()) return;  // stopping, and nothing left
+    WebMessage m = k->handed.front();
+    queue.unlock();
+    {
+      std::lock_guard<std::mutex> hold(k->lock);
+      const std::uint8_t *p = m->data(), *end = m->data() + m->size();
+      while (p < end && draw_record(*k, p, end)) {
+      }
+    }
+    queue.lock();
+    k->handed.pop_front();
+    k->handed_bytes -= m->size() + MessageOverhead;
+    ++k->drawn;
+    k->queue_cond.notify_all();
+  }
+}
+
+// Waits, the queue lock held, until nothing handed is left undrawn.
+void wait_drawn(WebPicture* k, std::unique_lock<std::mutex>& queue) {
+  k->queue_cond.wait(queue, [k] { return k->handed.empty(); });
+}
+
+}  // namespace
+
+void web_surface_free(WebPicture* k) {
+  {
+    std::lock_guard<std::mutex> queue(k->queue_lock);
+    k->stopping = true;
+    k->handed.clear();  // the window is gone: what was not drawn never will be looked at
+    k->handed_bytes = 0;
+  }
+  k->queue_cond.notify_all();
+  if (k->thread.joinable()) k->thread.join();
+  delete k;
+}
+
+void web_surface_hand(WebPicture* k, const WebMessage& m) {
+  std::unique_lock<std::mutex> queue(k->queue_lock);
+  if (!k->thread.joinable()) k->thread = std::thread(draw_handed, k);
+  k->queue_cond.wait(queue, [k] { return k->handed_bytes <= HeldBytes; });
+  k->handed.push_back(m);
+  k->handed_bytes += m->size() + MessageOverhead;
+  ++k->taken;
+  k->queue_cond.notify_all();
+}
+
+void web_surface_catch_up(WebPicture* k) {
+  std::unique_lock<std::mutex> queue(k->queue_lock);
+  wait_drawn(k, queue);
+}
+
+// What was handed before the reset belongs to the picture before it: the
+// message being drawn is let finish, the rest is dropped.
 void web_surface_reset(WebPicture* picture, int w, int h, int background) {
+  {
+    std::unique_lock<std::mutex> queue(picture->queue_lock);
+    while (picture->handed.size() > 1) {
+      picture->handed_bytes -= picture->handed.back()->size() + MessageOverhead;
+      picture->handed.pop_back();
+    }
+    wait_drawn(picture, queue);
+  }
   std::lock_guard<std::mutex> hold(picture->lock);
   KeptPicture& k = *picture;
   k.pen = WebPenState{};
