@@ -21,13 +21,13 @@
 #include <agg_pixfmt_rgb.h>
 #include <agg_rasterizer_scanline_aa.h>
 #include <agg_renderer_base.h>
-#include <agg_renderer_outline_aa.h>
+#include <agg_clip_liang_barsky.h>
+#include <agg_renderer_primitives.h>
 #include <agg_renderer_scanline.h>
 #include <agg_scanline_p.h>
 #include <png.h>
 
 #include <algorithm>
-#include <cmath>
 #include <condition_variable>
 #include <csetjmp>
 #include <deque>
@@ -48,6 +48,7 @@ constexpr std::size_t HeldBytes = 8u << 20;
 constexpr std::size_t MessageOverhead = 64;  // a held message's own record, counted against it
 
 using Base = agg::renderer_base<agg::pixfmt_rgb24>;
+constexpr int ThinSub = agg::line_bresenham_interpolator::subpixel_scale;  // the thin lines' steps a pixel
 
 }  // namespace
 
@@ -61,15 +62,15 @@ struct WebPicture {
   Base renderer{format};
   agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> rasterizer;
   agg::scanline_p8 scanline;
-  agg::line_profile_aa thin_profile;  // the one-pixel line's cross-section
-  agg::renderer_outline_aa<Base> thin{renderer, thin_profile};
+  agg::renderer_primitives<Base> thin{renderer};
+  agg::rect_i thin_box;  // in the thin lines' sub-pixel steps
 
   // The picture's thread and what it was handed (queue lock).
   std::mutex queue_lock;
   std::condition_variable queue_cond;
   std::deque<WebMessage> handed;
   std::size_t handed_bytes = 0;
-  unsigned long long taken = 0, drawn = 0;  // messages handed, and drawn, since the picture was made
+  bool drawing = false;  // its thread has taken a message and draws it
   bool stopping = false;
   std::thread thread;  // started with the first message handed
 };
@@ -89,7 +90,7 @@ void attach(KeptPicture& k) {
   k.renderer.attach(k.format);
   k.rasterizer.clip_box(-2.0, -2.0, k.width + 2.0, k.height + 2.0);
   // A line beyond the picture costs nothing but its clipping.
-  k.thin.clip_box(-2.0, -2.0, k.width + 2.0, k.height + 2.0);
+  k.thin_box = agg::rect_i(-2 * ThinSub, -2 * ThinSub, (k.width + 2) * ThinSub, (k.height + 2) * ThinSub);
 }
 
 void fill_rect(KeptPicture& k, int w, int h, int rgb) {
@@ -140,10 +141,12 @@ void stroke(KeptPicture& k, Path& path) {
 }
 
 int u16_at(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
-double i16_at(const std::uint8_t* p) {
+int s16_at(const std::uint8_t* p) {
   int v = u16_at(p);
-  return (v >= 32768 ? v - 65536 : v) + 0.5;
+  return v >= 32768 ? v - 65536 : v;
 }
+// A pixel's centre, as the canvas takes it.
+double i16_at(const std::uint8_t* p) { return s16_at(p) + 0.5; }
 
 // A lines record holds up to 65535 segments.  Stroked at once, its cells
 // would be held and sorted all together: memory and time that grow with
@@ -162,38 +165,29 @@ void stroke_lines(KeptPicture& k, const std::uint8_t* q, std::size_t n) {
   }
 }
 
-// The thinnest solid line, the one nearly every plot draws in volume, is
-// drawn by AGG's outline renderer: a segment at a time at a fixed cost,
-// with no cells to sort (ten times the stroker's pace on short segments).
-// It covers what the canvas's one-pixel round-capped line covers: the
-// pixels from the first point's to the last's, each point's pixel whole,
-// antialiased across.  The outline renderer covers the pixels after its
-// start up to its end along the line, so the start is moved back one
-// pixel along the line; a segment of no length is the one pixel, as the
-// canvas's round cap makes it.
-void thin_segment_to(KeptPicture& k, double x1, double y1, double x2, double y2) {
-  double dx = x2 - x1, dy = y2 - y1;
-  const double length = std::sqrt(dx * dx + dy * dy);
-  if (length == 0.0) {
-    dx = 1.0;
-    dy = 0.0;
-  } else {
-    dx /= length;
-    dy /= length;
-  }
-  constexpr double Sub = static_cast<int>(agg::line_subpixel_scale);  // the outline renderer's steps a pixel
-  const int ax = agg::iround((x1 - dx) * Sub), ay = agg::iround((y1 - dy) * Sub);
-  const int bx = agg::iround(x2 * Sub), by = agg::iround(y2 * Sub);
-  const double ex = bx - ax, ey = by - ay;
-  agg::line_parameters line(ax, ay, bx, by, agg::uround(std::sqrt(ex * ex + ey * ey)));
-  k.thin.line0(line);
+// The thinnest solid line, what plots draw in volume, is drawn at its
+// pixels, as the exact window draws it: AGG's Bresenham stepper, every
+// pixel from the first point's to the last's, at a cost of a few pixels
+// a segment.  Antialiased, with AGG's outline renderer, it cost three
+// times as much, and with the stroker thirty: on the program's core, that
+// was the program's own time again.  Either way the picture's ink is the
+// canvas's within a pixel, the canvas's one-pixel line being centred on
+// the same pixels.
+void thin_segment_to(KeptPicture& k, int x1, int y1, int x2, int y2) {
+  constexpr int Half = ThinSub / 2;  // a pixel's centre is half a pixel in
+  x1 = x1 * ThinSub + Half;
+  y1 = y1 * ThinSub + Half;
+  x2 = x2 * ThinSub + Half;
+  y2 = y2 * ThinSub + Half;
+  if (agg::clip_line_segment(&x1, &y1, &x2, &y2, k.thin_box) >= 4) return;
+  k.thin.line(x1, y1, x2, y2, true);
 }
 
 bool thin_pen(const KeptPicture& k) { return k.pen.width <= 1 && web_pen_style(k.pen) != 2; }
 
 void thin_lines(KeptPicture& k, const std::uint8_t* q, std::size_t n) {
-  k.thin.color(rgb_of(web_pen_style(k.pen) == 1 ? k.pen.background : k.pen.color));
-  for (std::size_t i = 0; i < n; ++i, q += 8) thin_segment_to(k, i16_at(q), i16_at(q + 2), i16_at(q + 4), i16_at(q + 6));
+  k.thin.line_color(rgb_of(web_pen_style(k.pen) == 1 ? k.pen.background : k.pen.color));
+  for (std::size_t i = 0; i < n; ++i, q += 8) thin_segment_to(k, s16_at(q), s16_at(q + 2), s16_at(q + 4), s16_at(q + 6));
 }
 
 // One record of a message from the layer itself; false at a record that
@@ -276,12 +270,7 @@ void png_warned(png_structp, png_const_charp) {}
 
 }  // namespace
 
-WebPicture* web_surface_make() {
-  auto* k = new WebPicture;
-  k->thin_profile.smoother_width(1.0);
-  k->thin_profile.width(1.0);
-  return k;
-}
+WebPicture* web_surface_make() { return new WebPicture; }
 
 namespace {
 
@@ -292,7 +281,10 @@ void draw_handed(WebPicture* k) {
   for (;;) {
     k->queue_cond.wait(queue, [k] { return k->stopping || !k->handed.empty(); });
     if (k->handed.empty()) return;  // stopping, and nothing left
-    WebMessage m = k->handed.front();
+    WebMessage m = std::move(k->handed.front());
+    k->handed.pop_front();
+    k->handed_bytes -= m->size() + MessageOverhead;
+    k->drawing = true;
     queue.unlock();
     {
       std::lock_guard<std::mutex> hold(k->lock);
@@ -301,16 +293,14 @@ void draw_handed(WebPicture* k) {
       }
     }
     queue.lock();
-    k->handed.pop_front();
-    k->handed_bytes -= m->size() + MessageOverhead;
-    ++k->drawn;
+    k->drawing = false;
     k->queue_cond.notify_all();
   }
 }
 
 // Waits, the queue lock held, until nothing handed is left undrawn.
 void wait_drawn(WebPicture* k, std::unique_lock<std::mutex>& queue) {
-  k->queue_cond.wait(queue, [k] { return k->handed.empty(); });
+  k->queue_cond.wait(queue, [k] { return k->handed.empty() && !k->drawing; });
 }
 
 }  // namespace
@@ -333,7 +323,6 @@ void web_surface_hand(WebPicture* k, const WebMessage& m) {
   k->queue_cond.wait(queue, [k] { return k->handed_bytes <= HeldBytes; });
   k->handed.push_back(m);
   k->handed_bytes += m->size() + MessageOverhead;
-  ++k->taken;
   k->queue_cond.notify_all();
 }
 
@@ -347,10 +336,8 @@ void web_surface_catch_up(WebPicture* k) {
 void web_surface_reset(WebPicture* picture, int w, int h, int background) {
   {
     std::unique_lock<std::mutex> queue(picture->queue_lock);
-    while (picture->handed.size() > 1) {
-      picture->handed_bytes -= picture->handed.back()->size() + MessageOverhead;
-      picture->handed.pop_back();
-    }
+    picture->handed.clear();
+    picture->handed_bytes = 0;
     wait_drawn(picture, queue);
   }
   std::lock_guard<std::mutex> hold(picture->lock);
