@@ -34,9 +34,11 @@
 // Locks: an outgoing lock is never held while another is taken; the open
 // lock is the callers' only, so the server thread never waits on it.  The
 // caller waits for the server thread only when its outgoing buffer is
-// full (the server thread is drawing the previous one: never a tab), at
+// full (the server thread is taking the previous one: never a tab), at
 // GWXCLOSE (bounded by CloseMillis for the last window) and in the tests'
-// read-back.
+// read-back.  The server thread waits for a window's picture thread only
+// to look at the picture (a tab that needs it, a read-back) and while the
+// messages it has not drawn pass their bound (window/web_surface.cpp).
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
