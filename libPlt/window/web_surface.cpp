@@ -12,16 +12,16 @@
 // (HeldBytes), so that wait is too.
 //
 // The picture's lock guards the raster and the pen; its queue lock the
-// messages handed and the counts of them drawn.  Never both at once from
-// outside: the thread takes the queue lock to take a message and the
-// picture's lock to draw it.
+// messages handed and whether its thread is drawing one.  Never both at
+// once: the thread takes a message under the queue lock, lets it go, and
+// draws it under the picture's lock.
+#include <agg_clip_liang_barsky.h>
 #include <agg_conv_dash.h>
 #include <agg_conv_stroke.h>
 #include <agg_path_storage.h>
 #include <agg_pixfmt_rgb.h>
 #include <agg_rasterizer_scanline_aa.h>
 #include <agg_renderer_base.h>
-#include <agg_clip_liang_barsky.h>
 #include <agg_renderer_primitives.h>
 #include <agg_renderer_scanline.h>
 #include <agg_scanline_p.h>
@@ -32,6 +32,7 @@
 #include <csetjmp>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "window/web.h"
@@ -169,7 +170,7 @@ void stroke_lines(KeptPicture& k, const std::uint8_t* q, std::size_t n) {
 // pixels, as the exact window draws it: AGG's Bresenham stepper, every
 // pixel from the first point's to the last's, at a cost of a few pixels
 // a segment.  Antialiased, with AGG's outline renderer, it cost three
-// times as much, and with the stroker thirty: on the program's core, that
+// times as much, and with the stroker nearly thirty: on the program's core, that
 // was the program's own time again.  Either way the picture's ink is the
 // canvas's within a pixel, the canvas's one-pixel line being centred on
 // the same pixels.
@@ -319,7 +320,17 @@ void web_surface_free(WebPicture* k) {
 
 void web_surface_hand(WebPicture* k, const WebMessage& m) {
   std::unique_lock<std::mutex> queue(k->queue_lock);
-  if (!k->thread.joinable()) k->thread = std::thread(draw_handed, k);
+  if (!k->thread.joinable()) {
+    try {
+      k->thread = std::thread(draw_handed, k);
+    } catch (const std::system_error&) {
+      // No thread to be had (the process's threads used up): the message
+      // is drawn here, and a later one tries again.
+      queue.unlock();
+      web_surface_draw(k, m->data(), m->size());
+      return;
+    }
+  }
   k->queue_cond.wait(queue, [k] { return k->handed_bytes <= HeldBytes; });
   k->handed.push_back(m);
   k->handed_bytes += m->size() + MessageOverhead;
