@@ -197,7 +197,7 @@ void finish_documents_at_exit() {
 void devices_settle() {
   for (int d = 0; d < PL_DEVICES.count; ++d) {
     PlDevice& dev = PL_DEVICES.devices[d];
-    if (dev.thin.open) thin_settle(dev.thin, dev.ops->line, dev.self);
+    if (dev.thin.open) thin_settle(dev.thin, dev.ops->line, dev.ops->line_at_cells, dev.self);
   }
 }
 

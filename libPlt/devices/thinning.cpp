@@ -10,17 +10,27 @@
 
 namespace {
 
-void hand_on(ThinLine line, void* self, const ThinPoint& from, const ThinPoint& to) {
-  line(self, from.x, from.y, to.x, to.y);
+// The device's entries the kept segments go to.
+struct Out {
+  ThinLine line;
+  ThinCellLine at_cells;  // absent: `line`, by the points' coordinates
+  void* self;
+};
+
+inline void hand_on(const Out& out, const ThinPoint& from, const ThinPoint& to) {
+  if (out.at_cells != nullptr)
+    out.at_cells(out.self, from.cx, from.cy, to.cx, to.cy);
+  else
+    out.line(out.self, from.x, from.y, to.x, to.y);
 }
 
 // The group's kept points after its first, in the order the run reached
 // them; a point kept for two reasons is handed on once.  The device's pen
 // is then at the group's last point.
-void hand_on_group(ThinRun& run, ThinLine line, void* self) {
+void hand_on_group(ThinRun& run, const Out& out) {
   if (run.ilast == 0) return;  // the first point alone, handed on already
   if (run.shape == ThinRun::OneCell) {
-    hand_on(line, self, run.first, run.last);
+    hand_on(out, run.first, run.last);
     return;
   }
   struct Kept {
@@ -32,7 +42,7 @@ void hand_on_group(ThinRun& run, ThinLine line, void* self) {
   const ThinPoint* from = &run.first;
   for (const Kept& k : kept)
     if (k.at > done) {
-      hand_on(line, self, *from, *k.p);
+      hand_on(out, *from, *k.p);
       from = k.p;
       done = k.at;
     }
@@ -65,10 +75,10 @@ bool joins(ThinRun& run, const ThinPoint& p) {
   return run.shape == ThinRun::Column ? same_column : same_row;
 }
 
-void add_point(ThinRun& run, ThinLine line, void* self, const ThinPoint& p) {
+void add_point(ThinRun& run, const Out& out, const ThinPoint& p) {
   if (!joins(run, p)) {
-    hand_on_group(run, line, self);
-    hand_on(line, self, run.last, p);
+    hand_on_group(run, out);
+    hand_on(out, run.last, p);
     start_group(run, p);
     return;
   }
@@ -95,24 +105,25 @@ bool thinning_wanted() {
   return v == nullptr || std::strcmp(v, "0") != 0;
 }
 
-void thin_settle(ThinRun& run, ThinLine line, void* self) {
+void thin_settle(ThinRun& run, ThinLine line, ThinCellLine at_cells, void* self) {
   if (!run.open) return;
-  hand_on_group(run, line, self);
+  hand_on_group(run, Out{line, at_cells, self});
   run.open = false;
 }
 
-void thin_segment(ThinRun& run, ThinCell cell, ThinLine line, void* self, float x1, float y1, float x2,
-                  float y2) {
+void thin_segment(ThinRun& run, ThinCell cell, ThinLine line, ThinCellLine at_cells, void* self, float x1,
+                  float y1, float x2, float y2) {
+  const Out out{line, at_cells, self};
   // A segment from the run's last point has a finite start.
   const bool joined = run.open && x1 == run.last.x && y1 == run.last.y;
   if (!(std::isfinite(x2) && std::isfinite(y2) && (joined || (std::isfinite(x1) && std::isfinite(y1))))) {
-    thin_settle(run, line, self);
+    thin_settle(run, line, at_cells, self);
     line(self, x1, y1, x2, y2);
     return;
   }
   ThinPoint a{x1, y1}, b{x2, y2};
   if (!joined) {
-    thin_settle(run, line, self);
+    thin_settle(run, line, at_cells, self);
     if (!cell(self, x1, y1, a.cx, a.cy)) {
       line(self, x1, y1, x2, y2);
       return;
@@ -121,9 +132,9 @@ void thin_segment(ThinRun& run, ThinCell cell, ThinLine line, void* self, float 
     run.open = true;
   }
   if (!cell(self, x2, y2, b.cx, b.cy)) {
-    thin_settle(run, line, self);
+    thin_settle(run, line, at_cells, self);
     line(self, x1, y1, x2, y2);
     return;
   }
-  add_point(run, line, self, b);
+  add_point(run, out, b);
 }
