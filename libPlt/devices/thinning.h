@@ -35,6 +35,10 @@ struct ThinPoint {
 struct ThinRun {
   bool on = false;        // this device is thinned (chosen at each page's begin)
   bool open = false;      // a run is pending; `last` is its pen
+  // The run is one segment, `first` to `last`, not yet placed in cells: a
+  // segment that no other joins goes on as it came, placed by the device
+  // alone.
+  bool unplaced = false;
   // The group of consecutive points sharing one cell, one column or one
   // row: its first point (already handed on: the device's pen is there),
   // its extremes along the group's line (first reached) and its last
