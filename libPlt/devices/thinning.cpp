@@ -186,11 +186,14 @@ void thin_segment(ThinRun& run, ThinCell cell, ThinLine line, ThinCellLine at_ce
     begin_run(run, out, x1, y1, x2, y2);
     return;
   }
+  // After the device's cell entry only what is in memory is read (the
+  // start is the run's last point), so no coordinate is kept across it.
   ThinPoint b{x2, y2};
   if (std::isfinite(x2) && std::isfinite(y2) && cell(self, x2, y2, b.cx, b.cy)) {
     add_point(run, out, b);
     return;
   }
+  const ThinPoint a = run.last;
   thin_settle(run, line, at_cells, self);
-  line(self, x1, y1, x2, y2);
+  line(self, a.x, a.y, b.x, b.y);
 }
