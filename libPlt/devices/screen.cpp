@@ -272,9 +272,16 @@ void GW_SHOWBUFFER() {
   if (xwinl().lwinopen) GWXDISPLAYBUFFER(screen_window());
 }
 
+namespace {
+// A line between two pixels joins the window's waiting lines.
+void line_pixels(int ix1, int iy1, int ix2, int iy2) {
+  if (xwinl().lwinopen) add_line(screen_state(), ix1, iy1, ix2, iy2);
+}
+}  // namespace
+
 void GW_LINE(const float& x1, const float& y1, const float& x2, const float& y2) {
   if (!xwinl().lwinopen) return;
-  add_line(screen_state(), pixel_x(x1), pixel_y(y1), pixel_x(x2), pixel_y(y2));
+  line_pixels(pixel_x(x1), pixel_y(y1), pixel_x(x2), pixel_y(y2));
 }
 
 void GW_POLYLINE(const float x[], const float y[], const int& n, const int& ifill) {
@@ -406,6 +413,11 @@ bool screen_cell(void*, float x, float y, long& cx, long& cy) {
   return true;
 }
 
+// A kept segment of thinning: its cells are the pixels GW_LINE draws at.
+void screen_line_at_cells(void*, long x1, long y1, long x2, long y2) {
+  line_pixels(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2), static_cast<int>(y2));
+}
+
 // Before any window: a one-pixel placeholder size, and reverse video from
 // the environment.
 void screen_initialize(void*) {
@@ -482,6 +494,7 @@ const PlDeviceOps GW_DEVICE = {
     .pattern = [](void*, int ipat) { GW_LINEPATTERN(ipat); },
     .color = [](void*, int icol) { GW_COLOR(icol); },
     .cell = screen_cell,
+    .line_at_cells = screen_line_at_cells,
     .colormap_changed = [](void*) { GW_NEWCMAP(); },
     .color_defined = screen_color_defined,
     .erase = [](void*) { GW_CLEAR(); },
