@@ -46,6 +46,19 @@ void add_line(ScreenState& st, int x1, int y1, int x2, int y2) {
   ++st.runs[st.nruns - 1];
 }
 
+// The last run goes on to (x, y).
+void extend_line(ScreenState& st, int x, int y) {
+  if (st.npoints == MaxScreenLinePoints) {
+    const int x0 = st.x[st.npoints - 1], y0 = st.y[st.npoints - 1];
+    send_lines(st);
+    add_line(st, x0, y0, x, y);
+    return;
+  }
+  st.x[st.npoints] = x;
+  st.y[st.npoints++] = y;
+  ++st.runs[st.nruns - 1];
+}
+
 // A product of a float scale and a float position, formed exactly and
 // truncated toward zero.  NaN and huge values are held to a range that no
 // window reaches, so the conversion is always defined.
@@ -275,13 +288,28 @@ void GW_SHOWBUFFER() {
 namespace {
 // A line between two pixels joins the window's waiting lines.
 void line_pixels(int ix1, int iy1, int ix2, int iy2) {
-  if (xwinl().lwinopen) add_line(screen_state(), ix1, iy1, ix2, iy2);
+  if (!xwinl().lwinopen) return;
+  ScreenState& st = screen_state();
+  add_line(st, ix1, iy1, ix2, iy2);
+  st.end_placed = false;
 }
 }  // namespace
 
+// A line from the last waiting point continues its run: only its end is
+// placed.  The same pixels as placing both: the window's scale and size
+// change only in GW_INIT and GW_SETSIZE, which send the waiting lines
+// first.
 void GW_LINE(const float& x1, const float& y1, const float& x2, const float& y2) {
   if (!xwinl().lwinopen) return;
-  line_pixels(pixel_x(x1), pixel_y(y1), pixel_x(x2), pixel_y(y2));
+  ScreenState& st = screen_state();
+  const float ex = x2, ey = y2;
+  if (st.end_placed && st.nruns > 0 && x1 == st.endx && y1 == st.endy)
+    extend_line(st, pixel_x(ex), pixel_y(ey));
+  else
+    add_line(st, pixel_x(x1), pixel_y(y1), pixel_x(ex), pixel_y(ey));
+  st.endx = ex;
+  st.endy = ey;
+  st.end_placed = true;
 }
 
 void GW_POLYLINE(const float x[], const float y[], const int& n, const int& ifill) {

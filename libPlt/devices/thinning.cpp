@@ -15,13 +15,16 @@ struct Out {
   ThinLine line;
   ThinCellLine at_cells;  // absent: `line`, by the points' coordinates
   void* self;
+  long* kept;  // the run's count of segments handed on by their cells
 };
 
 inline void hand_on(const Out& out, const ThinPoint& from, const ThinPoint& to) {
-  if (out.at_cells != nullptr)
+  if (out.at_cells != nullptr) {
+    ++*out.kept;
     out.at_cells(out.self, from.cx, from.cy, to.cx, to.cy);
-  else
+  } else {
     out.line(out.self, from.x, from.y, to.x, to.y);
+  }
 }
 
 // The kept points of a column's or a row's group after its first, in the
@@ -136,7 +139,7 @@ void thin_settle(ThinRun& run, ThinLine line, ThinCellLine at_cells, void* self)
   if (run.unplaced)
     line(self, run.first.x, run.first.y, run.last.x, run.last.y);
   else
-    hand_on_group(run, Out{line, at_cells, self});
+    hand_on_group(run, Out{line, at_cells, self, &run.sample_kept});
 }
 
 namespace {
@@ -171,11 +174,28 @@ void begin_run(ThinRun& run, const Out& out, float x1, float y1, float x2, float
   run.open = run.unplaced = true;
 }
 
+// A look at the points placed since the last: where more than three
+// quarters of them were kept the run ends, and the next segments go on as
+// they came.
+void look_at_sample(ThinRun& run, const Out& out) {
+  if (run.sample_kept * 4 > ThinSamplePoints * 3) {
+    thin_settle(run, out.line, out.at_cells, out.self);
+    run.passing = ThinPassSegments;
+  }
+  run.sampled = 0;
+  run.sample_kept = 0;
+}
+
 }  // namespace
 
 void thin_segment(ThinRun& run, ThinCell cell, ThinLine line, ThinCellLine at_cells, void* self, float x1,
                   float y1, float x2, float y2) {
-  const Out out{line, at_cells, self};
+  if (run.passing > 0) {
+    --run.passing;
+    line(self, x1, y1, x2, y2);
+    return;
+  }
+  const Out out{line, at_cells, self, &run.sample_kept};
   // The road's usual case: the segment goes on from the run's last point
   // (so its start is finite).
   if (!(run.open && x1 == run.last.x && y1 == run.last.y)) {
@@ -191,6 +211,7 @@ void thin_segment(ThinRun& run, ThinCell cell, ThinLine line, ThinCellLine at_ce
   ThinPoint b{x2, y2};
   if (std::isfinite(x2) && std::isfinite(y2) && cell(self, x2, y2, b.cx, b.cy)) {
     add_point(run, out, b);
+    if (at_cells != nullptr && ++run.sampled == ThinSamplePoints) look_at_sample(run, out);
     return;
   }
   const ThinPoint a = run.last;

@@ -46,7 +46,20 @@ struct ThinRun {
   enum Shape { OneCell, Column, Row } shape = OneCell;
   ThinPoint first, low, high, last;
   long ilow = 0, ihigh = 0, ilast = 0;
+  // A device that draws at its cells draws the same with thinning and
+  // without, so where the points of its runs hardly merge (a walk of steps
+  // longer than a cell) the next segments go on as they came, at less
+  // cost, and thinning then looks again: the points placed and the kept
+  // segments handed on since the last look, and the segments still to go
+  // on as they came.
+  long sampled = 0, sample_kept = 0;
+  long passing = 0;
 };
+
+// Points placed between two looks; of them more than three quarters kept
+// means the runs hardly merge, and that many segments go on as they came.
+constexpr long ThinSamplePoints = 1024;
+constexpr long ThinPassSegments = 16 * 1024;
 
 // The device's cell of a point, with its own rounding; false when the
 // device cannot be thinned with what it draws now: the point goes on as
@@ -55,7 +68,9 @@ using ThinCell = bool (*)(void* self, float x, float y, long& cx, long& cy);
 using ThinLine = void (*)(void* self, float x1, float y1, float x2, float y2);
 // A kept segment handed on by its points' cells, for a device whose cells
 // are where it draws (the window's pixels): each point is placed once, by
-// `cell`, and not again by the device's line entry.
+// `cell`, and not again by the device's line entry.  Such a device draws
+// the same picture whatever thinning keeps, so where little merges its
+// segments go on for a while unthinned (ThinRun::passing).
 using ThinCellLine = void (*)(void* self, long cx1, long cy1, long cx2, long cy2);
 
 // True unless KESTREL_SIMPLIFY is "0".
