@@ -13,7 +13,7 @@
 
 struct GwxWindow;
 
-constexpr int MaxScreenLinePoints = 4096;  // points of the lines waiting, across their runs
+constexpr int MaxScreenLinePoints = 16384;  // points of the lines waiting, across their runs
 
 struct ScreenState {
   PlXwinR& r;

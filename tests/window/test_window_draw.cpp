@@ -278,7 +278,7 @@ TEST_F(ScreenDraw, RunsDrawTheSamePixelsAsTheirSegments) {
     s = s * 1103515245u + 12345u;
     return static_cast<int>((s >> 16) % static_cast<unsigned>(n));
   };
-  for (int length : {5000, 1001, 1002, 2001, 3}) {
+  for (int length : {20000, 16384, 16385, 3}) {
     std::vector<std::pair<int, int>> walk;
     int px = 300, py = 250;
     for (int i = 0; i < length; ++i) {
