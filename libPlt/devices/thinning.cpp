@@ -144,6 +144,18 @@ void thin_settle(ThinRun& run, ThinLine line, ThinCellLine at_cells, void* self)
 
 namespace {
 
+// A look at the points placed since the last (a segment that no other
+// joined counts as one, kept): where more than three quarters of them
+// were kept the run ends, and the next segments go on as they came.
+void look_at_sample(ThinRun& run, const Out& out) {
+  if (run.sample_kept * 4 > ThinSamplePoints * 3) {
+    thin_settle(run, out.line, out.at_cells, out.self);
+    run.passing = ThinPassSegments;
+  }
+  run.sampled = 0;
+  run.sample_kept = 0;
+}
+
 // The run's one segment placed in the device's cells, now that another
 // joins it: false when the device cannot place an end (the segment has
 // gone on as it came, and the run has ended).
@@ -164,7 +176,17 @@ bool place(ThinRun& run, ThinCell cell, const Out& out) {
 // and the segment, its ends finite, waits as a new run until another joins
 // it or the run ends.
 void begin_run(ThinRun& run, const Out& out, float x1, float y1, float x2, float y2) {
+  const bool lone = run.open && run.unplaced;
   thin_settle(run, out.line, out.at_cells, out.self);
+  if (lone && out.at_cells != nullptr) {
+    ++run.sample_kept;
+    if (++run.sampled == ThinSamplePoints) look_at_sample(run, out);
+  }
+  if (run.passing > 0) {
+    --run.passing;
+    out.line(out.self, x1, y1, x2, y2);
+    return;
+  }
   if (!(std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2))) {
     out.line(out.self, x1, y1, x2, y2);
     return;
@@ -172,18 +194,6 @@ void begin_run(ThinRun& run, const Out& out, float x1, float y1, float x2, float
   run.first = ThinPoint{x1, y1};
   run.last = ThinPoint{x2, y2};
   run.open = run.unplaced = true;
-}
-
-// A look at the points placed since the last: where more than three
-// quarters of them were kept the run ends, and the next segments go on as
-// they came.
-void look_at_sample(ThinRun& run, const Out& out) {
-  if (run.sample_kept * 4 > ThinSamplePoints * 3) {
-    thin_settle(run, out.line, out.at_cells, out.self);
-    run.passing = ThinPassSegments;
-  }
-  run.sampled = 0;
-  run.sample_kept = 0;
 }
 
 }  // namespace

@@ -50,8 +50,8 @@ struct ThinRun {
   // without, so where the points of its runs hardly merge (a walk of steps
   // longer than a cell) the next segments go on as they came, at less
   // cost, and thinning then looks again: the points placed and the kept
-  // segments handed on since the last look, and the segments still to go
-  // on as they came.
+  // segments handed on since the last look (a segment that no other joins
+  // counts as one of each), and the segments still to go on as they came.
   long sampled = 0, sample_kept = 0;
   long passing = 0;
 };

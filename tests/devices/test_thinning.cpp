@@ -196,6 +196,31 @@ TEST(Thinning, WhereNothingMergesTheSegmentsGoOnAsTheyCame) {
   EXPECT_TRUE(dev.got.back().by_cells);
 }
 
+// Disjoint segments, which nothing joins, go on as they came, and count
+// as kept: after a look's worth of them a walk that follows goes on as it
+// came too, where it would otherwise go by its cells.
+TEST(Thinning, DisjointSegmentsCountAsKept) {
+  CellDevice dev;
+  ThinRun run;
+  std::vector<Segment> in;
+  for (long i = 0; i < ThinSamplePoints; ++i) {
+    const float x = static_cast<float>(i % 100) + 0.5f, y = static_cast<float>(i / 100) + 0.5f;
+    in.push_back({x, y, x + 2.0f, y + 3.0f});
+  }
+  for (long i = 0; i < 100; ++i) {
+    const float x = 200.0f + static_cast<float>(i), y = 0.5f + static_cast<float>(i % 2);
+    in.push_back({x, y, x + 1.0f, 1.5f - static_cast<float>(i % 2)});
+  }
+  for (const Segment& s : in) thin_segment(run, unit_cell, cells_line, cells_at_cells, &dev, s.x1, s.y1, s.x2, s.y2);
+  thin_settle(run, cells_line, cells_at_cells, &dev);
+  ASSERT_EQ(dev.got.size(), in.size());
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const CellDevice::Handed& h = dev.got[i];
+    EXPECT_FALSE(h.by_cells) << "segment " << i;
+    EXPECT_TRUE(h.x1 == static_cast<long>(in[i].x1) && h.y2 == static_cast<long>(in[i].y2)) << "segment " << i;
+  }
+}
+
 // A dense run, all in one column: thinning never lets go of it, and the
 // device sees the column's few kept segments, all by their cells.
 TEST(Thinning, WhereRunsMergeThinningStaysOn) {
