@@ -198,13 +198,8 @@ void begin_run(ThinRun& run, const Out& out, float x1, float y1, float x2, float
 
 }  // namespace
 
-void thin_segment(ThinRun& run, ThinCell cell, ThinLine line, ThinCellLine at_cells, void* self, float x1,
-                  float y1, float x2, float y2) {
-  if (run.passing > 0) {
-    --run.passing;
-    line(self, x1, y1, x2, y2);
-    return;
-  }
+void thin_run_segment(ThinRun& run, ThinCell cell, ThinLine line, ThinCellLine at_cells, void* self, float x1,
+                      float y1, float x2, float y2) {
   const Out out{line, at_cells, self, &run.sample_kept};
   // The road's usual case: the segment goes on from the run's last point
   // (so its start is finite).

@@ -78,8 +78,19 @@ bool thinning_wanted();
 
 // One segment of the road for one device: merged into the pending run or
 // handed on, through `at_cells` where the device has it, else `line`.
-void thin_segment(ThinRun& run, ThinCell cell, ThinLine line, ThinCellLine at_cells, void* self, float x1,
-                  float y1, float x2, float y2);
+// Inline where thinning has let go of the device's runs for a while: the
+// segment goes straight to `line`.
+void thin_run_segment(ThinRun& run, ThinCell cell, ThinLine line, ThinCellLine at_cells, void* self, float x1,
+                      float y1, float x2, float y2);
+inline void thin_segment(ThinRun& run, ThinCell cell, ThinLine line, ThinCellLine at_cells, void* self, float x1,
+                         float y1, float x2, float y2) {
+  if (run.passing > 0) {
+    --run.passing;
+    line(self, x1, y1, x2, y2);
+    return;
+  }
+  thin_run_segment(run, cell, line, at_cells, self, x1, y1, x2, y2);
+}
 // The pending group handed on whole, the run ended; done before any other
 // entry of the device.
 void thin_settle(ThinRun& run, ThinLine line, ThinCellLine at_cells, void* self);
