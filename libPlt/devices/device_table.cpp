@@ -344,7 +344,7 @@ void finish_documents_at_exit() {
 void devices_settle() {
   for (int d = 0; d < device_list().count; ++d) {
     PlDevice& dev = device_list().devices[d];
-    if (dev.thin.open) thin_settle(dev.thin, dev.ops->line, dev.self);
+    if (dev.thin.open) thin_settle(dev.thin, dev.ops->line, dev.ops->line_at_cells, dev.self);
   }
 }
 

@@ -75,6 +75,10 @@ struct PlDeviceOps {
   // `line` are thinned to it (devices/thinning.h); absent, or false for
   // what the device draws now, every segment reaches the device as drawn.
   bool (*cell)(void* self, float x, float y, long& cx, long& cy) = nullptr;
+  // Where the cells are the very positions the device draws at: a kept
+  // segment by its points' cells, drawn as `line` draws it, so that no
+  // point is placed twice.
+  void (*line_at_cells)(void* self, long cx1, long cy1, long cx2, long cy2) = nullptr;
   // A marker whose centre lies at (x, y), drawn whole in the current pen
   // and colour.  Optional: a device without it is sent the fill and the
   // strokes through `polyline` and `line`.
@@ -222,7 +226,7 @@ inline void devices_line(float x1, float y1, float x2, float y2) {
     PlDevice& dev = list.devices[d];
     if (!*dev.selected) continue;
     if (dev.thin_wanted && !dev.dashed)
-      thin_segment(dev.thin, dev.ops->cell, dev.ops->line, dev.self, x1, y1, x2, y2);
+      thin_segment(dev.thin, dev.ops->cell, dev.ops->line, dev.ops->line_at_cells, dev.self, x1, y1, x2, y2);
     else
       dev.ops->line(dev.self, x1, y1, x2, y2);
   }
