@@ -7,7 +7,7 @@
 // page's 11 : 8.5 is 307 / (8.5 / 11) = 397.29, so 397 x 307, and the
 // scale is 396 / 11 = 306 / 8.5 = 36 pixels per inch exactly.  Plot 1's
 // window stays at the screen's corner; the user moves the later plot's to
-// 500 pixels right of it, so neither hides the other.
+// 500 pixels right of it and 30 down, so neither hides the other.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -70,11 +70,12 @@ class TwoPlotWindows : public ::testing::Test {
     ASSERT_NE(first_window, nullptr);
     ASSERT_NE(later_window, nullptr);
     ASSERT_NE(gwxWindowId(first_window), gwxWindowId(later_window)) << "two windows of the window system";
-    user_place(later_window, 500, 0);
+    user_place(later_window, 500, 30);
     settle_window(first_window);
     int sx = 0, sy = 0;
     to_screen(later_window, 0, 0, sx, sy);
     ASSERT_EQ(sx, 500) << "the later plot's window was not moved";
+    ASSERT_EQ(sy, 30) << "the later plot's window was not moved";
   }
   void TearDown() override {
     PLSELECT(1);
