@@ -52,15 +52,29 @@ enum Op : std::uint8_t {
   OP_PLSTATUS,
   OP_PLPANEL, OP_PLSCATTER, OP_PLLABEL, OP_PLSTYLE, OP_PLLEGEND,
   OP_PLAUTOGRAPH, OP_PLSTEP, OP_PLERRBARS, OP_PLBAND, OP_PLLOOK, OP_PLGRAPHD, OP_PLDATAD,
+  // The calls of the table of plots, the last opcode: a byte chooses the
+  // call (PlotCall), and a plot id argument is one byte: below PlotByValue
+  // it names the k-th plot the input made (0 is plot 1, the program's
+  // first), from PlotByValue up an integer argument follows (bad ids among
+  // them).  Routines added later take a choosing byte after an opcode of
+  // their group in the same way: the table is full.
+  OP_PLOT_TABLE,
   OP_COUNT
 };
 
 const char* op_name(int op);
 
 constexpr std::uint8_t RawValue = 0xFF;
+constexpr std::uint8_t PlotByValue = 0x80;
+static_assert(OP_COUNT <= 128, "an opcode byte's high bit is not read");
+
+// The calls OP_PLOT_TABLE makes, by its choosing byte (modulo their count).
+enum PlotCall : std::uint8_t { PLOT_NEW, PLOT_SELECT, PLOT_CURRENT, PLOT_FREE, PLOT_CALLS };
 
 // The calls of one input, made in order.  Calls that would end the program
 // by design or need the screen are changed or left out (see plt_calls.cpp).
+// The plots the input made are freed at its end, each closed as PLCLOSE
+// would, and plot 1 is the current plot again (its PLCLOSE is the caller's).
 // With trace set, each call is written to the error stream as it is made.
 // Returns the number of calls made.
 int run_calls(const std::uint8_t* data, std::size_t size, bool trace);
@@ -91,6 +105,8 @@ struct Encoder {
   Encoder& size(std::uint8_t n);      // size of an output text
   Encoder& floats(const std::vector<float>& v);  // array of given values
   Encoder& ramp(float start, float step);          // array start, start+step, ...
+  Encoder& plots(PlotCall c);                      // OP_PLOT_TABLE and its call
+  Encoder& plot(std::uint8_t made);                // the made-th plot made (0: plot 1)
 };
 
 }  // namespace pltfuzz
