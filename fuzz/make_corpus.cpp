@@ -507,6 +507,19 @@ Encoder plots_sharing_a_unit() {
   return e;
 }
 
+// Plot 1 closed, a later plot opened on unit 80, then plot 1 opened again
+// on its default unit 80: plot 1 took the unit from under the later plot,
+// whose file was left without its end.
+Encoder later_plot_on_unit_80() {
+  Encoder e;
+  open_plot(e, 0.5f, 0, 2);
+  e.op(OP_PLOTABS).f(1).f(1).i(3).op(OP_PLOTABS).f(5).f(1).i(2).op(OP_PLCLOSE);
+  e.plots(PLOT_NEW).plots(PLOT_SELECT).plot(1).op(OP_PLOPEN).f(0.5f).i(80).i(2);
+  e.op(OP_PLOTABS).f(1).f(2).i(3).op(OP_PLOTABS).f(2).f(2).i(2);
+  e.plots(PLOT_SELECT).plot(0).op(OP_PLOPEN).f(0.5f).i(0).i(2).op(OP_PLOTABS).f(2).f(2).i(2);
+  return e;
+}
+
 void write(const std::string& dir, const std::string& name, const Encoder& e) {
   std::ofstream out(dir + "/" + name, std::ios::binary);
   out.write(reinterpret_cast<const char*>(e.bytes.data()), static_cast<std::streamsize>(e.bytes.size()));
@@ -537,6 +550,7 @@ int main(int argc, char** argv) {
   write(regress, "save_over_open_output", save_over_open_output());
   write(regress, "empty_page", empty_page());
   write(regress, "plots_sharing_a_unit", plots_sharing_a_unit());
+  write(regress, "later_plot_on_unit_80", later_plot_on_unit_80());
   write(dir, "one_line", one_line());
   write(dir, "colour_polygons", colour_polygons());
   write(dir, "grey_spectrum", grey_spectrum());

@@ -123,9 +123,13 @@ void report_default_output() {
   console_free("          Using default file \"" + plot_file_name(this_plot(), "plot.ps") + "\"");
 }
 
+// Plot 1's PostScript unit, handed to a later plot: plot 1's next PLOPEN
+// opens it whatever another plot does with it, so no other plot writes it.
+bool plot_1s_unit(int lunps) { return lunps == PsDefaultUnit && this_plot().id != 1; }
+
 void report_refused_unit(int lunps) {
   std::string r;
-  field_text(r, "PS_SETUP: PS file unit out of bounds: ");
+  field_text(r, plot_1s_unit(lunps) ? "PS_SETUP: PS file unit is plot 1's own: " : "PS_SETUP: PS file unit out of bounds: ");
   free_int(r, lunps);
   console_free(r);
   report_default_output();
@@ -490,13 +494,14 @@ void ps_setup(PsState& s, int lunps) {
     s.i.ipsunit = default_unit;
     set_name(s, this_plot().id == 1 ? std::string("plot000.ps") : plot_file_name(this_plot(), "plot") + "_000.ps");
     s.l.lpsnamed = false;
-  } else if (lunps <= 999 && lunps != LogUnit) {
+  } else if (lunps <= 999 && lunps != LogUnit && !plot_1s_unit(lunps)) {
     s.i.ipsunit = lunps;
     std::string name = "plotunit";
     field_i(name, lunps, 3, 3);
     name += ".ps";
     set_name(s, name);
   } else {
+    if (plot_1s_unit(lunps)) call_failed(PLT_REFUSED);
     report_refused_unit(lunps);
     s.i.ipsunit = default_unit;
     set_name(s, plot_file_name(this_plot(), "plot.ps"));

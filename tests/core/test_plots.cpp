@@ -426,8 +426,8 @@ int count_in(const std::string& text, const std::string& what) {
 
 // Two plots handed one unit never write their documents into each other:
 // a plot given a unit whose file another plot writes (a unit that plot
-// opened itself, one the program opened and handed it, or plot 1's
-// default unit) is told, and writes its own default file.  Once the first
+// opened itself, or one the program opened and handed it) is told, and
+// writes its own default file.  Once the first
 // plot has finished, a unit of the program's is the second's to write.
 TEST(Plots, TwoPlotsHandedOneUnitWriteFilesOfTheirOwn) {
   struct Case {
@@ -438,7 +438,6 @@ TEST(Plots, TwoPlotsHandedOneUnitWriteFilesOfTheirOwn) {
   } cases[] = {
       {"a unit the first plot opened", 21, 21, nullptr, "plotunit021.ps"},
       {"a unit the program opened", 22, 22, "mine.ps", "mine.ps"},
-      {"plot 1's default unit", 0, 80, nullptr, "plot.ps"},
   };
   int k = 0;
   for (const Case& c : cases) {
@@ -493,6 +492,44 @@ TEST(Plots, TwoPlotsHandedOneUnitWriteFilesOfTheirOwn) {
     EXPECT_EQ(first_file.find(" 2260  1540 L"), std::string::npos);
     EXPECT_NE(second_file.find(" 2260  1540 L"), std::string::npos);
   }
+}
+
+// Unit 80 is plot 1's own PostScript unit: a later plot handed it, while
+// plot 1 is closed, is told and writes its own default file, so plot 1's
+// next PLOPEN on its default unit takes nothing from under it.
+TEST(Plots, PlotOnesUnitIsNoLaterPlots) {
+  enter_scratch_dir("plots_unit_80");
+  PLINITIALIZE();
+  PlPlot later;
+  const std::string n = std::to_string(later.id());
+  const std::string said = output_of([&] {
+    later(PLOPEN, 0.0f, 80, 2);
+    later(PLOTABS, 1.0f, 2.0f, 3);
+    later(PLOTABS, 3.0f, 2.0f, 2);
+  });
+  EXPECT_EQ(said, " PS_SETUP: PS file unit is plot 1's own: " + i12(80) + "\n" +
+                      "           Using default unit " + i12(1001080) + "\n" +
+                      "           Using default file \"plot" + n + ".ps\"\n" +
+                      " Writing   PostScript to file  plot" + n + ".ps ...\n");
+  EXPECT_EQ(later(PLSTATUS), PLT_REFUSED);
+  EXPECT_EQ(output_of([] { PLOPEN(0.0f, 0, 2); }), " Writing   PostScript to file  plot.ps ...\n");
+  PLOTABS(1.0f, 1.0f, 3);
+  PLOTABS(3.0f, 1.0f, 2);
+  output_of([&] {
+    PLCLOSE();
+    later(PLCLOSE);
+  });
+  // Each file one whole document with its plot's line, (1, 1) to (3, 1)
+  // and (1, 2) to (3, 2) inches: 2260 tenths of a point across, 820 and
+  // 1540 up.
+  const std::string first = read_file("plot.ps"), second = read_file("plot" + n + ".ps");
+  for (const std::string* f : {&first, &second}) {
+    EXPECT_EQ(count_in(*f, "%!PS-Adobe-2.0"), 1);
+    EXPECT_EQ(count_in(*f, "%%Trailer"), 1);
+  }
+  EXPECT_NE(first.find(" 2260   820 L"), std::string::npos);
+  EXPECT_NE(second.find(" 2260  1540 L"), std::string::npos);
+  EXPECT_FALSE(fs::exists("plotunit080.ps"));
 }
 
 // The files PLCLOSE finished and kept for a later plot of the same plot
