@@ -462,18 +462,18 @@ Encoder several_plots() {
   Encoder e;
   open_plot(e, 0.5f, 0, 2);
   e.op(OP_PLOTABS).f(1).f(1).i(3).op(OP_PLOTABS).f(5).f(1).i(2);
-  e.plots(PLOT_NEW).plots(PLOT_SELECT).plot(1);
+  e.more(MORE_PLNEWPLOT).more(MORE_PLSELECT).plot(1);
   e.op(OP_PLOPEN).f(0.5f).i(0).i(4).op(OP_NEWCOLOR).i(3);
   e.op(OP_POLYLINEABS).i(4).floats({1, 4, 4, 1}).floats({2, 2, 4, 4}).i(1);
   e.op(OP_PLSAVE).size(4).op(OP_PLSAVE).size(5).op(OP_PLEND);
-  e.plots(PLOT_SELECT).plot(0).op(OP_PLOTABS).f(5).f(5).i(2).plots(PLOT_CURRENT);
-  e.plots(PLOT_NEW).plots(PLOT_SELECT).plot(2);
+  e.more(MORE_PLSELECT).plot(0).op(OP_PLOTABS).f(5).f(5).i(2).more(MORE_PLCURRENTPLOT);
+  e.more(MORE_PLNEWPLOT).more(MORE_PLSELECT).plot(2);
   e.op(OP_PLOPEN).f(-0.5f).i(0).i(2).op(OP_PLCHARABS).f(1).f(1).f(0.3f).text("third").f(0).i(5);
   e.op(OP_PLCLOSE).op(OP_PLOTABS).f(2).f(2).i(2);
-  e.plots(PLOT_SELECT).plot(0).plots(PLOT_FREE).plot(1).plots(PLOT_SELECT).plot(1).plots(PLOT_CURRENT);
-  for (int id : {0, -1, INT_MAX, INT_MIN, 99}) plot_by_value(e.plots(PLOT_SELECT), id);
-  e.plots(PLOT_FREE).plot(0);
-  plot_by_value(e.plots(PLOT_FREE), 99);
+  e.more(MORE_PLSELECT).plot(0).more(MORE_PLFREEPLOT).plot(1).more(MORE_PLSELECT).plot(1).more(MORE_PLCURRENTPLOT);
+  for (int id : {0, -1, INT_MAX, INT_MIN, 99}) plot_by_value(e.more(MORE_PLSELECT), id);
+  e.more(MORE_PLFREEPLOT).plot(0);
+  plot_by_value(e.more(MORE_PLFREEPLOT), 99);
   e.op(OP_PLOTABS).f(9).f(7).i(2).op(OP_PLCLOSE);
   return e;
 }
@@ -484,12 +484,12 @@ Encoder free_current_plot() {
   Encoder e;
   open_plot(e, 0.5f, 0, 2);
   e.op(OP_PLOTABS).f(1).f(1).i(3).op(OP_PLOTABS).f(5).f(1).i(2).op(OP_PLCLOSE);
-  e.plots(PLOT_NEW).plots(PLOT_SELECT).plot(1).op(OP_PLOPEN).f(0.5f).i(0).i(2);
+  e.more(MORE_PLNEWPLOT).more(MORE_PLSELECT).plot(1).op(OP_PLOPEN).f(0.5f).i(0).i(2);
   e.op(OP_PLOTABS).f(1).f(3).i(3).op(OP_PLOTABS).f(5).f(3).i(2);
-  e.plots(PLOT_SELECT).plot(0).op(OP_PLOTABS).f(6).f(6).i(2).op(OP_PLSAVE).size(1);
-  e.plots(PLOT_SELECT).plot(1).plots(PLOT_FREE).plot(1).plots(PLOT_CURRENT);
+  e.more(MORE_PLSELECT).plot(0).op(OP_PLOTABS).f(6).f(6).i(2).op(OP_PLSAVE).size(1);
+  e.more(MORE_PLSELECT).plot(1).more(MORE_PLFREEPLOT).plot(1).more(MORE_PLCURRENTPLOT);
   e.op(OP_PLOPEN).f(0.5f).i(0).i(2).op(OP_PLOTABS).f(2).f(2).i(2);
-  e.plots(PLOT_NEW).plots(PLOT_SELECT).plot(2).op(OP_PLOPEN).f(0.5f).i(0).i(4).plots(PLOT_FREE).plot(2);
+  e.more(MORE_PLNEWPLOT).more(MORE_PLSELECT).plot(2).op(OP_PLOPEN).f(0.5f).i(0).i(4).more(MORE_PLFREEPLOT).plot(2);
   e.op(OP_PLCLOSE);
   return e;
 }
@@ -501,9 +501,9 @@ Encoder plots_sharing_a_unit() {
   Encoder e;
   open_plot(e, 0.5f, 21, 2);
   e.op(OP_PLOTABS).f(1).f(1).i(3).op(OP_PLOTABS).f(2).f(1).i(2);
-  e.plots(PLOT_NEW).plots(PLOT_SELECT).plot(1).op(OP_PLOPEN).f(0.5f).i(21).i(2);
+  e.more(MORE_PLNEWPLOT).more(MORE_PLSELECT).plot(1).op(OP_PLOPEN).f(0.5f).i(21).i(2);
   e.op(OP_PLOTABS).f(1).f(2).i(3).op(OP_PLOTABS).f(2).f(2).i(2).op(OP_PLCLOSE);
-  e.plots(PLOT_SELECT).plot(0).op(OP_PLOTABS).f(3).f(3).i(2).op(OP_PLCLOSE);
+  e.more(MORE_PLSELECT).plot(0).op(OP_PLOTABS).f(3).f(3).i(2).op(OP_PLCLOSE);
   return e;
 }
 
@@ -514,9 +514,9 @@ Encoder later_plot_on_unit_80() {
   Encoder e;
   open_plot(e, 0.5f, 0, 2);
   e.op(OP_PLOTABS).f(1).f(1).i(3).op(OP_PLOTABS).f(5).f(1).i(2).op(OP_PLCLOSE);
-  e.plots(PLOT_NEW).plots(PLOT_SELECT).plot(1).op(OP_PLOPEN).f(0.5f).i(80).i(2);
+  e.more(MORE_PLNEWPLOT).more(MORE_PLSELECT).plot(1).op(OP_PLOPEN).f(0.5f).i(80).i(2);
   e.op(OP_PLOTABS).f(1).f(2).i(3).op(OP_PLOTABS).f(2).f(2).i(2);
-  e.plots(PLOT_SELECT).plot(0).op(OP_PLOPEN).f(0.5f).i(0).i(2).op(OP_PLOTABS).f(2).f(2).i(2);
+  e.more(MORE_PLSELECT).plot(0).op(OP_PLOPEN).f(0.5f).i(0).i(2).op(OP_PLOTABS).f(2).f(2).i(2);
   return e;
 }
 

@@ -107,8 +107,8 @@ const char* const names[OP_COUNT] = {
     "PLGRAPH", "PLDATA", "GETVERSION",
     "WEB_INPUT", "PLESCAPE", "PLSTATUS", "PLPANEL", "PLSCATTER", "PLLABEL", "PLSTYLE", "PLLEGEND",
     "PLAUTOGRAPH", "PLSTEP", "PLERRBARS", "PLBAND", "PLLOOK", "PLGRAPHD", "PLDATAD",
-    "PLOT_TABLE"};
-const char* const plot_call_names[PLOT_CALLS] = {"PLNEWPLOT", "PLSELECT", "PLCURRENTPLOT", "PLFREEPLOT"};
+    "MORE"};
+const char* const more_names[MORE_COUNT] = {"PLNEWPLOT", "PLSELECT", "PLCURRENTPLOT", "PLFREEPLOT"};
 
 class Reader {
  public:
@@ -592,11 +592,9 @@ void check_current(const State& st) {
   if (current != 1 && !is_live(st, current)) __builtin_trap();
 }
 
-void plot_call(Reader& r, State& st) {
-  const int which = r.byte() % PLOT_CALLS;
-  r.name(plot_call_names[which]);
+void plot_call(Reader& r, int which, State& st) {
   switch (which) {
-    case PLOT_NEW: {
+    case MORE_PLNEWPLOT: {
       if (st.live.size() >= MaxPlots) break;
       // Ids are never given twice: each is above every one given before.
       const int id = PLNEWPLOT();
@@ -605,9 +603,9 @@ void plot_call(Reader& r, State& st) {
       st.live.push_back(id);
       break;
     }
-    case PLOT_SELECT: PLSELECT(plot_id(r, st)); break;
-    case PLOT_CURRENT: break;
-    case PLOT_FREE: {
+    case MORE_PLSELECT: PLSELECT(plot_id(r, st)); break;
+    case MORE_PLCURRENTPLOT: break;
+    case MORE_PLFREEPLOT: {
       const int id = plot_id(r, st);
       PLFREEPLOT(id);
       // No other thread uses the input's plots: every live one but plot 1 is freed.
@@ -1004,7 +1002,13 @@ void call(Reader& r, int op, State& st) {
       sink_i = status;
       break;
     }
-    case OP_PLOT_TABLE: plot_call(r, st); break;
+    case OP_MORE: {
+      const int which = r.byte() & 0x3F;
+      if (which >= MORE_COUNT) break;
+      r.name(more_names[which]);
+      plot_call(r, which, st);
+      break;
+    }
     case OP_WEB_INPUT: {
       // The page's messages are a few bytes; longer ones are refused whole.
       std::uint8_t message[16];
@@ -1148,8 +1152,8 @@ Encoder& Encoder::floats(const std::vector<float>& v) {
   for (float x : v) f(x);
   return *this;
 }
-Encoder& Encoder::plots(PlotCall c) {
-  bytes.push_back(OP_PLOT_TABLE);
+Encoder& Encoder::more(MoreCall c) {
+  bytes.push_back(OP_MORE);
   bytes.push_back(c);
   return *this;
 }
