@@ -480,8 +480,9 @@ const PlDevice* interactive_device() {
   return nullptr;
 }
 
-void interactive_cursor(float& x, float& y, int& key) {
-  if (const PlDevice* d = interactive_device()) d->ops->cursor(d->self, x, y, key);
+bool interactive_cursor(float& x, float& y, int& key) {
+  const PlDevice* d = interactive_device();
+  return d != nullptr && d->ops->cursor(d->self, x, y, key);
 }
 
 bool interactive_resize(int nx, int ny) {

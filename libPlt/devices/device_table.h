@@ -85,7 +85,8 @@ struct PlDeviceOps {
   // ---- The interactive device: erase, buffers, pointer, window size, colour names
   void (*erase)(void* self) = nullptr;
   void (*buffer)(void* self, int mode) = nullptr;  // PlBuffer
-  void (*cursor)(void* self, float& x, float& y, int& key) = nullptr;
+  // False when no window is open to give a position.
+  bool (*cursor)(void* self, float& x, float& y, int& key) = nullptr;
   // Resizes the drawing area; true when the plot must be drawn again.
   bool (*resize)(void* self, int nx, int ny) = nullptr;
   // The drawing area in pixels and its pixels per inch, as last measured.
@@ -243,8 +244,8 @@ void devices_buffer(int mode);
 // there is none.
 const PlDevice* interactive_device();
 // Waits for a key or button and gives its position (zoom coordinates) and
-// key; the arguments are left as they are when no window can deliver one.
-void interactive_cursor(float& x, float& y, int& key);
+// key; false, the arguments left as they are, when no window can deliver one.
+bool interactive_cursor(float& x, float& y, int& key);
 // The drawing area given a pixel size; true when the plot must be drawn
 // again.
 bool interactive_resize(int nx, int ny);

@@ -222,7 +222,6 @@ bool take_program_unit(PsState& s) {
   const int other = plot_holding_file(name);
   if (other == 0 && hold_file(s, name)) return true;
   // (A plot that took the file between the look and the hold has been told of.)
-  call_failed(PLT_REFUSED);
   if (other != 0) {
     std::string r;
     field_text(r, "PS_OPEN: PS file unit");
@@ -501,7 +500,6 @@ void ps_setup(PsState& s, int lunps) {
     name += ".ps";
     set_name(s, name);
   } else {
-    if (plot_1s_unit(lunps)) call_failed(PLT_REFUSED);
     report_refused_unit(lunps);
     s.i.ipsunit = default_unit;
     set_name(s, plot_file_name(this_plot(), "plot.ps"));

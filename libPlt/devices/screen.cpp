@@ -347,8 +347,8 @@ void GW_ALLOCRGBCOLOR(const int& ir, const int& ig, const int& ib, int& ipix) {
   if (xwinl().lwinopen && xwinl().lcolor) GWXALLOCRGBCOLOR(screen_window(), ir, ig, ib, ipix);
 }
 
-void GW_CURS(float& x, float& y, int& key) {
-  if (!xwinl().lwinopen) return;
+bool GW_CURS(float& x, float& y, int& key) {
+  if (!xwinl().lwinopen) return false;
   int px = xwini().ixcur + xwini().ixoff;
   int py = xwini().nywin - (xwini().iycur + xwini().iyoff);
   int state = 0;
@@ -359,6 +359,7 @@ void GW_CURS(float& x, float& y, int& key) {
   x = static_cast<float>(xwini().ixcur) / scale;
   y = static_cast<float>(xwini().iycur) / scale;
   key = state;
+  return true;
 }
 
 void G_STRIP(std::span<char> text, int& n) {
@@ -486,7 +487,7 @@ const PlDeviceOps GW_DEVICE = {
     .color_defined = screen_color_defined,
     .erase = [](void*) { GW_CLEAR(); },
     .buffer = screen_buffer,
-    .cursor = [](void*, float& x, float& y, int& key) { GW_CURS(x, y, key); },
+    .cursor = [](void*, float& x, float& y, int& key) { return GW_CURS(x, y, key); },
     .resize = screen_resize,
     .window_size = screen_window_size,
     .reverse_video = [](void*) { return xwinl().lrevvid; },
