@@ -520,6 +520,18 @@ Encoder later_plot_on_unit_80() {
   return e;
 }
 
+// A filled marker that a zoom of 1000 made 200 inches high, its centre on
+// the page: drawn whole, its strokes overflowed the PostScript records'
+// fields ("*****").
+Encoder marker_larger_than_the_window() {
+  Encoder e;
+  open_plot(e, 0.5f, 0, 2);
+  e.op(OP_NEWZOOMABS).f(0).f(0).f(1).f(1000);
+  e.op(OP_PLSTYLE).i(0).i(0).i(1).f(0).i(1);
+  e.op(OP_PLSCATTER).i(1).floats({5}).floats({0.004f}).i(0).f(0.2f).op(OP_PLCLOSE);
+  return e;
+}
+
 void write(const std::string& dir, const std::string& name, const Encoder& e) {
   std::ofstream out(dir + "/" + name, std::ios::binary);
   out.write(reinterpret_cast<const char*>(e.bytes.data()), static_cast<std::streamsize>(e.bytes.size()));
@@ -551,6 +563,7 @@ int main(int argc, char** argv) {
   write(regress, "empty_page", empty_page());
   write(regress, "plots_sharing_a_unit", plots_sharing_a_unit());
   write(regress, "later_plot_on_unit_80", later_plot_on_unit_80());
+  write(regress, "marker_larger_than_the_window", marker_larger_than_the_window());
   write(dir, "one_line", one_line());
   write(dir, "colour_polygons", colour_polygons());
   write(dir, "grey_spectrum", grey_spectrum());
