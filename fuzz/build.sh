@@ -69,12 +69,14 @@ done < <(find "$src/libPlt" -name '*.cpp' ! -path '*/window/win32.cpp' ! -path '
 # The X11 windows, built as in the library's build.
 platform_sources=("$src"/libPlt/window/x11.cpp)
 guided_sources=("$src"/fuzz/plt_calls.cpp)
-judging_sources=("$src"/fuzz/ps_check.cpp "$src"/fuzz/vector_check.cpp "$src"/fuzz/plt_fuzz.cpp)
+# The PDF checker inflates streams with the tests' own reader (tests/support/inflate_stream.cpp).
+judging_sources=("$src"/fuzz/ps_check.cpp "$src"/fuzz/vector_check.cpp "$src"/tests/support/inflate_stream.cpp
+                 "$src"/fuzz/plt_fuzz.cpp)
 # The judges (the checkers and the target's own code) are plain optimised
 # code, without the sanitizers: they read back every file an input writes,
 # which under the sanitizers cost a third of the target's time, and what
 # they check is the library's output, not themselves.
-judge_flags=(-std=c++20 -O2 -I"$src/libPlt" -I"$src/libPlt/include" -I"$src/fuzz")
+judge_flags=(-std=c++20 -O2 -I"$src/libPlt" -I"$src/libPlt/include" -I"$src/fuzz" -I"$src/tests/support")
 if [ ${#png_libs[@]} -gt 0 ]; then
   judge_flags+=(-DPLT_WITH_PNG $(pkg-config --cflags libpng))
 fi

@@ -451,6 +451,87 @@ Encoder empty_page() {
   return e;
 }
 
+// A plot id by value: bad ones and the names of no plot made.
+Encoder& plot_by_value(Encoder& e, int id) { return e.plot(PlotByValue).i(id); }
+
+// Plot 1 and two later plots drawn in turn, a copy of one in PDF and SVG,
+// one closed while the others go on; then a plot freed while open and not
+// current, selects of the freed one, of ids no plot has, and frees of
+// plot 1 and of a plot never made.
+Encoder several_plots() {
+  Encoder e;
+  open_plot(e, 0.5f, 0, 2);
+  e.op(OP_PLOTABS).f(1).f(1).i(3).op(OP_PLOTABS).f(5).f(1).i(2);
+  e.more(MORE_PLNEWPLOT).more(MORE_PLSELECT).plot(1);
+  e.op(OP_PLOPEN).f(0.5f).i(0).i(4).op(OP_NEWCOLOR).i(3);
+  e.op(OP_POLYLINEABS).i(4).floats({1, 4, 4, 1}).floats({2, 2, 4, 4}).i(1);
+  e.op(OP_PLSAVE).size(4).op(OP_PLSAVE).size(5).op(OP_PLEND);
+  e.more(MORE_PLSELECT).plot(0).op(OP_PLOTABS).f(5).f(5).i(2).more(MORE_PLCURRENTPLOT);
+  e.more(MORE_PLNEWPLOT).more(MORE_PLSELECT).plot(2);
+  e.op(OP_PLOPEN).f(-0.5f).i(0).i(2).op(OP_PLCHARABS).f(1).f(1).f(0.3f).text("third").f(0).i(5);
+  e.op(OP_PLCLOSE).op(OP_PLOTABS).f(2).f(2).i(2);
+  e.more(MORE_PLSELECT).plot(0).more(MORE_PLFREEPLOT).plot(1).more(MORE_PLSELECT).plot(1).more(MORE_PLCURRENTPLOT);
+  for (int id : {0, -1, INT_MAX, INT_MIN, 99}) plot_by_value(e.more(MORE_PLSELECT), id);
+  e.more(MORE_PLFREEPLOT).plot(0);
+  plot_by_value(e.more(MORE_PLFREEPLOT), 99);
+  e.op(OP_PLOTABS).f(9).f(7).i(2).op(OP_PLCLOSE);
+  return e;
+}
+
+// The current plot freed: plot 1 is current again and draws on; a closed
+// plot selected and drawn on changes none of its files, and opens again.
+Encoder free_current_plot() {
+  Encoder e;
+  open_plot(e, 0.5f, 0, 2);
+  e.op(OP_PLOTABS).f(1).f(1).i(3).op(OP_PLOTABS).f(5).f(1).i(2).op(OP_PLCLOSE);
+  e.more(MORE_PLNEWPLOT).more(MORE_PLSELECT).plot(1).op(OP_PLOPEN).f(0.5f).i(0).i(2);
+  e.op(OP_PLOTABS).f(1).f(3).i(3).op(OP_PLOTABS).f(5).f(3).i(2);
+  e.more(MORE_PLSELECT).plot(0).op(OP_PLOTABS).f(6).f(6).i(2).op(OP_PLSAVE).size(1);
+  e.more(MORE_PLSELECT).plot(1).more(MORE_PLFREEPLOT).plot(1).more(MORE_PLCURRENTPLOT);
+  e.op(OP_PLOPEN).f(0.5f).i(0).i(2).op(OP_PLOTABS).f(2).f(2).i(2);
+  e.more(MORE_PLNEWPLOT).more(MORE_PLSELECT).plot(2).op(OP_PLOPEN).f(0.5f).i(0).i(4).more(MORE_PLFREEPLOT).plot(2);
+  e.op(OP_PLCLOSE);
+  return e;
+}
+
+// Two plots handed one unit at once: plot 1 writes unit 21's file, and
+// plot 2 opened on the same unit wrote its document into the middle of
+// plot 1's.
+Encoder plots_sharing_a_unit() {
+  Encoder e;
+  open_plot(e, 0.5f, 21, 2);
+  e.op(OP_PLOTABS).f(1).f(1).i(3).op(OP_PLOTABS).f(2).f(1).i(2);
+  e.more(MORE_PLNEWPLOT).more(MORE_PLSELECT).plot(1).op(OP_PLOPEN).f(0.5f).i(21).i(2);
+  e.op(OP_PLOTABS).f(1).f(2).i(3).op(OP_PLOTABS).f(2).f(2).i(2).op(OP_PLCLOSE);
+  e.more(MORE_PLSELECT).plot(0).op(OP_PLOTABS).f(3).f(3).i(2).op(OP_PLCLOSE);
+  return e;
+}
+
+// Plot 1 closed, a later plot opened on unit 80, then plot 1 opened again
+// on its default unit 80: plot 1 took the unit from under the later plot,
+// whose file was left without its end.
+Encoder later_plot_on_unit_80() {
+  Encoder e;
+  open_plot(e, 0.5f, 0, 2);
+  e.op(OP_PLOTABS).f(1).f(1).i(3).op(OP_PLOTABS).f(5).f(1).i(2).op(OP_PLCLOSE);
+  e.more(MORE_PLNEWPLOT).more(MORE_PLSELECT).plot(1).op(OP_PLOPEN).f(0.5f).i(80).i(2);
+  e.op(OP_PLOTABS).f(1).f(2).i(3).op(OP_PLOTABS).f(2).f(2).i(2);
+  e.more(MORE_PLSELECT).plot(0).op(OP_PLOPEN).f(0.5f).i(0).i(2).op(OP_PLOTABS).f(2).f(2).i(2);
+  return e;
+}
+
+// A filled marker that a zoom of 1000 made 200 inches high, its centre on
+// the page: drawn whole, its strokes overflowed the PostScript records'
+// fields ("*****").
+Encoder marker_larger_than_the_window() {
+  Encoder e;
+  open_plot(e, 0.5f, 0, 2);
+  e.op(OP_NEWZOOMABS).f(0).f(0).f(1).f(1000);
+  e.op(OP_PLSTYLE).i(0).i(0).i(1).f(0).i(1);
+  e.op(OP_PLSCATTER).i(1).floats({5}).floats({0.004f}).i(0).f(0.2f).op(OP_PLCLOSE);
+  return e;
+}
+
 void write(const std::string& dir, const std::string& name, const Encoder& e) {
   std::ofstream out(dir + "/" + name, std::ios::binary);
   out.write(reinterpret_cast<const char*>(e.bytes.data()), static_cast<std::streamsize>(e.bytes.size()));
@@ -480,6 +561,9 @@ int main(int argc, char** argv) {
   write(regress, "long_open_polyline_replayed", long_open_polyline_replayed());
   write(regress, "save_over_open_output", save_over_open_output());
   write(regress, "empty_page", empty_page());
+  write(regress, "plots_sharing_a_unit", plots_sharing_a_unit());
+  write(regress, "later_plot_on_unit_80", later_plot_on_unit_80());
+  write(regress, "marker_larger_than_the_window", marker_larger_than_the_window());
   write(dir, "one_line", one_line());
   write(dir, "colour_polygons", colour_polygons());
   write(dir, "grey_spectrum", grey_spectrum());
@@ -498,5 +582,7 @@ int main(int argc, char** argv) {
   write(dir, "external_unit", external_unit());
   write(dir, "save_and_console", save_and_console());
   write(dir, "saved_copies", saved_copies());
+  write(dir, "several_plots", several_plots());
+  write(dir, "free_current_plot", free_current_plot());
   return 0;
 }

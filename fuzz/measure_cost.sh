@@ -125,7 +125,7 @@ case "$mode" in
     for o in "$objects"/*.o; do
       case $(basename "$o") in
         fuzz_plt_calls.o) part=decoder ;;
-        fuzz_*) part=judges ;;
+        fuzz_* | tests_support_*) part=judges ;;
         *) part=library ;;
       esac
       nm --defined-only "$o" 2>/dev/null | awk -v p="$part" 'NF == 3 && $2 ~ /[TtWw]/ {print p, $3}'

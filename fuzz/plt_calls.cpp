@@ -83,6 +83,9 @@ constexpr int MaxReplays = 4;
 // each input stays a fraction of a second.  An input that has done
 // this much makes no further calls.
 constexpr long long WorkBudget = 300000;
+// Most plots an input has made at once besides plot 1: a program draws a
+// few plots side by side, and each holds a primitive store of its own.
+constexpr std::size_t MaxPlots = 3;
 
 const char* const names[OP_COUNT] = {
     "PLINITIALIZE", "PLOPEN", "PLEND", "PLFLUSH", "PLCLOSE", "PLOT", "PLOTABS", "POLYLINE",
@@ -103,7 +106,9 @@ const char* const names[OP_COUNT] = {
     "CONSOLE_PROMPT", "CONSOLE_READ", "CONSOLE_READ_INT", "READ_INTS", "READ_REALS", "FIELD_I",
     "PLGRAPH", "PLDATA", "GETVERSION",
     "WEB_INPUT", "PLESCAPE", "PLSTATUS", "PLPANEL", "PLSCATTER", "PLLABEL", "PLSTYLE", "PLLEGEND",
-    "PLAUTOGRAPH", "PLSTEP", "PLERRBARS", "PLBAND", "PLLOOK", "PLGRAPHD", "PLDATAD"};
+    "PLAUTOGRAPH", "PLSTEP", "PLERRBARS", "PLBAND", "PLLOOK", "PLGRAPHD", "PLDATAD",
+    "MORE"};
+const char* const more_names[MORE_COUNT] = {"PLNEWPLOT", "PLSELECT", "PLCURRENTPLOT", "PLFREEPLOT"};
 
 class Reader {
  public:
@@ -130,6 +135,15 @@ class Reader {
     return v;
   }
   bool b() { return (byte() & 1) != 0; }
+  // The routine a choosing byte named, traced after its group's name.
+  void name(const char* routine) const {
+    if (trace_) std::fprintf(stderr, " %s", routine);
+  }
+  // A value the decoder chose from its own state, traced as the others.
+  int chosen(int v) const {
+    if (trace_) std::fprintf(stderr, " %d", v);
+    return v;
+  }
 
  private:
   const std::uint8_t* data_;
@@ -218,7 +232,7 @@ std::size_t grid_values(int count) {
 bool spectrum_axis_stops(int ncols, int nbase, const float width[]) {
   if (nbase > 256) return true;
   if (ncols < 2 || nbase < 2) return false;
-  if (static_cast<long long>(PL_COLORI.ncolors) + ncols + 1 > MaxColors) return false;
+  if (static_cast<long long>(colori().ncolors) + ncols + 1 > MaxColors) return false;
   float x = 0.0f;
   for (int k = 1; k < nbase; ++k) {
     const float next = x + 0.5f * (width[k - 1] + width[k]);
@@ -257,6 +271,8 @@ struct State {
   long long work = 0;  // primitives recorded and replayed so far (WorkBudget)
   int replays = 0;
   int recorded = 0;    // the store's count when last looked at
+  std::vector<int> made;  // the ids PLNEWPLOT gave, in order
+  std::vector<int> live;  // those not freed yet
 };
 
 // A PostScript file that PLCLOSE finished has not been changed since.
@@ -270,7 +286,7 @@ void check_finished(const State& st, int calls) {
 // Adds what the store recorded since the last look; PLOPEN and PLCLOSE
 // empty it.
 void count_recorded(State& st) {
-  const int n = PL_PRIMI.nprim;
+  const int n = primi().nprim;
   if (n < st.recorded) st.recorded = 0;
   st.work += n - st.recorded;
   st.recorded = n;
@@ -357,10 +373,10 @@ void data_call(Reader& r) {
   Block<float> x = read_floats(r, count);
   Block<float> y = read_floats(r, count);
   const int isym = r.i();
-  const int before = PL_PRIMI.nprim;
+  const int before = primi().nprim;
   PLDATA(x.data(), y.data(), n, isym);
-  if (PL_PRIMI.nprim > MaxPrim && !PL_PRIML.llog) return;
-  const long long made = static_cast<long long>(PL_PRIMI.nprim) - before;
+  if (primi().nprim > MaxPrim && !priml().llog) return;
+  const long long made = static_cast<long long>(primi().nprim) - before;
   const long long points = static_cast<long long>(count);
   // A named or styled series adds its colour, pattern and pen, and puts
   // them back; filled markers are stamped: a shape of at most 40 points
@@ -384,10 +400,10 @@ void scatter_call(Reader& r) {
   Block<float> y = read_floats(r, count);
   const int isym = r.i();
   const float size = r.f();
-  const int before = PL_PRIMI.nprim;
+  const int before = primi().nprim;
   PLSCATTER(x.data(), y.data(), n, isym, size);
-  if (PL_PRIMI.nprim > MaxPrim && !PL_PRIML.llog) return;
-  const long long made = static_cast<long long>(PL_PRIMI.nprim) - before;
+  if (primi().nprim > MaxPrim && !priml().llog) return;
+  const long long made = static_cast<long long>(primi().nprim) - before;
   const long long points = static_cast<long long>(count);
   const long long bound = points + 40 * (points / MaxPolyline + 1) + 8;
   if (made > bound) {
@@ -405,7 +421,7 @@ void spectrum_trp_call(Reader& r) {
   // Heard as PltError instead of the program's end: the call must throw
   // exactly where the builder stops, and leave the colour table as it was.
   const bool stops = spectrum_axis_stops(ncols, nbase, width.data());
-  const int ncolors = PL_COLORI.ncolors, nspec = PL_COLORI.nspec;
+  const int ncolors = colori().ncolors, nspec = colori().nspec;
   plt_throw_on_stop(true);
   bool thrown = false;
   try {
@@ -414,7 +430,7 @@ void spectrum_trp_call(Reader& r) {
     thrown = true;
   }
   plt_throw_on_stop(false);
-  if (thrown != stops || (thrown && (PL_COLORI.ncolors != ncolors || PL_COLORI.nspec != nspec))) {
+  if (thrown != stops || (thrown && (colori().ncolors != ncolors || colori().nspec != nspec))) {
     std::fprintf(stderr, "plt_fuzz: COLORSPECTRUMTRP(%d, %d, ...) %s PltError where the builder %s\n", ncols,
                  nbase, thrown ? "threw" : "did not throw", stops ? "stops" : "goes on");
     std::abort();
@@ -504,11 +520,11 @@ void curve_call(Reader& r) {
   }
   if (m > MaxArray) return;
   const float step = curve_step(x.data(), y.data(), n, delta);
-  const int before = PL_PRIMI.nprim;
+  const int before = primi().nprim;
   CURVE(x.data(), y.data(), n, step);
   // Only a store that took every primitive counts them all.
-  if (PL_PRIMI.nprim > MaxPrim && !PL_PRIML.llog) return;
-  const double made = static_cast<double>(PL_PRIMI.nprim) - before;
+  if (primi().nprim > MaxPrim && !priml().llog) return;
+  const double made = static_cast<double>(primi().nprim) - before;
   if (n != 0 && step != 0.0f && std::isfinite(step) && made > curve_bound(x.data(), y.data(), n, step)) {
     std::fprintf(stderr, "plt_fuzz: CURVE of %d points at step %g made %.0f pen calls, more than its length allows (%.0f)\n",
                  n, static_cast<double>(step), made, curve_bound(x.data(), y.data(), n, step));
@@ -555,6 +571,72 @@ void timed_save(std::string_view name) {
   const std::clock_t start = std::clock();
   PLSAVE(name);
   replay_seconds += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
+bool is_live(const State& st, int id) { return std::find(st.live.begin(), st.live.end(), id) != st.live.end(); }
+
+// A plot id argument (see plt_calls.h): one the input made, freed or not,
+// or any integer.
+int plot_id(Reader& r, const State& st) {
+  const std::uint8_t b = r.byte();
+  if (b >= PlotByValue) return r.i();
+  const std::size_t k = b % (st.made.size() + 1);
+  return r.chosen(k == 0 ? 1 : st.made[k - 1]);
+}
+
+// The thread's current plot is plot 1 or one the input made and has not
+// freed: a select of a bad or freed id changes nothing, and freeing the
+// current plot leaves plot 1 current.
+void check_current(const State& st) {
+  const int current = PLCURRENTPLOT();
+  if (current != 1 && !is_live(st, current)) __builtin_trap();
+}
+
+void plot_call(Reader& r, int which, State& st) {
+  switch (which) {
+    case MORE_PLNEWPLOT: {
+      if (st.live.size() >= MaxPlots) break;
+      // Ids are never given twice: each is above every one given before.
+      const int id = PLNEWPLOT();
+      if (id < 2 || (!st.made.empty() && id <= st.made.back())) __builtin_trap();
+      st.made.push_back(id);
+      st.live.push_back(id);
+      break;
+    }
+    case MORE_PLSELECT: PLSELECT(plot_id(r, st)); break;
+    case MORE_PLCURRENTPLOT: break;
+    case MORE_PLFREEPLOT: {
+      const int id = plot_id(r, st);
+      PLFREEPLOT(id);
+      // No other thread uses the input's plots: every live one but plot 1 is freed.
+      st.live.erase(std::remove(st.live.begin(), st.live.end(), id), st.live.end());
+      break;
+    }
+  }
+  check_current(st);
+  // The plot in hand may be another one now: what a closed plot may not
+  // change is looked at from here on.
+  if (plot_is_closed()) st.finished = library_files();
+}
+
+// At the input's end: plot 1 current again, and every plot the input made
+// freed, which finishes its files as PLCLOSE does.
+void free_plots(State& st) {
+  if (PLCURRENTPLOT() != 1) PLSELECT(1);
+  for (int id : st.live) PLFREEPLOT(id);
+  st.live.clear();
+  check_current(st);
+}
+
+// True when a plot of the input writes on `unit`: its main PostScript
+// output or its log file.
+bool library_unit(const State& st, int unit) {
+  auto writes = [unit] {
+    return (ps_main().l.lpsopen && ps_main().i.ipsunit == unit) || (priml().llog && primi().lulog == unit);
+  };
+  bool any = plt_draw_on(1, writes);
+  for (int id : st.live) any = any || plt_draw_on(id, writes);
+  return any;
 }
 
 // Out values are read into volatile sinks so the calls are not dropped.
@@ -623,7 +705,7 @@ void call(Reader& r, int op, State& st) {
     case OP_NEWPAT: NEWPAT(r.i()); break;
     case OP_REPLOT: {
       const int idev = safe_replot_device(r.i());
-      st.work += PL_PRIMI.nprim;
+      st.work += primi().nprim;
       if (st.work <= WorkBudget && ++st.replays <= MaxReplays) timed_replot(idev);
       break;
     }
@@ -772,11 +854,9 @@ void call(Reader& r, int op, State& st) {
     case OP_UNIT_CLOSE: {
       const int unit = program_units[r.byte() % NumProgramUnits];
       // A program opens units that are free and closes its own, never one
-      // the library is writing (the device's open file, the log file).
+      // the library is writing (a plot's open PostScript file, its log file).
       if (op == OP_UNIT_CLOSE) {
-        const bool device = PL_PSL.lpsopen && PL_PSI.ipsunit == unit;
-        const bool log = PL_PRIML.llog && PL_PRIMI.lulog == unit;
-        if (!device && !log) UNIT_CLOSE(unit, true);
+        if (!library_unit(st, unit)) UNIT_CLOSE(unit, true);
       } else if (!UNIT_IS_OPEN(unit)) {
         // A name in the scratch directory: "unitNNN.ps".
         std::string name = "unit" + std::to_string(unit) + ".ps";
@@ -800,7 +880,7 @@ void call(Reader& r, int op, State& st) {
       // library never rewrites a finished file on its own (see check_finished).
       if (plot_is_closed() && name.rfind("plot", 0) == 0) break;
       // Saving replays the store, with the replay's cost.
-      st.work += PL_PRIMI.nprim;
+      st.work += primi().nprim;
       if (st.work <= WorkBudget && ++st.replays <= MaxReplays) timed_save(name);
       break;
     }
@@ -933,6 +1013,13 @@ void call(Reader& r, int op, State& st) {
       sink_i = status;
       break;
     }
+    case OP_MORE: {
+      const int which = r.byte() & 0x3F;
+      if (which >= MORE_COUNT) break;
+      r.name(more_names[which]);
+      plot_call(r, which, st);
+      break;
+    }
     case OP_WEB_INPUT: {
       // The page's messages are a few bytes; longer ones are refused whole.
       std::uint8_t message[16];
@@ -1038,6 +1125,7 @@ int run_calls(const std::uint8_t* data, std::size_t size, bool trace) {
     if (st.work > WorkBudget) break;
   }
   if (plot_is_closed()) check_finished(st, calls);
+  free_plots(st);
   plt_set_message_handler(nullptr);
   return calls;
 }
@@ -1077,6 +1165,15 @@ Encoder& Encoder::size(std::uint8_t n) {
 Encoder& Encoder::floats(const std::vector<float>& v) {
   bytes.push_back(1);
   for (float x : v) f(x);
+  return *this;
+}
+Encoder& Encoder::more(MoreCall c) {
+  bytes.push_back(OP_MORE);
+  bytes.push_back(c);
+  return *this;
+}
+Encoder& Encoder::plot(std::uint8_t made) {
+  bytes.push_back(made);
   return *this;
 }
 Encoder& Encoder::ramp(float start, float step) {

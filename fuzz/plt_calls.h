@@ -16,9 +16,10 @@
 
 namespace pltfuzz {
 
-// Every routine the decoder can call, in the order of its table.  New ones
-// go at the end (before OP_COUNT, at most 128 in all): an opcode byte that
-// names no routine makes no call, so existing inputs keep their meaning.
+// Every routine the decoder can call, in the order of its table: an opcode
+// byte that names no routine makes no call, so existing inputs keep their
+// meaning.  The table is full (128): new routines go behind OP_MORE, at the
+// end of MoreCall.
 enum Op : std::uint8_t {
   OP_PLINITIALIZE, OP_PLOPEN, OP_PLEND, OP_PLFLUSH, OP_PLCLOSE,
   OP_PLOT, OP_PLOTABS, OP_POLYLINE, OP_POLYLINEABS,
@@ -52,15 +53,31 @@ enum Op : std::uint8_t {
   OP_PLSTATUS,
   OP_PLPANEL, OP_PLSCATTER, OP_PLLABEL, OP_PLSTYLE, OP_PLLEGEND,
   OP_PLAUTOGRAPH, OP_PLSTEP, OP_PLERRBARS, OP_PLBAND, OP_PLLOOK, OP_PLGRAPHD, OP_PLDATAD,
+  // The last opcode, the door to a second table (MoreCall): a byte chooses
+  // the call, its low six bits naming it; a value that names none makes no
+  // call, so that calls added at the table's end later leave existing
+  // inputs their meaning.
+  OP_MORE,
   OP_COUNT
 };
 
 const char* op_name(int op);
 
 constexpr std::uint8_t RawValue = 0xFF;
+constexpr std::uint8_t PlotByValue = 0x80;
+static_assert(OP_COUNT <= 128, "an opcode byte's high bit is not read");
+
+// The calls behind OP_MORE, in the order of their table; new ones go at
+// the end (before MORE_COUNT, at most 64).  A plot id argument is one
+// byte: below PlotByValue it names the k-th plot the input made (0 is plot
+// 1, the program's first), from PlotByValue up an integer argument follows
+// (bad ids among them).
+enum MoreCall : std::uint8_t { MORE_PLNEWPLOT, MORE_PLSELECT, MORE_PLCURRENTPLOT, MORE_PLFREEPLOT, MORE_COUNT };
 
 // The calls of one input, made in order.  Calls that would end the program
 // by design or need the screen are changed or left out (see plt_calls.cpp).
+// The plots the input made are freed at its end, each closed as PLCLOSE
+// would, and plot 1 is the current plot again (its PLCLOSE is the caller's).
 // With trace set, each call is written to the error stream as it is made.
 // Returns the number of calls made.
 int run_calls(const std::uint8_t* data, std::size_t size, bool trace);
@@ -91,6 +108,8 @@ struct Encoder {
   Encoder& size(std::uint8_t n);      // size of an output text
   Encoder& floats(const std::vector<float>& v);  // array of given values
   Encoder& ramp(float start, float step);          // array start, start+step, ...
+  Encoder& more(MoreCall c);                       // OP_MORE and its call
+  Encoder& plot(std::uint8_t made);                // the made-th plot made (0: plot 1)
 };
 
 }  // namespace pltfuzz

@@ -23,7 +23,10 @@ mkdir -p "$work/scratch" "$work/corpus" "$work/artifacts"
 # shellcheck source=fuzz/options.sh
 source "$src/fuzz/options.sh"
 # A fixed seed, so that the suite's run takes the same path each time and a
-# finding reproduces; fuzz/run_long.sh explores with fresh seeds.
+# finding reproduces; fuzz/run_long.sh explores with fresh seeds.  A finding
+# ends the run with status 1: libFuzzer's own, 77, is the suite's word for
+# a test skipped (no clang), which would hide it.
 ASAN_OPTIONS=$plt_fuzz_asan_options PLT_FUZZ_DIR="$work/scratch" "$bin" -seed="${PLT_FUZZ_SEED:-20261222}" -artifact_prefix="$work/artifacts/" -max_len=4096 \
+  -error_exitcode=1 \
   "${plt_fuzz_options[@]}" -max_total_time="$seconds" -print_final_stats=1 \
   "$work/corpus" "${seeds[@]}"

@@ -1,8 +1,7 @@
 #include "vector_check.h"
 
+#include "inflate_stream.h"
 #include "ps_check.h"
-
-#include <zlib.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -33,23 +32,6 @@ bool number_at(std::string_view text, size_t& at, long long& value) {
   if (at == start || at - start > 12) return false;
   value = std::atoll(std::string(text.substr(start, at - start)).c_str());
   return true;
-}
-
-bool inflate_all(std::string_view in, std::string& out) {
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return false;
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-  z.avail_in = static_cast<uInt>(in.size());
-  char buf[65536];
-  int rc = Z_OK;
-  while (rc == Z_OK) {
-    z.next_out = reinterpret_cast<Bytef*>(buf);
-    z.avail_out = sizeof buf;
-    rc = inflate(&z, Z_NO_FLUSH);
-    out.append(buf, sizeof buf - z.avail_out);
-  }
-  inflateEnd(&z);
-  return rc == Z_STREAM_END && z.avail_in == 0;
 }
 
 bool is_number(const std::string& t, double& v) {
@@ -159,7 +141,7 @@ std::string check_pdf_file(const std::string& file) {
       if (p + static_cast<size_t>(length) > text.size() || !starts(text, p + length, "\nendstream\nendobj\n"))
         return "stream " + std::to_string(n) + " is not of its length";
       std::string content;
-      if (!inflate_all(std::string_view(text).substr(p, length), content)) return "stream " + std::to_string(n) + " does not inflate";
+      if (!inflate_stream(std::string_view(text).substr(p, length), content)) return "stream " + std::to_string(n) + " does not inflate";
       streams[n] = content;
     } else if (starts(text, p, PageHead)) {
       pages.push_back(n);

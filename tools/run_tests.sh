@@ -6,8 +6,8 @@
 # test, libpng and AGG for PNG output, libdeflate and zlib for PDF output,
 # the readers the PDF and SVG files are checked with (qpdf, pdftoppm,
 # rsvg-convert, xmllint), clang and libFuzzer for the fuzz run, the system's
-# python3 with numpy, venv, setuptools and wheel for the Python module's
-# tests and its pip install; mingw-w64, Wine, the
+# python3 with numpy, IPython, venv, setuptools and wheel for the Python
+# module's tests and its pip install; mingw-w64, Wine, the
 # GoogleTest sources and xdotool through tools/run_windows_tests.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,6 +36,8 @@ command -v clang++ >/dev/null || need+=(clang)
 # The Python module is tested with the system's python3, and with numpy
 # arrays passed to it.
 /usr/bin/python3 -c 'import numpy' 2>/dev/null || need+=(python3 python3-numpy)
+# A notebook cell's display of plots goes through IPython's formatters.
+/usr/bin/python3 -c 'import IPython' 2>/dev/null || need+=(python3-ipython)
 # The plot window in a browser: Boost (Beast, header-only) builds it; the
 # browser tests drive Debian's Chromium with node's puppeteer-core.
 [ -e /usr/include/boost/beast.hpp ] || need+=(libboost-dev)

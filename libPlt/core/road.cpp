@@ -2,6 +2,10 @@
 // replayed, passes PLOT_1 / POLYLINE_1 on its way to the devices.  Nothing
 // here records a primitive.
 #include "core/road.h"
+
+#include <cmath>
+#include <vector>
+
 #include "core/core.h"
 #include "console/console.h"
 #include "devices/device_table.h"
@@ -67,6 +71,45 @@ void POLYLINE_1(const float x[], const float y[], const int& n, const int& ifill
   if (nout >= 2) draw_polygon(xout, yout, nout, ifill);
 }
 
+namespace {
+
+// True when a part of the marker lies farther from its centre than the
+// clip window is wide or high.
+bool reaches_beyond(const PlStamp& z, float width, float height) {
+  auto far = [](const std::vector<float>& v, float room) {
+    for (float d : v)
+      if (!(std::fabs(d) <= room)) return true;
+    return false;
+  };
+  return far(z.fill_x, width) || far(z.x0, width) || far(z.x1, width) || far(z.fill_y, height) ||
+         far(z.y0, height) || far(z.y1, height);
+}
+
+// The marker at absolute (x, y) drawn as the road draws a polygon and its
+// lines, clipped to the clip window.
+void stamp_clipped(const PlStamp& s, float x, float y) {
+  const std::size_t n = s.fill_x.size();
+  if (n >= 3 && n <= MaxPolyline) {
+    float bx[MaxPolyline], by[MaxPolyline];
+    for (std::size_t k = 0; k < n; ++k) {
+      bx[k] = x + s.fill_x[k];
+      by[k] = y + s.fill_y[k];
+    }
+    POLYLINE_1(bx, by, static_cast<int>(n), 1);
+  }
+  for (std::size_t k = 0; k < s.x0.size(); ++k) {
+    PLOT_1(x + s.x0[k], y + s.y0[k], 3);
+    PLOT_1(x + s.x1[k], y + s.y1[k], 2);
+  }
+  plotr().xpen = x;
+  plotr().ypen = y;
+}
+
+}  // namespace
+
+// Drawn whole where its centre is inside the clip window; a marker that a
+// zoom has made larger than the window is clipped as lines are, so that no
+// device is handed strokes beyond what its records hold.
 void STAMP_1(const PlStamp& s, const float& x, const float& y) {
   plotr().xpen = x;
   plotr().ypen = y;
@@ -87,6 +130,10 @@ void STAMP_1(const PlStamp& s, const float& x, const float& y) {
   for (float& v : z.y0) v *= plotr().yzfac;
   for (float& v : z.x1) v *= plotr().xzfac;
   for (float& v : z.y1) v *= plotr().yzfac;
+  if (reaches_beyond(z, right - left, top - bottom)) {
+    stamp_clipped(s, x, y);
+    return;
+  }
   devices_stamp(z, xz, yz);
 }
 

@@ -102,6 +102,13 @@ bool hold_output_file(std::string_view name, std::string_view who) {
   return true;
 }
 
+int plot_holding_file(std::string_view name) {
+  std::lock_guard<std::mutex> lock(held().lock);
+  for (const HeldFile& f : held().files)
+    if (f.plot != &this_plot() && same_file_name(f.name, name)) return f.plot->id;
+  return 0;
+}
+
 void let_go_output_file(std::string_view name) {
   const std::string absolute = absolute_file_name(name);
   std::lock_guard<std::mutex> lock(held().lock);

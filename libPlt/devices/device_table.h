@@ -139,6 +139,8 @@ bool is_open_output(std::string_view name);
 // when no other plot writes the file `name` names, which this plot then
 // holds until it lets it go; false after a message that begins with `who`.
 bool hold_output_file(std::string_view name, std::string_view who);
+// The id of another plot that holds the file `name` names; 0 when none does.
+int plot_holding_file(std::string_view name);
 void let_go_output_file(std::string_view name);
 // Every file this plot holds let go: the plot is being freed.
 void let_go_every_file();

@@ -114,16 +114,25 @@ void widen_box(PlPsR& r, float x, float y) {
 
 // ---- File side ---------------------------------------------------------------
 
-void report_refused_unit(int lunps) {
+// The lines that follow a unit refused: the plot's own unit and file.
+void report_default_output() {
   std::string r;
-  field_text(r, "PS_SETUP: PS file unit out of bounds: ");
-  free_int(r, lunps);
-  console_free(r);
-  r.clear();
   field_text(r, "          Using default unit ");
   free_int(r, plot_unit(this_plot(), PsDefaultUnit));
   console_free(r);
   console_free("          Using default file \"" + plot_file_name(this_plot(), "plot.ps") + "\"");
+}
+
+// Plot 1's PostScript unit, handed to a later plot: plot 1's next PLOPEN
+// opens it whatever another plot does with it, so no other plot writes it.
+bool plot_1s_unit(int lunps) { return lunps == PsDefaultUnit && this_plot().id != 1; }
+
+void report_refused_unit(int lunps) {
+  std::string r;
+  field_text(r, plot_1s_unit(lunps) ? "PS_SETUP: PS file unit is plot 1's own: " : "PS_SETUP: PS file unit out of bounds: ");
+  free_int(r, lunps);
+  console_free(r);
+  report_default_output();
 }
 
 // "plot" + ipsfile in I3.3 + ".ps".  Past 999 the number gets the digits it
@@ -192,18 +201,47 @@ void write_header(PsState& s) {
 // False when no file could be opened: this plot then has no PostScript.
 // The main output's file held against the other plots; false, after the
 // message, when another plot writes it (the user is asked for another name).
-bool hold_main_file(PsState& s) {
+bool hold_file(PsState& s, std::string_view name) {
   if (!s.held_file.empty()) let_go_output_file(s.held_file);
   s.held_file.clear();
-  if (!hold_output_file(trimmed_name(s), "PS_OPEN")) return false;
-  s.held_file.assign(trimmed_name(s));
+  if (!hold_output_file(name, "PS_OPEN")) return false;
+  s.held_file.assign(name);
   return true;
+}
+
+bool hold_main_file(PsState& s) { return hold_file(s, trimmed_name(s)); }
+
+// A unit the program opened and handed over is written as it stands, its
+// file held against the other plots as a file of the plot's own is: two
+// plots on one unit would write their documents into each other.  When
+// another plot writes the unit's file (on a unit it opened itself or was
+// handed), this plot writes its own default file instead; false then.
+bool take_program_unit(PsState& s) {
+  const std::string name = unit_filename(s.i.ipsunit);
+  if (name.empty()) return true;
+  const int other = plot_holding_file(name);
+  if (other == 0 && hold_file(s, name)) return true;
+  // (A plot that took the file between the look and the hold has been told of.)
+  if (other != 0) {
+    std::string r;
+    field_text(r, "PS_OPEN: PS file unit");
+    free_int(r, s.i.ipsunit);
+    field_text(r, " is written by plot");
+    free_int(r, other);
+    console_free(r);
+  }
+  report_default_output();
+  s.i.ipsunit = plot_unit(this_plot(), PsDefaultUnit);
+  s.chosen_unit = s.i.ipsunit;
+  set_name(s, plot_file_name(this_plot(), "plot.ps"));
+  s.l.lpsnamed = true;
+  return false;
 }
 
 bool open_output(PsState& s) {
   if (s.i.ipsunit < 0) s.i.ipsunit = s.chosen_unit;
   // Asked every time: a unit the caller has closed since is no longer external.
-  s.l.lpsext = UNIT_IS_OPEN(s.i.ipsunit);
+  s.l.lpsext = UNIT_IS_OPEN(s.i.ipsunit) && take_program_unit(s);
   if (!s.l.lpsext) {
     if (!s.l.lpsnamed) set_numbered_name(s);
     if (s.out.file != nullptr && !unit_open_text_on(s.i.ipsunit, s.out, s.out.name)) return false;
@@ -455,7 +493,7 @@ void ps_setup(PsState& s, int lunps) {
     s.i.ipsunit = default_unit;
     set_name(s, this_plot().id == 1 ? std::string("plot000.ps") : plot_file_name(this_plot(), "plot") + "_000.ps");
     s.l.lpsnamed = false;
-  } else if (lunps <= 999 && lunps != LogUnit) {
+  } else if (lunps <= 999 && lunps != LogUnit && !plot_1s_unit(lunps)) {
     s.i.ipsunit = lunps;
     std::string name = "plotunit";
     field_i(name, lunps, 3, 3);

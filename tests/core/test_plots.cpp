@@ -417,6 +417,121 @@ TEST(Plots, TwoPlotsNamingOneFileAreRefused) {
   EXPECT_NE(read_file("plot" + digits + ".ps").find(" 2260  1540 L"), std::string::npos);
 }
 
+// How often `what` is in `text`.
+int count_in(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Two plots handed one unit never write their documents into each other:
+// a plot given a unit whose file another plot writes (a unit that plot
+// opened itself, or one the program opened and handed it) is told, and
+// writes its own default file.  Once the first
+// plot has finished, a unit of the program's is the second's to write.
+TEST(Plots, TwoPlotsHandedOneUnitWriteFilesOfTheirOwn) {
+  struct Case {
+    const char* what;
+    int first_unit, second_unit;  // as the plots hand them to PLOPEN
+    const char* program_file;     // the file the program opens the unit on, or null
+    const char* unit_file;        // the file the first plot writes
+  } cases[] = {
+      {"a unit the first plot opened", 21, 21, nullptr, "plotunit021.ps"},
+      {"a unit the program opened", 22, 22, "mine.ps", "mine.ps"},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    enter_scratch_dir("plots_one_unit_" + std::to_string(++k));
+    PLINITIALIZE();
+    if (c.program_file) {
+      ASSERT_TRUE(UNIT_OPEN_TEXT(c.second_unit, c.program_file));
+    }
+    PlPlot second;
+    const std::string n = std::to_string(second.id());
+    PLOPEN(0.0f, c.first_unit, 2);
+    PLOTABS(1.0f, 1.0f, 3);
+    PLOTABS(3.0f, 1.0f, 2);
+    const std::string said = output_of([&] {
+      second(PLOPEN, 0.0f, c.second_unit, 2);
+      second(PLOTABS, 1.0f, 2.0f, 3);
+      second(PLOTABS, 3.0f, 2.0f, 2);
+    });
+    // The second plot's own unit: 80 moved into its range (slot 1 for the
+    // first plot made after plot 1).
+    EXPECT_EQ(said, " PS_OPEN: PS file unit" + i12(c.second_unit) + " is written by plot" + i12(1) + "\n" +
+                        "           Using default unit " + i12(1001080) + "\n" +
+                        "           Using default file \"plot" + n + ".ps\"\n" +
+                        " Writing   PostScript to file  plot" + n + ".ps ...\n");
+    EXPECT_EQ(second(PLSTATUS), PLT_REFUSED);
+    output_of([&] {
+      second(PLCLOSE);
+      PLCLOSE();
+    });
+    if (c.program_file) {
+      // The program's unit, free of the first plot now, takes a plot's
+      // next document after the first's.
+      PlPlot third;
+      EXPECT_EQ(output_of([&] {
+                  third(PLOPEN, 0.0f, c.second_unit, 2);
+                  third(PLCLOSE);
+                }),
+                " Writing   PostScript to external file ...\n");
+      UNIT_CLOSE(c.second_unit, true);
+    }
+    // One document in each file (two in the program's), each plot's own
+    // line in it: (1, y) to (3, y) inches ends at 72 * 3 + 10 = 226 points,
+    // 2260 tenths, and y = 1 and 2 are 820 and 1540.
+    const std::string first_file = read_file(c.unit_file), second_file = read_file("plot" + n + ".ps");
+    const int documents = c.program_file ? 2 : 1;
+    EXPECT_EQ(count_in(first_file, "%!PS-Adobe-2.0"), documents);
+    EXPECT_EQ(count_in(first_file, "%%Trailer"), documents);
+    EXPECT_EQ(count_in(second_file, "%!PS-Adobe-2.0"), 1);
+    EXPECT_EQ(count_in(second_file, "%%Trailer"), 1);
+    EXPECT_NE(first_file.find(" 2260   820 L"), std::string::npos);
+    EXPECT_EQ(first_file.find(" 2260  1540 L"), std::string::npos);
+    EXPECT_NE(second_file.find(" 2260  1540 L"), std::string::npos);
+  }
+}
+
+// Unit 80 is plot 1's own PostScript unit: a later plot handed it, while
+// plot 1 is closed, is told and writes its own default file, so plot 1's
+// next PLOPEN on its default unit takes nothing from under it.
+TEST(Plots, PlotOnesUnitIsNoLaterPlots) {
+  enter_scratch_dir("plots_unit_80");
+  PLINITIALIZE();
+  PlPlot later;
+  const std::string n = std::to_string(later.id());
+  const std::string said = output_of([&] {
+    later(PLOPEN, 0.0f, 80, 2);
+    later(PLOTABS, 1.0f, 2.0f, 3);
+    later(PLOTABS, 3.0f, 2.0f, 2);
+  });
+  EXPECT_EQ(said, " PS_SETUP: PS file unit is plot 1's own: " + i12(80) + "\n" +
+                      "           Using default unit " + i12(1001080) + "\n" +
+                      "           Using default file \"plot" + n + ".ps\"\n" +
+                      " Writing   PostScript to file  plot" + n + ".ps ...\n");
+  EXPECT_EQ(later(PLSTATUS), PLT_REFUSED);
+  EXPECT_EQ(output_of([] { PLOPEN(0.0f, 0, 2); }), " Writing   PostScript to file  plot.ps ...\n");
+  PLOTABS(1.0f, 1.0f, 3);
+  PLOTABS(3.0f, 1.0f, 2);
+  output_of([&] {
+    PLCLOSE();
+    later(PLCLOSE);
+  });
+  // Each file one whole document with its plot's line, (1, 1) to (3, 1)
+  // and (1, 2) to (3, 2) inches: 2260 tenths of a point across, 820 and
+  // 1540 up.
+  const std::string first = read_file("plot.ps"), second = read_file("plot" + n + ".ps");
+  for (const std::string* f : {&first, &second}) {
+    EXPECT_EQ(count_in(*f, "%!PS-Adobe-2.0"), 1);
+    EXPECT_EQ(count_in(*f, "%%Trailer"), 1);
+  }
+  EXPECT_NE(first.find(" 2260   820 L"), std::string::npos);
+  EXPECT_NE(second.find(" 2260  1540 L"), std::string::npos);
+  EXPECT_FALSE(fs::exists("plotunit080.ps"));
+}
+
 // The files PLCLOSE finished and kept for a later plot of the same plot
 // (KESTREL_OUTPUT's) are let go when that plot is freed: another plot may
 // then write them, and is not told of a plot that no longer exists.

@@ -10,11 +10,13 @@ foreach(name test_vector_files test_demo_vector_files)
   endif()
 endforeach()
 # The records' and the thinning tests read a PDF's drawing, inflated
-# (support/pdf_content.cpp); zlib by name, as the library links it: a static
+# (support/pdf_content.cpp, through support/inflate_stream.cpp, which the
+# fuzz target's PDF checker shares); zlib by name, as the library links it: a static
 # Windows link then takes libz.a.
 foreach(name test_vector_records test_thinning)
   if(TARGET ${name})
-    target_sources(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support/pdf_content.cpp)
+    target_sources(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support/pdf_content.cpp
+                                   ${CMAKE_CURRENT_SOURCE_DIR}/support/inflate_stream.cpp)
     target_link_libraries(${name} PRIVATE z)
   endif()
 endforeach()

@@ -226,6 +226,42 @@ TEST(Stamps, AReplayDrawsWhatTheDrawingDrew) {
   EXPECT_GT(read, 20);
 }
 
+// A marker that a zoom makes larger than the clip window is clipped as
+// lines are: under a zoom of 1000 in y the filled square of 0.2 inch at
+// absolute (5, 0.004), zoom (5, 4), reaches 100 inches up and down, and
+// whole its strokes overflowed the PostScript records' fields.  Clipped,
+// every point lies on the page: x within 8020 and y within 8.5 x 72 + 10
+// = 622 points, 6220 tenths; the fill reaches the page's top and bottom.
+TEST(Stamps, AMarkerAZoomMakesLargerThanTheWindowIsClipped) {
+  enter_scratch_dir("graph_stamp_zoomed");
+  PLINITIALIZE();
+  PLOPEN(0.0f, 0, 2);
+  NEWZOOMABS(0.0f, 0.0f, 1.0f, 1000.0f);
+  const float x[] = {5.0f}, y[] = {0.004f};
+  PLSTYLE(0, 0, 1, 0.0f, 1);
+  PLSCATTER(x, y, 1, 0, 0.2f);
+  PLCLOSE();
+  const std::vector<std::string> drawn = body_of("plot.ps");
+  int read = 0;
+  float lowest = 1e9f, highest = -1e9f;
+  for (const std::string& line : drawn) {
+    ASSERT_EQ(line.find('*'), std::string::npos) << line;
+    std::istringstream in(line);
+    std::string a, b, op;
+    while (in >> a >> b >> op) {
+      if (op != "M" && op != "L") break;
+      ++read;
+      EXPECT_LE(std::stof(a), 8020.0f) << line;
+      EXPECT_LE(std::stof(b), 6220.0f) << line;
+      lowest = std::min(lowest, std::stof(b));
+      highest = std::max(highest, std::stof(b));
+    }
+  }
+  EXPECT_GT(read, 3);
+  EXPECT_EQ(lowest, 100.0f);
+  EXPECT_EQ(highest, 6220.0f);
+}
+
 TEST_F(Series, ScattersLeftToTheGraphTakeTheMarkersInTurn) {
   const float x[] = {0.5f}, y[] = {0.5f};
   // Octagon, square, triangle: 1, 0, 2 of the symbol table.

@@ -23,7 +23,7 @@ if(TARGET example_graph)
   list(APPEND env "PLT_GRAPH=$<TARGET_FILE:example_graph>" "PLT_QUICK_GRAPH=$<TARGET_FILE:example_quick_graph>"
                   "PLT_REPORT=$<TARGET_FILE:example_report>")
 endif()
-foreach(group SamePlotAsCpp Graphs ReportFigure Results Habits NoCopy BadArguments LibraryReports OneCallAtATime SeveralPlots InlinePage Documented PipInstall BuildAdvice Loading)
+foreach(group SamePlotAsCpp Graphs ReportFigure Results Habits NoCopy BadArguments LibraryReports OneCallAtATime SeveralPlots NotebookCell InlinePage Documented PipInstall BuildAdvice Loading)
   add_test(NAME Python.${group} COMMAND ${Python3_EXECUTABLE} -m unittest -v test_libplt.${group}
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(Python.${group} PROPERTIES LABELS "core;shared" ENVIRONMENT "${env}")

@@ -687,6 +687,9 @@ class SeveralPlots(Scratch):
     """Plot objects: each on a plot of its own, drawn from any thread, the
     module's calls left on plot 1."""
 
+    # Every form a plot is saved in, the PNG a notebook shows among them.
+    ENDINGS = (".ps", ".pdf", ".svg", ".png")
+
     @staticmethod
     def draw(p, k):
         p.PLOPEN(0.0, 0, 0)
@@ -697,11 +700,11 @@ class SeveralPlots(Scratch):
         p.POLYLINEABS([1.0, 2.0, 2.0, 1.0], [6.0, 6.0, 7.0, 7.0], 4, 1)
         p.PLCHARABS(1.0, 7.6, 0.3, f"Plot {k}", 0.0, 6)
         p.PLSYMBABS(3.0, 5.0, 0.2, k, 0.0, 0)
-        for ending in (".ps", ".pdf", ".svg"):
+        for ending in SeveralPlots.ENDINGS:
             p.PLSAVE(f"plot_{k}{ending}")
 
     def files(self, k):
-        return [read_bytes(f"plot_{k}{ending}") for ending in (".ps", ".pdf", ".svg")]
+        return [read_bytes(f"plot_{k}{ending}") for ending in self.ENDINGS]
 
     def test_two_threads_draw_what_one_thread_draws(self):
         import threading
@@ -711,7 +714,7 @@ class SeveralPlots(Scratch):
             with libplt.Plot() as p:
                 self.draw(p, k)
             alone[k] = self.files(k)
-            for ending in (".ps", ".pdf", ".svg"):
+            for ending in self.ENDINGS:
                 os.remove(f"plot_{k}{ending}")
         plots = {k: libplt.Plot() for k in (1, 2)}
         threads = [threading.Thread(target=self.draw, args=(plots[k], k)) for k in (1, 2)]
@@ -740,6 +743,61 @@ class SeveralPlots(Scratch):
         with self.assertWarns(libplt.PltWarning):
             libplt.PLSELECT(ident)
         self.assertEqual(libplt.PLCURRENTPLOT(), 1)
+
+
+class NotebookCell(Scratch):
+    """A notebook cell that shows two Plot objects shows each one's own
+    page.  The cell runs in an IPython shell, whose display formatter gives
+    each displayed object the forms a notebook receives (the road a Jupyter
+    kernel takes); skipped without IPython."""
+
+    CELL = ("first, second = libplt.Plot(), libplt.Plot()\n"
+            "first.PLOPEN(0.0, 0, 0)\n"
+            "second.PLOPEN(0.0, 0, 0)\n"
+            "first.POLYLINEABS([1.0, 10.0], [1.0, 1.0], 2, 0)\n"
+            "second.POLYLINEABS([1.0, 1.0], [1.0, 7.5], 2, 0)\n"
+            "display(first)\n"
+            "second\n")
+
+    @staticmethod
+    def alone(x, y):
+        """The PNG and SVG of a plot of one polyline drawn by itself."""
+        with libplt.Plot() as p:
+            p.PLOPEN(0.0, 0, 0)
+            p.POLYLINEABS(x, y, 2, 0)
+            return p._repr_png_(), p._repr_svg_()
+
+    def test_a_cell_with_two_plots_shows_both(self):
+        try:
+            from IPython.core.interactiveshell import InteractiveShell
+            from IPython.utils.capture import capture_output
+        except ImportError:
+            self.skipTest("IPython is not installed")
+        libplt.PLINITIALIZE()
+        shell = InteractiveShell.instance()
+        self.addCleanup(InteractiveShell.clear_instance)
+        shell.user_ns["libplt"] = libplt
+        with capture_output() as shown:
+            result = shell.run_cell(self.CELL, store_history=False)
+        self.assertTrue(result.success, result.error_in_exec)
+        # display(first) is the cell's one display; the cell's last value is
+        # shown as a kernel shows it, through the shell's display formatter.
+        self.assertEqual(len(shown.outputs), 1, [sorted(o.data) for o in shown.outputs])
+        self.assertIs(result.result, shell.user_ns["second"])
+        last, _ = shell.display_formatter.format(result.result)
+        bundles = [shown.outputs[0].data, last]
+        # Each the PNG and the SVG of its own plot, as that plot gives them
+        # drawn alone.
+        want = [self.alone([1.0, 10.0], [1.0, 1.0]), self.alone([1.0, 1.0], [1.0, 7.5])]
+        self.assertNotEqual(want[0][0], want[1][0])
+        got = [(b.get("image/png"), b.get("image/svg+xml")) for b in bundles]
+        for k in (0, 1):
+            self.assertTrue(got[k][0].startswith(b"\x89PNG\r\n\x1a\n"), k)
+            self.assertEqual(got[k], want[k], k)
+        shell.run_cell("first.close(); second.close()", store_history=False)
+        # Neither cell drew on plot 1.
+        self.assertEqual(libplt.PLCURRENTPLOT(), 1)
+        self.assertEqual(os.listdir(self.dir), [])
 
 
 class InlinePage(Scratch):

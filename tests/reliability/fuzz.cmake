@@ -10,7 +10,8 @@ find_program(PLT_CLANGXX clang++)
 if(NOT PLT_SANITIZE AND NOT WIN32)
   if(PLT_CLANGXX)
     file(GLOB PLT_FUZZ_INPUTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/libPlt/*/*.cpp ${PROJECT_SOURCE_DIR}/libPlt/*/*/*.cpp
-         ${PROJECT_SOURCE_DIR}/libPlt/*/*.h ${PROJECT_SOURCE_DIR}/libPlt/*.h ${PROJECT_SOURCE_DIR}/fuzz/*.cpp ${PROJECT_SOURCE_DIR}/fuzz/*.h)
+         ${PROJECT_SOURCE_DIR}/libPlt/*/*.h ${PROJECT_SOURCE_DIR}/libPlt/*.h ${PROJECT_SOURCE_DIR}/fuzz/*.cpp ${PROJECT_SOURCE_DIR}/fuzz/*.h
+         ${PROJECT_SOURCE_DIR}/tests/support/inflate_stream.*)
     # A clang without libFuzzer builds nothing and the build goes on; the
     # test below then finds no target and says so.
     add_custom_command(OUTPUT ${PLT_FUZZ_DIR}/plt_fuzz.stamp

@@ -109,6 +109,63 @@ inline void settle() {
 }
 #endif
 
+// Helpers for a window named by the test rather than the plot in hand
+// (several windows open at once).
+
+// Screen position of a drawing-area pixel of win.
+inline void to_screen(GwxWindow* win, int x, int y, int& sx, int& sy) {
+#ifdef _WIN32
+  POINT p{x, y};
+  ClientToScreen(reinterpret_cast<HWND>(gwxWindowId(win)), &p);
+  sx = p.x;
+  sy = p.y;
+#else
+  Display* d = user_display();
+  Window child;
+  XTranslateCoordinates(d, gwxWindowId(win), DefaultRootWindow(d), x, y, &sx, &sy, &child);
+#endif
+}
+
+// Everything the user's actions caused has been taken in by win.
+inline void settle_window(GwxWindow* win) {
+  gwxSync(win);
+#ifndef _WIN32
+  XSync(user_display(), False);
+#endif
+  EXPECT_TRUE(gwxSettle(win, 10000)) << "the window thread did not take in its events";
+}
+
+// The user clicks button 1 at the drawing-area pixel (x, y) of win.
+inline void click(GwxWindow* win, int x, int y) {
+  int sx = 0, sy = 0;
+  to_screen(win, x, y, sx, sy);
+#ifdef _WIN32
+  run_on_host("xdotool mousemove " + std::to_string(sx) + " " + std::to_string(sy) + " click 1");
+#else
+  Display* d = user_display();
+  XTestFakeMotionEvent(d, DefaultScreen(d), sx, sy, CurrentTime);
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XSync(d, False);
+#endif
+}
+
+// The user moves win by hand so that its drawing area's corner is at the
+// screen position (x, y).
+inline void user_place(GwxWindow* win, int x, int y) {
+#ifdef _WIN32
+  const HWND hwnd = reinterpret_cast<HWND>(gwxWindowId(win));
+  RECT r{0, 0, 0, 0};
+  AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)), FALSE, 0);
+  SetWindowPos(hwnd, nullptr, x + r.left, y + r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+#else
+  Display* d = user_display();
+  XMoveWindow(d, gwxWindowId(win), x, y);
+  XSync(d, False);
+#endif
+  settle_window(win);
+}
+
 // Waits, a bounded time, until the window thread has queued an event.
 inline bool wait_for_events(int millis = 2000) {
   for (int i = 0; i < millis / 5; ++i) {

@@ -9,44 +9,6 @@
 
 namespace {
 
-// The drawing-area pixel (x, y) of a window, on the screen.
-void to_screen(GwxWindow* win, int x, int y, int& sx, int& sy) {
-#ifdef _WIN32
-  POINT p{x, y};
-  ClientToScreen(reinterpret_cast<HWND>(gwxWindowId(win)), &p);
-  sx = p.x;
-  sy = p.y;
-#else
-  Display* d = user_display();
-  Window child;
-  XTranslateCoordinates(d, gwxWindowId(win), DefaultRootWindow(d), x, y, &sx, &sy, &child);
-#endif
-}
-
-// Everything the user's actions caused has been taken in by the window.
-void settle_window(GwxWindow* win) {
-  gwxSync(win);
-#ifndef _WIN32
-  XSync(user_display(), False);
-#endif
-  EXPECT_TRUE(gwxSettle(win, 10000)) << "the window thread did not take in its events";
-}
-
-// The user clicks button 1 at the drawing-area pixel (x, y) of win.
-void click(GwxWindow* win, int x, int y) {
-  int sx = 0, sy = 0;
-  to_screen(win, x, y, sx, sy);
-#ifdef _WIN32
-  run_on_host("xdotool mousemove " + std::to_string(sx) + " " + std::to_string(sy) + " click 1");
-#else
-  Display* d = user_display();
-  XTestFakeMotionEvent(d, DefaultScreen(d), sx, sy, CurrentTime);
-  XTestFakeButtonEvent(d, 1, True, CurrentTime);
-  XTestFakeButtonEvent(d, 1, False, CurrentTime);
-  XSync(d, False);
-#endif
-}
-
 // The presses (type 4) queued in a window, in order; the rest is dropped.
 struct Press {
   int x, y, button;

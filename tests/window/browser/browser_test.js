@@ -387,6 +387,58 @@ async function twoPages() {
   for (const t of tabs) await t.close();
 }
 
+// Two plots of one program, each with its window open at once (web_probe
+// plots): one server, a page each, each address printed once; each page
+// shows its own plot, and a click in each page is read back by its own
+// plot's cursor read, in the plot's own user units.  At the default window,
+// 60.363636 pixels per inch, plot 1's rectangle (4, 3) to (7, 5.5) inches
+// covers columns 241 to 422 and rows 513 - 331 = 182 to 513 - 181 = 332,
+// plot 2's (1, 1) to (3, 2.5) inches columns 60 to 181 and rows 513 - 150
+// = 363 to 513 - 60 = 453.  Plot 2 draws at factor 0.5: its read is twice
+// the absolute inches.  The lines of a Windows program end with CR LF.
+async function twoPlots(command = probe, args = [], env = {}) {
+  const p = run(command, [...args, "plots"], { env: { KESTREL_WEB: "0", ...env }, unset: ["DISPLAY"] });
+  const lines = () => p.lines().map((l) => l.replace(/\r$/, ""));
+  await p.line("plots");
+  const pages = lines().find((l) => l.startsWith("plots ")).split(" ").slice(1);
+  const port = new URL(pages[0]).port;
+  expect(new URL(pages[0]).pathname === "/" && new URL(pages[1]).pathname === "/2/", "the pages: " + pages);
+  expect(new URL(pages[1]).port === port, "one server: " + pages);
+  const said = p.err.split("\n").map((l) => l.replace(/\r$/, "")).filter((l) => l.startsWith("Kestrel.gwxopen: plot window"));
+  expect(said.length === 2 && said[0].includes(pages[0].split("?")[1]) && said[1].includes("plot window 2 at") &&
+         said[1].includes(":" + port + "/2/?token=" + new URL(pages[1]).searchParams.get("token")),
+         "each address once: " + JSON.stringify(said));
+  const tabs = [await openPage(pages[0], Area.w, Area.h), await openPage(pages[1], Area.w, Area.h)];
+  const ink = [inkOf(await canvasPixels(tabs[0])), inkOf(await canvasPixels(tabs[1]))];
+  const cases = [[0, 330, 257, 1, "plot 1's rectangle"], [1, 330, 257, 0, "plot 2 where plot 1 has its rectangle"],
+                 [1, 120, 408, 1, "plot 2's rectangle"], [0, 120, 408, 0, "plot 1 where plot 2 has its rectangle"]];
+  for (const [k, x, y, want, what] of cases)
+    expect(ink[k][y * Area.w + x] === want, what + ": page " + (k + 1) + " at (" + x + ", " + y + ")");
+  // A read drops what came before it: each page is clicked until its plot
+  // has answered.
+  const clicks = [[100, 200], [300, 400]];
+  const answered = (k) => lines().some((l) => l.startsWith("plot " + (k + 1) + " "));
+  await waitFor(async () => {
+    for (const k of [1, 0]) if (!answered(k)) await tabs[k].mouse.click(clicks[k][0] + 0.5, clicks[k][1] + 0.5);
+    await sleep(100);
+    return answered(0) && answered(1);
+  }, 20000, "a read in each plot");
+  // As expectedCursor, then user = absolute / factor in single precision.
+  const f = Math.fround;
+  const scale = Math.max(f(f(Area.w - 1) / f(11)), f(f(Area.h - 1) / f(8.5)));
+  for (const k of [0, 1]) {
+    const got = lines().find((l) => l.startsWith("plot " + (k + 1) + " "));
+    const factor = k === 0 ? 1 : 0.5;
+    const [px, py] = clicks[k];
+    const user = (v) => f(f(v / scale) / factor).toFixed(6);
+    const want = "plot " + (k + 1) + " " + user(px) + " " + user(Area.h - py) + " 1";
+    expect(got === want, "read " + got + ", expected " + want);
+  }
+  expect((await p.exited) === 0, "exit status " + p.status);
+  for (const t of tabs) await t.close();
+  return lines().filter((l) => l.startsWith("plot "));
+}
+
 async function resizeReplots() {
   const p = run(probe, ["size"], { env: { KESTREL_WEB: "0" } });
   const url = await p.url();
@@ -809,10 +861,13 @@ async function check(name, f) {
     await check("under Wine: the same page, its token, Host and Origin checks, the port taken", wineRefusals);
     await check("under Wine: a click and the close button give the cursor read", wineClicks);
     await check("under Wine: demo_voltage in the browser", wineDemo);
+    await check("under Wine: two plots at once, a page each, each click read by its own plot",
+                () => twoPlots(...underWine("tests/web_probe")));
   } else {
     await check("refusals", refusals);
     await check("clicks and keys give the cursor read", clicksAndKeys);
     await check("two windows at once: a page each, each click read by its own window", twoPages);
+    await check("two plots at once: a page each, each click read by its own plot", () => twoPlots());
     await check("a resize of the view replots at the new size", resizeReplots);
     await check("another site's page can neither frame the plot nor open its socket", foreignPage);
     await check("a view larger than the window shows the whole plot, fitted", largerView);

@@ -14,6 +14,12 @@
 //                         blue one ("pages URL1 URL2"), then a pointer read
 //                         in each, each in a thread of its own ("window K X
 //                         Y STATE")
+//   web_probe plots       two plots of one program (PLNEWPLOT), each with its
+//                         window open at once: plot 1 the frame and its
+//                         rectangle, plot 2 a rectangle of its own at factor
+//                         0.5 ("plots URL1 URL2"), then a cursor read in each
+//                         plot, each in a thread of its own ("plot K X Y
+//                         KEY", in the plot's own user units)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -25,6 +31,7 @@
 
 #include "libPlt.h"
 #include "plt_records.h"
+#include "devices/screen.h"
 #include "window/gwx_window.h"
 #include "window/web.h"
 
@@ -47,15 +54,18 @@ void frame() {
   NEWCOLOR(1);
 }
 
-void read_cursor() {
+// One pointer read of the plot in hand, as its line begun with `what`.
+std::string cursor_line(const std::string& what) {
   float x = 0.0f, y = 0.0f;
   char key = 0;
   GETCURSORXY(x, y, key);
   char line[96];
-  std::snprintf(line, sizeof line, "cursor %.6f %.6f %d", static_cast<double>(x), static_cast<double>(y),
+  std::snprintf(line, sizeof line, " %.6f %.6f %d", static_cast<double>(x), static_cast<double>(y),
                 static_cast<unsigned char>(key));
-  say(line);
+  return what + line;
 }
+
+void read_cursor() { say(cursor_line("cursor")); }
 
 void area() {
   char line[96];
@@ -95,6 +105,40 @@ void two_pages() {
   GWXCLOSE(win[1]);
 }
 
+// Plot 1 shows the frame and its rectangle; plot 2, drawn at factor 0.5,
+// a rectangle from (1, 1) to (3, 2.5) inches.  Each plot then reads its
+// pointer in a thread of its own (a thread starts on plot 1; the other
+// selects plot 2).
+void two_plots() {
+  PLINITIALIZE();
+  PLOPEN(0.0f, 0, 1);
+  frame();
+  PLFLUSH();
+  const int second = PLNEWPLOT();
+  PLSELECT(second);
+  PLOPEN(0.0f, 0, 1);
+  NEWFACTOR(0.5f);
+  float x[4] = {2.0f, 6.0f, 6.0f, 2.0f}, y[4] = {2.0f, 2.0f, 5.0f, 5.0f};
+  NEWCOLOR(4);
+  POLYLINE(x, y, 4, 1);
+  PLFLUSH();
+  const std::string second_page = gwxWebPageAddress(screen_window());
+  PLSELECT(1);
+  say("plots " + gwxWebPageAddress(screen_window()) + " " + second_page);
+  std::mutex saying;
+  auto read = [&](int id) {
+    if (id != 1) PLSELECT(id);
+    const std::string line = cursor_line("plot " + std::to_string(id));
+    std::lock_guard<std::mutex> hold(saying);
+    say(line);
+  };
+  std::thread first(read, 1), other(read, second);
+  first.join();
+  other.join();
+  PLFREEPLOT(second);
+  PLCLOSE();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,6 +146,10 @@ int main(int argc, char** argv) {
   long n = argc > 2 ? std::atol(argv[2]) : 1;
   if (mode == "pages") {
     two_pages();
+    return 0;
+  }
+  if (mode == "plots") {
+    two_plots();
     return 0;
   }
   PLINITIALIZE();
