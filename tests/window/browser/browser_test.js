@@ -364,9 +364,14 @@ async function twoPages() {
     const d = window.kestrel.buffer.getContext("2d").getImageData(x, y, 1, 1).data;
     return [d[0], d[1], d[2]].join(",");
   }, [x, y]);
+  // A page's first picture is what its window had drawn when the tab came;
+  // what the server had not yet taken from the window follows as drawing.
+  // So each page is given a few seconds to show its square (never another
+  // page's colour, which no message of its own window holds).
   const cases = [[0, 150, 100, "255,0,0"], [1, 150, 100, "0,0,255"], [0, 20, 20, "0,0,0"], [1, 20, 20, "0,0,0"]];
   for (const [k, x, y, want] of cases) {
-    const got = await colourAt(tabs[k], x, y);
+    let got = "";
+    await waitFor(async () => (got = await colourAt(tabs[k], x, y)) === want, 5000, "colour").catch(() => {});
     expect(got === want, "page " + (k + 1) + " at (" + x + ", " + y + "): " + got + ", expected " + want);
   }
   // A read drops what came before it: each page is clicked until its
