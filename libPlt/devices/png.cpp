@@ -655,6 +655,7 @@ bool blend_repeat(PngFile& f, const HeldRun& run) {
   }
   if (!shape.made[static_cast<std::size_t>(phase)]) {
     make_repeat(f, run, phase, shape.at[static_cast<std::size_t>(phase)]);
+
     shape.made[static_cast<std::size_t>(phase)] = true;
   }
   add_ink(f, shape.at[static_cast<std::size_t>(phase)], ix, iy);
