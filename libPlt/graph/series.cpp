@@ -71,41 +71,20 @@ void cover_point(GraphState& s, float ax, float ay) {
   if (cell_of(s.frame, ax, ay, i, j)) ++s.cover.points[static_cast<std::size_t>(j) * CoverCells + i];
 }
 
-// The cell of the last point a line's cover asked for: a dense line asks
-// for each point twice, as the end of one segment and the start of the next.
-struct LastCell {
-  bool asked = false;
-  float ax = 0.0f, ay = 0.0f;
-  int cell = -1;  // -1: outside the frame
-};
-
-int cell_at(const GraphBox& f, float ax, float ay, LastCell& last) {
-  if (last.asked && ax == last.ax && ay == last.ay) return last.cell;
-  int i, j;
-  last = {true, ax, ay, cell_of(f, ax, ay, i, j) ? j * CoverCells + i : -1};
-  return last.cell;
-}
-
 // A segment marks every cell it passes through: sampled at half a cell.
-void cover_segment(GraphState& s, float ax0, float ay0, float ax1, float ay1, LastCell& asked) {
+void cover_segment(GraphState& s, float ax0, float ay0, float ax1, float ay1) {
   const GraphBox& f = s.frame;
   if (!(f.xmax > f.xmin && f.ymax > f.ymin)) return;
   const float cw = (f.xmax - f.xmin) / CoverCells, ch = (f.ymax - f.ymin) / CoverCells;
-  const float dx = ax1 - ax0, dy = ay1 - ay0;
-  int steps;
-  if (cw > 0.0f && ch > 0.0f && std::fabs(dx) <= 0.4f * cw && std::fabs(dy) <= 0.4f * ch) {
-    steps = 1;  // under half a cell whichever way the quotients round
-  } else {
-    const float cells = std::max(std::fabs(dx) / cw, std::fabs(dy) / ch);
-    if (!std::isfinite(cells)) return;
-    steps = static_cast<int>(std::min(4.0f * CoverCells, 2.0f * cells)) + 1;
-  }
+  const float cells = std::max(std::fabs(ax1 - ax0) / cw, std::fabs(ay1 - ay0) / ch);
+  if (!std::isfinite(cells)) return;
+  const int steps = static_cast<int>(std::min(4.0f * CoverCells, 2.0f * cells)) + 1;
   int last = -1;
   for (int k = 0; k <= steps; ++k) {
-    // The ends as the samples at 0 and 1 of the way: t * d is exact there.
-    const float t = k == 0 ? 0.0f : k == steps ? 1.0f : static_cast<float>(k) / static_cast<float>(steps);
-    const int cell = cell_at(f, k == 0 ? ax0 : ax0 + t * dx, k == 0 ? ay0 : ay0 + t * dy, asked);
-    if (cell < 0) continue;
+    const float t = static_cast<float>(k) / static_cast<float>(steps);
+    int i, j;
+    if (!cell_of(f, ax0 + t * (ax1 - ax0), ay0 + t * (ay1 - ay0), i, j)) continue;
+    const int cell = j * CoverCells + i;
     if (cell != last) ++s.cover.lines[static_cast<std::size_t>(cell)];
     last = cell;
   }
@@ -385,7 +364,6 @@ void draw_line(const float x[], const float y[], int n, bool logx, bool logy) {
   GraphState& g = graph_state();
   float bx[MaxPolyline], by[MaxPolyline];
   int count = 0;
-  LastCell asked;
   for (int k = 0; k < n; ++k) {
     float u, v;
     if (!data_point(x[k], y[k], logx, logy, u, v)) {
@@ -399,8 +377,7 @@ void draw_line(const float x[], const float y[], int n, bool logx, bool logy) {
       by[0] = by[count - 1];
       count = 1;
     }
-    if (count > 0)
-      cover_segment(g, x_usr2abs(bx[count - 1]), y_usr2abs(by[count - 1]), x_usr2abs(u), y_usr2abs(v), asked);
+    if (count > 0) cover_segment(g, x_usr2abs(bx[count - 1]), y_usr2abs(by[count - 1]), x_usr2abs(u), y_usr2abs(v));
     bx[count] = u;
     by[count] = v;
     ++count;
