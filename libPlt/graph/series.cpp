@@ -9,6 +9,7 @@
 // PLSYMBABS, texts through PLCHARABS.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "console/console.h"
@@ -71,7 +72,15 @@ void cover_point(GraphState& s, float ax, float ay) {
   if (cell_of(s.frame, ax, ay, i, j)) ++s.cover.points[static_cast<std::size_t>(j) * CoverCells + i];
 }
 
+// Four samples at a time, in the vector types of GCC and Clang: each lane
+// is computed as the single-precision operation alone computes it (no
+// contraction), so the cells are cell_of's.
+typedef float FourFloats __attribute__((vector_size(16)));
+typedef int FourInts __attribute__((vector_size(16)));
+
 // A segment marks every cell it passes through: sampled at half a cell.
+// The samples' cells are found first, four at a time (-1 outside the
+// frame), then counted.
 void cover_segment(GraphState& s, float ax0, float ay0, float ax1, float ay1) {
   const GraphBox& f = s.frame;
   if (!(f.xmax > f.xmin && f.ymax > f.ymin)) return;
@@ -79,14 +88,33 @@ void cover_segment(GraphState& s, float ax0, float ay0, float ax1, float ay1) {
   const float cells = std::max(std::fabs(ax1 - ax0) / cw, std::fabs(ay1 - ay0) / ch);
   if (!std::isfinite(cells)) return;
   const int steps = static_cast<int>(std::min(4.0f * CoverCells, 2.0f * cells)) + 1;
+  const float x0 = f.xmin, x1 = f.xmax, y0 = f.ymin, y1 = f.ymax, w = x1 - x0, h = y1 - y0;
+  const float dx = ax1 - ax0, dy = ay1 - ay0, n = static_cast<float>(steps);
+  const float grid = CoverCells, last_cell = CoverCells - 1;
+  int cell[4 * CoverCells + 4];
+  for (int k = 0; k <= steps; k += 4) {
+    const float kf = static_cast<float>(k);
+    const FourFloats t = FourFloats{kf, kf + 1.0f, kf + 2.0f, kf + 3.0f} / n;
+    const FourFloats px = ax0 + t * dx, py = ay0 + t * dy;
+    const FourInts inside = (px >= x0) & (px <= x1) & (py >= y0) & (py <= y1);
+    // Truncated toward zero, the far edge in the last cell: held to the
+    // cells first, so that no lane converts out of range.
+    FourFloats qi = (px - x0) / w * grid, qj = (py - y0) / h * grid;
+    qi = qi > 0.0f ? qi : 0.0f;
+    qj = qj > 0.0f ? qj : 0.0f;
+    qi = qi < last_cell ? qi : last_cell;
+    qj = qj < last_cell ? qj : last_cell;
+    const FourInts c = __builtin_convertvector(qi, FourInts) + CoverCells * __builtin_convertvector(qj, FourInts);
+    const FourInts kept = inside ? c : -1;
+    std::memcpy(cell + k, &kept, sizeof kept);
+  }
   int last = -1;
   for (int k = 0; k <= steps; ++k) {
-    const float t = static_cast<float>(k) / static_cast<float>(steps);
-    int i, j;
-    if (!cell_of(f, ax0 + t * (ax1 - ax0), ay0 + t * (ay1 - ay0), i, j)) continue;
-    const int cell = j * CoverCells + i;
-    if (cell != last) ++s.cover.lines[static_cast<std::size_t>(cell)];
-    last = cell;
+    if (cell[k] < 0) continue;
+    // Counted without a branch: on a noisy line a sample enters a new
+    // cell as often as not, and a missed guess costs more than the count.
+    s.cover.lines[static_cast<std::size_t>(cell[k])] += cell[k] != last ? 1u : 0u;
+    last = cell[k];
   }
 }
 
