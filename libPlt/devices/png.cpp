@@ -129,9 +129,17 @@ struct ShapeHash {
     return static_cast<std::size_t>(h ^ static_cast<std::uint64_t>(k.points));
   }
 };
+// A repeated run's coverage as a box of pixels around its start's pixel,
+// rows of `stride` bytes (whole blocks of 16, the columns past `w` empty),
+// so that a row is added to the ink a block at a time.
+constexpr int InkBlock = 16;
+struct CoverBox {
+  int x = 0, y = 0, w = 0, h = 0, stride = 0;
+  std::vector<agg::int8u> cover;
+};
 // A shape seen: its coverage at each start within a pixel, made when first wanted.
 struct RepeatedShape {
-  std::vector<Coverage> at;  // Phases x Phases when made, by phase row, then column
+  std::vector<CoverBox> at;  // Phases x Phases when made, by phase row, then column
   std::vector<bool> made;
 };
 
@@ -563,6 +571,12 @@ void make_stamp(PngFile& f, const PlStamp& s) {
 
 // ---- Repeated runs ------------------------------------------------------------------
 
+// A distance of at most RunReach pixels in ShapeSteps, to the nearest.
+int nearest_step(double pixels) {
+  const double v = pixels * ShapeSteps;
+  return static_cast<int>(v < 0.0 ? v - 0.5 : v + 0.5);
+}
+
 // The held run's shape, and the pixel and eighth its first point lies in;
 // false when it is not small enough to be one.
 bool shape_of(const PngFile& f, const HeldRun& run, ShapeKey& key, int& ix, int& iy, int& phase) {
@@ -574,8 +588,8 @@ bool shape_of(const PngFile& f, const HeldRun& run, ShapeKey& key, int& ix, int&
     const double dx = pixel_x(f, page_points(run.segments[k].x2)) - x0;
     const double dy = pixel_y(f, page_points(run.segments[k].y2)) - y0;
     if (!(std::fabs(dx) <= RunReach && std::fabs(dy) <= RunReach)) return false;
-    key.steps[2 * k + 2] = static_cast<int>(std::lrint(dx * ShapeSteps));
-    key.steps[2 * k + 3] = static_cast<int>(std::lrint(dy * ShapeSteps));
+    key.steps[2 * k + 2] = nearest_step(dx);
+    key.steps[2 * k + 3] = nearest_step(dy);
   }
   const double fx = std::floor(x0), fy = std::floor(y0);
   ix = static_cast<int>(fx);
@@ -588,37 +602,75 @@ bool shape_of(const PngFile& f, const HeldRun& run, ShapeKey& key, int& ix, int&
 
 // The run's strokes rasterized with its first point in the middle of its
 // eighth of pixel (0, 0), the rest at the run's own distances from it.
-void make_repeat(const PngFile& f, const HeldRun& run, int phase, Coverage& c) {
+void make_repeat(const PngFile& f, const HeldRun& run, int phase, CoverBox& box) {
   const double x0 = pixel_x(f, page_points(run.segments[0].x1)), y0 = pixel_y(f, page_points(run.segments[0].y1));
   const double sx = (phase % Phases + 0.5) / Phases - x0, sy = (phase / Phases + 0.5) / Phases - y0;
   Path strokes;
   strokes.move_to(x0 + sx, y0 + sy);
   for (int k = 0; k < run.count; ++k)
     strokes.line_to(pixel_x(f, page_points(run.segments[k].x2)) + sx, pixel_y(f, page_points(run.segments[k].y2)) + sy);
+  Coverage c;
   sweep_strokes(strokes, f.solid_stroke.width(), c);
+  box = CoverBox{};
+  if (c.runs.empty()) return;
+  int x1 = INT_MIN, y1 = INT_MIN;
+  box.x = box.y = INT_MAX;
+  for (const StampRun& r : c.runs) {
+    box.x = std::min(box.x, r.dx);
+    box.y = std::min(box.y, r.dy);
+    x1 = std::max(x1, r.dx + r.len);
+    y1 = std::max(y1, r.dy + 1);
+  }
+  box.w = x1 - box.x;
+  box.h = y1 - box.y;
+  box.stride = (box.w + InkBlock - 1) / InkBlock * InkBlock;
+  box.cover.assign(static_cast<std::size_t>(box.stride) * static_cast<std::size_t>(box.h), 0);
+  // A path's spans never overlap: each is copied into its place.
+  for (const StampRun& r : c.runs)
+    std::memcpy(box.cover.data() + static_cast<std::size_t>(r.dy - box.y) * box.stride + (r.dx - box.x),
+                c.covers.data() + r.at, static_cast<std::size_t>(r.len));
 }
 
-// Runs of coverage added to the ink around pixel (ix, iy), held to the
-// page and to full coverage.
-void add_ink(PngFile& f, const Coverage& c, int ix, int iy) {
+// Sixteen coverages added at once, each held to full coverage: GCC and
+// Clang's vector type, a sum that wrapped past 255 set to 255.
+typedef agg::int8u InkBytes __attribute__((vector_size(InkBlock)));
+void add_block(agg::int8u* ink, const agg::int8u* cover) {
+  InkBytes a, b;
+  std::memcpy(&a, ink, sizeof a);
+  std::memcpy(&b, cover, sizeof b);
+  InkBytes sum = a + b;
+  sum |= reinterpret_cast<InkBytes>(sum < a);
+  std::memcpy(ink, &sum, sizeof sum);
+}
+
+// A box of coverage added to the ink around pixel (ix, iy), held to the
+// page and to full coverage: a block at a time where its rows' blocks lie
+// on the page, else pixel by pixel.
+void add_ink(PngFile& f, const CoverBox& box, int ix, int iy) {
   const std::size_t pixels = static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height);
   if (f.ink.size() != pixels) f.ink.assign(pixels, 0);
-  for (const StampRun& r : c.runs) {
-    const int y = iy + r.dy;
-    if (y < 0 || y >= f.height) continue;
-    const int from = std::max(0, ix + r.dx), to = std::min(f.width, ix + r.dx + r.len);
-    if (from >= to) continue;
+  if (box.h == 0) return;
+  const int bx = ix + box.x, by = iy + box.y;
+  const int from_x = std::max(0, bx), to_x = std::min(f.width, bx + box.w);
+  const int from_y = std::max(0, by), to_y = std::min(f.height, by + box.h);
+  if (from_x >= to_x || from_y >= to_y) return;
+  const bool blocks = bx >= 0 && bx + box.stride <= f.width;
+  for (int y = from_y; y < to_y; ++y) {
     agg::int8u* row = f.ink.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(f.width);
-    const agg::int8u* cover = c.covers.data() + r.at + (from - (ix + r.dx));
-    for (int x = from; x < to; ++x) {
-      const unsigned sum = row[x] + *cover++;
+    const agg::int8u* cover = box.cover.data() + static_cast<std::size_t>(y - by) * box.stride;
+    if (blocks) {
+      for (int k = 0; k < box.stride; k += InkBlock) add_block(row + bx + k, cover + k);
+      continue;
+    }
+    for (int x = from_x; x < to_x; ++x) {
+      const unsigned sum = row[x] + cover[x - bx];
       row[x] = static_cast<agg::int8u>(sum < 255u ? sum : 255u);
     }
-    f.ink_x0 = std::min(f.ink_x0, from);
-    f.ink_x1 = std::max(f.ink_x1, to);
-    f.ink_y0 = std::min(f.ink_y0, y);
-    f.ink_y1 = std::max(f.ink_y1, y + 1);
   }
+  f.ink_x0 = std::min(f.ink_x0, from_x);
+  f.ink_x1 = std::max(f.ink_x1, to_x);
+  f.ink_y0 = std::min(f.ink_y0, from_y);
+  f.ink_y1 = std::max(f.ink_y1, to_y);
 }
 
 // The ink painted in the current colour over what is drawn, and emptied.
@@ -655,7 +707,6 @@ bool blend_repeat(PngFile& f, const HeldRun& run) {
   }
   if (!shape.made[static_cast<std::size_t>(phase)]) {
     make_repeat(f, run, phase, shape.at[static_cast<std::size_t>(phase)]);
-
     shape.made[static_cast<std::size_t>(phase)] = true;
   }
   add_ink(f, shape.at[static_cast<std::size_t>(phase)], ix, iy);
