@@ -176,7 +176,8 @@ struct PngFile {
   // colour, one byte a pixel, added up as AGG adds a path's overlapping
   // parts, and painted in the current colour at once (within the box
   // from ink_x0, ink_y0 to ink_x1, ink_y1; empty when x0 >= x1).
-  std::vector<agg::int8u> ink;
+  std::unique_ptr<agg::int8u[]> ink;
+  std::size_t ink_room = 0;
   int ink_x0 = INT_MAX, ink_y0 = INT_MAX, ink_x1 = INT_MIN, ink_y1 = INT_MIN;
 
   // The pending path, in pixels, and where it ends in points (compared as
@@ -647,8 +648,6 @@ void add_block(agg::int8u* ink, const agg::int8u* cover) {
 // page and to full coverage: a block at a time where its rows' blocks lie
 // on the page, else pixel by pixel.
 void add_ink(PngFile& f, const CoverBox& box, int ix, int iy) {
-  const std::size_t pixels = static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height);
-  if (f.ink.size() != pixels) f.ink.assign(pixels, 0);
   if (box.h == 0) return;
   const int bx = ix + box.x, by = iy + box.y;
   const int from_x = std::max(0, bx), to_x = std::min(f.width, bx + box.w);
@@ -656,7 +655,7 @@ void add_ink(PngFile& f, const CoverBox& box, int ix, int iy) {
   if (from_x >= to_x || from_y >= to_y) return;
   const bool blocks = bx >= 0 && bx + box.stride <= f.width;
   for (int y = from_y; y < to_y; ++y) {
-    agg::int8u* row = f.ink.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(f.width);
+    agg::int8u* row = f.ink.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(f.width);
     const agg::int8u* cover = box.cover.data() + static_cast<std::size_t>(y - by) * box.stride;
     if (blocks) {
       for (int k = 0; k < box.stride; k += InkBlock) add_block(row + bx + k, cover + k);
@@ -680,7 +679,7 @@ void paint_ink(PngFile& f) {
   if (f.grey && !(f.color.r == f.color.g && f.color.g == f.color.b)) make_rgb(f);
   const int len = f.ink_x1 - f.ink_x0;
   for (int y = f.ink_y0; y < f.ink_y1; ++y) {
-    agg::int8u* cover = f.ink.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(f.width) + f.ink_x0;
+    agg::int8u* cover = f.ink.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(f.width) + f.ink_x0;
     if (f.grey) f.grey_renderer.blend_solid_hspan(f.ink_x0, y, len, agg::gray8(f.color.r), cover);
     else f.rgb_renderer.blend_solid_hspan(f.ink_x0, y, len, f.color, cover);
     std::memset(cover, 0, static_cast<std::size_t>(len));
@@ -689,12 +688,25 @@ void paint_ink(PngFile& f) {
   f.ink_x1 = f.ink_y1 = INT_MIN;
 }
 
+// The ink for the page, clear; false when there is no memory for it (the
+// runs are then stroked).
+bool ink_ready(PngFile& f) {
+  const std::size_t pixels = static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height);
+  if (f.ink_room >= pixels) return true;
+  f.ink.reset();
+  f.ink_room = 0;
+  f.ink.reset(new (std::nothrow) agg::int8u[pixels]());
+  if (!f.ink) return false;
+  f.ink_room = pixels;
+  return true;
+}
+
 // The held run blended as a shape drawn before; false when it is to be
 // stroked (not a small shape, or its first time).
 bool blend_repeat(PngFile& f, const HeldRun& run) {
   ShapeKey key;
   int ix, iy, phase;
-  if (!shape_of(f, run, key, ix, iy, phase)) return false;
+  if (!shape_of(f, run, key, ix, iy, phase) || !ink_ready(f)) return false;
   const auto seen = f.shapes.find(key);
   if (seen == f.shapes.end()) {
     if (f.shapes.size() < MaxShapes) f.shapes.emplace(key, RepeatedShape{});
