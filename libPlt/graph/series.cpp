@@ -91,21 +91,30 @@ void cover_segment(GraphState& s, float ax0, float ay0, float ax1, float ay1) {
   const float x0 = f.xmin, x1 = f.xmax, y0 = f.ymin, y1 = f.ymax, w = x1 - x0, h = y1 - y0;
   const float dx = ax1 - ax0, dy = ay1 - ay0, n = static_cast<float>(steps);
   const float grid = CoverCells, last_cell = CoverCells - 1;
+  // Truncated toward zero, the far edge in the last cell: held to the
+  // cells first, so that no value converts out of range.
+  auto cells_of = [&](FourFloats q) {
+    q = q > 0.0f ? q : 0.0f;
+    q = q < last_cell ? q : last_cell;
+    return __builtin_convertvector(q, FourInts);
+  };
+  // The samples move one way along each axis, and so do their cells: where
+  // the first and the last sample share a column (or a row), every sample
+  // does, and its division is left out.
+  const float t_end = static_cast<float>(steps) / n;
+  const FourFloats ends_x = {ax0 + 0.0f * dx, ax0 + t_end * dx, 0.0f, 0.0f};
+  const FourFloats ends_y = {ay0 + 0.0f * dy, ay0 + t_end * dy, 0.0f, 0.0f};
+  const FourInts end_i = cells_of((ends_x - x0) / w * grid), end_j = cells_of((ends_y - y0) / h * grid);
+  const bool one_column = end_i[0] == end_i[1], one_row = end_j[0] == end_j[1];
   int cell[4 * CoverCells + 4];
   for (int k = 0; k <= steps; k += 4) {
     const float kf = static_cast<float>(k);
     const FourFloats t = FourFloats{kf, kf + 1.0f, kf + 2.0f, kf + 3.0f} / n;
     const FourFloats px = ax0 + t * dx, py = ay0 + t * dy;
     const FourInts inside = (px >= x0) & (px <= x1) & (py >= y0) & (py <= y1);
-    // Truncated toward zero, the far edge in the last cell: held to the
-    // cells first, so that no lane converts out of range.
-    FourFloats qi = (px - x0) / w * grid, qj = (py - y0) / h * grid;
-    qi = qi > 0.0f ? qi : 0.0f;
-    qj = qj > 0.0f ? qj : 0.0f;
-    qi = qi < last_cell ? qi : last_cell;
-    qj = qj < last_cell ? qj : last_cell;
-    const FourInts c = __builtin_convertvector(qi, FourInts) + CoverCells * __builtin_convertvector(qj, FourInts);
-    const FourInts kept = inside ? c : -1;
+    const FourInts i = one_column ? FourInts{} + end_i[0] : cells_of((px - x0) / w * grid);
+    const FourInts j = one_row ? FourInts{} + end_j[0] : cells_of((py - y0) / h * grid);
+    const FourInts kept = inside ? i + CoverCells * j : -1;
     std::memcpy(cell + k, &kept, sizeof kept);
   }
   int last = -1;
