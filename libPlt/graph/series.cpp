@@ -117,12 +117,13 @@ void cover_segment(GraphState& s, float ax0, float ay0, float ax1, float ay1) {
     const FourInts kept = inside ? i + CoverCells * j : -1;
     std::memcpy(cell + k, &kept, sizeof kept);
   }
+  unsigned* lines = s.cover.lines.data();
   int last = -1;
   for (int k = 0; k <= steps; ++k) {
     if (cell[k] < 0) continue;
     // Counted without a branch: on a noisy line a sample enters a new
     // cell as often as not, and a missed guess costs more than the count.
-    s.cover.lines[static_cast<std::size_t>(cell[k])] += cell[k] != last ? 1u : 0u;
+    lines[cell[k]] += cell[k] != last ? 1u : 0u;
     last = cell[k];
   }
 }
