@@ -561,6 +561,17 @@ void timed_save(std::string_view name) {
 volatile float sink_f;
 volatile int sink_i;
 
+// The library's messages during the call under way, counted as the
+// message handler hears them, and written where the console would have
+// written them.  A call that wrote one must leave PLSTATUS at a refusal
+// or worse: every message says that a call was refused or left undone.
+int messages_heard = 0;
+
+void hear_message(const char* message) {
+  ++messages_heard;
+  std::printf(" %s\n", message);
+}
+
 void out4(void (*fn)(float&, float&, float&, float&)) {
   float a, b, c, d;
   fn(a, b, c, d);
@@ -1003,6 +1014,7 @@ int run_calls(const std::uint8_t* data, std::size_t size, bool trace) {
   // that what it does depends on it alone and a finding reproduces from its
   // file.
   reset_library();
+  plt_set_message_handler(hear_message);
   Reader r(data, size, trace);
   State st;
   int calls = 0;
@@ -1016,7 +1028,9 @@ int run_calls(const std::uint8_t* data, std::size_t size, bool trace) {
     // Whatever the calls since PLCLOSE did, they left its files alone; the
     // next plot may now begin one anew.
     if (was_closed && (op == OP_PLOPEN || op == OP_PLOTS)) check_finished(st, calls);
+    messages_heard = 0;
     call(r, op, st);
+    if (messages_heard > 0 && PLSTATUS() == PLT_OK) __builtin_trap();
     if (trace) std::fprintf(stderr, "\n");
     ++calls;
     if (!was_closed && plot_is_closed()) st.finished = library_files();
@@ -1024,6 +1038,7 @@ int run_calls(const std::uint8_t* data, std::size_t size, bool trace) {
     if (st.work > WorkBudget) break;
   }
   if (plot_is_closed()) check_finished(st, calls);
+  plt_set_message_handler(nullptr);
   return calls;
 }
 

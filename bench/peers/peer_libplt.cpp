@@ -8,7 +8,10 @@
 //                                       drawing up to its PLFLUSH timed ("@peers
 //                                       drawn S" then); with click a click in the
 //                                       tab starts it and a second pointer read
-//                                       waits until the tab has painted it
+//                                       waits until the tab has painted it; with
+//                                       late the drawing starts at once and the
+//                                       pointer read after it waits for a tab
+//                                       that comes afterwards
 //                                       (bench/web/bench_web_window.js)
 //   peer_libplt direct w1|w2 N out.ps   PostScript on a unit this program opened;
 //                                       drawing and PLCLOSE timed
@@ -98,8 +101,10 @@ int main(int argc, char** argv) {
   } else if (std::strcmp(mode, "web") == 0) {
     // With `click` a tab is there: a click in it starts the drawing, and a
     // second pointer read (the page's close button) lets the tab paint it
-    // all before PLCLOSE.
-    const bool watched = std::strcmp(a.out, "click") == 0;
+    // all before PLCLOSE.  With `late` the drawing starts at once and the
+    // window stays until a tab that comes afterwards presses its close
+    // button.
+    const bool watched = std::strcmp(a.out, "click") == 0, late = std::strcmp(a.out, "late") == 0;
     float x = 0.0f, y = 0.0f;
     char key = 0;
     PLOPEN(0.9f, 0, 1);
@@ -109,7 +114,7 @@ int main(int argc, char** argv) {
     PLFLUSH();
     const double drawing = peers::seconds_since(t0);
     std::fprintf(stderr, "@peers drawn %.6f\n", drawing);
-    if (watched) GETCURSORXY(x, y, key);
+    if (watched || late) GETCURSORXY(x, y, key);
     PLCLOSE();
     // The peak includes what the server thread held while the tab painted.
     peers::report_seconds(drawing);

@@ -6,11 +6,17 @@
 //     a headless Chromium tab of W x H pixels clicks to start the drawing;
 //     S runs from that click to the first frame the tab showed once it had
 //     drawn the whole drawing; then its close button ends the program.
+//   node bench/web/bench_web_window.js late W H PROGRAM ARGS...
+//     the program draws with nobody watching; once it has drawn, a
+//     headless Chromium tab opens its page: S runs from the tab's
+//     navigation to the first frame it showed of the whole picture (the
+//     kept picture, as a PNG); then its close button ends the program.
 //   node bench/web/bench_web_window.js stalled W H PROGRAM ARGS...
 //     a client that stops reading its socket, then clicks and, once the
 //     drawing is done, presses the close button; S is the program's own
 //     drawing time, which such a client must not hold up.
-// The program is `peer_libplt web w1|w2 N click` (bench/peers).  Chromium
+// The program is `peer_libplt web w1|w2 N click` (`late` for a late tab;
+// bench/peers).  Chromium
 // is Debian's (PLT_CHROMIUM names another), the driver is
 // tests/window/browser's.
 "use strict";
@@ -19,8 +25,8 @@ const { spawn, spawnSync } = require("child_process");
 const modules = path.join(__dirname, "../../tests/window/browser/node_modules");
 
 const [mode, width, height, ...command] = process.argv.slice(2);
-if (!["tab", "stalled"].includes(mode) || !(Number(width) > 0) || !(Number(height) > 0) || !command.length) {
-  console.error("usage: bench_web_window.js tab|stalled W H PROGRAM ARGS...");
+if (!["tab", "late", "stalled"].includes(mode) || !(Number(width) > 0) || !(Number(height) > 0) || !command.length) {
+  console.error("usage: bench_web_window.js tab|late|stalled W H PROGRAM ARGS...");
   process.exit(2);
 }
 const viewport = { width: Number(width), height: Number(height) };
@@ -79,15 +85,18 @@ function watch() {
   requestAnimationFrame(frame);
 }
 
-async function with_tab(p) {
+async function launch() {
   const puppeteer = require(path.join(modules, "puppeteer-core"));
   const args = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
                 "--disable-component-update", "--disable-sync"];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   const chromium = process.env.PLT_CHROMIUM ||
                    spawnSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).stdout.trim();
-  const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args,
-                                           protocolTimeout: LongestRun });
+  return puppeteer.launch({ executablePath: chromium, headless: true, args, protocolTimeout: LongestRun });
+}
+
+async function with_tab(p) {
+  const browser = await launch();
   try {
     const page = await browser.newPage();
     await page.setViewport(viewport);
@@ -124,6 +133,30 @@ async function with_tab(p) {
   }
 }
 
+// The page's clock starts at its navigation: the first frame shown once
+// the picture (one message: size, PNG, pen, show) is drawn is the late
+// tab's time.
+async function late_tab(p) {
+  await until("the drawing", () => peers(p, "drawn") || p.proc.exitCode !== null);
+  const browser = await launch();
+  try {
+    const page = await browser.newPage();
+    await page.setViewport(viewport);
+    await page.evaluateOnNewDocument(watch);
+    await page.goto(address(p));
+    await until("the picture", () => p.proc.exitCode !== null || page.evaluate(() => {
+      const b = window.bench;
+      return window.kestrel.shows > 0 && b.received > 0 && window.kestrel.messages === b.received &&
+             b.painted > b.lastReceived;
+    }));
+    const seconds = await page.evaluate(() => window.bench.painted / 1000);
+    await page.click("#close");
+    return seconds;
+  } finally {
+    await browser.close();
+  }
+}
+
 async function stalled(p) {
   const WebSocket = require(path.join(modules, "ws"));
   await until("the address", () => address(p));
@@ -145,7 +178,7 @@ async function stalled(p) {
 
 (async () => {
   const p = start();
-  const seconds = mode === "tab" ? await with_tab(p) : await stalled(p);
+  const seconds = mode === "tab" ? await with_tab(p) : mode === "late" ? await late_tab(p) : await stalled(p);
   const status = await p.exited;
   const line = peers(p, "seconds");
   if (status !== 0 || !line) {

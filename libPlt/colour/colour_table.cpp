@@ -94,6 +94,7 @@ void append_entry(int packed, const char name[ColorNameLength]) {
 }  // namespace
 
 void NEWCOLOR(const int& icolor) {
+  const CallThatCanFail call;
   int k;
   if (icolor > 0) {
     if (icolor > colori().ncolors) {
@@ -124,6 +125,7 @@ void GETCOLOR(int& icolor) {
 void GETCOLORINDEX(int& index) { index = ploti().icol; }
 
 void NEWCOLORNAME(std::string_view name) {
+  const CallThatCanFail call;
   char key[ColorNameLength];
   table_name(name, key);
   int n = table_size();
@@ -151,6 +153,7 @@ void NEWCOLORNAME(std::string_view name) {
 }
 
 void NEWCOLORRGB(const int& ir, const int& ig, const int& ib) {
+  const CallThatCanFail call;
   int p = pack_rgb(ir, ig, ib);
   int n = table_size();
   for (int k = 1; k <= n; ++k) {
@@ -168,7 +171,11 @@ void NEWCOLORRGB(const int& ir, const int& ig, const int& ib) {
   append_entry(p, name);
 }
 
-void GETCOLORRGB(const int& icolor, int& ir, int& ig, int& ib, std::span<char> name) {
+namespace {
+
+// GETCOLORRGB's work, which the devices also ask while drawing (outside
+// any call that can fail: a refusal here makes the plot's status worse).
+void color_rgb(int icolor, int& ir, int& ig, int& ib, std::span<char> name) {
   ir = ig = ib = -1;
   std::fill(name.begin(), name.end(), ' ');
   int k;
@@ -194,10 +201,17 @@ void GETCOLORRGB(const int& icolor, int& ir, int& ig, int& ib, std::span<char> n
   std::copy_n(colorc().colname[k], std::min<size_t>(name.size(), ColorNameLength), name.begin());
 }
 
+}  // namespace
+
+void GETCOLORRGB(const int& icolor, int& ir, int& ig, int& ib, std::span<char> name) {
+  const CallThatCanFail call;
+  color_rgb(icolor, ir, ig, ib, name);
+}
+
 void device_rgb(int icol, int& r, int& g, int& b) {
   const int index = colori().ncolors <= 0 ? 1 : icol;
   char name[ColorNameLength];
-  GETCOLORRGB(index, r, g, b, name);
+  color_rgb(index, r, g, b, name);
 }
 
 void GETNUMCOLOR(int& n) { n = colori().ncolors; }
@@ -271,6 +285,7 @@ int spectrum_component(float v) {
 }  // namespace
 
 void COLORSPECTRUMHUES(const int& ncols, std::string_view hues) {
+  const CallThatCanFail call;
   int irgbbase[3 * MaxHues];
   float colwidth[MaxHues];
   int nbase = 0;
@@ -293,6 +308,7 @@ void COLORSPECTRUMHUES(const int& ncols, std::string_view hues) {
 
 void COLORSPECTRUMTRP(const int& ncols, const int& nbase, const int irgbbase[],
                       const float colwidth[]) {
+  const CallThatCanFail call;
   if (nbase > MaxBase) stop_program("COLORSPECTRUM: Local IRGBBASE array overflow.", 1);
   if (ncols < 2) return;
   // One band centre gives nothing to interpolate between.
@@ -342,6 +358,7 @@ void COLORSPECTRUMTRP(const int& ncols, const int& nbase, const int irgbbase[],
 }
 
 void COLORSPECTRUMRGB(const int& ncols, const int irgb[]) {
+  const CallThatCanFail call;
   // A negative count would shrink the table below its named colours.
   if (ncols < 0) {
     std::string items;

@@ -193,9 +193,36 @@ void outfile_failed(PlOutFile& f);
 // True when the file is complete and in place.
 bool outfile_close(PlOutFile& f);
 void outfile_discard(PlOutFile& f);
-// A failure of the call under way, one of PLT_REFUSED, PLT_FILE_FAILED,
-// PLT_STOPPED (libPlt.h), for PLSTATUS: the worst of the call's stands.
-// The plot core keeps it (core/plot.cpp).
+// The status a program reads with PLSTATUS (libPlt.h): the outcome of the
+// last public call that can fail, of the plot the thread is on.  Such a
+// call holds a CallThatCanFail from its first line to its return; what
+// fails under it is its failure, the worst standing, and it sets the
+// plot's status as it returns.  The public calls it makes in turn are
+// part of it.  Outside such a call (the drawing road, a device writing
+// later, the exit hook) a failure makes the plot's status worse until the
+// next call that sets it.  The calls of the plot table (PLSELECT,
+// PLFREEPLOT, the hold of a PlPlot) speak only when they fail: a
+// success leaves every plot's status as it was, so that each plot keeps
+// its own.  The plot core keeps it (core/plot.cpp).
+class CallThatCanFail {
+ public:
+  enum Kind { sets_status, leaves_status };
+  explicit CallThatCanFail(Kind kind = sets_status);
+  ~CallThatCanFail();
+  CallThatCanFail(const CallThatCanFail&) = delete;
+  CallThatCanFail& operator=(const CallThatCanFail&) = delete;
+  void failed(int status) {
+    if (status > worst_) worst_ = status;
+  }
+
+ private:
+  bool outermost_;
+  Kind kind_;
+  int worst_ = PLT_OK;
+};
+// A failure, one of PLT_REFUSED, PLT_FILE_FAILED, PLT_STOPPED (libPlt.h):
+// of the call under way, or, outside one, the plot's status made worse.
+// Every message of the library (console_free) is at least a refusal.
 void call_failed(int status);
 // A child of fork leaves the files its parent opened alone: every output
 // file and unit open at the fork is its parent's (console/output_files.cpp,

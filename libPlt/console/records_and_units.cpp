@@ -749,7 +749,10 @@ std::recursive_mutex& console_lock() {
 ConsoleTurn::ConsoleTurn() { console_lock().lock(); }
 ConsoleTurn::~ConsoleTurn() { console_lock().unlock(); }
 
+// Every message is the library telling the program that a call was
+// refused or left undone: the call's status says so too.
 void console_free(std::string_view items) {
+  call_failed(PLT_REFUSED);
   const ConsoleTurn turn;
   if (message_taken_by_handler(items)) return;
   std::string rec = " ";

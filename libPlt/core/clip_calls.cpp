@@ -35,6 +35,7 @@ void set_and_record_clip(float xmin, float xmax, float ymin, float ymax) {
 }  // namespace
 
 void NEWCLIP(const float& xmin, const float& xmax, const float& ymin, const float& ymax) {
+  const CallThatCanFail call;
   const float ax0 = x_usr2abs(xmin), ax1 = x_usr2abs(xmax);
   const float ay0 = y_usr2abs(ymin), ay1 = y_usr2abs(ymax);
   if (!clip_corners_valid("NEWCLIP", ax0, ax1, ay0, ay1)) return;
@@ -42,6 +43,7 @@ void NEWCLIP(const float& xmin, const float& xmax, const float& ymin, const floa
 }
 
 void NEWCLIPABS(const float& xmin, const float& xmax, const float& ymin, const float& ymax) {
+  const CallThatCanFail call;
   if (!clip_corners_valid("NEWCLIPABS", xmin, xmax, ymin, ymax)) return;
   set_and_record_clip(xmin, xmax, ymin, ymax);
 }

@@ -39,7 +39,6 @@ bool plot_is_closed();
 
 // The outcome PLSTATUS gives, the plot's (CoreState, core/core_state.h).
 inline CallOutcome& call_outcome() { return core_state().outcome; }
-inline void call_begins() { call_outcome().status = PLT_OK; }
 // The two console records of a pen function code that PLOTABS or PLOT_1
 // cannot take: `text` and the code, then `at` and the point.
 [[gnu::cold]] void report_function_code(std::string_view text, std::string_view at, int ifunc, float x,

@@ -2,16 +2,19 @@
 // public pen calls, the replay and the pointer calls keep beside them.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "libPlt.h"
 #include "plt_records.h"
 
 // The outcome PLSTATUS gives: the outcome of the plot's last call that can
-// fail.  Such a call begins it afresh; the modules that meet a failure call
-// call_failed (console/console.h).
+// fail, which sets it as it returns (CallThatCanFail, console/console.h),
+// made worse by what fails while drawing afterwards.  Written by the
+// plot's own thread; atomic only because a call of another thread refused
+// as the plot is busy (PlotBusy) leaves its refusal here too.
 struct CallOutcome {
-  int status = PLT_OK;
+  std::atomic<int> status{PLT_OK};
 };
 
 // The polyline a replay is gathering (core/replot.cpp).  The first drawing

@@ -1,5 +1,6 @@
 // Plot lifecycle and the public pen-motion calls.  Each public drawing call
 // records its primitive first and then takes the low-level road.
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -41,7 +42,6 @@ void open_environment_outputs() {
     // The program's own PostScript file would be replaced at PLCLOSE by
     // the copy, and the pages REPLOT added to it lost.
     if (names_main_output(name)) {
-      call_failed(PLT_REFUSED);
       console_free("KESTREL_OUTPUT: " + name + " is an output this plot is writing; nothing saved");
       continue;
     }
@@ -108,9 +108,9 @@ void PLINITIALIZE() {
 }
 
 void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev) {
+  const CallThatCanFail call;
   const PlotBusy busy("PLOPEN");
   if (busy.refused()) return;
-  call_begins();
   core_state().plot_closed = false;
   ploti().idev = idev > 5 ? 1 : idev;
   select_devices(ploti().idev);
@@ -141,9 +141,9 @@ void PLOPEN(const float& scrnfrac, const int& lunps, const int& idev) {
 }
 
 void PLEND() {
+  const CallThatCanFail call;
   const PlotBusy busy("PLEND");
   if (busy.refused()) return;
-  call_begins();
   PUTPRIM(PrimEndPage, -999, 0.0f, 0.0f);
   devices_end_page();
 }
@@ -154,9 +154,9 @@ void PLFLUSH() {
 }
 
 void PLCLOSE() {
+  const CallThatCanFail call;
   const PlotBusy busy("PLCLOSE");
   if (busy.refused()) return;
-  call_begins();
   devices_close();
   core_state().environment_outputs_open = false;
   close_store();
@@ -165,12 +165,34 @@ void PLCLOSE() {
 
 bool plot_is_closed() { return core_state().plot_closed; }
 
-void call_failed(int status) {
-  CallOutcome& outcome = call_outcome();
-  if (status > outcome.status) outcome.status = status;
+namespace {
+
+// The outermost call that can fail this thread is inside, if any: the
+// thread's own, like its selection, so a window layer's thread, which is
+// inside none, never reaches a plot's status.
+constinit thread_local CallThatCanFail* call_under_way = nullptr;
+
+}  // namespace
+
+CallThatCanFail::CallThatCanFail(Kind kind) : outermost_(call_under_way == nullptr), kind_(kind) {
+  if (outermost_) call_under_way = this;
 }
 
-int PLSTATUS() { return call_outcome().status; }
+// The plot the thread is on as the call returns takes the outcome: a
+// selection's, the plot selected; a refused one, the plot the thread stays on.
+CallThatCanFail::~CallThatCanFail() {
+  if (!outermost_) return;
+  call_under_way = nullptr;
+  if (worst_ != PLT_OK || kind_ == sets_status) call_outcome().status.store(worst_, std::memory_order_relaxed);
+}
+
+void call_failed(int status) {
+  if (call_under_way != nullptr) return call_under_way->failed(status);
+  std::atomic<int>& plot_status = call_outcome().status;
+  if (status > plot_status.load(std::memory_order_relaxed)) plot_status.store(status, std::memory_order_relaxed);
+}
+
+int PLSTATUS() { return call_outcome().status.load(std::memory_order_relaxed); }
 
 void PLOT(const float& x, const float& y, const int& ifunc) {
   PLOTABS(x_usr2abs(x), y_usr2abs(y), ifunc);
@@ -274,5 +296,5 @@ void reset_plot_core() {
   core_state().previous_lunps = 0;
   core_state().plot_closed = true;
   core_state().environment_outputs_open = false;
-  core_state().outcome = CallOutcome{};
+  core_state().outcome.status.store(PLT_OK, std::memory_order_relaxed);
 }

@@ -188,6 +188,7 @@ int PLNEWPLOT() {
 }
 
 void PLSELECT(const int& id) {
+  const CallThatCanFail call(CallThatCanFail::leaves_status);
   Plot* const plot = use_plot(id);
   if (plot == nullptr) {
     report_id("PLSELECT", ": no plot with id ", id);
@@ -201,6 +202,7 @@ void PLSELECT(const int& id) {
 int PLCURRENTPLOT() { return selection.plot != nullptr ? selection.plot->id : 1; }
 
 void PLFREEPLOT(const int& id) {
+  const CallThatCanFail call(CallThatCanFail::leaves_status);
   if (id == 1) {
     console_free("PLFREEPLOT: plot 1 cannot be freed");
     return;
@@ -265,6 +267,7 @@ void reset_plots() {
 }
 
 void* plt_hold_plot(int id) {
+  const CallThatCanFail call(CallThatCanFail::leaves_status);
   Plot* plot = use_plot(id);
   if (plot == nullptr) {
     report_id("plt_draw_on", ": no plot with id ", id);

@@ -121,16 +121,15 @@ void replay_store() {
 }  // namespace
 
 void REPLOT(const int& idev) {
+  const CallThatCanFail call;
   const PlotBusy busy("REPLOT");
   if (busy.refused()) return;
-  call_begins();
   const int idevold = ploti().idev;
   if (idev >= 1 && idev <= 5) ploti().idev = idev;
   select_devices(ploti().idev);
   // No PostScript document is open for a replay; the next PLOPEN starts
   // one by its own rules.
   if (plot_is_closed() && deselect_finished_document()) {
-    call_failed(PLT_REFUSED);
     console_free("REPLOT: the plot is closed; no PostScript replay before the next PLOPEN");
   }
   // A replay draws on the devices of its device code; the files that take
@@ -157,12 +156,11 @@ void REPLOT(const int& idev) {
 }
 
 void PLSAVE(std::string_view name) {
+  const CallThatCanFail call;
   const PlotBusy busy("PLSAVE");
   if (busy.refused()) return;
-  call_begins();
   const std::size_t last = name.find_last_not_of(' ');
   if (last == std::string_view::npos) {
-    call_failed(PLT_REFUSED);
     console_free("PLSAVE: no file name given; nothing saved");
     return;
   }
@@ -170,14 +168,12 @@ void PLSAVE(std::string_view name) {
   // PLCLOSE emptied the store: the copy would be blank pages.  (A name
   // with no known ending is told as such below.)
   if (plot_is_closed() && file_device_for(name) != nullptr) {
-    call_failed(PLT_REFUSED);
     console_free("PLSAVE: the plot is closed; nothing saved");
     return;
   }
   // Saving over a file the plot is still writing would put the snapshot in
   // its place, and the rest of the plot would go into the file it replaced.
   if (is_open_output(name)) {
-    call_failed(PLT_REFUSED);
     std::string rec = "PLSAVE: ";
     rec += name;
     rec += " is an output this plot is writing; nothing saved";

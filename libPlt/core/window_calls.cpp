@@ -2,6 +2,7 @@
 // pointer, erasing the window and the buffer switches.  They reach the
 // window through the device table (the device with a pointer, or every
 // device with buffers), so nothing here knows which device that is.
+#include "console/console.h"
 #include "core/core.h"
 #include "devices/device_table.h"
 
@@ -25,7 +26,9 @@ void GETREVVIDEO(bool& flag) { flag = interactive_reverse_video(); }
 // ---- Pointer ---------------------------------------------------------------------------
 
 void GETCURSORXYABS(float& x, float& y, char& key) {
-  interactive_cursor(core_state().cursor_x, core_state().cursor_y, core_state().cursor_key);
+  const CallThatCanFail call;
+  if (!interactive_cursor(core_state().cursor_x, core_state().cursor_y, core_state().cursor_key))
+    console_free("GETCURSORXY: no window to point in; the last position given again");
   // A key code beyond one character (close request 283, menu key 377)
   // keeps its low byte, as a one-character result must.
   key = static_cast<char>(core_state().cursor_key);

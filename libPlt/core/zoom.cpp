@@ -14,6 +14,7 @@ float X_ZM2ABS(const float& x) { return x / plotr().xzfac - plotr().xzoff; }
 float Y_ZM2ABS(const float& y) { return y / plotr().yzfac - plotr().yzoff; }
 
 void NEWZOOMABS(const float& xoff, const float& yoff, const float& xfac, const float& yfac) {
+  const CallThatCanFail call;
   // The inverse divides by the factors, and everything drawn passes the
   // zoom: a zero or non-finite value would lose the whole picture.
   if (!std::isfinite(xoff) || !std::isfinite(yoff) || !std::isfinite(xfac) ||

@@ -98,6 +98,10 @@ void restore_mark_color(int icol) {
   if (const PlDevice* screen = interactive_device()) screen->ops->color(screen->self, icol);
 }
 
+void report_input_ended() {
+  console_free("USETZOOM: console input ended before both corners were given; zoom not changed");
+}
+
 bool usable_zoom(float xoff, float yoff, float xfac, float yfac) {
   return std::isfinite(xoff) && std::isfinite(yoff) && std::isfinite(xfac) && std::isfinite(yfac) &&
          xfac != 0.0f && yfac != 0.0f;
@@ -124,12 +128,12 @@ void SET_ZOOM(float& xoff, float& yoff, float& xfac, float& yfac, const bool& la
   float x1 = 0.0f, y1 = 0.0f, x2 = 0.0f, y2 = 0.0f;
   if (get_corner(1, lcursor, x1, y1) == CORNER_END) {
     restore_mark_color(saved_color);
-    return;
+    return report_input_ended();
   }
   mark_corner(x1, y1, w, h);
   if (get_corner(2, lcursor, x2, y2) == CORNER_END) {
     restore_mark_color(saved_color);
-    return;
+    return report_input_ended();
   }
   mark_corner(x2, y2, w, h);
   restore_mark_color(saved_color);
@@ -164,5 +168,6 @@ void SET_ZOOM(float& xoff, float& yoff, float& xfac, float& yfac, const bool& la
 }
 
 void USETZOOM(const bool& laspect, const bool& lcursor) {
+  const CallThatCanFail call;
   SET_ZOOM(plotr().xzoff, plotr().yzoff, plotr().xzfac, plotr().yzfac, laspect, lcursor);
 }

@@ -344,7 +344,7 @@ void finish_documents_at_exit() {
 void devices_settle() {
   for (int d = 0; d < device_list().count; ++d) {
     PlDevice& dev = device_list().devices[d];
-    if (dev.thin.open) thin_settle(dev.thin, dev.ops->line, dev.self);
+    if (dev.thin.open) thin_settle(dev.thin, dev.ops->line, dev.ops->line_at_cells, dev.self);
   }
 }
 
@@ -473,8 +473,9 @@ const PlDevice* interactive_device() {
   return nullptr;
 }
 
-void interactive_cursor(float& x, float& y, int& key) {
-  if (const PlDevice* d = interactive_device()) d->ops->cursor(d->self, x, y, key);
+bool interactive_cursor(float& x, float& y, int& key) {
+  const PlDevice* d = interactive_device();
+  return d != nullptr && d->ops->cursor(d->self, x, y, key);
 }
 
 bool interactive_resize(int nx, int ny) {

@@ -75,6 +75,10 @@ struct PlDeviceOps {
   // `line` are thinned to it (devices/thinning.h); absent, or false for
   // what the device draws now, every segment reaches the device as drawn.
   bool (*cell)(void* self, float x, float y, long& cx, long& cy) = nullptr;
+  // Where the cells are the very positions the device draws at: a kept
+  // segment by its points' cells, drawn as `line` draws it, so that no
+  // point is placed twice.
+  void (*line_at_cells)(void* self, long cx1, long cy1, long cx2, long cy2) = nullptr;
   // A marker whose centre lies at (x, y), drawn whole in the current pen
   // and colour.  Optional: a device without it is sent the fill and the
   // strokes through `polyline` and `line`.
@@ -85,7 +89,8 @@ struct PlDeviceOps {
   // ---- The interactive device: erase, buffers, pointer, window size, colour names
   void (*erase)(void* self) = nullptr;
   void (*buffer)(void* self, int mode) = nullptr;  // PlBuffer
-  void (*cursor)(void* self, float& x, float& y, int& key) = nullptr;
+  // False when no window is open to give a position.
+  bool (*cursor)(void* self, float& x, float& y, int& key) = nullptr;
   // Resizes the drawing area; true when the plot must be drawn again.
   bool (*resize)(void* self, int nx, int ny) = nullptr;
   // The drawing area in pixels and its pixels per inch, as last measured.
@@ -221,7 +226,7 @@ inline void devices_line(float x1, float y1, float x2, float y2) {
     PlDevice& dev = list.devices[d];
     if (!*dev.selected) continue;
     if (dev.thin_wanted && !dev.dashed)
-      thin_segment(dev.thin, dev.ops->cell, dev.ops->line, dev.self, x1, y1, x2, y2);
+      thin_segment(dev.thin, dev.ops->cell, dev.ops->line, dev.ops->line_at_cells, dev.self, x1, y1, x2, y2);
     else
       dev.ops->line(dev.self, x1, y1, x2, y2);
   }
@@ -241,8 +246,8 @@ void devices_buffer(int mode);
 // there is none.
 const PlDevice* interactive_device();
 // Waits for a key or button and gives its position (zoom coordinates) and
-// key; the arguments are left as they are when no window can deliver one.
-void interactive_cursor(float& x, float& y, int& key);
+// key; false, the arguments left as they are, when no window can deliver one.
+bool interactive_cursor(float& x, float& y, int& key);
 // The drawing area given a pixel size; true when the plot must be drawn
 // again.
 bool interactive_resize(int nx, int ny);

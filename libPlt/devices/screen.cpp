@@ -46,18 +46,38 @@ void add_line(ScreenState& st, int x1, int y1, int x2, int y2) {
   ++st.runs[st.nruns - 1];
 }
 
+// The last run goes on to (x, y).
+void extend_line(ScreenState& st, int x, int y) {
+  if (st.npoints == MaxScreenLinePoints) {
+    const int x0 = st.x[st.npoints - 1], y0 = st.y[st.npoints - 1];
+    send_lines(st);
+    add_line(st, x0, y0, x, y);
+    return;
+  }
+  st.x[st.npoints] = x;
+  st.y[st.npoints++] = y;
+  ++st.runs[st.nruns - 1];
+}
+
 // A product of a float scale and a float position, formed exactly and
 // truncated toward zero.  NaN and huge values are held to a range that no
 // window reaches, so the conversion is always defined.
-int scaled(float scale, float v) {
+inline int scaled(float scale, float v) {
   double p = static_cast<double>(scale) * static_cast<double>(v);
   if (std::isnan(p)) return 0;
   return static_cast<int>(std::clamp(p, -1.0e9, 1.0e9));
 }
 
-// Zoom coordinates to window pixels; rows count down from the top.
-int pixel_x(float x) { return scaled(xwinr().pixscale, x) + xwini().ixoff; }
-int pixel_y(float y) { return xwini().nywin - (scaled(xwinr().pixscale, y) + xwini().iyoff) - 1; }
+// Zoom coordinates to window pixels; rows count down from the top.  The
+// records read once for the points of one line or polygon.
+struct PixelMap {
+  float scale;
+  int xoff;
+  int ybottom;  // the row of y = 0
+};
+PixelMap pixel_map() { return {xwinr().pixscale, xwini().ixoff, xwini().nywin - xwini().iyoff - 1}; }
+inline int pixel_x(const PixelMap& m, float x) { return scaled(m.scale, x) + m.xoff; }
+inline int pixel_y(const PixelMap& m, float y) { return m.ybottom - scaled(m.scale, y); }
 
 // The window's w x h for the screen fraction, fitted to the page's aspect.
 void size_from_fraction(int scrw, int scrh, int& w, int& h) {
@@ -272,9 +292,32 @@ void GW_SHOWBUFFER() {
   if (xwinl().lwinopen) GWXDISPLAYBUFFER(screen_window());
 }
 
+namespace {
+// A line between two pixels joins the window's waiting lines.
+void line_pixels(int ix1, int iy1, int ix2, int iy2) {
+  if (!xwinl().lwinopen) return;
+  ScreenState& st = screen_state();
+  add_line(st, ix1, iy1, ix2, iy2);
+  st.end_placed = false;
+}
+}  // namespace
+
+// A line from the last waiting point continues its run: only its end is
+// placed.  The same pixels as placing both: the window's scale and size
+// change only in GW_INIT and GW_SETSIZE, which send the waiting lines
+// first.
 void GW_LINE(const float& x1, const float& y1, const float& x2, const float& y2) {
   if (!xwinl().lwinopen) return;
-  add_line(screen_state(), pixel_x(x1), pixel_y(y1), pixel_x(x2), pixel_y(y2));
+  ScreenState& st = screen_state();
+  const PixelMap m = pixel_map();
+  const float ex = x2, ey = y2;
+  if (st.end_placed && st.nruns > 0 && x1 == st.endx && y1 == st.endy)
+    extend_line(st, pixel_x(m, ex), pixel_y(m, ey));
+  else
+    add_line(st, pixel_x(m, x1), pixel_y(m, y1), pixel_x(m, ex), pixel_y(m, ey));
+  st.endx = ex;
+  st.endy = ey;
+  st.end_placed = true;
 }
 
 void GW_POLYLINE(const float x[], const float y[], const int& n, const int& ifill) {
@@ -284,9 +327,10 @@ void GW_POLYLINE(const float x[], const float y[], const int& n, const int& ifil
   }
   if (n <= 1 || !xwinl().lwinopen) return;
   ScreenState& st = screen_state();
+  const PixelMap m = pixel_map();
   for (int i = 0; i < n; ++i) {
-    st.polyx[i] = pixel_x(x[i]);
-    st.polyy[i] = pixel_y(y[i]);
+    st.polyx[i] = pixel_x(m, x[i]);
+    st.polyy[i] = pixel_y(m, y[i]);
   }
   if (ifill == 0)
     GWXLINEZ(screen_window(), st.polyx, st.polyy, n);
@@ -347,8 +391,8 @@ void GW_ALLOCRGBCOLOR(const int& ir, const int& ig, const int& ib, int& ipix) {
   if (xwinl().lwinopen && xwinl().lcolor) GWXALLOCRGBCOLOR(screen_window(), ir, ig, ib, ipix);
 }
 
-void GW_CURS(float& x, float& y, int& key) {
-  if (!xwinl().lwinopen) return;
+bool GW_CURS(float& x, float& y, int& key) {
+  if (!xwinl().lwinopen) return false;
   int px = xwini().ixcur + xwini().ixoff;
   int py = xwini().nywin - (xwini().iycur + xwini().iyoff);
   int state = 0;
@@ -359,6 +403,7 @@ void GW_CURS(float& x, float& y, int& key) {
   x = static_cast<float>(xwini().ixcur) / scale;
   y = static_cast<float>(xwini().iycur) / scale;
   key = state;
+  return true;
 }
 
 void G_STRIP(std::span<char> text, int& n) {
@@ -401,9 +446,15 @@ bool screen_cell(void*, float x, float y, long& cx, long& cy) {
 #ifdef _WIN32
   if (penwidths[std::clamp(ploti().ipenset, 1, 5)] > 0) return false;
 #endif
-  cx = pixel_x(x);
-  cy = pixel_y(y);
+  const PixelMap m = pixel_map();
+  cx = pixel_x(m, x);
+  cy = pixel_y(m, y);
   return true;
+}
+
+// A kept segment of thinning: its cells are the pixels GW_LINE draws at.
+void screen_line_at_cells(void*, long x1, long y1, long x2, long y2) {
+  line_pixels(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2), static_cast<int>(y2));
 }
 
 // Before any window: a one-pixel placeholder size, and reverse video from
@@ -482,11 +533,12 @@ const PlDeviceOps GW_DEVICE = {
     .pattern = [](void*, int ipat) { GW_LINEPATTERN(ipat); },
     .color = [](void*, int icol) { GW_COLOR(icol); },
     .cell = screen_cell,
+    .line_at_cells = screen_line_at_cells,
     .colormap_changed = [](void*) { GW_NEWCMAP(); },
     .color_defined = screen_color_defined,
     .erase = [](void*) { GW_CLEAR(); },
     .buffer = screen_buffer,
-    .cursor = [](void*, float& x, float& y, int& key) { GW_CURS(x, y, key); },
+    .cursor = [](void*, float& x, float& y, int& key) { return GW_CURS(x, y, key); },
     .resize = screen_resize,
     .window_size = screen_window_size,
     .reverse_video = [](void*) { return xwinl().lrevvid; },

@@ -46,5 +46,6 @@ void GW_NEWCMAP();
 // ir, ig, ib come back -1 when the name is not known (or no window is open).
 void GW_CNAME2RGB(std::string_view name, int& ir, int& ig, int& ib);
 void GW_ALLOCRGBCOLOR(const int& ir, const int& ig, const int& ib, int& ipix);
-void GW_CURS(float& x, float& y, int& key);
+// False, the arguments left as they are, when no window is open.
+bool GW_CURS(float& x, float& y, int& key);
 void G_STRIP(std::span<char> text, int& n);

@@ -13,7 +13,7 @@
 
 struct GwxWindow;
 
-constexpr int MaxScreenLinePoints = 4096;  // points of the lines waiting, across their runs
+constexpr int MaxScreenLinePoints = 16384;  // points of the lines waiting, across their runs
 
 struct ScreenState {
   PlXwinR& r;
@@ -32,4 +32,9 @@ struct ScreenState {
   int x[MaxScreenLinePoints] = {}, y[MaxScreenLinePoints] = {};
   int runs[MaxScreenLinePoints / 2] = {};
   int npoints = 0, nruns = 0;
+  // The zoom coordinates the last waiting point was placed from, when it
+  // was: a line that starts there continues its run without placing its
+  // start again.
+  float endx = 0.0f, endy = 0.0f;
+  bool end_placed = false;
 };

@@ -566,6 +566,7 @@ void draw_graph(float xmin, float xmax, float ymin, float ymax, int ilog, std::s
 
 void PLGRAPH(const float& xmin, const float& xmax, const float& ymin, const float& ymax, const int& ilog,
              std::string_view xtitle, std::string_view ytitle, std::string_view title) {
+  const CallThatCanFail call;
   draw_graph(xmin, xmax, ymin, ymax, ilog, xtitle, ytitle, title, 0.0, 0.0);
 }
 
@@ -578,6 +579,7 @@ double axis_offset(double a, double b) {
 
 void PLGRAPHD(const double& xmin, const double& xmax, const double& ymin, const double& ymax, const int& ilog,
               std::string_view xtitle, std::string_view ytitle, std::string_view title) {
+  const CallThatCanFail call;
   // A range too narrow for single precision is drawn less its offset, in
   // single precision from there on.
   const double xoff = (ilog & 1) != 0 ? 0.0 : axis_offset(xmin, xmax);
@@ -627,6 +629,7 @@ void nice_limits(const float v[], int n, bool log, float& lo, float& hi) {
 
 void PLAUTOGRAPH(const float x[], const float y[], const int& n, const int& ilog, std::string_view xtitle,
                  std::string_view ytitle, std::string_view title) {
+  const CallThatCanFail call;
   float xmin, xmax, ymin, ymax;
   const int count = std::max(n, 0);
   nice_limits(x, count, (ilog & 1) != 0, xmin, xmax);
@@ -643,6 +646,7 @@ GraphBox panel_area(int nx, int ny, int k, float xpage, float ypage) {
 }
 
 void PLLOOK(const int& ilook) {
+  const CallThatCanFail call;
   if (ilook != 0 && ilook != 1) {
     std::string why = "PLLOOK: look must be 0 (classic) or 1 (modern), look unchanged:";
     free_int(why, ilook);
@@ -653,6 +657,7 @@ void PLLOOK(const int& ilook) {
 }
 
 void PLPANEL(const int& nx, const int& ny, const int& k) {
+  const CallThatCanFail call;
   if (nx < 1 || ny < 1 || k < 0 || k > static_cast<long long>(nx) * ny) {
     std::string why = "PLPANEL: needs nx and ny of 1 or more and k from 0 to nx*ny, panel unchanged:";
     free_int(why, nx);

@@ -384,6 +384,7 @@ void PLLABEL(std::string_view text) {
 }
 
 void PLSTYLE(const int& icolor, const int& ipat, const int& ipen, const float& size, const int& ifill) {
+  const CallThatCanFail call;
   if (!std::isfinite(size) || size < 0.0f || size > 10.0f) {
     std::string why = "PLSTYLE: marker size must lie from 0 to 10 inches, style unchanged:";
     free_real(why, size);
@@ -426,6 +427,7 @@ void draw_line(const float x[], const float y[], int n, bool logx, bool logy) {
 }  // namespace
 
 void PLDATA(const float x[], const float y[], const int& n, const int& isym) {
+  const CallThatCanFail call;
   if (n <= 0) return;
   bool logx, logy;
   axes_of_data(logx, logy);
@@ -438,6 +440,7 @@ void PLDATA(const float x[], const float y[], const int& n, const int& isym) {
 }
 
 void PLSCATTER(const float x[], const float y[], const int& n, const int& isym, const float& size) {
+  const CallThatCanFail call;
   if (n <= 0) return;
   if (!std::isfinite(size) || size < 0.0f || size > 10.0f) {
     std::string why = "PLSCATTER: marker size must lie from 0 to 10 inches, nothing drawn:";
@@ -454,6 +457,7 @@ void PLSCATTER(const float x[], const float y[], const int& n, const int& isym, 
 }
 
 void PLLEGEND(const int& corner) {
+  const CallThatCanFail call;
   GraphState& g = graph_state();
   if (corner < 0 || corner > 4) {
     std::string why = "PLLEGEND: corner must be 0 (where the data leave room) or 1 to 4, nothing drawn:";
@@ -523,6 +527,7 @@ void PLLEGEND(const int& corner) {
 }
 
 void PLSTEP(const float x[], const float y[], const int& n, const int& iwhere) {
+  const CallThatCanFail call;
   if (n <= 0) return;
   if (iwhere < 0 || iwhere > 2) {
     std::string why = "PLSTEP: step code must be 0 (after each point), 1 (before) or 2 (midway), nothing drawn:";
@@ -569,6 +574,7 @@ void PLSTEP(const float x[], const float y[], const int& n, const int& iwhere) {
 
 void PLERRBARS(const float x[], const float y[], const int& n, const float elo[], const float ehi[],
                const int& idir, const float& cap) {
+  const CallThatCanFail call;
   if (n <= 0) return;
   if ((idir != 1 && idir != 2) || !std::isfinite(cap) || cap < 0.0f || cap > 10.0f) {
     std::string why = "PLERRBARS: direction must be 1 (x) or 2 (y) and the cap from 0 to 10 inches, nothing drawn:";
@@ -613,6 +619,7 @@ void PLERRBARS(const float x[], const float y[], const int& n, const float elo[]
 }
 
 void PLBAND(const float x[], const float ylo[], const float yhi[], const int& n) {
+  const CallThatCanFail call;
   if (n <= 0) return;
   bool logx, logy;
   axes_of_data(logx, logy);
@@ -661,6 +668,7 @@ void PLBAND(const float x[], const float ylo[], const float yhi[], const int& n)
 }
 
 void PLDATAD(const double x[], const double y[], const int& n, const int& isym) {
+  const CallThatCanFail call;
   if (n <= 0) return;
   GraphState& g = graph_state();
   bool logx, logy;

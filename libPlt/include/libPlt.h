@@ -32,10 +32,15 @@ PLT_API void PLCLOSE();
 // The version of the library the program runs with (LIBPLT_VERSION_* are
 // those of the header it was compiled with).
 PLT_API void GETVERSION(int& major, int& minor, int& patch);
-// The outcome of the calling thread's plot's last call that can fail:
-// PLOPEN, PLEND, PLCLOSE, REPLOT, PLSAVE (and PLOT or PLOTABS with -999 or
-// 999, PLOTS).  Each sets it afresh; a failure met while drawing (a write
-// error) stands until the next of them.  The worst of a call's failures:
+// The outcome of the calling thread's plot's last call that can fail (a
+// value, name or plot id it refuses, a file it makes, writes or finishes,
+// the pointer; docs/reference.md lists them), which sets it afresh as it
+// returns.  A call that cannot fail leaves it; so does a drawing call of
+// the road (PLOT, POLYLINE, ...), whose refusals, like a write error met
+// while drawing, make it worse until the next call that sets it.  The
+// plot-table calls (PLSELECT, PLFREEPLOT) set it only when they fail, on
+// the plot the thread is on.  The worst of a call's failures (every
+// message of the library is at least a refusal):
 constexpr int PLT_OK = 0;           // done as asked
 constexpr int PLT_REFUSED = 1;      // refused or left undone, and told why (a name, a closed plot)
 constexpr int PLT_FILE_FAILED = 2;  // a file could not be made, written whole or put in place

@@ -149,6 +149,7 @@ void GRID(const float& x, const float& y, const int& nx, const float xd[], const
 // ---- Legacy colour map ---------------------------------------------------------------
 
 void COLOR(const int& kcolor) {
+  const CallThatCanFail call;
   if (old_colormap().nsetcol <= 0) console_free("*** COLOR no colormap defined");
   if (kcolor < 0 || kcolor > old_colormap().nsetcol) console_text_int("*** COLOR out of bounds: ", kcolor);
   // Outside 0..256 the map has no entry: the message stands and nothing changes.
@@ -156,6 +157,7 @@ void COLOR(const int& kcolor) {
 }
 
 void SETCOL(const int& kcolor, const float& r, const float& g, const float& b) {
+  const CallThatCanFail call;
   if (!legacy_state().setcol_run) {
     legacy_state().setcol_run = true;
     old_colormap().nsetcol = 0;
@@ -246,6 +248,7 @@ int title_count(int nc) {
 
 void AXIS(const float& x, const float& y, std::string_view title, const int& nc,
           const float& axlen, const float& angle, const float& firstv, const float& deltav) {
+  const CallThatCanFail call;
   const float side = nc >= 0 ? 1.0f : -1.0f;
   const int nexp = label_exponent(deltav);
   const float f = power_of_ten(-nexp);
@@ -289,6 +292,7 @@ void AXIS(const float& x, const float& y, std::string_view title, const int& nc,
 void AXIS2(const float& x, const float& y, std::string_view title, const int& nc,
            const float& chfac, const float& axlen, const float& dtic, const float& angle,
            const float& firstv, const float& deltav) {
+  const CallThatCanFail call;
   const float d = dtic == 0.0f ? 0.0f : std::fabs(shown_step("AXIS2", dtic));
   const float th = d * 0.14f * chfac, nh = d * 0.105f * chfac;
   const float side = nc >= 0 ? 1.0f : -1.0f;
@@ -337,6 +341,7 @@ void AXIS2(const float& x, const float& y, std::string_view title, const int& nc
 
 void LINE(const float xarray[], const float yarray[], const int& npts, const int& inc,
           const int& lintyp, const int& inteq) {
+  const CallThatCanFail call;
   if (npts < 1) {
     PLFLUSH();
     return;
@@ -483,6 +488,7 @@ bool curve_segment(Vec pp, Vec tp, Vec t, Vec u, float ct, float step, int toggl
 }  // namespace
 
 void CURVE(const float xarray[], const float yarray[], const int& n, const float& delta) {
+  const CallThatCanFail call;
   if (n == 0 || delta == 0.0f) return;
   // The arrays hold |n| points, a number the most negative count has not.
   if (n == INT_MIN) {

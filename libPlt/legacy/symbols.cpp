@@ -176,6 +176,7 @@ void SYMBOL(const float& x, const float& y, const float& height, std::string_vie
 
 void SYMBL(const float& x, const float& y, const float& height, const int& isym,
            const float& angle, const int& nc) {
+  const CallThatCanFail call;
   if (nc == 0) return;
   if (nc > 0) {
     std::string rec;
@@ -190,6 +191,7 @@ void SYMBL(const float& x, const float& y, const float& height, const int& isym,
 
 void NUMBER(const float& x, const float& y, const float& height, const float& value,
             const float& angle, const int& ndec) {
+  const CallThatCanFail call;
   // The characters of PLNUMBABS; a value that is not finite has no digits
   // and shows as an asterisk, after the sign of a negative infinity.
   const std::string text =

@@ -248,21 +248,25 @@ void user_to_abs(float x, float y, float size, float& ax, float& ay, float& asiz
 
 void PLCHARABS(const float& x, const float& y, const float& size, std::string_view text, const float& angle,
                const int& nchar) {
+  const CallThatCanFail call;
   draw_text("PLCHARABS", TextFont::Upright, x, y, size, text, angle, nchar, false);
 }
 
 void PLSLANABS(const float& x, const float& y, const float& size, std::string_view text, const float& angle,
                const int& nchar) {
+  const CallThatCanFail call;
   draw_text("PLSLANABS", TextFont::Slanted, x, y, size, text, angle, nchar, false);
 }
 
 void PLMATHABS(const float& x, const float& y, const float& size, std::string_view text, const float& angle,
                const int& nchar) {
+  const CallThatCanFail call;
   draw_text("PLMATHABS", TextFont::Math, x, y, size, text, angle, nchar, false);
 }
 
 void PLSYMBABS(const float& x, const float& y, const float& size, const int& isym, const float& angle,
                const int& iconnect) {
+  const CallThatCanFail call;
   const Frame f = make_frame(x, y, angle);
   // The connecting line is drawn before the switch to solid: it keeps the caller's pattern.
   if (iconnect != 0) PLOTABS(f.x0, f.y0, 2);
@@ -330,6 +334,7 @@ std::string number_characters(float value, int ndig) {
 
 void PLNUMBABS(const float& x, const float& y, const float& size, const float& value, const float& angle,
                const int& ndig) {
+  const CallThatCanFail call;
   // NaN never ends the digit count and infinity never drops below 10.
   if (!std::isfinite(value)) {
     console_free("PLNUMBABS: value is not a finite number, nothing drawn");
@@ -341,6 +346,7 @@ void PLNUMBABS(const float& x, const float& y, const float& size, const float& v
 
 void PLCHAR(const float& x, const float& y, const float& size, std::string_view text, const float& angle,
             const int& nchar) {
+  const CallThatCanFail call;
   float ax, ay, as;
   user_to_abs(x, y, size, ax, ay, as);
   draw_text("PLCHAR", TextFont::Upright, ax, ay, as, text, angle, nchar, false);
@@ -348,6 +354,7 @@ void PLCHAR(const float& x, const float& y, const float& size, std::string_view 
 
 void PLSLAN(const float& x, const float& y, const float& size, std::string_view text, const float& angle,
             const int& nchar) {
+  const CallThatCanFail call;
   float ax, ay, as;
   user_to_abs(x, y, size, ax, ay, as);
   draw_text("PLSLAN", TextFont::Slanted, ax, ay, as, text, angle, nchar, false);
@@ -355,6 +362,7 @@ void PLSLAN(const float& x, const float& y, const float& size, std::string_view 
 
 void PLMATH(const float& x, const float& y, const float& size, std::string_view text, const float& angle,
             const int& nchar) {
+  const CallThatCanFail call;
   float ax, ay, as;
   user_to_abs(x, y, size, ax, ay, as);
   draw_text("PLMATH", TextFont::Math, ax, ay, as, text, angle, nchar, false);
@@ -362,6 +370,7 @@ void PLMATH(const float& x, const float& y, const float& size, std::string_view 
 
 void PLSYMB(const float& x, const float& y, const float& size, const int& isym, const float& angle,
             const int& iconnect) {
+  const CallThatCanFail call;
   float ax, ay, as;
   user_to_abs(x, y, size, ax, ay, as);
   PLSYMBABS(ax, ay, as, isym, angle, iconnect);
@@ -369,6 +378,7 @@ void PLSYMB(const float& x, const float& y, const float& size, const int& isym, 
 
 void PLNUMB(const float& x, const float& y, const float& size, const float& value, const float& angle,
             const int& ndig) {
+  const CallThatCanFail call;
   float ax, ay, as;
   user_to_abs(x, y, size, ax, ay, as);
   PLNUMBABS(ax, ay, as, value, angle, ndig);

@@ -312,6 +312,7 @@ TextSteps read_text(std::string_view text, int nchar, TextFont font, char escape
 void reset_text() { text_state() = TextState{}; }
 
 void PLESCAPE(std::string_view esc) {
+  const CallThatCanFail call;
   const char c = esc.empty() ? ' ' : esc[0];
   if (c == ' ') {
     text_state().escape = 0;

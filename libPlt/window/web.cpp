@@ -4,8 +4,8 @@
 // The program's drawing calls only append records to one outgoing buffer
 // and, when it was empty, post a wake-up to the server thread; they never
 // touch a socket and never wait for a tab.  The server thread takes the
-// buffer as one message, queues it for every tab and holds it for the
-// kept picture (window/web_surface.cpp), drawn when it is looked at.  A tab whose queue
+// buffer as one message, queues it for every tab and hands it to the kept
+// picture (window/web_surface.cpp), which draws it on its own thread.  A tab whose queue
 // grows past TabBacklog bytes (it reads too slowly, or a background tab
 // stopped reading) has its queue dropped and, once its socket has taken
 // what was in flight, gets the kept picture as a PNG and goes on from
@@ -24,9 +24,9 @@
 //               area's size its tabs were given
 //     out       outgoing buffer, its lines record, wake-up      its outgoing lock
 //               posted, the count of wake-ups handled
-//     tabs, undrawn  its tabs and the messages held for its     server thread only
-//               kept picture
-//     picture   the kept picture                                its own lock
+//     tabs      its tabs                                        server thread only
+//     picture   the kept picture, its thread and the messages   its own locks
+//               handed to it
 //   gwxServer   io_context, acceptor, every tab                 server thread only (the
 //                                                               caller creates and joins it)
 //     windows   the open windows, by page                       server lock
@@ -34,9 +34,11 @@
 // Locks: an outgoing lock is never held while another is taken; the open
 // lock is the callers' only, so the server thread never waits on it.  The
 // caller waits for the server thread only when its outgoing buffer is
-// full (the server thread is drawing the previous one: never a tab), at
+// full (the server thread is taking the previous one: never a tab), at
 // GWXCLOSE (bounded by CloseMillis for the last window) and in the tests'
-// read-back.
+// read-back.  The server thread waits for a window's picture thread only
+// to look at the picture (a tab that needs it, a read-back) and while the
+// messages it has not drawn pass their bound (window/web_surface.cpp).
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -87,9 +89,6 @@ constexpr std::size_t OutgoingCap = 1u << 20;  // bytes the caller may run ahead
 constexpr std::size_t WakeBytes = 64u << 10;
 constexpr auto TickInterval = std::chrono::milliseconds(20);
 constexpr std::size_t TabBacklog = 2u << 20;   // bytes queued for one tab before it is resynced
-// Bytes of messages held undrawn by the kept picture (see draw_undrawn).
-constexpr std::size_t PictureBacklog = 8u << 20;
-constexpr std::size_t MessageOverhead = 64;    // a held message's own record, counted against it
 constexpr int MaxTabs = 16;
 constexpr int CloseMillis = 300;               // longest wait for the tabs at a close
 constexpr auto RequestTimeout = std::chrono::seconds(10);  // to read a whole request
@@ -119,7 +118,7 @@ struct Outgoing {
   unsigned long long marks_asked = 0, marks_done = 0;  // gwxSync's and gwxSettle's
 };
 
-using Message = std::shared_ptr<const std::vector<std::uint8_t>>;
+using Message = WebMessage;
 struct Tab;
 
 // ---- One window's record ------------------------------------------------------------------------
@@ -127,8 +126,8 @@ struct Tab;
 //   number, open, pen,       the caller's thread (the thread drawing the window)
 //   area_w, area_h
 //   out                      outLock
-//   picture                  its own lock (window/web_surface.cpp)
-//   tabs, undrawn            the server thread
+//   picture                  its own locks (window/web_surface.cpp)
+//   tabs                     the server thread
 // The window's page is "/" for number 1 and "/N/" for number N; numbers
 // are the lowest free, so a plot that closes its window and opens another
 // is found at the same address.
@@ -142,8 +141,6 @@ struct WebWindow : GwxWindow {
   std::condition_variable outCond;
   Outgoing out;
   std::vector<std::shared_ptr<Tab>> tabs;
-  std::vector<Message> undrawn;  // not yet in the kept picture
-  std::size_t undrawn_bytes = 0;
 };
 
 // ---- The server (server thread, while it runs) ------------------------------------------------
@@ -191,7 +188,6 @@ WebGate gate() { return WebGate{gwxWeb.token, gwxWeb.address.host, machine_name(
 
 // ---- Tabs (server thread) ---------------------------------------------------------------------
 void send_to(const std::shared_ptr<Tab>& tab, const Message& m);
-void draw_undrawn(WebWindow& w);
 void drain(WebWindow& w);
 Message picture_message(WebWindow& w);
 void drop_tab(const Tab* tab);
@@ -342,7 +338,7 @@ void send_to(const std::shared_ptr<Tab>& tab, const Message& m) {
 
 // The kept picture and the state that the records after it need.
 Message picture_message(WebWindow& w) {
-  draw_undrawn(w);
+  web_surface_catch_up(w.picture);
   WebPenState pen;
   int width, height;
   web_surface_state(w.picture, pen, width, height);
@@ -354,26 +350,6 @@ Message picture_message(WebWindow& w) {
   web_put_pen(*m, pen);
   web_put_op(*m, WebShow);
   return m;
-}
-
-// The kept picture is brought up to date only when it is looked at: the
-// messages since it was last drawn are held (the tabs' queues share them)
-// and drawn when a tab needs the picture, a read-back waits for it, or
-// they pass PictureBacklog bytes.  Drawing them as they come cost the
-// program as much as the drawing itself (AGG's antialiased strokes on this
-// thread while the caller's buffer fills); a plot of a million segments
-// now draws nothing here unless a tab comes late, and what is held stays
-// bounded.
-void draw_undrawn(WebWindow& w) {
-  for (const auto& m : w.undrawn) web_surface_draw(w.picture, m->data(), m->size());
-  w.undrawn.clear();
-  w.undrawn_bytes = 0;
-}
-
-void hold_undrawn(WebWindow& w, const Message& m) {
-  w.undrawn.push_back(m);
-  w.undrawn_bytes += m->size() + MessageOverhead;
-  if (w.undrawn_bytes > PictureBacklog) draw_undrawn(w);
 }
 
 // What the window's caller appended, as one message to its picture and
@@ -399,12 +375,14 @@ void drain(WebWindow& w) {
     auto m = batch.capacity() > 2 * batch.size()
                  ? std::make_shared<const std::vector<std::uint8_t>>(batch.begin(), batch.end())
                  : std::make_shared<const std::vector<std::uint8_t>>(std::move(batch));
-    hold_undrawn(w, m);
+    // The picture draws it on its own thread while the tabs are sent it:
+    // drawn here, antialiased, it held the program to AGG's pace.
+    web_surface_hand(w.picture, m);
     auto tabs = w.tabs;
     for (auto& t : tabs) send_to(t, m);
   }
   // A read-back (the tests', gwxSync) looks at the kept picture.
-  if (marks > marks_done) draw_undrawn(w);
+  if (marks > marks_done) web_surface_catch_up(w.picture);
   {
     std::lock_guard<std::mutex> hold(w.outLock);
     w.out.marks_done = std::max(w.out.marks_done, marks);
@@ -770,8 +748,6 @@ void close_page(WebWindow& w) {
       if (!t->writing && t->queue.empty()) t->close();
     }
     w.tabs.clear();
-    w.undrawn.clear();
-    w.undrawn_bytes = 0;
     done.set_value();
   });
   done.get_future().wait();

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,16 +107,26 @@ bool web_decode_input(const std::uint8_t* data, std::size_t n, WebInput& input);
 constexpr int WebMaxView = 4096;
 void web_deliver_input(GwxWindow& w, const WebInput& input);
 
-// ---- The kept picture (window/web_surface.cpp; the server thread) --------------------------
+// ---- The kept picture (window/web_surface.cpp) ----------------------------------------------
 // A raster of a window's drawing area that every message is also drawn
 // into, so that a tab that connects later, or was dropped, starts from it
 // as a PNG instead of from every record since the last erase: the memory
 // kept is this raster, whatever was drawn.  One a window, each with its
-// own lock (the tests' read-back reads it from the caller's thread).
+// own lock and its own thread, which draws the messages handed to it
+// while the server thread serves the tabs.
+using WebMessage = std::shared_ptr<const std::vector<std::uint8_t>>;
 struct WebPicture;
 WebPicture* web_surface_make();
+// Ends the picture's thread; what it had not drawn is dropped.
 void web_surface_free(WebPicture* k);
+// Drops what was handed and not yet drawn, and starts a blank picture.
 void web_surface_reset(WebPicture* k, int w, int h, int background);
+// For the picture's thread to draw, after what was handed before.  Waits
+// only while the messages held undrawn pass their bound (8 MB).
+void web_surface_hand(WebPicture* k, const WebMessage& m);
+// Waits until everything handed is drawn: before the picture is looked at.
+void web_surface_catch_up(WebPicture* k);
+// Draws a message now, on the caller's thread (the tests, the fuzzer).
 void web_surface_draw(WebPicture* k, const std::uint8_t* data, std::size_t n);
 void web_surface_state(WebPicture* k, WebPenState& pen, int& w, int& h);
 std::vector<std::uint8_t> web_surface_png(WebPicture* k);

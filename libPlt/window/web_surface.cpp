@@ -4,22 +4,36 @@
 // reading too slowly starts from a PNG of it.  The memory kept is three
 // bytes a pixel of the drawing area, however much was drawn.
 //
-// Only the server thread calls these (window/web.cpp), apart from the
-// tests' read-back, which waits for that thread first; each window's
-// picture is guarded by its own lock for that one reader.
+// The picture draws on a thread of its own: the server thread hands it
+// each message (web_surface_hand) and goes back to its tabs; the picture's
+// thread draws what it was handed, in order, while the program draws on.
+// A tab that needs the picture, and the tests' read-back, wait for it to
+// catch up (web_surface_catch_up): what it holds undrawn is bounded
+// (HeldBytes), so that wait is too.
+//
+// The picture's lock guards the raster and the pen; its queue lock the
+// messages handed and whether its thread is drawing one.  Never both at
+// once: the thread takes a message under the queue lock, lets it go, and
+// draws it under the picture's lock.
+#include <agg_clip_liang_barsky.h>
 #include <agg_conv_dash.h>
 #include <agg_conv_stroke.h>
 #include <agg_path_storage.h>
 #include <agg_pixfmt_rgb.h>
 #include <agg_rasterizer_scanline_aa.h>
 #include <agg_renderer_base.h>
+#include <agg_renderer_primitives.h>
 #include <agg_renderer_scanline.h>
 #include <agg_scanline_p.h>
 #include <png.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <csetjmp>
+#include <deque>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "window/web.h"
 
@@ -27,6 +41,15 @@ namespace {
 
 using Path = agg::path_storage;
 constexpr std::size_t StrokeRun = 2048;  // segments of a lines record stroked together
+// Bytes of messages handed to the picture and not yet drawn, past which
+// the hand-off waits for its thread.  Its thin lines are drawn faster than
+// any program makes them, so only records slow to rasterize (wide pens,
+// dots, polygons) in great number ever reach it.
+constexpr std::size_t HeldBytes = 8u << 20;
+constexpr std::size_t MessageOverhead = 64;  // a held message's own record, counted against it
+
+using Base = agg::renderer_base<agg::pixfmt_rgb24>;
+constexpr int ThinSub = agg::line_bresenham_interpolator::subpixel_scale;  // the thin lines' steps a pixel
 
 }  // namespace
 
@@ -37,9 +60,20 @@ struct WebPicture {
   WebPenState pen;
   agg::rendering_buffer rows;
   agg::pixfmt_rgb24 format{rows};
-  agg::renderer_base<agg::pixfmt_rgb24> renderer{format};
+  Base renderer{format};
   agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> rasterizer;
   agg::scanline_p8 scanline;
+  agg::renderer_primitives<Base> thin{renderer};
+  agg::rect_i thin_box;  // in the thin lines' sub-pixel steps
+
+  // The picture's thread and what it was handed (queue lock).
+  std::mutex queue_lock;
+  std::condition_variable queue_cond;
+  std::deque<WebMessage> handed;
+  std::size_t handed_bytes = 0;
+  bool drawing = false;  // its thread has taken a message and draws it
+  bool stopping = false;
+  std::thread thread;  // started with the first message handed
 };
 
 namespace {
@@ -56,6 +90,8 @@ void attach(KeptPicture& k) {
   k.format.attach(k.rows);
   k.renderer.attach(k.format);
   k.rasterizer.clip_box(-2.0, -2.0, k.width + 2.0, k.height + 2.0);
+  // A line beyond the picture costs nothing but its clipping.
+  k.thin_box = agg::rect_i(-2 * ThinSub, -2 * ThinSub, (k.width + 2) * ThinSub, (k.height + 2) * ThinSub);
 }
 
 void fill_rect(KeptPicture& k, int w, int h, int rgb) {
@@ -106,10 +142,12 @@ void stroke(KeptPicture& k, Path& path) {
 }
 
 int u16_at(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
-double i16_at(const std::uint8_t* p) {
+int s16_at(const std::uint8_t* p) {
   int v = u16_at(p);
-  return (v >= 32768 ? v - 65536 : v) + 0.5;
+  return v >= 32768 ? v - 65536 : v;
 }
+// A pixel's centre, as the canvas takes it.
+double i16_at(const std::uint8_t* p) { return s16_at(p) + 0.5; }
 
 // A lines record holds up to 65535 segments.  Stroked at once, its cells
 // would be held and sorted all together: memory and time that grow with
@@ -128,6 +166,31 @@ void stroke_lines(KeptPicture& k, const std::uint8_t* q, std::size_t n) {
   }
 }
 
+// The thinnest solid line, what plots draw in volume, is drawn at its
+// pixels, as the exact window draws it: AGG's Bresenham stepper, every
+// pixel from the first point's to the last's, at a cost of a few pixels
+// a segment.  Antialiased, with AGG's outline renderer, it cost three
+// times as much, and with the stroker nearly thirty: on the program's core, that
+// was the program's own time again.  Either way the picture's ink is the
+// canvas's within a pixel, the canvas's one-pixel line being centred on
+// the same pixels.
+void thin_segment_to(KeptPicture& k, int x1, int y1, int x2, int y2) {
+  constexpr int Half = ThinSub / 2;  // a pixel's centre is half a pixel in
+  x1 = x1 * ThinSub + Half;
+  y1 = y1 * ThinSub + Half;
+  x2 = x2 * ThinSub + Half;
+  y2 = y2 * ThinSub + Half;
+  if (agg::clip_line_segment(&x1, &y1, &x2, &y2, k.thin_box) >= 4) return;
+  k.thin.line(x1, y1, x2, y2, true);
+}
+
+bool thin_pen(const KeptPicture& k) { return k.pen.width <= 1 && web_pen_style(k.pen) != 2; }
+
+void thin_lines(KeptPicture& k, const std::uint8_t* q, std::size_t n) {
+  k.thin.line_color(rgb_of(web_pen_style(k.pen) == 1 ? k.pen.background : k.pen.color));
+  for (std::size_t i = 0; i < n; ++i, q += 8) thin_segment_to(k, s16_at(q), s16_at(q + 2), s16_at(q + 4), s16_at(q + 6));
+}
+
 // One record of a message from the layer itself; false at a record that
 // does not fit in what is left.
 bool draw_record(KeptPicture& k, const std::uint8_t*& p, const std::uint8_t* end) {
@@ -142,7 +205,7 @@ bool draw_record(KeptPicture& k, const std::uint8_t*& p, const std::uint8_t* end
       const std::uint8_t* q = p + 3;
       Path path;
       if (*p == WebLines) {
-        stroke_lines(k, q, n);
+        (thin_pen(k) ? thin_lines : stroke_lines)(k, q, n);
         p += 3 + n * each;
         return true;
       }
@@ -210,9 +273,84 @@ void png_warned(png_structp, png_const_charp) {}
 
 WebPicture* web_surface_make() { return new WebPicture; }
 
-void web_surface_free(WebPicture* k) { delete k; }
+namespace {
 
+// The picture's thread: each message handed, in order, drawn under the
+// picture's lock; a waiter is told at each one drawn.
+void draw_handed(WebPicture* k) {
+  std::unique_lock<std::mutex> queue(k->queue_lock);
+  for (;;) {
+    k->queue_cond.wait(queue, [k] { return k->stopping || !k->handed.empty(); });
+    if (k->handed.empty()) return;  // stopping, and nothing left
+    WebMessage m = std::move(k->handed.front());
+    k->handed.pop_front();
+    k->handed_bytes -= m->size() + MessageOverhead;
+    k->drawing = true;
+    queue.unlock();
+    {
+      std::lock_guard<std::mutex> hold(k->lock);
+      const std::uint8_t *p = m->data(), *end = m->data() + m->size();
+      while (p < end && draw_record(*k, p, end)) {
+      }
+    }
+    queue.lock();
+    k->drawing = false;
+    k->queue_cond.notify_all();
+  }
+}
+
+// Waits, the queue lock held, until nothing handed is left undrawn.
+void wait_drawn(WebPicture* k, std::unique_lock<std::mutex>& queue) {
+  k->queue_cond.wait(queue, [k] { return k->handed.empty() && !k->drawing; });
+}
+
+}  // namespace
+
+void web_surface_free(WebPicture* k) {
+  {
+    std::lock_guard<std::mutex> queue(k->queue_lock);
+    k->stopping = true;
+    k->handed.clear();  // the window is gone: what was not drawn never will be looked at
+    k->handed_bytes = 0;
+  }
+  k->queue_cond.notify_all();
+  if (k->thread.joinable()) k->thread.join();
+  delete k;
+}
+
+void web_surface_hand(WebPicture* k, const WebMessage& m) {
+  std::unique_lock<std::mutex> queue(k->queue_lock);
+  if (!k->thread.joinable()) {
+    try {
+      k->thread = std::thread(draw_handed, k);
+    } catch (const std::system_error&) {
+      // No thread to be had (the process's threads used up): the message
+      // is drawn here, and a later one tries again.
+      queue.unlock();
+      web_surface_draw(k, m->data(), m->size());
+      return;
+    }
+  }
+  k->queue_cond.wait(queue, [k] { return k->handed_bytes <= HeldBytes; });
+  k->handed.push_back(m);
+  k->handed_bytes += m->size() + MessageOverhead;
+  k->queue_cond.notify_all();
+}
+
+void web_surface_catch_up(WebPicture* k) {
+  std::unique_lock<std::mutex> queue(k->queue_lock);
+  wait_drawn(k, queue);
+}
+
+// What was handed before the reset belongs to the picture before it: the
+// message being drawn is let finish, the rest is dropped.
 void web_surface_reset(WebPicture* picture, int w, int h, int background) {
+  {
+    std::unique_lock<std::mutex> queue(picture->queue_lock);
+    picture->handed.clear();
+    picture->handed_bytes = 0;
+    wait_drawn(picture, queue);
+  }
   std::lock_guard<std::mutex> hold(picture->lock);
   KeptPicture& k = *picture;
   k.pen = WebPenState{};

@@ -97,6 +97,9 @@ namespace {
 
 constexpr int MaxSurfacePoints = 1000;  // points of one polyline or polygon
 constexpr int SegmentBatch = 2048;      // lines sent in one XDrawSegments
+// Points of a run sent in one XDrawLines, 64 KB: few large writes to the
+// server rather than many of Xlib's buffer each (every write wakes it).
+constexpr int RunBatch = 16384;
 constexpr int ReportedDepth = 8;        // the depth the driver is told
 constexpr int MapWaitMillis = 2000;     // longest wait for a new window's MapNotify
 // The screen reported when there is no display: the driver sizes a window
@@ -167,6 +170,7 @@ struct Surface {
   XSegment segs[SegmentBatch];
   int nsegs = 0;
   XPoint points[MaxSurfacePoints + 1];
+  XPoint runpoints[RunBatch];
 #ifdef PLT_WITH_PNG
   // The smooth window's image, drawn instead of the Pixmap and put into it
   // when the drawing is to be seen; nullptr for the exact window.
@@ -1129,12 +1133,49 @@ void x11_line(GwxWindow* g, int x1, int y1, int x2, int y2) {
   add_segment(xw, x1, y1, x2, y2);
 }
 
-// The same segments as one GWXLINE each, under one lock.
+// Points i to j - 1 of a run as their segments, into the batch.
+void add_run_segments(X11Window& xw, const int x[], const int y[], int i, int j) {
+  for (int k = i + 1; k < j; ++k) add_segment(xw, x[k - 1], y[k - 1], x[k], y[k]);
+}
+
+// A run of connected zero-width solid segments, as polylines of up to
+// RunBatch points each, within the server's largest request (one begins
+// where the one before ends): half the
+// bytes of the segments, to the same pixels: a zero-width segment's pixels
+// do not depend on its neighbours, and the pen copies its colour, so an
+// end two segments share is the same however often it is drawn.  A piece that ends where it began (a dot, a closed loop)
+// goes as segments, for the server may leave a closed polyline's last
+// point to its first, and a dot would then be left out.
+void add_solid_run(X11Window& xw, const int x[], const int y[], int n) {
+  // The request's header is 3 units of 4 bytes, a point one.
+  const long most = std::min<long>(RunBatch, XMaxRequestSize(xw.c.display) - 3);
+  for (int i = 0; i + 1 < n;) {
+    const int j = static_cast<int>(std::min<long>(n, i + most));
+    if (j - i == 2 || (x[j - 1] == x[i] && y[j - 1] == y[i])) {
+      add_run_segments(xw, x, y, i, j);
+    } else {
+      send_segments(xw);
+      for (int k = i; k < j; ++k) xw.s.runpoints[k - i] = XPoint{clamp_short(x[k]), clamp_short(y[k])};
+      XDrawLines(xw.c.display, xw.s.pixmap, xw.s.pen, xw.s.runpoints, j - i, CoordModeOrigin);
+    }
+    i = j - 1;
+  }
+}
+
+// The same pixels as one GWXLINE a segment, under one lock.
 void x11_lines(GwxWindow* g, const int x[], const int y[], const int runs[], int nruns) {
   X11Window& xw = self(g);
   if (!drawable(xw)) return;
   std::lock_guard<std::mutex> hold(xw.surfaceLock);
-  gwx_each_segment(x, y, runs, nruns, [&xw](int x1, int y1, int x2, int y2) { add_segment(xw, x1, y1, x2, y2); });
+  const bool solid_zero_width = xw.s.ndash == 0 && xw.s.penwidth == 0;
+  int at = 0;
+  for (int k = 0; k < nruns; ++k) {
+    if (solid_zero_width)
+      add_solid_run(xw, x + at, y + at, runs[k]);
+    else
+      add_run_segments(xw, x + at, y + at, 0, runs[k]);
+    at += runs[k];
+  }
 }
 
 // The points of a polyline or polygon into the surface's array (the

@@ -40,7 +40,8 @@ A wrong argument raises TypeError or ValueError naming the call and the
 argument: a mapping, a complex value, or a read-only array for an array
 the call writes is a TypeError.  What the library itself reports
 (" NEWCOLOR: color index out of bounds: ...") reaches Python as a
-PltWarning through the warnings module, after the call.  A condition that
+PltWarning through the warnings module, after the call; PLSTATUS()
+then reads 1 or more.  A condition that
 would end a program (COLORSPECTRUMTRP with band centres that do not
 increase, a window the window system refuses) raises PltError from the call that met it instead; the
 interpreter goes on and PLCLOSE still finishes every file.

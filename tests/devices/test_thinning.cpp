@@ -146,6 +146,93 @@ TEST(Thinning, KeptRunIsConnectedFromFirstToLast) {
   }
 }
 
+// A device that draws at its cells: what reaches it, in order, by cells
+// or by coordinates.
+struct CellDevice {
+  struct Handed {
+    bool by_cells;
+    long x1, y1, x2, y2;  // cells, or the coordinates' cells
+  };
+  std::vector<Handed> got;
+};
+void cells_line(void* self, float x1, float y1, float x2, float y2) {
+  auto c = [](float v) { return static_cast<long>(std::floor(v)); };
+  static_cast<CellDevice*>(self)->got.push_back({false, c(x1), c(y1), c(x2), c(y2)});
+}
+void cells_at_cells(void* self, long x1, long y1, long x2, long y2) {
+  static_cast<CellDevice*>(self)->got.push_back({true, x1, y1, x2, y2});
+}
+CellDevice drawn_at_cells(const std::vector<Point>& p) {
+  CellDevice dev;
+  ThinRun run;
+  for (const Segment& s : joined(p))
+    thin_segment(run, unit_cell, cells_line, cells_at_cells, &dev, s.x1, s.y1, s.x2, s.y2);
+  thin_settle(run, cells_line, cells_at_cells, &dev);
+  return dev;
+}
+
+// A staircase, each point a new column and a new row: nothing merges, so
+// after a look at the first points the next segments go on as they came,
+// and thinning takes the rest again (fewer than a look's points: no second
+// look).  Every segment reaches the device once, in order.
+TEST(Thinning, WhereNothingMergesTheSegmentsGoOnAsTheyCame) {
+  const long n = ThinSamplePoints + ThinPassSegments + ThinSamplePoints / 2;
+  std::vector<Point> p;
+  for (long i = 0; i <= n; ++i) p.push_back({static_cast<float>(i) + 0.5f, static_cast<float>(i % 2 ? 3 * i : i) + 0.5f});
+  const CellDevice dev = drawn_at_cells(p);
+  ASSERT_EQ(static_cast<long>(dev.got.size()), n);
+  long as_they_came = 0;
+  for (long i = 0; i < n; ++i) {
+    const CellDevice::Handed& h = dev.got[static_cast<std::size_t>(i)];
+    const Point& a = p[static_cast<std::size_t>(i)];
+    const Point& b = p[static_cast<std::size_t>(i + 1)];
+    EXPECT_TRUE(h.x1 == static_cast<long>(a.x) && h.y1 == static_cast<long>(a.y) && h.x2 == static_cast<long>(b.x) &&
+                h.y2 == static_cast<long>(b.y))
+        << "segment " << i;
+    as_they_came += !h.by_cells;
+  }
+  EXPECT_EQ(as_they_came, ThinPassSegments);
+  EXPECT_TRUE(dev.got.front().by_cells);
+  EXPECT_TRUE(dev.got.back().by_cells);
+}
+
+// Disjoint segments, which nothing joins, go on as they came, and count
+// as kept: after a look's worth of them a walk that follows goes on as it
+// came too, where it would otherwise go by its cells.
+TEST(Thinning, DisjointSegmentsCountAsKept) {
+  CellDevice dev;
+  ThinRun run;
+  std::vector<Segment> in;
+  for (long i = 0; i < ThinSamplePoints; ++i) {
+    const float x = static_cast<float>(i % 100) + 0.5f, y = static_cast<float>(i / 100) + 0.5f;
+    in.push_back({x, y, x + 2.0f, y + 3.0f});
+  }
+  for (long i = 0; i < 100; ++i) {
+    const float x = 200.0f + static_cast<float>(i), y = 0.5f + static_cast<float>(i % 2);
+    in.push_back({x, y, x + 1.0f, 1.5f - static_cast<float>(i % 2)});
+  }
+  for (const Segment& s : in) thin_segment(run, unit_cell, cells_line, cells_at_cells, &dev, s.x1, s.y1, s.x2, s.y2);
+  thin_settle(run, cells_line, cells_at_cells, &dev);
+  ASSERT_EQ(dev.got.size(), in.size());
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const CellDevice::Handed& h = dev.got[i];
+    EXPECT_FALSE(h.by_cells) << "segment " << i;
+    EXPECT_TRUE(h.x1 == static_cast<long>(in[i].x1) && h.y2 == static_cast<long>(in[i].y2)) << "segment " << i;
+  }
+}
+
+// A dense run, all in one column: thinning never lets go of it, and the
+// device sees the column's few kept segments, all by their cells.
+TEST(Thinning, WhereRunsMergeThinningStaysOn) {
+  std::vector<Point> p;
+  for (long i = 0; i <= 8 * ThinSamplePoints; ++i)
+    p.push_back({0.5f, static_cast<float>((i * 7) % 50) + 0.5f});
+  const CellDevice dev = drawn_at_cells(p);
+  ASSERT_FALSE(dev.got.empty());
+  EXPECT_LE(dev.got.size(), 3u);
+  for (const CellDevice::Handed& h : dev.got) EXPECT_TRUE(h.by_cells);
+}
+
 // ---- The devices: thinned and not ------------------------------------------------------
 
 class DeviceThinning : public ::testing::Test {

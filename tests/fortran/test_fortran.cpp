@@ -247,6 +247,28 @@ TEST(Fortran, QueriesReturnLogicalsTextsAndNumbers) {
   }
 }
 
+// PLSTATUS from Fortran: each call that can fail sets it as it returns
+// (a plot id that names no plot, a zoom factor of zero and a name with no
+// known ending are refusals, 1; a directory that does not exist a file
+// failure, 2; a zoom, a copy and the close that succeed, 0), and NEWPEN,
+// which cannot fail, leaves the refusal before it.
+TEST(Fortran, StatusAfterRefusals) {
+  for (const char* program : {"fortran_status", "fortran_status_module"}) {
+    enter_scratch_dir(std::string("fortran_") + program);
+    std::string out;
+    ASSERT_EQ(run_program(program, "env -u KESTREL_OUTPUT", out), 0) << program << ": " << out;
+    auto items = by_name(out);
+    EXPECT_EQ(items["select_99"], "1") << program << out;
+    EXPECT_EQ(items["zoom_0"], "1") << program;
+    EXPECT_EQ(items["zoom_1"], "0") << program;
+    EXPECT_EQ(items["save_doc"], "1") << program;
+    EXPECT_EQ(items["after_newpen"], "1") << program;
+    EXPECT_EQ(items["save_nodir"], "2") << program;
+    EXPECT_EQ(items["save_svg"], "0") << program;
+    EXPECT_EQ(items["close"], "0") << program;
+  }
+}
+
 }  // namespace
 
 // The console dialogue from Fortran: texts in and out with their hidden

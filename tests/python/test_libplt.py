@@ -536,6 +536,46 @@ class LibraryReports(Scratch):
         self.assertEqual(libplt.PLSTATUS(), 0)
         libplt.PLCLOSE()
 
+    def test_every_refusal_is_a_warning_and_plstatus_is_that_calls(self):
+        # Each call refused (a colour beyond the table, a zoom factor of
+        # zero, an id that names no plot, a look beyond 0 and 1, the pointer
+        # with no window) is a refusal, 1; a directory that is not there a
+        # file failure, 2.  Each from a status set afresh to 0.
+        libplt.PLINITIALIZE()
+        libplt.PLOPEN(0.0, 0, 0)
+        refused, failed = libplt_status("PLT_REFUSED"), libplt_status("PLT_FILE_FAILED")
+        cases = [
+            ("NEWCOLOR", lambda: libplt.NEWCOLOR(9999), refused),
+            ("NEWZOOMABS", lambda: libplt.NEWZOOMABS(0.0, 0.0, 0.0, 1.0), refused),
+            ("PLSELECT", lambda: libplt.PLSELECT(99), refused),
+            ("PLLOOK", lambda: libplt.PLLOOK(5), refused),
+            ("GETCURSORXY", lambda: libplt.GETCURSORXY(), refused),
+            ("PLSAVE", lambda: libplt.PLSAVE(os.path.join("no", "such", "dir", "fig.pdf")), failed),
+        ]
+        for name, bad, status in cases:
+            with self.subTest(call=name):
+                libplt.NEWZOOMABS(0.0, 0.0, 1.0, 1.0)
+                self.assertEqual(libplt.PLSTATUS(), 0)
+                with warnings.catch_warnings(record=True) as heard:
+                    warnings.simplefilter("always")
+                    bad()
+                self.assertTrue(heard and all(issubclass(w.category, libplt.PltWarning) for w in heard))
+                self.assertEqual(libplt.PLSTATUS(), status)
+        # A Plot's refusal is its own: plot 1 keeps its outcome, and freeing
+        # the Plot leaves it too.
+        libplt.NEWZOOMABS(0.0, 0.0, 1.0, 1.0)
+        with libplt.Plot() as p:
+            p.PLOPEN(0.0, 0, 0)
+            with warnings.catch_warnings(record=True) as heard:
+                warnings.simplefilter("always")
+                p.NEWZOOMABS(0.0, 0.0, 0.0, 1.0)
+            self.assertEqual(len(heard), 1)
+            self.assertEqual(p.PLSTATUS(), refused)
+            self.assertEqual(libplt.PLSTATUS(), 0)
+            p.PLCLOSE()
+        self.assertEqual(libplt.PLSTATUS(), 0)
+        libplt.PLCLOSE()
+
     def test_ending_conditions_raise_plterror_and_the_plot_goes_on(self):
         # Band widths 1 and -3 put the second centre behind the first; 257
         # base colours are more than the working lists hold.

@@ -74,6 +74,12 @@ struct Scene {
 inline const std::vector<Scene>& scenes() {
   static const std::vector<Scene> all = {
       {"walk", [] { walk(200000, 0.5f, 0.5f, 10.5f, 8.0f, 0.02f, 4); }},
+      // Steps of a few pixels, where hardly a point merges, then a dense
+      // walk again.
+      {"sparse walk", [] {
+         walk(60000, 0.5f, 0.5f, 10.5f, 8.0f, 0.12f, 8);
+         walk(30000, 2.0f, 2.0f, 6.0f, 5.0f, 0.02f, 9);
+       }},
       {"sine", [] { sine(300000, 0.5f, 0.5f, 10.5f, 8.0f, 5.0f); }},
       {"noise", [] { noise(100000, 0.5f, 0.5f, 10.5f, 8.0f, 5); }},
       {"segments", [] { segments(20000, 0.5f, 0.5f, 10.5f, 8.0f, 6); }},

@@ -12,6 +12,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -28,6 +29,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "dense_scenes.h"
+#include "devices/device_table.h"
 #include "devices/screen.h"
 #include "libPlt.h"
 #include "plt_records.h"
@@ -51,12 +54,45 @@ using tcp = asio::ip::tcp;
 //   o  PLOPEN, which draws for the recorded area, a line and a flush: "opened"
 //   f  a file opened and closed: "file ok" or "file failed"
 //   h  every descriptor left taken: "hogged N";  r  given back: "released"
+//   t  the thinning check: each dense scene in pens 1 to 4 (the window's
+//      one-pixel line) drawn, then replayed unthinned (KESTREL_SIMPLIFY=0),
+//      the kept picture read back after each: "thinning differ D inked I"
+//      (D pixels differ over every scene, I the fewest pixels a scene inked)
 //   x  PLCLOSE, and the program ends
 std::vector<int> hogged;
 
 void answer(int out, const std::string& line) {
   std::string l = line + "\n";
   if (write(out, l.data(), l.size()) < 0) _exit(3);
+}
+
+std::vector<unsigned long> kept_picture() {
+  devices_settle();
+  return gwxReadPixels(screen_window(), false, 0, 0, PL_XWINI.nxwin, PL_XWINI.nywin);
+}
+
+std::string thinning_check() {
+  std::size_t differ = 0, fewest_inked = ~std::size_t{0};
+  for (const dense::Scene& scene : dense::scenes())
+    for (int pen = 1; pen <= 4; ++pen) {
+      PLOPEN(0.7f, 0, 1);
+      NEWPEN(pen);
+      scene.draw();
+      PLFLUSH();
+      const std::vector<unsigned long> thinned = kept_picture();
+      setenv("KESTREL_SIMPLIFY", "0", 1);
+      REPLOT(1);
+      const std::vector<unsigned long> whole = kept_picture();
+      unsetenv("KESTREL_SIMPLIFY");
+      if (thinned.size() != whole.size() || whole.empty()) return "thinning sizes differ";
+      std::size_t inked = 0;
+      for (std::size_t i = 0; i < whole.size(); ++i) {
+        differ += thinned[i] != whole[i];
+        inked += whole[i] != whole[0];  // the corner is the background
+      }
+      fewest_inked = std::min(fewest_inked, inked);
+    }
+  return "thinning differ " + std::to_string(differ) + " inked " + std::to_string(fewest_inked);
 }
 
 [[noreturn]] void program(int in, int out, const char* listen, rlim_t descriptors) {
@@ -105,6 +141,8 @@ void answer(int out, const std::string& line) {
       for (int fd : hogged) close(fd);
       hogged.clear();
       answer(out, "released");
+    } else if (c == 't') {
+      answer(out, thinning_check());
     } else if (c == 'x') {
       PLCLOSE();
       _exit(0);
@@ -499,6 +537,20 @@ TEST(WebServer, ANewTabTakesTheSlotOfTheQuietest) {
 
 // Listening beyond the loopback interface is said on the console, each
 // message once (the program's two streams are one file here).
+// The kept picture draws the one-pixel line at its pixels, as the exact
+// window does: the screen's thinning keeps a column's lowest and highest
+// points, whose one upright stroke covers the pixels all of the column's
+// strokes covered, so a late tab's picture is the same, pixel for pixel,
+// with thinning and without.
+TEST(WebServer, TheKeptPictureIsTheSameThinnedAndWhole) {
+  Program p;
+  const std::string got = p.ask('t');
+  unsigned long differ = 0, inked = 0;
+  ASSERT_EQ(std::sscanf(got.c_str(), "thinning differ %lu inked %lu", &differ, &inked), 2) << got;
+  EXPECT_GT(inked, 1000u) << "every scene inks the picture: " << got;
+  EXPECT_EQ(differ, 0u) << got;
+}
+
 TEST(WebServer, AnAddressReachableFromTheNetworkIsSaid) {
   struct Case {
     const char* listen;

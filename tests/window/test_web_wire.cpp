@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "window/platform_shared.h"
@@ -105,6 +107,88 @@ TEST(WebKeptPicture, EverySegmentOfALongLinesRecordIsDrawn) {
         << "segment " << i;
   }
   web_surface_free(picture);
+}
+
+// The kept picture's thinnest solid line covers what the canvas's
+// one-pixel round-capped line covers: every pixel from the first point's
+// to the last's, each whole, and nothing of the rows (or columns) beside
+// an upright line, since a pixel's centre is half a pixel in and the line
+// is one pixel wide.  A segment of no length is its one pixel (the round
+// cap's dot); a segment far beyond the picture is clipped to it.
+struct ThinCase {
+  const char* what;
+  int x1, y1, x2, y2;
+  std::vector<std::pair<int, int>> dark, clear;
+};
+
+TEST(WebKeptPicture, TheThinnestLineCoversItsPointsPixels) {
+  const std::vector<ThinCase> cases = {
+      {"across", 2, 3, 6, 3, {{2, 3}, {4, 3}, {6, 3}}, {{1, 3}, {7, 3}, {4, 2}, {4, 4}}},
+      {"across, backwards", 6, 3, 2, 3, {{2, 3}, {4, 3}, {6, 3}}, {{1, 3}, {7, 3}, {4, 2}, {4, 4}}},
+      {"upright", 5, 2, 5, 8, {{5, 2}, {5, 5}, {5, 8}}, {{5, 1}, {5, 9}, {4, 5}, {6, 5}}},
+      {"a dot", 10, 10, 10, 10, {{10, 10}}, {{9, 10}, {11, 10}, {10, 9}, {10, 11}}},
+      // On the diagonal each pixel's centre is on the line.
+      {"diagonal", 20, 20, 25, 25, {{20, 20}, {22, 22}, {25, 25}}, {{20, 23}, {23, 20}, {26, 26}, {19, 19}}},
+      {"far beyond the picture", -30000, 12, 30000, 12, {{0, 12}, {20, 12}, {39, 12}}, {{20, 11}, {20, 13}}},
+  };
+  auto dark = [](unsigned long rgb) { return ((rgb >> 16) & 255) < 64 && ((rgb >> 8) & 255) < 64 && (rgb & 255) < 64; };
+  for (const ThinCase& c : cases) {
+    WebPicture* picture = web_surface_make();
+    web_surface_reset(picture, 40, 30, 0xFFFFFF);  // black pen on white
+    std::vector<std::uint8_t> record;
+    std::size_t lines_at = 0;
+    web_put_line(record, lines_at, c.x1, c.y1, c.x2, c.y2);
+    web_surface_draw(picture, record.data(), record.size());
+    for (auto [x, y] : c.dark)
+      EXPECT_TRUE(dark(web_surface_pixels(picture, x, y, 1, 1)[0])) << c.what << ": (" << x << ", " << y << ")";
+    for (auto [x, y] : c.clear)
+      EXPECT_EQ(web_surface_pixels(picture, x, y, 1, 1)[0], 0xFFFFFFul) << c.what << ": (" << x << ", " << y << ")";
+    web_surface_free(picture);
+  }
+}
+
+// Messages handed to the picture's thread make the picture they make drawn
+// here, pixel for pixel, in order: a later message's colour over an
+// earlier's, thin lines and a wide pen's (drawn by the stroker) alike.
+// A reset drops what was handed before it.
+std::vector<std::uint8_t> crossing_lines(int rgb, int width, int shift) {
+  std::vector<std::uint8_t> m;
+  WebPenState pen;
+  pen.width = width;
+  web_put_pen(m, pen);
+  web_put_rgb(m, WebColor, rgb);
+  std::size_t lines_at = 0;
+  for (int i = 0; i < 200; ++i)
+    web_put_line(m, lines_at, (i * 7 + shift) % 64, (i * 13) % 48, (i * 11 + 5) % 64, (i * 3 + shift) % 48);
+  return m;
+}
+
+TEST(WebKeptPicture, WhatItsThreadDrawsIsWhatIsDrawnAtOnce) {
+  const std::vector<std::vector<std::uint8_t>> messages = {
+      crossing_lines(0xFF0000, 0, 0), crossing_lines(0x00FF00, 3, 1), crossing_lines(0x0000FF, 1, 2)};
+  WebPicture* here = web_surface_make();
+  WebPicture* handed = web_surface_make();
+  web_surface_reset(here, 64, 48, 0);
+  web_surface_reset(handed, 64, 48, 0);
+  for (const auto& m : messages) {
+    web_surface_draw(here, m.data(), m.size());
+    web_surface_hand(handed, std::make_shared<const std::vector<std::uint8_t>>(m));
+  }
+  web_surface_catch_up(handed);
+  const auto want = web_surface_pixels(here, 0, 0, 64, 48);
+  EXPECT_EQ(web_surface_pixels(handed, 0, 0, 64, 48), want);
+  EXPECT_NE(want, std::vector<unsigned long>(want.size(), 0ul)) << "something drawn";
+
+  for (int i = 0; i < 50; ++i)
+    web_surface_hand(handed, std::make_shared<const std::vector<std::uint8_t>>(messages[static_cast<std::size_t>(i % 3)]));
+  web_surface_reset(handed, 64, 48, 0);
+  web_surface_catch_up(handed);
+  EXPECT_EQ(web_surface_pixels(handed, 0, 0, 64, 48), std::vector<unsigned long>(64 * 48, 0ul)) << "after the reset";
+  // Freed with messages still handed: its thread ends, nothing is drawn after.
+  for (int i = 0; i < 50; ++i)
+    web_surface_hand(handed, std::make_shared<const std::vector<std::uint8_t>>(messages[0]));
+  web_surface_free(handed);
+  web_surface_free(here);
 }
 
 // The page's messages: the kinds, their exact lengths and bounds.

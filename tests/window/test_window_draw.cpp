@@ -2,6 +2,7 @@
 // pens and patterns, erase, flush, arcs and text, checked by reading the
 // pixels back.  The window is black on white.
 #include <string>
+#include <vector>
 
 #include "screen_support.h"
 
@@ -256,6 +257,76 @@ TEST_F(ScreenDraw, ColoursOfPenFillAndErase) {
   GWXCLEAR(screen_window());
   EXPECT_EQ(surface_pixel(50, 100), 0x0000FFul);
   EXPECT_EQ(surface_pixel(5, 5), 0x0000FFul);
+}
+
+// Runs of connected segments handed to the window in one call draw the
+// pixels of the same segments drawn one call each, in every pen: a walk of
+// short steps (still ones among them) that leaves the window and the
+// surface and comes back, runs longer than the window layer's array of
+// points, a closed loop, a dot of repeated points, a lone segment.
+TEST_F(ScreenDraw, RunsDrawTheSamePixelsAsTheirSegments) {
+  std::vector<int> x, y, runs;
+  auto run = [&](std::vector<std::pair<int, int>> points) {
+    for (auto [px, py] : points) {
+      x.push_back(px);
+      y.push_back(py);
+    }
+    runs.push_back(static_cast<int>(points.size()));
+  };
+  unsigned s = 12345;
+  auto next = [&s](int n) {
+    s = s * 1103515245u + 12345u;
+    return static_cast<int>((s >> 16) % static_cast<unsigned>(n));
+  };
+  for (int length : {20000, 16384, 16385, 3}) {
+    std::vector<std::pair<int, int>> walk;
+    int px = 300, py = 250;
+    for (int i = 0; i < length; ++i) {
+      if (next(400) == 0) {  // now and then far outside, and back
+        walk.push_back({next(2) ? -2000 : 40000, next(900) - 100});
+      } else {
+        px = std::clamp(px + next(7) - 3, -40, 760);
+        py = std::clamp(py + next(7) - 3, -40, 600);
+      }
+      walk.push_back({px, py});
+    }
+    run(walk);
+  }
+  run({{100, 100}, {140, 100}, {140, 130}, {100, 130}, {100, 100}});
+  run({{200, 50}, {200, 50}, {200, 50}});
+  run({{20, 500}, {60, 470}});
+  run({{400, 20}, {400, 20}});
+
+  const int w = PL_XWINI.nxwin, h = PL_XWINI.nywin;
+  for (int width : {0, 1, 2})
+    for (int pattern : {-1, 0x00FF}) {
+      GWXPEN(screen_window(), width);
+      GWXDASH(screen_window(), pattern);
+      GWXCLEAR(screen_window());
+      GWXLINES(screen_window(), x.data(), y.data(), runs.data(), static_cast<int>(runs.size()));
+      const std::vector<unsigned long> together = gwxReadPixels(screen_window(), false, 0, 0, w, h);
+      GWXCLEAR(screen_window());
+      std::size_t at = 0;
+      for (int n : runs) {
+        for (std::size_t i = at + 1; i < at + static_cast<std::size_t>(n); ++i)
+          GWXLINE(screen_window(), x[i - 1], y[i - 1], x[i], y[i]);
+        at += static_cast<std::size_t>(n);
+      }
+      const std::vector<unsigned long> apart = gwxReadPixels(screen_window(), false, 0, 0, w, h);
+      ASSERT_EQ(together.size(), apart.size());
+      std::size_t differ = 0, inked = 0;
+      for (std::size_t i = 0; i < apart.size(); ++i) {
+        differ += together[i] != apart[i];
+        inked += apart[i] == Black;
+      }
+      EXPECT_GT(inked, 10000u) << width << " " << pattern;
+      EXPECT_EQ(differ, 0u) << width << " " << pattern;
+      // The dot and the lone segment of two equal points are drawn.
+      if (pattern == -1) {
+        EXPECT_EQ(surface_pixel(200, 50), Black) << width;
+        EXPECT_EQ(surface_pixel(400, 20), Black) << width;
+      }
+    }
 }
 
 }  // namespace

@@ -27,8 +27,10 @@ class ReplotScreen : public ::testing::Test {
 };
 
 // Pixels of the off-screen surface that differ from its top-left corner,
-// which no test drawing touches.
+// which no test drawing touches.  The device table may hold the last
+// segments drawn for thinning: they are handed on first.
 int drawn_pixels() {
+  devices_settle();
   settle();
   std::vector<unsigned long> p = gwxReadPixels(screen_window(), false, 0, 0, PL_XWINI.nxwin, PL_XWINI.nywin);
   int n = 0;

@@ -545,6 +545,44 @@ async function reloadMidPlot() {
   for (const t of [watcher, reloader, late]) await t.close();
 }
 
+// The screen thins a dense walk at the window's pixels before the page
+// and the kept picture see it: a tab that watched it drawn, and a tab that
+// came afterwards (the kept picture), show what they show with thinning
+// off (KESTREL_SIMPLIFY=0).  The kept picture draws the one-pixel line at
+// its pixels, so a late tab's is the same pixel for pixel; the canvas
+// strokes each message's lines as one path, whose antialiased edge may
+// differ by a shade where thinning moved a message's end, so its ink is
+// the same within a pixel.
+async function thinningLeavesThePicture() {
+  const shown = {};
+  for (const simplify of ["1", "0"]) {
+    const p = run(probe, ["walk", "400000"], { env: { KESTREL_WEB: "0", KESTREL_SIMPLIFY: simplify } });
+    const url = await p.url();
+    const watcher = await openPage(url, Area.w, Area.h);
+    await watcher.mouse.click(10.5, 10.5);
+    await p.line("drawn");
+    await sleep(800);
+    const late = await openPage(url, Area.w, Area.h);
+    await sleep(300);
+    shown[simplify] = { watched: await canvasPixels(watcher), late: await canvasPixels(late) };
+    if (simplify === "1") await late.screenshot({ path: path.join(work, "late_tab_walk.png") });
+    await late.click("#close");
+    expect((await p.exited) === 0, "exit status");
+    for (const t of [watcher, late]) await t.close();
+  }
+  const [thin, whole] = [shown["1"], shown["0"]];
+  expect(thin.late.w === whole.late.w && thin.late.h === whole.late.h, "the same canvas size");
+  let differ = 0;
+  for (let i = 0; i < thin.late.ink.length; i++) differ += thin.late.ink[i] !== whole.late.ink[i];
+  const a = inkOf(thin.watched), b = inkOf(whole.watched);
+  const one = unmatched(a, b, thin.watched.w, thin.watched.h, 1), two = unmatched(b, a, thin.watched.w, thin.watched.h, 1);
+  console.log("# a dense walk: the late tabs' ink differs at " + differ + " pixels; the watching tabs' ink " +
+              (100 * one.share).toFixed(3) + "% / " + (100 * two.share).toFixed(3) + "% of " + one.ink + " unmatched within 1 px");
+  expect(one.ink > 3000, "the walk inks the picture");
+  expect(differ === 0, "the late tabs differ at " + differ + " pixels");
+  expect(one.share < 0.001 && two.share < 0.001, "the watching tabs differ");
+}
+
 // A client that connects and stops reading is dropped from the stream and
 // never holds the program up: 1e6 segments are drawn while it sits there.
 async function stalledClient() {
@@ -780,6 +818,7 @@ async function check(name, f) {
     await check("a view larger than the window shows the whole plot, fitted", largerView);
     await check("a view wider than the page takes its scale from the width", wideViewScalesFromTheWidth);
     await check("a reload mid-plot and a late tab show the whole picture", reloadMidPlot);
+    await check("thinning leaves a watching tab's and a late tab's picture as they were", thinningLeavesThePicture);
     await check("a client that stops reading does not hold the drawing up", stalledClient);
     await demos();
   }

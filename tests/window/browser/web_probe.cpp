@@ -5,6 +5,8 @@
 //                         ("cursor X Y KEY", KEY the character's code)
 //   web_probe segments N  N short lines, flushed, then one pointer read
 //                         ("drawn N", then the cursor line)
+//   web_probe walk N      a pointer read, then a random walk of N steps, many
+//                         to a pixel, flushed ("drawn N"), then a pointer read
 //   web_probe size        the drawing area after the first open, a pointer
 //                         read, then after a second open ("area W H SCALE")
 //   web_probe pages       two windows open at once through the window layer,
@@ -12,6 +14,7 @@
 //                         blue one ("pages URL1 URL2"), then a pointer read
 //                         in each, each in a thread of its own ("window K X
 //                         Y STATE")
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -122,6 +125,25 @@ int main(int argc, char** argv) {
     char line[96];
     std::snprintf(line, sizeof line, "drawn %ld in %.3f s", n, seconds);
     say(line);
+    read_cursor();
+  } else if (mode == "walk") {
+    // Steps of at most 0.004 inch, a third of a pixel: the screen's
+    // thinning keeps a few points of each column's run.
+    read_cursor();
+    unsigned long long s = 7;
+    float x = 5.5f, y = 4.25f;
+    PLOTABS(x, y, 3);
+    for (long i = 0; i < n; ++i) {
+      s = s * 6364136223846793005ull + 1442695040888963407ull;
+      const float dx = (static_cast<float>(s >> 40) / 16777216.0f - 0.5f) * 0.008f;
+      s = s * 6364136223846793005ull + 1442695040888963407ull;
+      const float dy = (static_cast<float>(s >> 40) / 16777216.0f - 0.5f) * 0.008f;
+      x = std::clamp(x + dx, 0.5f, 10.5f);
+      y = std::clamp(y + dy, 0.5f, 8.0f);
+      PLOTABS(x, y, 2);
+    }
+    PLFLUSH();
+    say("drawn " + std::to_string(n));
     read_cursor();
   } else if (mode == "size") {
     area();
