@@ -106,6 +106,24 @@ void cover_segment(GraphState& s, float ax0, float ay0, float ax1, float ay1) {
   const FourFloats ends_y = {ay0 + 0.0f * dy, ay0 + t_end * dy, 0.0f, 0.0f};
   const FourInts end_i = cells_of((ends_x - x0) / w * grid), end_j = cells_of((ends_y - y0) / h * grid);
   const bool one_column = end_i[0] == end_i[1], one_row = end_j[0] == end_j[1];
+  unsigned* lines = s.cover.lines.data();
+  // Along one column (or one row), with both ends inside the frame and the
+  // samples at most half a cell apart (not held to 4 * CoverCells of them),
+  // the samples pass every cell between their ends' and no other: none can
+  // step over a cell, as long as the cells are far wider than the floats'
+  // steps where the frame lies.  Each of those cells is counted once.
+  const auto inside_at = [&](int e) {
+    return ends_x[e] >= x0 && ends_x[e] <= x1 && ends_y[e] >= y0 && ends_y[e] <= y1;
+  };
+  const float reach = std::max(std::max(std::fabs(x0), std::fabs(x1)), std::max(std::fabs(y0), std::fabs(y1)));
+  if ((one_column || one_row) && inside_at(0) && inside_at(1) && 2.0f * cells < 4.0f * CoverCells &&
+      cw > 1.0e-3f * reach && ch > 1.0e-3f * reach) {
+    const int i0 = std::min(end_i[0], end_i[1]), i1 = std::max(end_i[0], end_i[1]);
+    const int j0 = std::min(end_j[0], end_j[1]), j1 = std::max(end_j[0], end_j[1]);
+    for (int j = j0; j <= j1; ++j)
+      for (int i = i0; i <= i1; ++i) ++lines[j * CoverCells + i];
+    return;
+  }
   int cell[4 * CoverCells + 4];
   for (int k = 0; k <= steps; k += 4) {
     const float kf = static_cast<float>(k);
@@ -117,7 +135,6 @@ void cover_segment(GraphState& s, float ax0, float ay0, float ax1, float ay1) {
     const FourInts kept = inside ? i + CoverCells * j : -1;
     std::memcpy(cell + k, &kept, sizeof kept);
   }
-  unsigned* lines = s.cover.lines.data();
   int last = -1;
   for (int k = 0; k <= steps; ++k) {
     if (cell[k] < 0) continue;
