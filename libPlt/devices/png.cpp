@@ -42,7 +42,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <cstdint>
+#include <functional>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -59,19 +62,85 @@ constexpr double MinLinePixels = 1.0;
 using Path = agg::path_storage;
 using Dashed = agg::conv_dash<Path>;
 
-// A marker stamped at many points, rasterized once into runs of coverage
-// around the pixel of its centre: its fill's runs first, then its
-// strokes'.  Kept while the shape and the pen width stay the same.
+// A shape rasterized once into runs of coverage around a pixel, blended
+// wherever the shape is drawn again.
 struct StampRun {
   int dx, dy, len;
   std::size_t at;  // its first coverage in `covers`
 };
+struct Coverage {
+  std::vector<StampRun> runs;
+  std::vector<agg::int8u> covers;
+};
+
+// A marker stamped at many points (a stamp of the road), rasterized once
+// around the pixel of its centre: its fill's runs first, then its
+// strokes'.  Kept while the shape and the pen width stay the same.
 struct StampCache {
   bool valid = false;
   PlStamp shape;
   double width = 0.0;
-  std::vector<StampRun> runs;
-  std::vector<agg::int8u> covers;
+  Coverage coverage;
+};
+
+// The same small run of strokes drawn at many places (the markers of a
+// data line, drawn by the symbol road as pen motion, the same glyph again
+// and again) is rasterized once for each eighth of a pixel it can start
+// at, and blended at every place after the first.  A run is one of them
+// when it is short and small (at most RunSegments segments within
+// RunReach pixels of its first point), solid, and its shape (its points
+// from the first, to a 64th of a pixel, and the pen's width) was drawn
+// before on this file.  Each point then lands within an eighth of a pixel
+// of where it is stroked: a 16th for the start taken to the middle of its
+// eighth, a 64th for the shape's points, as thinning's cells bound it.
+// KESTREL_SIMPLIFY=0, which draws every segment as it comes, strokes
+// these runs too.
+constexpr int RunSegments = 24;
+constexpr double RunReach = 32.0;
+constexpr double ShapeSteps = 64.0;  // a shape's points, in steps a pixel
+constexpr int Phases = 8;            // a run's start, in eighths of a pixel each way
+constexpr std::size_t MaxShapes = 512;
+
+struct RunSegment {
+  float x1, y1, x2, y2;  // as the line entry was given them
+};
+// The run of connected segments on its way: held while it may be a
+// repeated shape, else stroked as it comes (`direct`).
+struct HeldRun {
+  bool open = false;
+  bool direct = false;
+  float xlast = 0.0f, ylast = 0.0f;
+  int count = 0;
+  RunSegment segments[RunSegments];
+};
+
+struct ShapeKey {
+  double width = 0.0;
+  int points = 0;
+  int steps[2 * (RunSegments + 1)] = {};
+  bool operator==(const ShapeKey& o) const {
+    return width == o.width && points == o.points && std::equal(steps, steps + 2 * points, o.steps);
+  }
+};
+struct ShapeHash {
+  std::size_t operator()(const ShapeKey& k) const {
+    std::uint64_t h = 1469598103934665603ull ^ std::hash<double>{}(k.width);
+    for (int i = 0; i < 2 * k.points; ++i) h = (h ^ static_cast<std::uint32_t>(k.steps[i])) * 1099511628211ull;
+    return static_cast<std::size_t>(h ^ static_cast<std::uint64_t>(k.points));
+  }
+};
+// A repeated run's coverage as a box of pixels around its start's pixel,
+// rows of `stride` bytes (whole blocks of 16, the columns past `w` empty),
+// so that a row is added to the ink a block at a time.
+constexpr int InkBlock = 16;
+struct CoverBox {
+  int x = 0, y = 0, w = 0, h = 0, stride = 0;
+  std::vector<agg::int8u> cover;
+};
+// A shape seen: its coverage at each start within a pixel, made when first wanted.
+struct RepeatedShape {
+  std::vector<CoverBox> at;  // Phases x Phases when made, by phase row, then column
+  std::vector<bool> made;
 };
 
 struct PngFile {
@@ -100,6 +169,16 @@ struct PngFile {
   RasterFills fills;
   std::vector<agg::gray8> grey_span;
   StampCache stamp;
+  bool repeats = true;  // repeated runs are blended (KESTREL_SIMPLIFY not "0", at each page)
+  HeldRun held;
+  std::unordered_map<ShapeKey, RepeatedShape, ShapeHash> shapes;
+  // The repeated runs' coverage since the last change of pen, pattern or
+  // colour, one byte a pixel, added up as AGG adds a path's overlapping
+  // parts, and painted in the current colour at once (within the box
+  // from ink_x0, ink_y0 to ink_x1, ink_y1; empty when x0 >= x1).
+  std::unique_ptr<agg::int8u[]> ink;
+  std::size_t ink_room = 0;
+  int ink_x0 = INT_MAX, ink_y0 = INT_MAX, ink_x1 = INT_MIN, ink_y1 = INT_MIN;
 
   // The pending path, in pixels, and where it ends in points (compared as
   // the PostScript device compares them: exactly, in single precision).
@@ -326,6 +405,8 @@ void start_page(PngFile& f) {
   f.page_open = true;
   f.path.remove_all();
   path_restart(f.pending);
+  f.held = HeldRun{};
+  f.repeats = thinning_wanted();
   apply_pen(f);
   apply_pattern(f);
   apply_color(f);
@@ -380,9 +461,11 @@ bool encode(PngFile& f) {
   return true;
 }
 
+void settle(PngFile& f);
+
 void end_page(PngFile& f) {
   if (!f.page_open) return;
-  stroke_pending(f);
+  settle(f);
   paint_fills(f);
   f.page_open = false;
   if (!encode(f)) outfile_failed(f.out);
@@ -401,35 +484,13 @@ bool drawable(PngFile& f) {
 
 PngFile& file_of(void* self) { return *static_cast<PngFile*>(self); }
 
-void png_line(void* self, float x1, float y1, float x2, float y2) {
-  PngFile& f = file_of(self);
-  if (!drawable(f)) return;
-  if (!(std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2))) return;
+// A segment into the pending path, which is stroked 500 segments at a time.
+void path_line(PngFile& f, float x1, float y1, float x2, float y2) {
   const float px1 = page_points(x1), py1 = page_points(y1), px2 = page_points(x2), py2 = page_points(y2);
   if (path_full(f.pending.nseg)) stroke_pending(f);
   if (!path_continues(f.pending, px1, py1)) f.path.move_to(pixel_x(f, px1), pixel_y(f, py1));
   f.path.line_to(pixel_x(f, px2), pixel_y(f, py2));
   path_extend(f.pending, px2, py2);
-}
-
-// An open polyline is stroked at its end; a polygon is filled (even-odd)
-// in the current colour, its outline not stroked, as one of the run of
-// fills that meet without a seam.
-void png_polyline(void* self, const float x[], const float y[], int n, int ifill) {
-  PngFile& f = file_of(self);
-  if (n <= 1 || !drawable(f)) return;
-  for (int i = 0; i < n; ++i)
-    if (!std::isfinite(x[i]) || !std::isfinite(y[i])) return;
-  stroke_pending(f);
-  for (int i = 1; i < n; ++i) png_line(self, x[i - 1], y[i - 1], x[i], y[i]);
-  if (ifill == 0) {
-    stroke_pending(f);
-    return;
-  }
-  raster_fills_add(f.fills, f.path, f.color);
-  if (raster_fills_full(f.fills)) paint_fills(f);
-  f.path.remove_all();
-  f.pending.nseg = 0;
 }
 
 // The stamp's own rasterizer, unclipped: the stamp is made around pixel
@@ -438,7 +499,7 @@ using StampRasterizer = agg::rasterizer_scanline_aa<agg::rasterizer_sl_no_clip>;
 
 // What the rasterizer holds, swept into runs of the stamp (the rasterizer
 // emptied).
-void sweep_into(StampRasterizer& ras, StampCache& c) {
+void sweep_into(StampRasterizer& ras, Coverage& c) {
   agg::scanline_u8 sl;
   if (ras.rewind_scanlines()) {
     sl.reset(ras.min_x(), ras.max_x());
@@ -454,15 +515,41 @@ void sweep_into(StampRasterizer& ras, StampCache& c) {
   ras.reset();
 }
 
+// A path's strokes in the given width, solid, with round joins and butt
+// caps as every stroke is, swept into runs.
+void sweep_strokes(Path& strokes, double width, Coverage& c) {
+  agg::conv_stroke<Path> stroke(strokes);
+  stroke.width(width);
+  stroke.line_join(agg::round_join);
+  stroke.line_cap(agg::butt_cap);
+  StampRasterizer ras;
+  ras.add_path(stroke);
+  sweep_into(ras, c);
+}
+
+// Runs of coverage blended in the current colour around pixel (ix, iy).
+void blend_coverage(PngFile& f, const Coverage& c, int ix, int iy) {
+  if (f.grey && !(f.color.r == f.color.g && f.color.g == f.color.b)) make_rgb(f);
+  if (f.grey) {
+    const agg::gray8 grey(f.color.r);
+    for (const StampRun& r : c.runs)
+      f.grey_renderer.blend_solid_hspan(ix + r.dx, iy + r.dy, r.len, grey, c.covers.data() + r.at);
+  } else {
+    for (const StampRun& r : c.runs)
+      f.rgb_renderer.blend_solid_hspan(ix + r.dx, iy + r.dy, r.len, f.color, c.covers.data() + r.at);
+  }
+}
+
 // The stamp rasterized with its centre in the middle of pixel (0, 0), in
 // the current pen's width, solid, with round joins and butt caps as every
 // stroke is.
 void make_stamp(PngFile& f, const PlStamp& s) {
-  StampCache& c = f.stamp;
+  StampCache& stamp = f.stamp;
+  Coverage& c = stamp.coverage;
   c.runs.clear();
   c.covers.clear();
-  c.shape = s;
-  c.width = f.solid_stroke.width();
+  stamp.shape = s;
+  stamp.width = f.solid_stroke.width();
   const double k = static_cast<double>(PointsPerInch) * f.scale;
   if (s.fill_x.size() >= 3) {
     Path fill;
@@ -479,14 +566,238 @@ void make_stamp(PngFile& f, const PlStamp& s) {
     strokes.move_to(0.5 + s.x0[i] * k, 0.5 - s.y0[i] * k);
     strokes.line_to(0.5 + s.x1[i] * k, 0.5 - s.y1[i] * k);
   }
-  agg::conv_stroke<Path> stroke(strokes);
-  stroke.width(c.width);
-  stroke.line_join(agg::round_join);
-  stroke.line_cap(agg::butt_cap);
-  StampRasterizer ras;
-  ras.add_path(stroke);
-  sweep_into(ras, c);
-  c.valid = true;
+  sweep_strokes(strokes, stamp.width, c);
+  stamp.valid = true;
+}
+
+// ---- Repeated runs ------------------------------------------------------------------
+
+// A distance of at most RunReach pixels in ShapeSteps, to the nearest.
+int nearest_step(double pixels) {
+  const double v = pixels * ShapeSteps;
+  return static_cast<int>(v < 0.0 ? v - 0.5 : v + 0.5);
+}
+
+// The held run's shape, and the pixel and eighth its first point lies in;
+// false when it is not small enough to be one.
+bool shape_of(const PngFile& f, const HeldRun& run, ShapeKey& key, int& ix, int& iy, int& phase) {
+  const double x0 = pixel_x(f, page_points(run.segments[0].x1)), y0 = pixel_y(f, page_points(run.segments[0].y1));
+  if (!(std::fabs(x0) < 1e6 && std::fabs(y0) < 1e6)) return false;
+  key.width = f.solid_stroke.width();
+  key.points = run.count + 1;
+  for (int k = 0; k < run.count; ++k) {
+    const double dx = pixel_x(f, page_points(run.segments[k].x2)) - x0;
+    const double dy = pixel_y(f, page_points(run.segments[k].y2)) - y0;
+    if (!(std::fabs(dx) <= RunReach && std::fabs(dy) <= RunReach)) return false;
+    key.steps[2 * k + 2] = nearest_step(dx);
+    key.steps[2 * k + 3] = nearest_step(dy);
+  }
+  const double fx = std::floor(x0), fy = std::floor(y0);
+  ix = static_cast<int>(fx);
+  iy = static_cast<int>(fy);
+  const int px = std::min(Phases - 1, static_cast<int>((x0 - fx) * Phases));
+  const int py = std::min(Phases - 1, static_cast<int>((y0 - fy) * Phases));
+  phase = py * Phases + px;
+  return true;
+}
+
+// The run's strokes rasterized with its first point in the middle of its
+// eighth of pixel (0, 0), the rest at the run's own distances from it.
+void make_repeat(const PngFile& f, const HeldRun& run, int phase, CoverBox& box) {
+  const double x0 = pixel_x(f, page_points(run.segments[0].x1)), y0 = pixel_y(f, page_points(run.segments[0].y1));
+  const double sx = (phase % Phases + 0.5) / Phases - x0, sy = (phase / Phases + 0.5) / Phases - y0;
+  Path strokes;
+  strokes.move_to(x0 + sx, y0 + sy);
+  for (int k = 0; k < run.count; ++k)
+    strokes.line_to(pixel_x(f, page_points(run.segments[k].x2)) + sx, pixel_y(f, page_points(run.segments[k].y2)) + sy);
+  Coverage c;
+  sweep_strokes(strokes, f.solid_stroke.width(), c);
+  box = CoverBox{};
+  if (c.runs.empty()) return;
+  int x1 = INT_MIN, y1 = INT_MIN;
+  box.x = box.y = INT_MAX;
+  for (const StampRun& r : c.runs) {
+    box.x = std::min(box.x, r.dx);
+    box.y = std::min(box.y, r.dy);
+    x1 = std::max(x1, r.dx + r.len);
+    y1 = std::max(y1, r.dy + 1);
+  }
+  box.w = x1 - box.x;
+  box.h = y1 - box.y;
+  box.stride = (box.w + InkBlock - 1) / InkBlock * InkBlock;
+  box.cover.assign(static_cast<std::size_t>(box.stride) * static_cast<std::size_t>(box.h), 0);
+  // A path's spans never overlap: each is copied into its place.
+  for (const StampRun& r : c.runs)
+    std::memcpy(box.cover.data() + static_cast<std::size_t>(r.dy - box.y) * box.stride + (r.dx - box.x),
+                c.covers.data() + r.at, static_cast<std::size_t>(r.len));
+}
+
+// Sixteen coverages added at once, each held to full coverage: GCC and
+// Clang's vector type, a sum that wrapped past 255 set to 255.
+typedef agg::int8u InkBytes __attribute__((vector_size(InkBlock)));
+void add_block(agg::int8u* ink, const agg::int8u* cover) {
+  InkBytes a, b;
+  std::memcpy(&a, ink, sizeof a);
+  std::memcpy(&b, cover, sizeof b);
+  InkBytes sum = a + b;
+  sum |= reinterpret_cast<InkBytes>(sum < a);
+  std::memcpy(ink, &sum, sizeof sum);
+}
+
+// A box of coverage added to the ink around pixel (ix, iy), held to the
+// page and to full coverage: a block at a time where its rows' blocks lie
+// on the page, else pixel by pixel.
+void add_ink(PngFile& f, const CoverBox& box, int ix, int iy) {
+  if (box.h == 0) return;
+  const int bx = ix + box.x, by = iy + box.y;
+  const int from_x = std::max(0, bx), to_x = std::min(f.width, bx + box.w);
+  const int from_y = std::max(0, by), to_y = std::min(f.height, by + box.h);
+  if (from_x >= to_x || from_y >= to_y) return;
+  const bool blocks = bx >= 0 && bx + box.stride <= f.width;
+  for (int y = from_y; y < to_y; ++y) {
+    agg::int8u* row = f.ink.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(f.width);
+    const agg::int8u* cover = box.cover.data() + static_cast<std::size_t>(y - by) * box.stride;
+    if (blocks) {
+      for (int k = 0; k < box.stride; k += InkBlock) add_block(row + bx + k, cover + k);
+      continue;
+    }
+    for (int x = from_x; x < to_x; ++x) {
+      const unsigned sum = row[x] + cover[x - bx];
+      row[x] = static_cast<agg::int8u>(sum < 255u ? sum : 255u);
+    }
+  }
+  f.ink_x0 = std::min(f.ink_x0, from_x);
+  f.ink_x1 = std::max(f.ink_x1, to_x);
+  f.ink_y0 = std::min(f.ink_y0, from_y);
+  f.ink_y1 = std::max(f.ink_y1, to_y);
+}
+
+// The ink painted in the current colour over what is drawn, and emptied.
+void paint_ink(PngFile& f) {
+  if (f.ink_x0 >= f.ink_x1) return;
+  paint_fills(f);
+  if (f.grey && !(f.color.r == f.color.g && f.color.g == f.color.b)) make_rgb(f);
+  const int len = f.ink_x1 - f.ink_x0;
+  for (int y = f.ink_y0; y < f.ink_y1; ++y) {
+    agg::int8u* cover = f.ink.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(f.width) + f.ink_x0;
+    if (f.grey) f.grey_renderer.blend_solid_hspan(f.ink_x0, y, len, agg::gray8(f.color.r), cover);
+    else f.rgb_renderer.blend_solid_hspan(f.ink_x0, y, len, f.color, cover);
+    std::memset(cover, 0, static_cast<std::size_t>(len));
+  }
+  f.ink_x0 = f.ink_y0 = INT_MAX;
+  f.ink_x1 = f.ink_y1 = INT_MIN;
+}
+
+// The ink for the page, clear; false when there is no memory for it (the
+// runs are then stroked).
+bool ink_ready(PngFile& f) {
+  const std::size_t pixels = static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height);
+  if (f.ink_room >= pixels) return true;
+  f.ink.reset();
+  f.ink_room = 0;
+  f.ink.reset(new (std::nothrow) agg::int8u[pixels]());
+  if (!f.ink) return false;
+  f.ink_room = pixels;
+  return true;
+}
+
+// The held run blended as a shape drawn before; false when it is to be
+// stroked (not a small shape, or its first time).
+bool blend_repeat(PngFile& f, const HeldRun& run) {
+  ShapeKey key;
+  int ix, iy, phase;
+  if (!shape_of(f, run, key, ix, iy, phase) || !ink_ready(f)) return false;
+  const auto seen = f.shapes.find(key);
+  if (seen == f.shapes.end()) {
+    if (f.shapes.size() < MaxShapes) f.shapes.emplace(key, RepeatedShape{});
+    return false;
+  }
+  RepeatedShape& shape = seen->second;
+  if (shape.at.empty()) {
+    shape.at.resize(Phases * Phases);
+    shape.made.assign(Phases * Phases, false);
+  }
+  if (!shape.made[static_cast<std::size_t>(phase)]) {
+    make_repeat(f, run, phase, shape.at[static_cast<std::size_t>(phase)]);
+    shape.made[static_cast<std::size_t>(phase)] = true;
+  }
+  add_ink(f, shape.at[static_cast<std::size_t>(phase)], ix, iy);
+  return true;
+}
+
+// The held run ends: blended, or its segments into the path as they came.
+void end_run(PngFile& f) {
+  HeldRun& run = f.held;
+  run.open = false;
+  const int count = run.count;
+  run.count = 0;
+  if (count == 0) return;
+  run.count = count;
+  const bool blended = blend_repeat(f, run);
+  run.count = 0;
+  if (!blended)
+    for (int k = 0; k < count; ++k) {
+      const RunSegment& s = run.segments[k];
+      path_line(f, s.x1, s.y1, s.x2, s.y2);
+    }
+}
+
+// Before anything but a line reaches the page: the held run ended, the
+// pending path stroked.
+void settle(PngFile& f) {
+  end_run(f);
+  paint_ink(f);
+  stroke_pending(f);
+}
+
+void png_line(void* self, float x1, float y1, float x2, float y2) {
+  PngFile& f = file_of(self);
+  if (!drawable(f)) return;
+  if (!(std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2))) return;
+  if (!f.repeats || f.dashed) {
+    path_line(f, x1, y1, x2, y2);
+    return;
+  }
+  HeldRun& run = f.held;
+  if (!(run.open && x1 == run.xlast && y1 == run.ylast)) {
+    end_run(f);
+    run.open = true;
+    run.direct = false;
+  }
+  run.xlast = x2;
+  run.ylast = y2;
+  if (!run.direct && run.count == RunSegments) {
+    // Longer than a shape: the run goes on as it came.
+    const int count = run.count;
+    run.count = 0;
+    for (int k = 0; k < count; ++k) {
+      const RunSegment& s = run.segments[k];
+      path_line(f, s.x1, s.y1, s.x2, s.y2);
+    }
+    run.direct = true;
+  }
+  if (run.direct) path_line(f, x1, y1, x2, y2);
+  else run.segments[run.count++] = {x1, y1, x2, y2};
+}
+
+// An open polyline is stroked at its end; a polygon is filled (even-odd)
+// in the current colour, its outline not stroked, as one of the run of
+// fills that meet without a seam.
+void png_polyline(void* self, const float x[], const float y[], int n, int ifill) {
+  PngFile& f = file_of(self);
+  if (n <= 1 || !drawable(f)) return;
+  for (int i = 0; i < n; ++i)
+    if (!std::isfinite(x[i]) || !std::isfinite(y[i])) return;
+  settle(f);
+  for (int i = 1; i < n; ++i) path_line(f, x[i - 1], y[i - 1], x[i], y[i]);
+  if (ifill == 0) {
+    stroke_pending(f);
+    return;
+  }
+  raster_fills_add(f.fills, f.path, f.color);
+  if (raster_fills_full(f.fills)) paint_fills(f);
+  f.path.remove_all();
+  f.pending.nseg = 0;
 }
 
 bool same_stamp(const StampCache& c, const PlStamp& s, double width) {
@@ -499,41 +810,31 @@ bool same_stamp(const StampCache& c, const PlStamp& s, double width) {
 void png_stamp(void* self, const PlStamp& s, float x, float y) {
   PngFile& f = file_of(self);
   if (!drawable(f) || !std::isfinite(x) || !std::isfinite(y)) return;
-  stroke_pending(f);
+  settle(f);
   paint_fills(f);
   if (!same_stamp(f.stamp, s, f.solid_stroke.width())) make_stamp(f, s);
   const double px = std::floor(pixel_x(f, page_points(x))), py = std::floor(pixel_y(f, page_points(y)));
   if (!(std::fabs(px) < 1e6 && std::fabs(py) < 1e6)) return;
-  const int ix = static_cast<int>(px), iy = static_cast<int>(py);
-  if (f.grey && !(f.color.r == f.color.g && f.color.g == f.color.b)) make_rgb(f);
-  const StampCache& c = f.stamp;
-  if (f.grey) {
-    const agg::gray8 grey(f.color.r);
-    for (const StampRun& r : c.runs)
-      f.grey_renderer.blend_solid_hspan(ix + r.dx, iy + r.dy, r.len, grey, c.covers.data() + r.at);
-  } else {
-    for (const StampRun& r : c.runs)
-      f.rgb_renderer.blend_solid_hspan(ix + r.dx, iy + r.dy, r.len, f.color, c.covers.data() + r.at);
-  }
+  blend_coverage(f, f.stamp.coverage, static_cast<int>(px), static_cast<int>(py));
 }
 
 void png_pen(void* self, int ipen) {
   PngFile& f = file_of(self);
-  stroke_pending(f);
+  settle(f);
   f.attributes.pen = ipen;
   if (f.page_open) apply_pen(f);
 }
 
 void png_pattern(void* self, int ipat) {
   PngFile& f = file_of(self);
-  stroke_pending(f);
+  settle(f);
   f.attributes.pat = ipat;
   if (f.page_open) apply_pattern(f);
 }
 
 void png_color(void* self, int icol) {
   PngFile& f = file_of(self);
-  stroke_pending(f);
+  settle(f);
   remember_color(f.attributes, icol);
   if (f.page_open) apply_color(f);
 }

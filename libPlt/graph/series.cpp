@@ -9,6 +9,7 @@
 // PLSYMBABS, texts through PLCHARABS.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "console/console.h"
@@ -71,7 +72,15 @@ void cover_point(GraphState& s, float ax, float ay) {
   if (cell_of(s.frame, ax, ay, i, j)) ++s.cover.points[static_cast<std::size_t>(j) * CoverCells + i];
 }
 
+// Four samples at a time, in the vector types of GCC and Clang: each lane
+// is computed as the single-precision operation alone computes it (no
+// contraction), so the cells are cell_of's.
+typedef float FourFloats __attribute__((vector_size(16)));
+typedef int FourInts __attribute__((vector_size(16)));
+
 // A segment marks every cell it passes through: sampled at half a cell.
+// The samples' cells are found first, four at a time (-1 outside the
+// frame), then counted.
 void cover_segment(GraphState& s, float ax0, float ay0, float ax1, float ay1) {
   const GraphBox& f = s.frame;
   if (!(f.xmax > f.xmin && f.ymax > f.ymin)) return;
@@ -79,14 +88,60 @@ void cover_segment(GraphState& s, float ax0, float ay0, float ax1, float ay1) {
   const float cells = std::max(std::fabs(ax1 - ax0) / cw, std::fabs(ay1 - ay0) / ch);
   if (!std::isfinite(cells)) return;
   const int steps = static_cast<int>(std::min(4.0f * CoverCells, 2.0f * cells)) + 1;
+  const float x0 = f.xmin, x1 = f.xmax, y0 = f.ymin, y1 = f.ymax, w = x1 - x0, h = y1 - y0;
+  const float dx = ax1 - ax0, dy = ay1 - ay0, n = static_cast<float>(steps);
+  const float grid = CoverCells, last_cell = CoverCells - 1;
+  // Truncated toward zero, the far edge in the last cell: held to the
+  // cells first, so that no value converts out of range.
+  auto cells_of = [&](FourFloats q) {
+    q = q > 0.0f ? q : 0.0f;
+    q = q < last_cell ? q : last_cell;
+    return __builtin_convertvector(q, FourInts);
+  };
+  // The samples move one way along each axis, and so do their cells: where
+  // the first and the last sample share a column (or a row), every sample
+  // does, and its division is left out.
+  const float t_end = static_cast<float>(steps) / n;
+  const FourFloats ends_x = {ax0 + 0.0f * dx, ax0 + t_end * dx, 0.0f, 0.0f};
+  const FourFloats ends_y = {ay0 + 0.0f * dy, ay0 + t_end * dy, 0.0f, 0.0f};
+  const FourInts end_i = cells_of((ends_x - x0) / w * grid), end_j = cells_of((ends_y - y0) / h * grid);
+  const bool one_column = end_i[0] == end_i[1], one_row = end_j[0] == end_j[1];
+  unsigned* lines = s.cover.lines.data();
+  // Along one column (or one row), with both ends inside the frame and the
+  // samples at most half a cell apart (not held to 4 * CoverCells of them),
+  // the samples pass every cell between their ends' and no other: none can
+  // step over a cell, as long as the cells are far wider than the floats'
+  // steps where the frame lies.  Each of those cells is counted once.
+  const auto inside_at = [&](int e) {
+    return ends_x[e] >= x0 && ends_x[e] <= x1 && ends_y[e] >= y0 && ends_y[e] <= y1;
+  };
+  const float reach = std::max(std::max(std::fabs(x0), std::fabs(x1)), std::max(std::fabs(y0), std::fabs(y1)));
+  if ((one_column || one_row) && inside_at(0) && inside_at(1) && 2.0f * cells < 4.0f * CoverCells &&
+      cw > 1.0e-3f * reach && ch > 1.0e-3f * reach) {
+    const int i0 = std::min(end_i[0], end_i[1]), i1 = std::max(end_i[0], end_i[1]);
+    const int j0 = std::min(end_j[0], end_j[1]), j1 = std::max(end_j[0], end_j[1]);
+    for (int j = j0; j <= j1; ++j)
+      for (int i = i0; i <= i1; ++i) ++lines[j * CoverCells + i];
+    return;
+  }
+  int cell[4 * CoverCells + 4];
+  for (int k = 0; k <= steps; k += 4) {
+    const float kf = static_cast<float>(k);
+    const FourFloats t = FourFloats{kf, kf + 1.0f, kf + 2.0f, kf + 3.0f} / n;
+    const FourFloats px = ax0 + t * dx, py = ay0 + t * dy;
+    const FourInts inside = (px >= x0) & (px <= x1) & (py >= y0) & (py <= y1);
+    const FourInts i = one_column ? FourInts{} + end_i[0] : cells_of((px - x0) / w * grid);
+    const FourInts j = one_row ? FourInts{} + end_j[0] : cells_of((py - y0) / h * grid);
+    const FourInts kept = inside ? i + CoverCells * j : -1;
+    std::memcpy(cell + k, &kept, sizeof kept);
+  }
   int last = -1;
   for (int k = 0; k <= steps; ++k) {
-    const float t = static_cast<float>(k) / static_cast<float>(steps);
-    int i, j;
-    if (!cell_of(f, ax0 + t * (ax1 - ax0), ay0 + t * (ay1 - ay0), i, j)) continue;
-    const int cell = j * CoverCells + i;
-    if (cell != last) ++s.cover.lines[static_cast<std::size_t>(cell)];
-    last = cell;
+    if (cell[k] < 0) continue;
+    // Counted without a branch: on a noisy line a sample enters a new
+    // cell as often as not, and a missed guess costs more than the count.
+    lines[cell[k]] += cell[k] != last ? 1u : 0u;
+    last = cell[k];
   }
 }
 

@@ -13,9 +13,11 @@
 // scenes show is printed beside it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "dense_scenes.h"
 #include "plt_internal.h"
@@ -70,6 +72,72 @@ TEST_F(PngThinning, WithinTheBoundOfTheUnthinnedPicture) {
                   scene.name.c_str(), pen, d.largest, 100.0 * d.share);
       EXPECT_LE(d.largest, LargestShade) << scene.name << " pen " << pen;
       EXPECT_EQ(d.astray, 0) << scene.name << " pen " << pen;
+    }
+}
+
+// A data line's markers (PLDATA), a symbol at every point, and the same
+// symbols by hand at the page's edges: drawn again and again, each is
+// rasterized once for the eighth of a pixel it starts in and added up
+// where it is drawn, each point within an eighth of a pixel of its
+// stroke; KESTREL_SIMPLIFY=0 strokes every one.  Two series in two
+// colours over the same place show that the later colour stays on top,
+// and the sparse ones that a lone marker keeps its shape.
+struct MarkerScene {
+  const char* name;
+  int points;
+  int symbol;
+};
+
+void marker_scene(const MarkerScene& m) {
+  std::vector<float> x(static_cast<std::size_t>(m.points)), y(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    x[i] = 100.0f * static_cast<float>(i) / static_cast<float>(x.size());
+    y[i] = std::sin(0.37f * x[i]) + 0.3f * std::sin(91.0f * x[i]);
+  }
+  PLGRAPH(0.0f, 100.0f, -1.5f, 1.5f, 0, "x", "y", "markers");
+  NEWCOLOR(3);
+  PLDATA(x.data(), y.data(), m.points, m.symbol);
+  for (float& v : y) v = -v;
+  NEWCOLOR(5);
+  PLDATA(x.data(), y.data(), m.points, m.symbol);
+  NEWCOLOR(1);
+  CLRCLIP();
+  for (int k = 0; k < 40; ++k) {
+    const float t = 0.27f * static_cast<float>(k);
+    PLSYMBABS(0.01f + 0.013f * static_cast<float>(k), 0.01f + t * 0.75f, 0.1f, m.symbol, 0.0f, 0);
+    PLSYMBABS(10.99f - t, 8.49f, 0.1f, m.symbol, 0.0f, 0);
+  }
+}
+
+TEST_F(PngThinning, RepeatedMarkersWithinTheBoundOfTheirStrokes) {
+  const MarkerScene scenes[] = {
+      {"octagons, dense", 100000, 1}, {"squares, dense", 100000, 0}, {"pluses, dense", 50000, 3},
+      {"stars, sparse", 60, 13},      {"crosses, sparse", 60, 4},
+  };
+  for (const MarkerScene& m : scenes)
+    for (int pen : {1, 4}) {
+      auto drawn = [&](const std::string& file, bool thin) {
+        if (thin)
+          unsetenv("KESTREL_SIMPLIFY");
+        else
+          setenv("KESTREL_SIMPLIFY", "0", 1);
+        output_of([&] {
+          PLINITIALIZE();
+          PLOPEN(0.0f, 0, 0);
+          NEWPEN(pen);
+          marker_scene(m);
+          PLSAVE(file);
+          PLCLOSE();
+        });
+        return pngtest::read_png(file);
+      };
+      const thintest::Difference d = thintest::difference(drawn("thin.png", true), drawn("full.png", false));
+      ASSERT_TRUE(d.same_size) << m.name;
+      std::printf("  %-16s pen %d: largest difference %3d of 255, %.4f %% of the pixels differ\n", m.name, pen,
+                  d.largest, 100.0 * d.share);
+      EXPECT_LE(d.largest, LargestShade) << m.name << " pen " << pen;
+      EXPECT_EQ(d.astray, 0) << m.name << " pen " << pen;
+      EXPECT_GT(d.pixels, 0);
     }
 }
 
