@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,9 @@ class PngThinning : public ::testing::Test {
   void TearDown() override {
     unsetenv("KESTREL_SIMPLIFY");
   }
-  void draw(const dense::Scene& scene, int pen, const std::string& file, bool thin) {
+  // A page drawn by `scene` in pen `pen`, saved as PNG to `file`, thinned
+  // or not.
+  void draw(const std::function<void()>& scene, int pen, const std::string& file, bool thin) {
     if (thin)
       unsetenv("KESTREL_SIMPLIFY");
     else
@@ -53,10 +56,13 @@ class PngThinning : public ::testing::Test {
       PLINITIALIZE();
       PLOPEN(0.0f, 0, 0);
       NEWPEN(pen);
-      scene.draw();
+      scene();
       PLSAVE(file);
       PLCLOSE();
     });
+  }
+  void draw(const dense::Scene& scene, int pen, const std::string& file, bool thin) {
+    draw([&] { scene.draw(); }, pen, file, thin);
   }
 };
 
@@ -117,18 +123,7 @@ TEST_F(PngThinning, RepeatedMarkersWithinTheBoundOfTheirStrokes) {
   for (const MarkerScene& m : scenes)
     for (int pen : {1, 4}) {
       auto drawn = [&](const std::string& file, bool thin) {
-        if (thin)
-          unsetenv("KESTREL_SIMPLIFY");
-        else
-          setenv("KESTREL_SIMPLIFY", "0", 1);
-        output_of([&] {
-          PLINITIALIZE();
-          PLOPEN(0.0f, 0, 0);
-          NEWPEN(pen);
-          marker_scene(m);
-          PLSAVE(file);
-          PLCLOSE();
-        });
+        draw([&] { marker_scene(m); }, pen, file, thin);
         return pngtest::read_png(file);
       };
       const thintest::Difference d = thintest::difference(drawn("thin.png", true), drawn("full.png", false));
